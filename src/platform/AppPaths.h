@@ -1,0 +1,32 @@
+#pragma once
+// Where the recorder keeps its data, configuration and resources on this machine.
+
+#include <QString>
+
+namespace AppPaths {
+
+// The application home (data and configuration files such as "Sorva_VX.CFQ", "Kelp.err", "SJ/"):
+// $SORVA_HOME when set, else the executable's folder when writable, else $XDG_DATA_HOME/Sorvane-VX/.
+// Always ends with '/', and the folder exists after the call (when it can be created).
+QString AppHome();
+
+// $XDG_CONFIG_HOME (default ~/.config), ending with '/'.
+QString ConfigHome();
+
+// The maker's folder in the configuration home: ConfigHome() + "Pavex/", created on demand.
+QString MakerConfigDir();
+
+// Per-user runtime folder for lock files: $XDG_RUNTIME_DIR, else /tmp/, ending with '/'.
+QString RuntimeDir();
+
+// $XDG_DATA_HOME (default ~/.local/share), ending with '/'.
+QString DataHome();
+
+// Folder of read-only resources (language files, icons, help): the executable's folder when it holds
+// "lng/", else the installed share folder. Ends with '/'.
+QString ShareDir();
+
+// The executable's folder, ending with '/'.
+QString ExeDir();
+
+} // namespace AppPaths

@@ -1,0 +1,50 @@
+#pragma once
+// The parsed form of an INI file with Windows profile semantics: section and key names compared without regard
+// to case, the first section and the first key of a name win, values are raw text (trimmed), every other line
+// (comments, blank lines, lines without '=') is kept as it was when the file is written back.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class IniDocument {
+public:
+    static IniDocument Parse(const QByteArray& bytes);
+    QByteArray Serialize() const;
+
+    // Null QString when the key is missing.
+    QString Value(const QString& section, const QString& key) const;
+    void SetValue(const QString& section, const QString& key, const QString& value);
+    bool RemoveKey(const QString& section, const QString& key);
+    bool RemoveSection(const QString& section);
+
+    bool HasSection(const QString& section) const;
+    QStringList SectionNames() const;
+    QStringList Keys(const QString& section) const;
+    QStringList KeyValueLines(const QString& section) const; // "key=value"
+
+    // Names and values written into a file never carry a line break, and a section name never a ']'.
+    static QString CleanSectionName(const QString& name);
+    static QString CleanKey(const QString& key);
+    static QString CleanValue(const QString& value);
+
+private:
+    struct Line {
+        QString raw;   // the line as read (without its terminator); empty for written keys
+        QString key;   // empty for lines that are not "key=value"
+        QString value;
+        bool isKey() const { return !key.isEmpty(); }
+    };
+    struct Section {
+        QString name;
+        QString header; // raw header line
+        std::vector<Line> lines;
+    };
+    Section* find(const QString& name);
+    const Section* find(const QString& name) const;
+
+    std::vector<Line> preamble_;
+    std::vector<Section> sections_;
+    QByteArray eol_ = "\n";
+};

@@ -1,0 +1,20 @@
+#pragma once
+// Date-time values as doubles in the OLE Automation form: whole days since 30 December 1899 (local time), the
+// time of day as the fraction. Durations are fractions of a day.
+
+#include <QDateTime>
+
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kOleOneSecond = 1.0 / kSecondsPerDay;
+
+// Local date and time as an OLE date.
+double ToOleDate(const QDateTime& dateTime);
+double ToOleDate(const QDate& date, const QTime& time = QTime(0, 0));
+// An OLE date as local date and time (to the millisecond). Values far outside the calendar give an invalid
+// QDateTime.
+QDateTime FromOleDate(double value);
+// The wall clock as an OLE date.
+double OleNow();
+// The date part (whole days) of an OLE date, and its time part (the fraction).
+double OleDatePart(double value);
+double OleTimePart(double value);

@@ -1,0 +1,180 @@
+#include "shell/kernel/RingFile.h"
+
+#include "shell/kernel/Kernel.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+thread_local int lastError = 0;
+
+bool fail(int err)
+{
+    lastError = err ? err : EIO;
+    return false;
+}
+
+// Reads or writes the whole range, retrying short transfers and interrupted calls.
+template <typename Op>
+bool transferAll(int fd, qint64 count, qint64 position, Op op)
+{
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = op(fd, done, size_t(count - done), off_t(position + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (n == 0)
+            return fail(EIO); // end of file or no progress: the range is not all there
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+int LastRangeError()
+{
+    return lastError;
+}
+
+bool ReadRange64(const QString& name, void* buffer, qint64 count, qint64 position)
+{
+    lastError = 0;
+    if (count < 0 || position < 0 || (count > 0 && !buffer))
+        return fail(EINVAL);
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    auto* out = static_cast<char*>(buffer);
+    const bool ok = transferAll(fd, count, position, [out](int f, qint64 done, size_t n, off_t at) {
+        return ::pread(f, out + done, n, at);
+    });
+    ::close(fd);
+    return ok;
+}
+
+bool WriteRange64(const QString& name, const void* buffer, qint64 count, bool create, qint64 position)
+{
+    lastError = 0;
+    if (count < 0 || (count > 0 && !buffer))
+        return fail(EINVAL);
+    if (position < 0)
+        return fail(EINVAL);
+    const QByteArray path = QFile::encodeName(name);
+    const int flags = O_WRONLY | O_CLOEXEC | O_CREAT | (create ? O_TRUNC : 0);
+    const int fd = ::open(path.constData(), flags, 0644);
+    if (fd < 0)
+        return fail(errno);
+    const auto* in = static_cast<const char*>(buffer);
+    bool ok = transferAll(fd, count, position, [in](int f, qint64 done, size_t n, off_t at) {
+        return ::pwrite(f, in + done, n, at);
+    });
+    if (::close(fd) != 0 && ok)
+        ok = fail(errno);
+    return ok;
+}
+
+qint64 BlockCount(qint64 count, qint64 blockSize)
+{
+    if (blockSize <= 0 || count <= 0)
+        return 0;
+    return count / blockSize + (count % blockSize ? 1 : 0);
+}
+
+namespace {
+
+// Where a ring transfer of `count` bytes at the logical `position` lands in the file: the first part at
+// `firstOffset` of `firstCount` bytes, the rest (if any) at offset 0.
+struct RingSpan {
+    qint64 firstOffset = 0;
+    qint64 firstCount = 0;
+    qint64 next = 0; // logical position after the transfer, block-aligned
+};
+
+RingSpan ringSpan(qint64 ringBlocks, qint64 blockSize, qint64 count, qint64 position)
+{
+    const qint64 g = BlockCount(count, blockSize);
+    const qint64 h = BlockCount(position, blockSize);
+    const qint64 m = h % ringBlocks;
+    RingSpan s;
+    s.firstOffset = m * blockSize;
+    s.firstCount = (g + m > ringBlocks) ? (ringBlocks - m) * blockSize : count;
+    s.next = (g + h) * blockSize;
+    return s;
+}
+
+} // namespace
+
+qint64 RingWrite(const QString& name, const void* buffer, qint64 ringBlocks, qint64 blockSize, qint64 count,
+                 qint64 position)
+{
+    if (ringBlocks <= 0) {
+        if (!WriteRange64(name, buffer, count, false, position))
+            return -1;
+        return position + count;
+    }
+    if (blockSize <= 0 || count < 0 || position < 0 || count > ringBlocks * blockSize)
+        return -1;
+    const RingSpan s = ringSpan(ringBlocks, blockSize, count, position);
+    const auto* in = static_cast<const char*>(buffer);
+    if (!WriteRange64(name, in, s.firstCount, false, s.firstOffset))
+        return -1;
+    if (s.firstCount < count && !WriteRange64(name, in + s.firstCount, count - s.firstCount, false, 0))
+        return -1;
+    return s.next;
+}
+
+qint64 RingRead(const QString& name, void* buffer, qint64 ringBlocks, qint64 blockSize, qint64 count,
+                qint64 position)
+{
+    if (ringBlocks <= 0 || blockSize <= 0) {
+        if (!ReadRange64(name, buffer, count, position))
+            return -1;
+        return position + count;
+    }
+    if (count < 0 || position < 0 || count > ringBlocks * blockSize)
+        return -1;
+    const RingSpan s = ringSpan(ringBlocks, blockSize, count, position);
+    auto* out = static_cast<char*>(buffer);
+    if (!ReadRange64(name, out, s.firstCount, s.firstOffset))
+        return -1;
+    if (s.firstCount < count && !ReadRange64(name, out + s.firstCount, count - s.firstCount, 0))
+        return -1;
+    return s.next;
+}
+
+qint64 RingCopyToFile(const QString& ringName, qint64 ringBlocks, qint64 blockSize, const QString& destName,
+                      qint64 count, qint64 startPosition)
+{
+    const QString root = DriveRoot(destName);
+    if (!DirectoryExists(root))
+        return -1;
+    constexpr qint64 chunk = 65536;
+    std::vector<char> buf(size_t(qMin<qint64>(chunk, qMax<qint64>(count, 0))));
+    // The destination starts empty, so an earlier, longer file of that name leaves no tail behind.
+    if (!WriteRange64(destName, nullptr, 0, true, 0))
+        return 0;
+    qint64 readPos = startPosition;
+    qint64 written = 0;
+    while (written < count) {
+        if (!DirectoryExists(root))
+            break;
+        const qint64 n = qMin(chunk, count - written);
+        const qint64 next = RingRead(ringName, buf.data(), ringBlocks, blockSize, n, readPos);
+        if (next < 0)
+            break;
+        if (!WriteRange64(destName, buf.data(), n, false, written))
+            break;
+        readPos = next;
+        written += n;
+    }
+    return written;
+}

@@ -1,0 +1,340 @@
+#include "shell/kernel/TZnIniFile.h"
+
+#include "shell/kernel/IniDocument.h"
+#include "shell/kernel/OleDate.h"
+#include "shell/kernel/TCStr.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cmath>
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+// A larger file is not a configuration file: it reads as empty and is never rewritten.
+constexpr qint64 kMaxIniBytes = 64 * 1024 * 1024;
+constexpr int kMaxCachedFiles = 48;
+
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    quint64 inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct CachedFile {
+    FileStamp stamp;
+    IniDocument doc;
+    bool usable = true; // false: unreadable or too large, so never overwritten
+    quint64 lastUse = 0;
+};
+
+QMutex& iniLock()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<QString, CachedFile>& cache()
+{
+    static QHash<QString, CachedFile> c;
+    return c;
+}
+
+quint64 useCounter = 0;
+
+FileStamp stampOf(const QString& name)
+{
+    FileStamp s;
+    struct stat st {};
+    if (::stat(QFile::encodeName(name).constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.size = qint64(st.st_size);
+    s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    s.inode = quint64(st.st_ino);
+    return s;
+}
+
+void trimCache()
+{
+    auto& c = cache();
+    while (c.size() > kMaxCachedFiles) {
+        auto oldest = c.begin();
+        for (auto it = c.begin(); it != c.end(); ++it)
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        c.erase(oldest);
+    }
+}
+
+// The current document of a file; the lock is held by the caller.
+CachedFile& load(const QString& name)
+{
+    const FileStamp st = stampOf(name);
+    auto& c = cache();
+    auto it = c.find(name);
+    if (it == c.end() || !(it->stamp == st)) {
+        CachedFile f;
+        f.stamp = st;
+        if (st.exists) {
+            QFile file(name);
+            if (st.size > kMaxIniBytes || !file.open(QIODevice::ReadOnly))
+                f.usable = false;
+            else
+                f.doc = IniDocument::Parse(file.read(kMaxIniBytes));
+        }
+        it = c.insert(name, std::move(f));
+        trimCache();
+        it = c.find(name);
+    }
+    it->lastUse = ++useCounter;
+    return *it;
+}
+
+template <typename T>
+T readLocked(const QString& name, const std::function<T(const IniDocument&)>& f)
+{
+    QMutexLocker lock(&iniLock());
+    return f(load(name).doc);
+}
+
+// Applies a change and writes the file atomically. Nothing is written when the change reports no effect or the
+// file could not be read.
+bool modify(const QString& name, const std::function<bool(IniDocument&)>& change)
+{
+    QMutexLocker lock(&iniLock());
+    CachedFile& cf = load(name);
+    if (!cf.usable)
+        return false;
+    IniDocument doc = cf.doc;
+    if (!change(doc))
+        return true;
+    QSaveFile out(name);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = doc.Serialize();
+    if (out.write(bytes) != bytes.size() || !out.commit()) {
+        cache().remove(name);
+        return false;
+    }
+    cf.doc = std::move(doc);
+    cf.stamp = stampOf(name);
+    return true;
+}
+
+bool parseInteger(QString text, qint64* out)
+{
+    text = text.trimmed();
+    bool neg = false;
+    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))) {
+        neg = text.startsWith(QLatin1Char('-'));
+        text.remove(0, 1);
+    }
+    bool ok = false;
+    qint64 v = 0;
+    if (text.startsWith(QLatin1Char('$')))
+        v = text.mid(1).toLongLong(&ok, 16);
+    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        v = text.mid(2).toLongLong(&ok, 16);
+    else
+        v = text.toLongLong(&ok, 10);
+    if (!ok)
+        return false;
+    *out = neg ? -v : v;
+    return true;
+}
+
+} // namespace
+
+TZnIniFile::TZnIniFile(const QString& fileName)
+    : fileName_(fileName)
+{
+}
+
+QString TZnIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const QString v = readLocked<QString>(fileName_, [&](const IniDocument& d) { return d.Value(section, key); });
+    return v.isNull() ? defaultValue : v;
+}
+
+bool TZnIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    return modify(fileName_, [&](IniDocument& d) {
+        const QString clean = IniDocument::CleanValue(value);
+        const QString old = d.Value(section, key);
+        if (!old.isNull() && old == clean.trimmed() && d.HasSection(section))
+            return false; // unchanged: no rewrite
+        d.SetValue(section, key, value);
+        return true;
+    });
+}
+
+bool TZnIniFile::WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values)
+{
+    return modify(fileName_, [&](IniDocument& d) {
+        bool changed = !d.HasSection(section);
+        for (const auto& kv : values) {
+            const QString old = d.Value(section, kv.first);
+            if (old.isNull() || old != IniDocument::CleanValue(kv.second).trimmed()) {
+                d.SetValue(section, kv.first, kv.second);
+                changed = true;
+            }
+        }
+        return changed && !values.isEmpty();
+    });
+}
+
+qint64 TZnIniFile::ReadInt64(const QString& section, const QString& key, qint64 defaultValue) const
+{
+    qint64 v = 0;
+    return parseInteger(ReadString(section, key, QString()), &v) ? v : defaultValue;
+}
+
+bool TZnIniFile::WriteInt64(const QString& section, const QString& key, qint64 value)
+{
+    return WriteString(section, key, QString::number(value));
+}
+
+int TZnIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    qint64 v = 0;
+    if (!parseInteger(ReadString(section, key, QString()), &v) || v < INT32_MIN || v > INT32_MAX)
+        return defaultValue;
+    return int(v);
+}
+
+bool TZnIniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    return WriteString(section, key, QString::number(value));
+}
+
+bool TZnIniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool TZnIniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+double TZnIniFile::ReadFloat(const QString& section, const QString& key, double defaultValue) const
+{
+    return TCStr::TextToFloat(ReadString(section, key, QString()), defaultValue);
+}
+
+bool TZnIniFile::WriteFloat(const QString& section, const QString& key, double value)
+{
+    return WriteString(section, key, FloatText(value));
+}
+
+double TZnIniFile::ReadDateTime(const QString& section, const QString& key, double defaultValue) const
+{
+    double v = 0;
+    return ParseDateTime(ReadString(section, key, QString()), &v) ? v : defaultValue;
+}
+
+bool TZnIniFile::WriteDateTime(const QString& section, const QString& key, double value)
+{
+    return WriteString(section, key, DateTimeText(value));
+}
+
+QStringList TZnIniFile::ReadSection(const QString& section) const
+{
+    return readLocked<QStringList>(fileName_, [&](const IniDocument& d) { return d.Keys(section); });
+}
+
+QStringList TZnIniFile::ReadSections() const
+{
+    return readLocked<QStringList>(fileName_, [&](const IniDocument& d) { return d.SectionNames(); });
+}
+
+QStringList TZnIniFile::ReadSectionValues(const QString& section) const
+{
+    return readLocked<QStringList>(fileName_, [&](const IniDocument& d) { return d.KeyValueLines(section); });
+}
+
+bool TZnIniFile::SectionExists(const QString& section) const
+{
+    return readLocked<bool>(fileName_, [&](const IniDocument& d) { return d.HasSection(section); });
+}
+
+bool TZnIniFile::ValueExists(const QString& section, const QString& key) const
+{
+    return readLocked<bool>(fileName_, [&](const IniDocument& d) { return !d.Value(section, key).isNull(); });
+}
+
+bool TZnIniFile::EraseSection(const QString& section)
+{
+    return modify(fileName_, [&](IniDocument& d) { return d.RemoveSection(section); });
+}
+
+bool TZnIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    return modify(fileName_, [&](IniDocument& d) { return d.RemoveKey(section, key); });
+}
+
+QString TZnIniFile::FloatText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14E", std::fabs(value));
+    // buf is "d.ddddddddddddddE+xx": widen the exponent to four digits.
+    QString text = QString::fromLatin1(buf);
+    const int e = text.indexOf(QLatin1Char('E'));
+    const QString mantissa = text.left(e);
+    const QChar expSign = text.at(e + 1);
+    const int exponent = text.mid(e + 2).toInt();
+    return QStringLiteral("%1%2E%3%4")
+        .arg(value < 0 ? QLatin1Char('-') : QLatin1Char(' '))
+        .arg(mantissa)
+        .arg(expSign)
+        .arg(exponent, 4, 10, QLatin1Char('0'));
+}
+
+QString TZnIniFile::DateTimeText(double oleDate)
+{
+    const QDateTime dt = FromOleDate(oleDate);
+    if (!dt.isValid())
+        return {};
+    return dt.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
+
+bool TZnIniFile::ParseDateTime(const QString& text, double* oleDate)
+{
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(?:(\d{1,4})/(\d{1,2})/(\d{1,2}))?\s*(?:(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch() || text.trimmed().isEmpty())
+        return false;
+    QDate date(1899, 12, 30);
+    if (!m.captured(1).isEmpty()) {
+        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!date.isValid())
+            return false;
+    }
+    QTime time(0, 0);
+    if (!m.captured(4).isEmpty()) {
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (!time.isValid())
+            return false;
+    }
+    *oleDate = ToOleDate(date, time);
+    return true;
+}
+
+void TZnIniFile::DropCache()
+{
+    QMutexLocker lock(&iniLock());
+    cache().clear();
+}

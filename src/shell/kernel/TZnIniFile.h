@@ -1,0 +1,58 @@
+#pragma once
+// The INI file class of every configuration file (configuration, task, recorded-list, pack-state and language
+// files). It holds no state of its own: every operation reads the file (through a process-wide cache that is
+// checked against the file's size and time) and every write rewrites the whole file under a temporary name and
+// renames it over the old one, under one lock shared by all threads of the process. Section and key names are
+// compared without regard to case; a missing key gives the caller's default. A file that cannot be read as text
+// reads as empty and is never overwritten by a write.
+
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QList>
+
+class TZnIniFile {
+public:
+    explicit TZnIniFile(const QString& fileName);
+    const QString& FileName() const { return fileName_; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    bool WriteString(const QString& section, const QString& key, const QString& value);
+    // Decimal, or hexadecimal with "$" or "0x"; the default on anything else or on overflow.
+    int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+    bool WriteInteger(const QString& section, const QString& key, int value);
+    qint64 ReadInt64(const QString& section, const QString& key, qint64 defaultValue) const;
+    bool WriteInt64(const QString& section, const QString& key, qint64 value);
+    // Stored as 0 and 1; any non-zero number reads as true.
+    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+    bool WriteBool(const QString& section, const QString& key, bool value);
+    // Both "2.5" and "2,5" read as 2.5; the default on an empty or bad value.
+    double ReadFloat(const QString& section, const QString& key, double defaultValue) const;
+    // The fixed 23-character scientific form: 20 is stored as " 2.00000000000000E+0001".
+    bool WriteFloat(const QString& section, const QString& key, double value);
+    // OLE date values stored as "yyyy/mm/dd hh:nn:ss" (a date alone or a time alone also reads).
+    double ReadDateTime(const QString& section, const QString& key, double defaultValue) const;
+    bool WriteDateTime(const QString& section, const QString& key, double value);
+
+    // Several keys of one section in one rewrite of the file.
+    bool WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values);
+
+    QStringList ReadSection(const QString& section) const;       // the key names
+    QStringList ReadSections() const;                            // the section names
+    QStringList ReadSectionValues(const QString& section) const; // "key=value" lines
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+    bool EraseSection(const QString& section);
+    bool DeleteKey(const QString& section, const QString& key);
+
+    // The fixed-format texts, also used where a value is written into a file by other means.
+    static QString FloatText(double value);
+    static QString DateTimeText(double oleDate);
+    static bool ParseDateTime(const QString& text, double* oleDate);
+
+    // Forgets every cached file (tests that rewrite files behind the class's back within one clock tick).
+    static void DropCache();
+
+private:
+    QString fileName_;
+};
