@@ -1,0 +1,29 @@
+#pragma once
+// The one way every subsystem reports a failure that happened inside an event handler, a timer or a worker
+// thread: the failing step is named ("Error in \"SetPosInBuf\"") and processing goes on.
+//
+// Without a handler (headless runs, tools, tests) the report becomes one journal line. The user interface
+// installs a handler that shows a modal box with one OK button instead. A report made on a thread other than
+// the application's thread is handed to that thread through a queued call whenever a QCoreApplication exists,
+// so the handler always runs on the user-interface thread; the reporting thread does not wait for it.
+
+#include <QString>
+
+#include <functional>
+
+// Receives the failing step (for example "SetPosInBuf") and an optional detail text (for example the message of
+// a caught exception). Runs on the application's thread when a QCoreApplication exists.
+using ErrorHandler = std::function<void(const QString& step, const QString& details)>;
+
+// The caption that names the failing step: "Error in \"" + step + "\"".
+QString ErrorCaption(const QString& step);
+
+// The full text of a report: the caption, and when details are given, ": " and the details.
+QString ErrorText(const QString& step, const QString& details);
+
+// Reports a failure. Safe to call from any thread and from inside an error handler; never throws.
+void ShowError(const QString& step, const QString& details = QString());
+
+// Installs the handler that replaces the journal line (an empty function restores the journal line).
+// Returns the handler that was installed before, so a caller can restore it.
+ErrorHandler SetErrorHandler(ErrorHandler handler);
