@@ -8,11 +8,13 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 #include <functional>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +50,8 @@ QHash<QString, CachedFile>& cache()
 }
 
 quint64 useCounter = 0;
+
+bool replaceFile(const QString& name, const QByteArray& bytes);
 
 FileStamp stampOf(const QString& name)
 {
@@ -116,17 +120,42 @@ bool modify(const QString& name, const std::function<bool(IniDocument&)>& change
     IniDocument doc = cf.doc;
     if (!change(doc))
         return true;
-    QSaveFile out(name);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = doc.Serialize();
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
+    if (!replaceFile(name, doc.Serialize())) {
         cache().remove(name);
         return false;
     }
     cf.doc = std::move(doc);
     cf.stamp = stampOf(name);
     return true;
+}
+
+// Writes the bytes under a temporary name in the same folder and renames it over the file, so a reader (or a
+// crash) sees the old file or the new one, never half of one. The old file's permissions are kept. No fsync:
+// configuration and list files are rewritten per key, many times a second on a busy recorder.
+bool replaceFile(const QString& name, const QByteArray& bytes)
+{
+    const QByteArray path = QFile::encodeName(name);
+    QByteArray tmp = path + ".tmpXXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    ::fchmod(fd, ::stat(path.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    qint64 done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(tmp.constData(), path.constData()) == 0;
+    if (!ok)
+        ::unlink(tmp.constData());
+    return ok;
 }
 
 bool parseInteger(QString text, qint64* out)
