@@ -1,0 +1,52 @@
+#include "app/MaintenanceSwitch.h"
+
+#include "platform/autostart/Autostart.h"
+#include "shell/Tfrm_SvMain.h"
+#include "shell/kernel/TCApp.h"
+#include "shell/kernel/TCFile.h"
+#include "shell/kernel/TCStr.h"
+
+TMaintenanceSwitch ParseMaintenanceSwitch(const QStringList& args)
+{
+    const QString arg = TCStr::CommandArgument(args).toUpper();
+    if (arg == QLatin1String("-INST"))
+        return TMaintenanceSwitch::Inst;
+    if (arg == QLatin1String("-UNINST"))
+        return TMaintenanceSwitch::Uninst;
+    if (arg == QLatin1String("-AUTORUN_ON"))
+        return TMaintenanceSwitch::AutorunOn;
+    if (arg == QLatin1String("-AUTORUN_OFF"))
+        return TMaintenanceSwitch::AutorunOff;
+    if (arg == QLatin1String("-RESTORE"))
+        return TMaintenanceSwitch::Restore;
+    return TMaintenanceSwitch::None;
+}
+
+QString PasswordServerFile()
+{
+    return TCApp::ExePath() + QStringLiteral("zn_o");
+}
+
+void RunMaintenanceSwitch(TMaintenanceSwitch sw)
+{
+    switch (sw) {
+    case TMaintenanceSwitch::None:
+        break;
+    case TMaintenanceSwitch::Inst:
+        TCFile::Run(PasswordServerFile(), {QStringLiteral("/REGSERVER")});
+        break;
+    case TMaintenanceSwitch::Uninst:
+        TCFile::Run(PasswordServerFile(), {QStringLiteral("/UNREGSERVER")});
+        Autostart::AutorunOff();
+        break;
+    case TMaintenanceSwitch::AutorunOn:
+        Autostart::AutorunOn(TCApp::ExeName());
+        break;
+    case TMaintenanceSwitch::AutorunOff:
+        Autostart::AutorunOff();
+        break;
+    case TMaintenanceSwitch::Restore:
+        Tfrm_SvMain::WriteRestoreRequest(true);
+        break;
+    }
+}

@@ -1,0 +1,146 @@
+#include "app/RecorderRun.h"
+
+#include "app/MaintenanceSwitch.h"
+#include "app/TRecorderCore.h"
+#include "app/TSignalWatcher.h"
+#include "config/ConfigStore.h"
+#include "i18n/LangState.h"
+#include "i18n/TDict.h"
+#include "platform/instance/InstanceLock.h"
+#include "shell/journal/Journal.h"
+#include "shell/kernel/Kernel.h"
+#include "shell/kernel/TCApp.h"
+#include "shell/kernel/Version.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int HaltSeconds = 20;
+
+// Ends the process when a shutdown hangs: journal line "Halt", then the end. A thread, so a shutdown that
+// blocks without dispatching events is still ended.
+class THaltWatchdog {
+public:
+    void Start()
+    {
+        if (thread_.joinable())
+            return;
+        thread_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!cv_.wait_for(lock, std::chrono::seconds(HaltSeconds), [this] { return done_; })) {
+                WriteLine(QStringLiteral("Halt"));
+                ::_exit(1);
+            }
+        });
+    }
+    ~THaltWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+};
+
+} // namespace
+
+QString RecorderVersionLine()
+{
+    return QStringLiteral("Sorvane-VX ") + ProgramVersionText();
+}
+
+QString RecorderUsage()
+{
+    return QStringLiteral(
+        "Usage: Sorva_VX [--headless] [USER:name] [configuration.CFQ | task.tsk]\n"
+        "       Sorva_VX -INST | -UNINST | -AUTORUN_ON | -AUTORUN_OFF | -RESTORE\n"
+        "       Sorva_VX --version | --help\n"
+        "\n"
+        "  --headless     run the recorder without windows until SIGINT or SIGTERM\n"
+        "  --version      print the version text\n"
+        "  --help         print this text\n"
+        "  USER:name      user name of the configuration store\n"
+        "  file.CFQ/.tsk  configuration or task file to load and save instead of the start-up one\n"
+        "  -INST          register the password server zn_o\n"
+        "  -UNINST        unregister the password server and remove the autostart entry\n"
+        "  -AUTORUN_ON    start the recorder at login (XDG autostart entry)\n"
+        "  -AUTORUN_OFF   remove the autostart entry\n"
+        "  -RESTORE       ask a running copy hidden in the tray to show itself\n"
+        "\n"
+        "Data and configuration live in $SORVA_HOME (else the program folder when writable, else\n"
+        "$XDG_DATA_HOME/Sorvane-VX/); the registry file and the key of the password block in\n"
+        "$XDG_CONFIG_HOME/Pavex/.\n");
+}
+
+int RunRecorder(QCoreApplication& app, const TRunOptions& options)
+{
+    // 1. Version text (shown by the windows).
+    app.setApplicationVersion(ProgramVersionText());
+    // 2. A short pause, dispatching events, as a copy that starts another one may still be ending.
+    PauseWithMessages(500);
+
+    // 3. Maintenance switches: act and end.
+    const TMaintenanceSwitch sw = ParseMaintenanceSwitch(options.Args);
+    if (sw != TMaintenanceSwitch::None) {
+        RunMaintenanceSwitch(sw);
+        return 0;
+    }
+
+    // 4.2. A second copy ends silently without touching anything.
+    TInstanceLock lock(QFileInfo(TCApp::ExeName()).fileName());
+    SetSingleInstanceFlag(lock.AnotherInstance());
+    if (SingleInstanceFlag())
+        return 0;
+
+    // 4.3. Title.
+    app.setApplicationName(QStringLiteral("Sorvane-VX"));
+
+    TSignalWatcher watcher;
+    THaltWatchdog watchdog;
+
+    // The dictionary is open before the store asks its first start-up question.
+    Dict().UseDictionary(QLatin1String(kLanguageFileName));
+
+    // 4.4. The windows, in order.
+    TRecorderCore core;
+    if (options.AttachViews)
+        options.AttachViews(core);
+
+    bool finished = false;
+    QObject::connect(&core, &TRecorderCore::Finished, &app, [&] {
+        finished = true;
+        QCoreApplication::exit(0);
+    });
+    QObject::connect(&watcher, &TSignalWatcher::TerminationRequested, &app, [&](int) {
+        watchdog.Start();
+        core.Shutdown();
+    });
+
+    // 4.5. The configuration store.
+    InitConfiguration(true, QStringLiteral("Pavex"), QStringLiteral("<Sorvane-VX>"), QStringLiteral(".CFQ"), true, false, 3,
+                      options.Args);
+
+    // 4.6. The event loop, until the main window closes or a termination signal arrives.
+    const int rc = finished ? 0 : app.exec();
+    if (!finished) {
+        watchdog.Start();
+        core.Shutdown();
+    }
+    return rc;
+}

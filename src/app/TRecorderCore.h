@@ -1,0 +1,68 @@
+#pragma once
+// The recorder's core: the fifteen window core objects, created in a fixed order (the main window first,
+// the sound card settings last), and the configuration dispatchers of the shell windows.
+//
+// Views attach here: the windowed program creates a widget per core object after the core exists and
+// before the configuration store starts (TRunOptions::AttachViews).
+
+#include <QObject>
+
+class Tfrm_SvMain;
+class Tfrm_SvDbGr;
+class Tfrm_SvPack;
+class Tfrm_SvBuf;
+class Tfrm_SvStat;
+class Tfrm_SysJrn;
+class Tfrm_SvTune;
+class Tfrm_SvArc;
+class Tfrm_SvFndCom;
+class Tfrm_SvDBRev;
+class Tfrm_SvBkUp;
+class Tfrm_SvToWav;
+class Tfrm_SvNuv;
+class Tfrm_SvPlr;
+class Tfrm_SvVX;
+class TRegDisp;
+
+class TRecorderCore : public QObject {
+    Q_OBJECT
+public:
+    explicit TRecorderCore(QObject* parent = nullptr);
+    ~TRecorderCore() override;
+
+    Tfrm_SvMain* Main = nullptr;
+    Tfrm_SvDbGr* DbGr = nullptr;
+    Tfrm_SvPack* Pack = nullptr;
+    Tfrm_SvBuf* Buf = nullptr;
+    Tfrm_SvStat* Stat = nullptr;
+    Tfrm_SysJrn* SysJrn = nullptr;
+    Tfrm_SvTune* Tune = nullptr;
+    Tfrm_SvArc* Arc = nullptr;
+    Tfrm_SvFndCom* FndCom = nullptr;
+    Tfrm_SvDBRev* DBRev = nullptr;
+    Tfrm_SvBkUp* BkUp = nullptr;
+    Tfrm_SvToWav* ToWav = nullptr;
+    Tfrm_SvNuv* Nuv = nullptr;
+    Tfrm_SvPlr* Plr = nullptr;
+    Tfrm_SvVX* VX = nullptr;
+
+    // Dispatchers of the windows that live in the shell (it cannot see the configuration store).
+    TRegDisp* MainRegDisp = nullptr;
+    TRegDisp* SysJrnRegDisp = nullptr;
+
+    // The core objects in creation order.
+    QList<QObject*> Windows() const;
+
+    // The orderly end: save the configuration (auto-save), then the main window's shutdown (announce,
+    // stop, journal "Exit" line). Runs once.
+    void Shutdown();
+
+Q_SIGNALS:
+    // Shutdown is complete; the event loop may end.
+    void Finished();
+
+private:
+    void wireMain();
+    void wireSysJrn();
+    bool shuttingDown_ = false;
+};

@@ -1,0 +1,60 @@
+#include "app/TSignalWatcher.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int pipeFds[2] = {-1, -1};
+
+extern "C" void onTerminationSignal(int sig)
+{
+    const int saved = errno;
+    const unsigned char b = static_cast<unsigned char>(sig);
+    if (pipeFds[1] >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &b, 1);
+    }
+    errno = saved;
+}
+
+} // namespace
+
+TSignalWatcher::TSignalWatcher(QObject* parent)
+    : QObject(parent)
+{
+    if (pipeFds[0] < 0 && ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        pipeFds[0] = pipeFds[1] = -1;
+        return;
+    }
+    notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { readPipe(); });
+    struct sigaction sa {};
+    sa.sa_handler = onTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+TSignalWatcher::~TSignalWatcher()
+{
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+void TSignalWatcher::readPipe()
+{
+    unsigned char buf[16];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0) {
+        for (ssize_t i = 0; i < n; ++i)
+            Q_EMIT TerminationRequested(buf[i]);
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The program-wide settings record and its block of action passwords.
+//
+// One process-wide instance, `Cfg`, filled at start-up by the database window's configuration handlers
+// (CfgLoad or CfgDefaults) and written back by CfgSave. Every other subsystem only reads it (the settings
+// dialog also edits it). Channel arrays are indexed by channel number 1..16; index 0 is unused.
+// Folder fields always end with '/'.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <array>
+
+class TRegDisp;
+class TRegFile;
+
+constexpr int MaxChannels = 16;
+
+// Indexed by channel number 1..MaxChannels (index 0 unused).
+template <typename T>
+using ChannelArray = std::array<T, MaxChannels + 1>;
+
+// The 14 password slots; an empty slot means the action is not protected.
+enum TPasswordSlot : int {
+    pwAdministrator = 0, // settings dialog: passwords and advanced pages, reserve/delete of the packed ring
+    pwDatabase = 1,      // opening the database window
+    pwPlay = 2,          // playing a record
+    pwExport = 3,        // converting records to WAV or MP3
+    pwStatistics = 4,    // opening the statistics
+    pwSystemJournal = 5, // opening the system journal from the database window
+    pwSettings = 6,      // opening the settings dialog
+    pwExit = 7,          // closing the main window
+    pwArchiveBackUp = 8, // backup, archive and their database modes
+    pwUnused9 = 9,
+    pwUnused10 = 10,
+    pwStartStop = 11,    // switching recording by hand
+    pwDeleteRecords = 12, // deleting records
+    pwRestore = 13,      // bringing the main window back from the tray
+};
+
+// The password block: 14 slots of at most 20 bytes of UTF-8 text each (cut on a character boundary).
+// Its stored image is 294 bytes: per slot one length byte and 20 text bytes.
+class TPassBlock {
+public:
+    static constexpr int SlotCount = 14;
+    static constexpr int SlotBytes = 20;
+    static constexpr int BlockBytes = SlotCount * (SlotBytes + 1); // 294
+
+    // The slot's password (empty for an index out of range).
+    QString Slot(int slot) const;
+    // Sets a slot; a longer text is cut to its first 20 bytes on a character boundary.
+    void SetSlot(int slot, const QString& password);
+    bool IsEmpty(int slot) const { return Slot(slot).isEmpty(); }
+    void Clear();
+
+    // The 294-byte image. Bytes after a slot's text are zero.
+    QByteArray ToBytes() const;
+    // Reads a 294-byte image; false (and the block unchanged) when the size is not 294.
+    // A length byte above 20 is taken as 20.
+    bool FromBytes(const QByteArray& image);
+
+    // The text cut to at most `bytes` bytes of UTF-8, never inside a character.
+    static QByteArray CutUtf8(const QString& text, int bytes);
+
+private:
+    std::array<QString, SlotCount> slots_;
+};
+
+struct TCfg {
+    QString DB_Dir;      // database folder
+    QString SJ_Dir;      // system journal folder (not stored)
+    QString WavDir;      // folder of exported records
+    QString Tmp_Dir;     // scratch folder for export and unpacking (not stored)
+    QString TmpPlay_Dir; // scratch folder for playback (not stored)
+    bool AdvPage_On = false; // the settings dialog shows its "Advanced" page (not stored)
+    qint32 App_Class = 0;     // process priority: 0 normal, 1 high, 2 real-time, other normal
+    qint32 PackThr_Prior = 0; // pack thread priority 0 idle .. 6 time-critical, other normal
+    bool extPlr_On = false;   // play with an external audio player
+    QString extPlr_Path;      // full name of the external audio player
+    ChannelArray<QString> smpCBPath{}; // packed ring file per channel; its folder also holds .BUF and .PAR
+    ChannelArray<qint32> smpCBRecs{};  // packed ring capacity in records of 1024 bytes
+    ChannelArray<qint32> Pack_Meth{};  // packing method
+    ChannelArray<qint32> Pack_QF{};    // quality factor of the image method
+    ChannelArray<qint32> Pack_XF{};    // image width in samples: always 32
+    ChannelArray<qint32> Pack_AF{};    // amplitude divisor
+    ChannelArray<double> Pack_K{};     // pack tuning coefficient
+    qint32 nChnl = 0;                  // number of channels in use
+    qint32 DBCopy1_T = 0;              // safety copy 1 after this many new records
+    bool DBCopy1_On = false;
+    qint32 DBCopy2_N = 0;              // safety copy 2 after this many new records
+    bool DBCopy2_On = false;
+    ChannelArray<qint32> recMinLen{};  // minimum record length in seconds
+    qint32 MaxChnl = 0;                // highest channel count: always 16
+
+    TPassBlock Passwords;              // the action passwords (stored in the registry file, protected)
+};
+
+// The one settings record of the process.
+extern TCfg Cfg;
+
+// Section of the single keys in the configuration file.
+inline constexpr const char* CfgMainSection = "<Sorvane>\\Cfg";
+
+// Applies the defaults used when no configuration file is loaded.
+void CfgDefaults();
+// Reads the record from the configuration file of the current load (the dispatcher's INI object) and the
+// password block from the registry file. Missing keys give the "missing key" defaults.
+void CfgLoad(TRegDisp* sender);
+// Writes every keyed field into the configuration file of the current save and the password block
+// (protected) into the registry file.
+void CfgSave(TRegDisp* sender);
+
+// Reads "par.Self" from the application key. A missing value leaves the block empty; a damaged one is
+// reported by the result (false), written to the journal, and leaves the block empty.
+bool PasswordsLoad();
+// Writes the block protected as "par.Self" into the application key. False when it could not be written.
+bool PasswordsSave();

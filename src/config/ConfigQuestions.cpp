@@ -1,0 +1,23 @@
+#include "config/ConfigQuestions.h"
+
+#include "shell/kernel/Kernel.h"
+
+namespace {
+THeadlessQuestions headless;
+IConfigQuestions* installed = nullptr;
+}
+
+int THeadlessQuestions::FirstStartLanguage(const QString&, const QString&)
+{
+    return IsRussianLocale() ? 1 : 0;
+}
+
+IConfigQuestions& ConfigQuestions()
+{
+    return installed ? *installed : headless;
+}
+
+void SetConfigQuestions(IConfigQuestions* questions)
+{
+    installed = questions;
+}

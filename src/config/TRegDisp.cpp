@@ -1,0 +1,244 @@
+#include "config/TRegDisp.h"
+
+#include "config/ConfigStore.h"
+#include "config/TRegFile.h"
+#include "config/TRegMaster.h"
+#include "shell/kernel/TZnIniFile.h"
+
+#include <QList>
+#include <QPair>
+
+namespace {
+
+const QString AppTitle = QStringLiteral("Sorvane-VX");
+const QString CfgSection = QStringLiteral("Cfg");
+const QString AutoSaveKey = QStringLiteral("AutoSave");
+
+} // namespace
+
+TRegDisp::TRegDisp(QObject* owner, TRegMaster* master)
+    : QObject(owner)
+    , master_(master ? master : &RegMaster())
+{
+    setObjectName(QStringLiteral("RegDisp"));
+    master_->Register(this);
+}
+
+TRegDisp::~TRegDisp()
+{
+    if (master_)
+        master_->Unregister(this);
+}
+
+QString TRegDisp::WindowSection() const
+{
+    const QObject* owner = parent();
+    const QString ownerName = owner ? owner->objectName() : QString();
+    const QObject* ownersOwner = owner ? owner->parent() : nullptr;
+    const QString ownersOwnerName = ownersOwner ? ownersOwner->objectName() : QString();
+    return AppTitle + QLatin1Char('\\') + ownersOwnerName + QLatin1Char('\\') + ownerName;
+}
+
+TWindowGeometry TRegDisp::Geometry() const
+{
+    return geometryGetter_ ? geometryGetter_() : geometry_;
+}
+
+void TRegDisp::SetGeometry(const TWindowGeometry& g)
+{
+    geometry_ = g;
+    if (geometrySetter_)
+        geometrySetter_(g);
+}
+
+void TRegDisp::SetGeometryTarget(std::function<TWindowGeometry()> getter, std::function<void(const TWindowGeometry&)> setter)
+{
+    geometryGetter_ = std::move(getter);
+    geometrySetter_ = std::move(setter);
+}
+
+bool TRegDisp::LoadBarVisible(const QString& barName, bool defaultValue) const
+{
+    if (!ini_ || !parent())
+        return defaultValue;
+    return ini_->ReadBool(WindowSection(), barName, defaultValue);
+}
+
+void TRegDisp::SaveBarVisible(const QString& barName, bool visible)
+{
+    if (ini_ && parent())
+        ini_->WriteBool(WindowSection(), barName, visible);
+}
+
+void TRegDisp::takeOver(TRegMaster* master)
+{
+    ini_ = master ? master->Ini() : nullptr;
+    reg_ = master ? master->Reg() : nullptr;
+}
+
+void TRegDisp::release()
+{
+    ini_ = nullptr;
+    reg_ = nullptr;
+}
+
+void TRegDisp::applyDefaultGeometry()
+{
+    TWindowGeometry g = Geometry();
+    if (SavePos) {
+        g.Left = DflLeft;
+        g.Top = DflTop;
+    }
+    if (SaveSize) {
+        g.Width = DflWidth;
+        g.Height = DflHeight;
+    }
+    if (SaveVisible)
+        g.Visible = DflVisible;
+    SetGeometry(g);
+}
+
+void TRegDisp::loadGeometry()
+{
+    if (!ini_)
+        return;
+    const QString s = WindowSection();
+    const int left = ini_->ReadInteger(s, QStringLiteral("Left"), DflLeft);
+    const int top = ini_->ReadInteger(s, QStringLiteral("Top"), DflTop);
+    const int width = ini_->ReadInteger(s, QStringLiteral("Width"), DflWidth);
+    const int height = ini_->ReadInteger(s, QStringLiteral("Height"), DflHeight);
+    const bool visible = ini_->ReadBool(s, QStringLiteral("Visible"), DflVisible);
+    TWindowGeometry g = Geometry();
+    if (SavePos) {
+        g.Left = left;
+        g.Top = top;
+    }
+    if (SaveSize) {
+        g.Width = width;
+        g.Height = height;
+    }
+    if (SaveVisible)
+        g.Visible = visible;
+    SetGeometry(g);
+}
+
+void TRegDisp::saveGeometry()
+{
+    if (!ini_)
+        return;
+    try {
+        const TWindowGeometry g = Geometry();
+        ini_->WriteStrings(WindowSection(), {{QStringLiteral("Left"), QString::number(g.Left)},
+                                             {QStringLiteral("Top"), QString::number(g.Top)},
+                                             {QStringLiteral("Width"), QString::number(g.Width)},
+                                             {QStringLiteral("Height"), QString::number(g.Height)},
+                                             {QStringLiteral("Visible"), g.Visible ? QStringLiteral("1") : QStringLiteral("0")}});
+    } catch (...) {
+        // A window whose bounds cannot be written keeps its old ones in the file.
+    }
+}
+
+void TRegDisp::DoCompleteIni()
+{
+    if (OnCompleteIni)
+        OnCompleteIni();
+}
+
+void TRegDisp::DoCompleteDflt()
+{
+    if (OnCompleteDflt)
+        OnCompleteDflt();
+}
+
+void TRegDisp::DoCompleteLoad()
+{
+    if (OnCompleteLoad)
+        OnCompleteLoad();
+}
+
+void TRegDisp::DoCompleteSave()
+{
+    if (OnCompleteSave)
+        OnCompleteSave();
+}
+
+void TRegDisp::DoCfgDflt(TRegMaster* master)
+{
+    takeOver(master);
+    struct Release {
+        TRegDisp* d;
+        ~Release() { d->release(); }
+    } r{this};
+    if (OnCfgDflt) {
+        applyDefaultGeometry();
+        OnCfgDflt();
+    }
+}
+
+void TRegDisp::DoCfgLoad(TRegMaster* master)
+{
+    takeOver(master);
+    struct Release {
+        TRegDisp* d;
+        ~Release() { d->release(); }
+    } r{this};
+    if (ini_)
+        SetAutoSave(ini_->ReadBool(CfgSection, AutoSaveKey, true));
+    if (OnCfgLoad) {
+        loadGeometry();
+        OnCfgLoad(this);
+    }
+}
+
+void TRegDisp::DoCfgSave(TRegMaster* master)
+{
+    takeOver(master);
+    struct Release {
+        TRegDisp* d;
+        ~Release() { d->release(); }
+    } r{this};
+    if (ini_)
+        ini_->WriteBool(CfgSection, AutoSaveKey, AutoSaveOn());
+    if (OnCfgSave) {
+        OnCfgSave(this);
+        saveGeometry();
+    }
+}
+
+void TRegDisp::SaveNow()
+{
+    TRegFile reg;
+    TZnIniFile ini(StUpCfg());
+    ini_ = &ini;
+    reg_ = &reg;
+    try {
+        if (OnCfgSave) {
+            saveGeometry();
+            OnCfgSave(this);
+        }
+    } catch (...) {
+    }
+    release();
+}
+
+void TRegDisp::LoadNow()
+{
+    TRegFile reg;
+    TZnIniFile ini(StUpCfg());
+    ini_ = &ini;
+    reg_ = &reg;
+    struct Release {
+        TRegDisp* d;
+        ~Release() { d->release(); }
+    } r{this};
+    if (OnCfgLoad) {
+        loadGeometry();
+        OnCfgLoad(this);
+    }
+}
+
+void TRegDisp::CaptionDragEnded()
+{
+    if (AutoSavePos && SavePos)
+        SaveNow();
+}
