@@ -1,15 +1,142 @@
 #include "capture/Tfrm_SvVX.h"
 
 #include "config/TRegDisp.h"
+#include "i18n/TDict.h"
+#include "pack/Tfrm_SvPack.h"
+#include "platform/AppPaths.h"
+#include "shell/journal/Journal.h"
+#include "shell/kernel/TZnIniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <algorithm>
 
 namespace {
+
 Tfrm_SvVX* instance = nullptr;
+
+const QString kSecVX = QStringLiteral("Cfg.VX");
+const QString kSecSize = QStringLiteral("Cfg.VX.SectSize");
+const QString kSecCount = QStringLiteral("Cfg.VX.SectCount");
+const QString kSecDelay = QStringLiteral("Cfg.VX.Delay");
+const QString kSecLevel = QStringLiteral("Cfg.VX.Sencitivity");
+const QString kSecMode = QStringLiteral("Cfg.VX.RecState");
+const QString kSecJoyOn = QStringLiteral("Cfg.VX.vx_Joy_On");
+const QString kSecJoyInv = QStringLiteral("Cfg.VX.vx_Joy_Inv");
+const QString kSecJoyID = QStringLiteral("Cfg.VX.vx_Joy_ID");
+
+constexpr int ManualOffDelay = 600;   // seconds: a manual record only ends at its section length
+constexpr int ManualThreshold = -10000; // every block counts as loud
+
+bool ValidChannel(int ch)
+{
+    return ch >= 1 && ch <= MaxChannels;
 }
 
-Tfrm_SvVX::Tfrm_SvVX(QObject* parent)
-    : QObject(parent)
+QString Key(int n)
+{
+    return QString::number(n);
+}
+
+// A virtual card's file: a relative name is taken from the application home.
+QString ResolveCardFile(const QString& file)
+{
+    if (file.isEmpty() || QDir::isAbsolutePath(file))
+        return file;
+    return AppPaths::AppHome() + file;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+void TCaptureSettings::SetDefaults()
+{
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        const auto c = size_t(ch);
+        SectSize[c] = 5;
+        SectCount[c] = 4;
+        Delay[c] = 2;
+        Sencitivity[c] = -36;
+        RecState[c] = 1;
+        JoyOn[c] = false;
+        JoyInv[c] = false;
+        JoyID[c] = (ch - 1) / 2 + 1;
+    }
+    for (int k = 0; k < 8; ++k) {
+        DevID[size_t(k)] = k;
+        DevFile[size_t(k)] = TVirtualCardSpec{};
+    }
+    Freq = 8000;
+    Bits = 8;
+}
+
+void TCaptureSettings::Load(const TZnIniFile& ini)
+{
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        const auto c = size_t(ch);
+        // Values outside what the editor allows would break the ring arithmetic or never end a record: they
+        // are brought into range.
+        SectSize[c] = std::clamp(ini.ReadInteger(kSecSize, Key(ch), 5), 1, 60);
+        SectCount[c] = std::max(1, ini.ReadInteger(kSecCount, Key(ch), 4));
+        Delay[c] = std::clamp(ini.ReadInteger(kSecDelay, Key(ch), 2), 1, 60);
+        Sencitivity[c] = ini.ReadInteger(kSecLevel, Key(ch), -36);
+        const int mode = ini.ReadInteger(kSecMode, Key(ch), 1);
+        RecState[c] = mode >= 0 && mode <= 2 ? mode : 0;
+        JoyOn[c] = ini.ReadBool(kSecJoyOn, Key(ch), false);
+        JoyInv[c] = ini.ReadBool(kSecJoyInv, Key(ch), false);
+        JoyID[c] = ini.ReadInteger(kSecJoyID, Key(ch), (ch - 1) / 2 + 1);
+    }
+    for (int k = 0; k < 8; ++k) {
+        DevID[size_t(k)] = ini.ReadInteger(kSecVX, QStringLiteral("DevID%1").arg(k), k);
+        TVirtualCardSpec spec;
+        spec.file = ini.ReadString(kSecVX, QStringLiteral("DevFile%1").arg(k), QString()).trimmed();
+        spec.realTime = ini.ReadInteger(kSecVX, QStringLiteral("DevFileSpeed%1").arg(k), 1) != 0;
+        spec.loop = ini.ReadBool(kSecVX, QStringLiteral("DevFileLoop%1").arg(k), false);
+        DevFile[size_t(k)] = spec;
+    }
+    Freq = ini.ReadInteger(kSecVX, QStringLiteral("Freq"), 8000);
+    Bits = ini.ReadInteger(kSecVX, QStringLiteral("Bits"), 8);
+}
+
+void TCaptureSettings::Save(TZnIniFile& ini) const
+{
+    // One rewrite of the file per section.
+    using Values = QList<QPair<QString, QString>>;
+    const auto perChannel = [&ini](const QString& section, auto value) {
+        Values values;
+        for (int ch = 1; ch <= MaxChannels; ++ch)
+            values.append({Key(ch), QString::number(value(size_t(ch)))});
+        ini.WriteStrings(section, values);
+    };
+    perChannel(kSecSize, [this](size_t c) { return SectSize[c]; });
+    perChannel(kSecCount, [this](size_t c) { return SectCount[c]; });
+    perChannel(kSecDelay, [this](size_t c) { return Delay[c]; });
+    perChannel(kSecLevel, [this](size_t c) { return Sencitivity[c]; });
+    perChannel(kSecMode, [this](size_t c) { return RecState[c]; });
+    perChannel(kSecJoyOn, [this](size_t c) { return JoyOn[c] ? 1 : 0; });
+    perChannel(kSecJoyInv, [this](size_t c) { return JoyInv[c] ? 1 : 0; });
+    perChannel(kSecJoyID, [this](size_t c) { return JoyID[c]; });
+    Values card;
+    for (int k = 0; k < 8; ++k) {
+        const TVirtualCardSpec& spec = DevFile[size_t(k)];
+        card.append({QStringLiteral("DevID%1").arg(k), QString::number(DevID[size_t(k)])});
+        card.append({QStringLiteral("DevFile%1").arg(k), spec.file});
+        card.append({QStringLiteral("DevFileSpeed%1").arg(k), spec.realTime ? QStringLiteral("1") : QStringLiteral("0")});
+        card.append({QStringLiteral("DevFileLoop%1").arg(k), spec.loop ? QStringLiteral("1") : QStringLiteral("0")});
+    }
+    card.append({QStringLiteral("Freq"), QString::number(Freq)});
+    card.append({QStringLiteral("Bits"), QString::number(Bits)});
+    ini.WriteStrings(kSecVX, card);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+Tfrm_SvVX::Tfrm_SvVX(QObject* parent, TVAS* vas) : QObject(parent)
 {
     setObjectName(QStringLiteral("frm_SvVX"));
+    Settings.SetDefaults();
     regDisp_ = new TRegDisp(this);
     regDisp_->SaveSize = false;
     regDisp_->SavePos = false;
@@ -21,13 +148,42 @@ Tfrm_SvVX::Tfrm_SvVX(QObject* parent)
     regDisp_->DflVisible = false;
     regDisp_->OnCompleteIni = [this] { CompleteIni(); };
     regDisp_->OnCompleteLoad = [this] { CompleteLoad(); };
+    regDisp_->OnCompleteDflt = [this] { CompleteDflt(); };
+    regDisp_->OnCfgDflt = [this] { CfgDflt(); };
     regDisp_->OnCfgLoad = [this](TRegDisp* sender) { CfgLoad(sender); };
     regDisp_->OnCfgSave = [this](TRegDisp* sender) { CfgSave(sender); };
+
+    vas_ = vas ? vas : new TVAS(this);
+    if (!vas_->parent())
+        vas_->setParent(this);
+    vas_->WriteToFile = true;
+    lister_ = TRecordLister(nullptr, vas_->Clock());
+    vas_->OnDataIn = [this](TVAS* sender, int ch, const void* buf, int size, int integral) {
+        if (OnChannelData)
+            OnChannelData(ch, integral, sender->GetChannelBits(ch) == 16 ? size / 2 : size, buf);
+    };
+    vas_->OnChangeState = [this](TVAS*, int ch, bool& state) {
+        lister_.ChannelSwitched(ch, state);
+        if (OnChannelState)
+            OnChannelState(ch, state);
+    };
+    vas_->OnBufferReady = [this](TVAS*, int ch, qint64 pos, qint64 size) {
+        lister_.BufferReady(ch, pos, size);
+        if (OnRecordListed)
+            OnRecordListed(ch, pos, size);
+    };
+    // Nothing records until a channel is started.
+    vas_->DisableAll();
     instance = this;
 }
 
 Tfrm_SvVX::~Tfrm_SvVX()
 {
+    // Channels still running at the end close their records now, while the lists can still be written.
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        if (vas_->CardOf(ch)->GetChannelOpen(ch))
+            vas_->StopChannel(ch);
+    }
     if (instance == this)
         instance = nullptr;
 }
@@ -37,18 +193,182 @@ Tfrm_SvVX* Tfrm_SvVX::Instance()
     return instance;
 }
 
+int Tfrm_SvVX::Mode(int ch) const
+{
+    return ValidChannel(ch) ? Settings.RecState[size_t(ch)] : 0;
+}
+
+void Tfrm_SvVX::DispatchPending()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void Tfrm_SvVX::SetMode(int ch, int mode)
+{
+    if (!ValidChannel(ch))
+        return;
+    const auto c = size_t(ch);
+    Settings.RecState[c] = mode;
+    switch (mode) {
+    case 1:
+        if (IsClientMode())
+            return;
+        vas_->SetThreshold(ch, Settings.Sencitivity[c]);
+        vas_->SetOffDelay(ch, Settings.Delay[c]);
+        vas_->StartChannel(ch);
+        break;
+    case 2:
+        if (IsClientMode())
+            return;
+        vas_->SetOffDelay(ch, ManualOffDelay);
+        vas_->SetState(ch, false); // a running automatic record ends here
+        vas_->SetThreshold(ch, ManualThreshold);
+        vas_->StartChannel(ch);
+        break;
+    default:
+        vas_->StopChannel(ch);
+        DispatchPending();
+        break;
+    }
+    if (OnModeButtons)
+        OnModeButtons(ch, mode);
+}
+
+void Tfrm_SvVX::SetModeGuarded(int ch, bool pressed, bool manual)
+{
+    if (!ValidChannel(ch))
+        return;
+    int mode = pressed ? (manual ? 2 : 1) : 0;
+    const QString password = Cfg.Passwords.Slot(pwStartStop);
+    if (!password.isEmpty()) {
+        // Without a way to ask (no window), a protected change is refused.
+        const bool passed = PasswordPrompt && PasswordPrompt(password);
+        if (!passed)
+            mode = Mode(ch);
+    }
+    SetMode(ch, mode);
+}
+
+void Tfrm_SvVX::StopAll()
+{
+    for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch)
+        SetMode(ch, 0);
+}
+
+int Tfrm_SvVX::AvailableCards() const
+{
+    const int needed = std::clamp((Cfg.nChnl + 1) / 2, 0, 8);
+    int virtualCards = 0;
+    for (int k = 0; k < needed; ++k) {
+        if (!Settings.DevFile[size_t(k)].file.isEmpty())
+            ++virtualCards;
+    }
+    return vas_->CardCount() + virtualCards;
+}
+
+bool Tfrm_SvVX::SoundCardWarning()
+{
+    if (warningShown_ || AvailableCards() >= (Cfg.nChnl + 1) / 2)
+        return false;
+    warningShown_ = true;
+    const QString caption = Dict().Translate(QStringLiteral("ATTENTION! Your PC has only 1 Sound Card!"));
+    const QString text = Dict().Translate(QStringLiteral("The program will be work in emulation mode.")) +
+                         QStringLiteral("\n\n") +
+                         Dict().Translate(QStringLiteral("Only 1 and 2  or  3 and 4 channels%smay work simultaneously."))
+                             .replace(QStringLiteral("%s"), QStringLiteral("\n"));
+    if (OnWarning)
+        OnWarning(caption, text);
+    else
+        WriteLine(caption + QLatin1Char(' ') + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
+    return true;
+}
+
+void Tfrm_SvVX::HandToSwitch()
+{
+    Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
+    for (int k = 0; k < TVAS::CardSlots; ++k) {
+        vas_->Card(k)->SetDeviceID(Settings.DevID[size_t(k)]);
+        TVirtualCardSpec spec = Settings.DevFile[size_t(k)];
+        spec.file = ResolveCardFile(spec.file);
+        vas_->SetVirtualCard(k, spec);
+    }
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        const auto c = size_t(ch);
+        if (pack)
+            vas_->SetBufferName(ch, pack->BufPath[c]);
+        vas_->SetThreshold(ch, Settings.Sencitivity[c]);
+        vas_->SetSectionMinutes(ch, Settings.SectSize[c]);
+        vas_->SetSectionCount(ch, Settings.SectCount[c]);
+        vas_->SetOffDelay(ch, Settings.Delay[c]);
+    }
+}
+
+void Tfrm_SvVX::ApplySettings()
+{
+    SoundCardWarning();
+    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance()) {
+        // A buffer that a running channel holds open stays (the channel restarts it below or writes on).
+        pack->BufferInUse = [this](int ch) { return vas_->FileOpen(ch); };
+        pack->BuildBufferPaths();
+    }
+    HandToSwitch();
+    for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch) {
+        const int mode = Settings.RecState[size_t(ch)];
+        if (mode == 1 || mode == 2) {
+            vas_->StopChannel(ch);
+            DispatchPending();
+        }
+        SetMode(ch, mode);
+    }
+}
+
+void Tfrm_SvVX::TrimChannels()
+{
+    SoundCardWarning();
+    for (int ch = MaxChannels; ch >= std::max(1, Cfg.nChnl + 1); --ch)
+        SetMode(ch, 0);
+}
+
+void Tfrm_SvVX::Shutdown()
+{
+    StopAll();
+    WriteLine(QStringLiteral("VAS.Stop"));
+}
+
 void Tfrm_SvVX::CompleteIni()
 {
+    // The start-up configuration is in (or its defaults): the channels start.
+    ApplySettings();
+    WriteLine(QStringLiteral("VAS.Start"));
+    started_ = true;
 }
 
 void Tfrm_SvVX::CompleteLoad()
 {
+    if (started_)
+        ApplySettings(); // a configuration loaded later
+}
+
+void Tfrm_SvVX::CompleteDflt()
+{
+    if (started_)
+        ApplySettings();
+}
+
+void Tfrm_SvVX::CfgDflt()
+{
+    Settings.SetDefaults();
 }
 
 void Tfrm_SvVX::CfgLoad(TRegDisp* sender)
 {
+    if (sender && sender->Ini())
+        Settings.Load(*sender->Ini());
 }
 
 void Tfrm_SvVX::CfgSave(TRegDisp* sender)
 {
+    if (sender && sender->Ini())
+        Settings.Save(*sender->Ini());
 }

@@ -1,14 +1,61 @@
 #pragma once
-// Tfrm_SvVX: the sound card settings; owns the voice activation switch (core object; its widget attaches later).
+// Tfrm_SvVX: the sound card settings. Owns the one voice activation switch of the run ("VAS", writing to the
+// buffer files) and decides how every channel records: the per-channel capture settings, the recording mode
+// (0 off, 1 automatic, 2 manual) and the card slots' lines (device numbers and virtual cards).
+//
+// Configuration, section "Cfg.VX" (per-channel sections with the channel number as the key):
+//   "Cfg.VX.SectSize"    section length in minutes (5; 1..60)
+//   "Cfg.VX.SectCount"   sections in the ring (4; at least 1)
+//   "Cfg.VX.Delay"       off-delay in seconds (2; 1..60)
+//   "Cfg.VX.Sencitivity" activation level in dB (-36)
+//   "Cfg.VX.RecState"    recording mode (1)
+//   "Cfg.VX.vx_Joy_On", "Cfg.VX.vx_Joy_Inv", "Cfg.VX.vx_Joy_ID"  line control by game port buttons
+//   "Cfg.VX": "DevID" + k (k), "Freq" (8000), "Bits" (8), and the virtual cards
+//            "DevFile" + k (a sound file played as card slot k's line; empty = the capture device),
+//            "DevFileSpeed" + k (1 real time, 0 as fast as possible), "DevFileLoop" + k (0/1).
+//
+// It starts its channels when the start-up configuration has been loaded (journal "VAS.Start") and whenever a
+// later load or an edit changes the capture settings; Shutdown stops them (journal "VAS.Stop").
+
+#include "capture/TRecordLister.h"
+#include "capture/TVAS.h"
+#include "config/Cfg.h"
+#include "platform/audio/TWavFileDevice.h"
 
 #include <QObject>
 
+#include <array>
+#include <functional>
+
 class TRegDisp;
+class TZnIniFile;
+
+// The per-channel settings of the editor and the card slots' lines.
+struct TCaptureSettings {
+    ChannelArray<int> SectSize{};
+    ChannelArray<int> SectCount{};
+    ChannelArray<int> Delay{};
+    ChannelArray<int> Sencitivity{};
+    ChannelArray<int> RecState{};
+    ChannelArray<bool> JoyOn{};
+    ChannelArray<bool> JoyInv{};
+    ChannelArray<int> JoyID{};
+    std::array<int, 8> DevID{};
+    std::array<TVirtualCardSpec, 8> DevFile{};
+    int Freq = 8000;
+    int Bits = 8;
+
+    void SetDefaults();
+    void Load(const TZnIniFile& ini);
+    void Save(TZnIniFile& ini) const;
+    // The cache length in minutes: section count x section length.
+    int CacheMinutes(int ch) const { return SectCount[size_t(ch)] * SectSize[size_t(ch)]; }
+};
 
 class Tfrm_SvVX : public QObject {
     Q_OBJECT
 public:
-    explicit Tfrm_SvVX(QObject* parent = nullptr);
+    explicit Tfrm_SvVX(QObject* parent = nullptr, TVAS* vas = nullptr);
     ~Tfrm_SvVX() override;
 
     // The one instance of the run (nullptr before it is created and after it is freed).
@@ -17,11 +64,56 @@ public:
     // The window's configuration dispatcher.
     TRegDisp* RegDisp() const { return regDisp_; }
 
+    TVAS* VAS() const { return vas_; }
+    TRecordLister& Lister() { return lister_; }
+    TCaptureSettings Settings;
+
+    // The one way a channel's mode changes; the mode is stored first.
+    void SetMode(int ch, int mode);
+    int Mode(int ch) const;
+    // A click on a channel button: the mode asked for is 2 (manual) or 1 (automatic) when the button went
+    // down, 0 when it came up. With a recording-control password set, PasswordPrompt must confirm it (no
+    // prompt: refused); a refused change keeps the channel's mode.
+    void SetModeGuarded(int ch, bool pressed, bool manual);
+    // Mode 0 for channels 1..nChnl.
+    void StopAll();
+    // Resets the buffers and lists, hands the settings to the switch and restarts the running channels.
+    void ApplySettings();
+    // After the channel count changed: the sound-card warning test, then mode 0 for channels 16 down to
+    // nChnl + 1.
+    void TrimChannels();
+    // The program ends: every channel is stopped (journal "VAS.Stop").
+    void Shutdown();
+
+    // The sound-card warning (once per run): true when it was shown by this call.
+    bool SoundCardWarning();
+    // Card slots that can deliver sound: capture devices plus virtual cards among the slots nChnl needs.
+    int AvailableCards() const;
+
+    // Hooks for the windows and the rest of the run.
+    std::function<bool()> ClientMode;                            // the database window browses another recorder
+    std::function<bool(const QString& password)> PasswordPrompt; // asks for the recording-control password
+    std::function<void(int ch, int mode)> OnModeButtons;         // put the channel's buttons in step
+    std::function<void(const QString& caption, const QString& text)> OnWarning; // timed message (15 s)
+    // The switch's events as the main window receives them (the record is already listed).
+    std::function<void(int ch, int integral, int samples, const void* buf)> OnChannelData;
+    std::function<void(int ch, bool on)> OnChannelState;
+    std::function<void(int ch, qint64 pos, qint64 size)> OnRecordListed;
+
 private:
     void CompleteIni();
     void CompleteLoad();
+    void CompleteDflt();
+    void CfgDflt();
     void CfgLoad(TRegDisp* sender);
     void CfgSave(TRegDisp* sender);
+    void HandToSwitch();
+    bool IsClientMode() const { return ClientMode && ClientMode(); }
+    static void DispatchPending();
 
     TRegDisp* regDisp_ = nullptr;
+    TVAS* vas_ = nullptr;
+    TRecordLister lister_;
+    bool started_ = false;
+    bool warningShown_ = false;
 };

@@ -1,0 +1,312 @@
+#include "capture/TVAS.h"
+
+#include "platform/audio/AlsaDevices.h"
+#include "platform/audio/WaveDeviceFactory.h"
+#include "platform/clock/TClock.h"
+#include "shell/journal/Journal.h"
+#include "shell/notify/ErrorNotifier.h"
+
+#include <QFileInfo>
+
+namespace {
+bool oneCard = false;
+}
+
+TVAS::TVAS(QObject* parent, TClock* clock, int cardCount)
+    : QObject(parent), clock_(clock ? clock : &TClock::Instance())
+{
+    setObjectName(QStringLiteral("VAS"));
+    for (int k = 0; k < CardSlots; ++k) {
+        auto* card = new TWaveIn(k, this, clock_);
+        card->OnDataIn = [this](TWaveIn* c, int ch, const void* buf, int size, int integral) {
+            CardData(c, ch, buf, size, integral);
+        };
+        card->OnChangeState = [this](TWaveIn* c, int ch, bool& state) { CardState(c, ch, state); };
+        card->OnStart = [this](TWaveIn* c) {
+            if (OnStart)
+                OnStart(this, c->CardIndex());
+        };
+        card->OnStop = [this](TWaveIn* c) {
+            if (OnStop)
+                OnStop(this, c->CardIndex());
+        };
+        card->OnLineEnded = [this](TWaveIn* c, const QString& reason) {
+            WriteLine(QStringLiteral("VAS: card %1 stopped: %2").arg(c->CardIndex() + 1).arg(reason));
+            if (OnLineEnded)
+                OnLineEnded(this, c->CardIndex(), reason);
+        };
+        card->SetDeviceFactory([this](int slot, int deviceId) -> std::unique_ptr<TWaveDevice> {
+            if (factory_)
+                return factory_(slot, deviceId);
+            return CreateWaveDevice(slot, deviceId, VirtualCard(slot), clock_);
+        });
+        cards_[size_t(k)] = card;
+    }
+    for (int ch = 1; ch <= Channels; ++ch)
+        Ch(ch).bufferName = QStringLiteral("TVAS%1.buf").arg(ch);
+    cardCount_ = cardCount >= 0 ? cardCount : CaptureDeviceCount();
+    oneCard = cardCount_ == 1;
+}
+
+TVAS::~TVAS()
+{
+    for (TWaveIn* card : cards_) {
+        card->OnChangeState = nullptr;
+        card->OnDataIn = nullptr;
+        card->OnStart = nullptr;
+        card->OnStop = nullptr;
+        card->OnLineEnded = nullptr;
+    }
+    for (int ch = 1; ch <= Channels; ++ch)
+        CloseBuffer(ch);
+}
+
+bool TVAS::OneCard()
+{
+    return oneCard;
+}
+
+void TVAS::DisableAll()
+{
+    for (int ch = 1; ch <= Channels; ++ch)
+        CardOf(ch)->SetDisabled(ch, true);
+}
+
+TWaveIn* TVAS::Card(int slot) const
+{
+    return slot >= 0 && slot < CardSlots ? cards_[size_t(slot)] : cards_[0];
+}
+
+void TVAS::SetVirtualCard(int slot, const TVirtualCardSpec& spec)
+{
+    if (slot >= 0 && slot < CardSlots)
+        virtualCards_[size_t(slot)] = spec;
+}
+
+TVirtualCardSpec TVAS::VirtualCard(int slot) const
+{
+    return slot >= 0 && slot < CardSlots ? virtualCards_[size_t(slot)] : TVirtualCardSpec{};
+}
+
+void TVAS::SetDeviceFactory(TWaveIn::DeviceFactory factory)
+{
+    factory_ = std::move(factory);
+}
+
+void TVAS::SetBufferName(int ch, const QString& name)
+{
+    Ch(ch).bufferName = name;
+}
+
+void TVAS::SetSectionCount(int ch, int count)
+{
+    Ch(ch).sectionCount = count;
+}
+
+void TVAS::SetSectionMinutes(int ch, int minutes)
+{
+    Ch(ch).sectionMinutes = minutes;
+}
+
+void TVAS::SetChannelRate(int ch, quint32 rate)
+{
+    CardOf(ch)->SetSampleRate(rate);
+}
+
+void TVAS::SetChannelBits(int ch, int bits)
+{
+    if (bits == 8 || bits == 16)
+        CardOf(ch)->SetBitsPerSample(bits);
+}
+
+int TVAS::GetChannelBits(int ch) const
+{
+    return CardOf(ch)->GetBitsPerSample();
+}
+
+void TVAS::SetThreshold(int ch, int dB)
+{
+    CardOf(ch)->SetThreshold(ch, dB);
+}
+
+void TVAS::SetOffDelay(int ch, int seconds)
+{
+    CardOf(ch)->SetOffDelay(ch, seconds);
+}
+
+void TVAS::SetState(int ch, bool on)
+{
+    CardOf(ch)->SetState(ch, on);
+}
+
+bool TVAS::GetState(int ch) const
+{
+    return CardOf(ch)->GetState(ch);
+}
+
+bool TVAS::GetDisabled(int ch) const
+{
+    return CardOf(ch)->GetDisabled(ch);
+}
+
+int TVAS::SampleMagnitude(int ch, int n) const
+{
+    const TWaveIn* card = CardOf(ch);
+    const int sample = card->SampleOf(ch, n);
+    if (card->GetBitsPerSample() == 16)
+        return sample / 50;
+    return std::abs(sample - 128);
+}
+
+void TVAS::ComputeSizes(int ch)
+{
+    const TWaveIn* card = CardOf(ch);
+    ChannelState& c = Ch(ch);
+    c.ring.Configure(SectionBytesFor(card->GetBitsPerSample(), card->GetSampleRate(), c.sectionMinutes),
+                     c.sectionCount);
+}
+
+void TVAS::OpenBuffer(int ch)
+{
+    ChannelState& c = Ch(ch);
+    if (c.stream)
+        return;
+    ComputeSizes(ch);
+    auto stream = std::make_unique<QFile>(c.bufferName);
+    // Opened for reading and writing so an existing ring is kept (not truncated); the packer reads it through
+    // handles of its own at the same time.
+    if (c.bufferName.isEmpty() || !stream->open(QIODevice::ReadWrite) || !stream->seek(0)) {
+        ShowError(QStringLiteral("OpenBuffer"),
+                  QStringLiteral("Cannot allocate buffer for left channel. (%1: %2)")
+                      .arg(c.bufferName, stream->errorString()));
+        return;
+    }
+    c.stream = std::move(stream);
+    c.ring.Reset();
+    c.writeErrorShown = false;
+}
+
+void TVAS::CloseBuffer(int ch)
+{
+    ChannelState& c = Ch(ch);
+    if (!c.stream)
+        return;
+    c.stream->close();
+    c.stream.reset();
+}
+
+int TVAS::StartChannel(int ch)
+{
+    if (!ValidChannel(ch))
+        return WaveErrBadDevice;
+    TWaveIn* card = CardOf(ch);
+    if (card->GetChannelOpen(ch))
+        return WaveOk;
+    int result = WaveOk;
+    QString reason;
+    if (WriteToFile) {
+        OpenBuffer(ch);
+        if (!FileOpen(ch)) {
+            // Without its buffer the channel cannot record: it stays closed (the error was shown).
+            result = WaveErrGeneral;
+            reason = QStringLiteral("the buffer file %1 cannot be opened").arg(BufferName(ch));
+        } else if (!card->Active()) {
+            result = card->Start();
+            if (result != WaveOk)
+                CloseBuffer(ch);
+        }
+    } else if (!card->Active()) {
+        result = card->Start();
+    }
+    card->SetDisabled(ch, false);
+    if (result == WaveOk) {
+        card->SetChannelOpen(ch, true);
+    } else {
+        if (reason.isEmpty())
+            reason = card->LastErrorText();
+        WriteLine(QStringLiteral("VAS: channel %1 not started on card %2: %3 (%4)")
+                      .arg(ch)
+                      .arg(card->CardIndex() + 1)
+                      .arg(reason, WaveResultText(result)));
+    }
+    return result;
+}
+
+void TVAS::StopChannel(int ch)
+{
+    if (!ValidChannel(ch))
+        return;
+    TWaveIn* card = CardOf(ch);
+    card->SetDisabled(ch, true);
+    card->SetChannelOpen(ch, false);
+    if (card->Active())
+        return; // the other channel of the card still runs: the buffer file stays open
+    const int first = 2 * card->CardIndex() + 1;
+    CloseBuffer(first);
+    CloseBuffer(first + 1);
+}
+
+QString TVAS::LastStartError(int ch) const
+{
+    return CardOf(ch)->LastErrorText();
+}
+
+void TVAS::CardData(TWaveIn* card, int ch, const void* buf, int size, int integral)
+{
+    if (!ValidChannel(ch))
+        return;
+    if (card->GetChannelOpen(ch))
+        Ch(ch).level = card->LevelOf(ch);
+    if (FileOpen(ch))
+        WriteBlock(ch, buf, size);
+    if (OnDataIn)
+        OnDataIn(this, ch, buf, size, integral);
+}
+
+void TVAS::WriteBlock(int ch, const void* buf, int size)
+{
+    ChannelState& c = Ch(ch);
+    const qint64 written = c.stream->write(static_cast<const char*>(buf), size);
+    if (written != size) {
+        // The record keeps its arithmetic: the next bytes go where the ring says, the missing ones stay a gap.
+        // One report per failing stretch, not one per block.
+        if (!c.writeErrorShown)
+            ShowError(QStringLiteral("WriteDataToBuf"),
+                      QStringLiteral("(left) channel %1: %2").arg(ch).arg(c.stream->errorString()));
+        c.writeErrorShown = true;
+        c.stream->seek(c.ring.FileOffset() + size);
+    } else {
+        c.writeErrorShown = false;
+    }
+    if (c.ring.Add(size))
+        CloseRecord(ch);
+}
+
+void TVAS::CardState(TWaveIn* card, int ch, bool& state)
+{
+    Q_UNUSED(card);
+    if (!ValidChannel(ch))
+        return;
+    if (!state && FileOpen(ch))
+        CloseRecord(ch);
+    if (!state)
+        Ch(ch).level = -1000;
+    if (OnChangeState) {
+        bool s = state;
+        OnChangeState(this, ch, s);
+    }
+}
+
+void TVAS::CloseRecord(int ch)
+{
+    ChannelState& c = Ch(ch);
+    const TRecordRing::Record record = c.ring.Close();
+    // The packer reads the record through its own handle: every byte is in the file before it is reported.
+    bool ok = c.stream->flush();
+    // The next record starts at the ring offset of its logical position (the skipped bytes are not written).
+    ok = c.stream->seek(c.ring.FileOffset()) && ok;
+    if (!ok)
+        ShowError(QStringLiteral("SetPosInBuf"), QStringLiteral("channel %1: %2").arg(ch).arg(c.stream->errorString()));
+    if (OnBufferReady)
+        OnBufferReady(this, ch, record.pos, record.size);
+}

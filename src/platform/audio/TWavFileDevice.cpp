@@ -1,0 +1,312 @@
+#include "platform/audio/TWavFileDevice.h"
+
+#include "platform/clock/TClock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <samplerate.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int InputChunkFrames = 4096;
+constexpr int PaceIntervalMs = 50;
+
+QString SndfileError(SNDFILE* file)
+{
+    return QString::fromUtf8(sf_strerror(file));
+}
+
+} // namespace
+
+TWavFileDevice::TWavFileDevice(const TVirtualCardSpec& spec, int source, TClock* clock, QObject* parent)
+    : TWaveDevice(parent), spec_(spec), source_(source), clock_(clock ? clock : &TClock::Instance())
+{
+    pace_.setTimerType(Qt::PreciseTimer);
+    connect(&pace_, &QTimer::timeout, this, &TWavFileDevice::DeliverDue);
+}
+
+TWavFileDevice::~TWavFileDevice()
+{
+    Close();
+}
+
+QString TWavFileDevice::Description() const
+{
+    return QStringLiteral("virtual card \"%1\"").arg(spec_.file);
+}
+
+int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
+{
+    Close();
+    format_ = format;
+    const int frameBytes = format.BlockAlign();
+    if (format.channels != 2 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) || frameBytes <= 0 ||
+        blockBytes < frameBytes || format.sampleRate == 0) {
+        SetErrorText(QStringLiteral("%1: unsupported capture format").arg(Description()));
+        return WaveErrBadFormat;
+    }
+    if (spec_.file.isEmpty() || !QFileInfo(spec_.file).isFile()) {
+        SetErrorText(QStringLiteral("%1: the file does not exist").arg(Description()));
+        return WaveErrBadDevice;
+    }
+    SF_INFO info{};
+    const QByteArray path = QFile::encodeName(spec_.file);
+    SNDFILE* file = sf_open(path.constData(), SFM_READ, &info);
+    if (!file) {
+        SetErrorText(QStringLiteral("%1: cannot read the file (%2)").arg(Description(), SndfileError(nullptr)));
+        return WaveErrBadFormat;
+    }
+    if (info.channels < 1 || info.samplerate <= 0 || info.frames <= 0) {
+        SetErrorText(QStringLiteral("%1: the file holds no sound").arg(Description()));
+        sf_close(file);
+        return WaveErrBadFormat;
+    }
+    fileChannels_ = info.channels;
+    fileRate_ = info.samplerate;
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    const bool wav = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+    const bool sameShape = wav && info.channels == 2 && quint32(info.samplerate) == format.sampleRate;
+    raw_ = sameShape && ((subtype == SF_FORMAT_PCM_U8 && format.bitsPerSample == 8) ||
+                         (subtype == SF_FORMAT_PCM_16 && format.bitsPerSample == 16 &&
+                          Q_BYTE_ORDER == Q_LITTLE_ENDIAN));
+    if (!raw_ && quint32(fileRate_) != format.sampleRate) {
+        int err = 0;
+        resampler_ = src_new(SRC_SINC_FASTEST, 2, &err);
+        if (!resampler_) {
+            SetErrorText(QStringLiteral("%1: cannot convert the sample rate (%2)")
+                             .arg(Description(), QString::fromUtf8(src_strerror(err))));
+            sf_close(file);
+            return WaveErrNoMemory;
+        }
+    }
+    file_ = file;
+    blockBytes_ = blockBytes / frameBytes * frameBytes;
+    blockFrames_ = blockBytes_ / frameBytes;
+    block_ = QByteArray(blockBytes_, '\0');
+    fileFrames_.assign(size_t(InputChunkFrames) * size_t(fileChannels_), 0.0f);
+    input_.assign(size_t(InputChunkFrames) * 2, 0.0f);
+    output_.assign(size_t(blockFrames_) * 2, 0.0f);
+    inputFrames_ = inputUsed_ = 0;
+    inputEnded_ = false;
+    framesDelivered_ = 0;
+    ended_ = false;
+    const quint64 generation = ++generation_;
+    startMs_ = clock_->WallMs();
+    if (!spec_.realTime)
+        clock_->AttachStream(source_, startMs_);
+    QMetaObject::invokeMethod(
+        this, [this, generation] {
+            if (generation == generation_ && file_)
+                Begin();
+        },
+        Qt::QueuedConnection);
+    return WaveOk;
+}
+
+QByteArray TWavFileDevice::Close()
+{
+    // The slot's time stays where the last block left it: the owner still closes records in that time and
+    // then hands the slot back to the wall clock.
+    if (!file_)
+        return {};
+    ++generation_;
+    pace_.stop();
+    sf_close(file_);
+    file_ = nullptr;
+    if (resampler_) {
+        src_delete(resampler_);
+        resampler_ = nullptr;
+    }
+    return {};
+}
+
+void TWavFileDevice::Begin()
+{
+    const quint64 generation = generation_;
+    Q_EMIT Opened();
+    if (generation != generation_ || !file_)
+        return;
+    if (spec_.realTime) {
+        elapsed_.start();
+        pace_.start(PaceIntervalMs);
+    } else {
+        Step();
+    }
+}
+
+void TWavFileDevice::Step()
+{
+    const quint64 generation = generation_;
+    if (!DeliverBlock() || generation != generation_ || !file_)
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, generation] {
+            if (generation == generation_ && file_)
+                Step();
+        },
+        Qt::QueuedConnection);
+}
+
+void TWavFileDevice::DeliverDue()
+{
+    const quint64 generation = generation_;
+    const qint64 due = elapsed_.elapsed() * qint64(format_.sampleRate) / 1000;
+    while (generation == generation_ && file_ && framesDelivered_ + blockFrames_ <= due) {
+        if (!DeliverBlock())
+            return;
+    }
+}
+
+bool TWavFileDevice::DeliverBlock()
+{
+    const quint64 generation = generation_;
+    const int frames = Produce(block_.data(), blockFrames_);
+    if (frames > 0) {
+        framesDelivered_ += frames;
+        if (!spec_.realTime)
+            clock_->AdvanceStream(source_, startMs_ + framesDelivered_ * 1000 / qint64(format_.sampleRate));
+        if (generation != generation_ || !file_)
+            return false;
+        if (frames == blockFrames_)
+            Q_EMIT BlockReady(block_);
+        else
+            Q_EMIT BlockReady(block_.left(frames * format_.BlockAlign()));
+        if (generation != generation_ || !file_)
+            return false;
+    }
+    if (frames < blockFrames_) {
+        ended_ = true;
+        pace_.stop();
+        const QString reason = ErrorText().isEmpty() ? QStringLiteral("%1: end of file").arg(Description()) : ErrorText();
+        Q_EMIT Ended(reason);
+        return false;
+    }
+    return true;
+}
+
+int TWavFileDevice::Produce(char* out, int frames)
+{
+    const int frameBytes = format_.BlockAlign();
+    if (raw_) {
+        const sf_count_t wanted = sf_count_t(frames) * frameBytes;
+        sf_count_t got = 0;
+        bool rewound = false;
+        while (got < wanted) {
+            const sf_count_t n = sf_read_raw(file_, out + got, wanted - got);
+            if (n > 0) {
+                got += n;
+                rewound = false;
+                continue;
+            }
+            if (!spec_.loop || rewound || sf_seek(file_, 0, SEEK_SET) < 0)
+                break;
+            rewound = true;
+        }
+        return int(got / frameBytes);
+    }
+    const int n = resampler_ ? ProduceFloat(output_.data(), frames) : ReadStereo(output_.data(), frames);
+    const float* in = output_.data();
+    if (format_.bitsPerSample == 8) {
+        auto* o = reinterpret_cast<unsigned char*>(out);
+        for (int i = 0; i < n * 2; ++i)
+            o[i] = static_cast<unsigned char>(std::clamp(std::lrint(in[i] * 128.0f) + 128L, 0L, 255L));
+    } else {
+        for (int i = 0; i < n * 2; ++i) {
+            const auto v = static_cast<qint16>(std::clamp(std::lrint(in[i] * 32768.0f), -32768L, 32767L));
+            qToLittleEndian(v, out + 2 * i);
+        }
+    }
+    return n;
+}
+
+int TWavFileDevice::ReadStereo(float* out, int frames)
+{
+    int got = 0;
+    bool rewound = false;
+    while (got < frames) {
+        const int chunk = std::min(frames - got, InputChunkFrames);
+        const sf_count_t n = sf_readf_float(file_, fileFrames_.data(), chunk);
+        if (n <= 0) {
+            if (sf_error(file_) != SF_ERR_NO_ERROR) {
+                SetErrorText(QStringLiteral("%1: read error (%2)").arg(Description(), SndfileError(file_)));
+                break;
+            }
+            if (!spec_.loop || rewound || sf_seek(file_, 0, SEEK_SET) < 0)
+                break;
+            rewound = true;
+            continue;
+        }
+        rewound = false;
+        const float* f = fileFrames_.data();
+        for (sf_count_t i = 0; i < n; ++i, f += fileChannels_) {
+            out[2 * (got + i)] = f[0];
+            out[2 * (got + i) + 1] = fileChannels_ > 1 ? f[1] : f[0];
+        }
+        got += int(n);
+    }
+    return got;
+}
+
+int TWavFileDevice::ProduceFloat(float* out, int frames)
+{
+    int produced = 0;
+    while (produced < frames) {
+        if (inputUsed_ >= inputFrames_ && !inputEnded_) {
+            inputFrames_ = ReadStereo(input_.data(), InputChunkFrames);
+            inputUsed_ = 0;
+            if (inputFrames_ == 0)
+                inputEnded_ = true;
+        }
+        SRC_DATA data{};
+        data.data_in = input_.data() + 2 * inputUsed_;
+        data.input_frames = inputFrames_ - inputUsed_;
+        data.data_out = out + 2 * produced;
+        data.output_frames = frames - produced;
+        data.src_ratio = double(format_.sampleRate) / double(fileRate_);
+        data.end_of_input = inputEnded_ ? 1 : 0;
+        const int err = src_process(resampler_, &data);
+        if (err != 0) {
+            SetErrorText(QStringLiteral("%1: sample rate conversion failed (%2)")
+                             .arg(Description(), QString::fromUtf8(src_strerror(err))));
+            break;
+        }
+        inputUsed_ += data.input_frames_used;
+        produced += int(data.output_frames_gen);
+        if (data.output_frames_gen == 0 && data.input_frames_used == 0) {
+            if (inputEnded_)
+                break;
+            inputUsed_ = inputFrames_; // the converter took nothing: read on rather than wait forever
+        }
+    }
+    return produced;
+}
+
+TSoundFileInfo SoundFileInfo(const QString& file)
+{
+    TSoundFileInfo result;
+    if (!QFileInfo(file).isFile()) {
+        result.error = QStringLiteral("the file does not exist");
+        return result;
+    }
+    SF_INFO info{};
+    const QByteArray path = QFile::encodeName(file);
+    SNDFILE* f = sf_open(path.constData(), SFM_READ, &info);
+    if (!f) {
+        result.error = QStringLiteral("cannot read the file (%1)").arg(SndfileError(nullptr));
+        return result;
+    }
+    sf_close(f);
+    result.channels = info.channels;
+    result.sampleRate = info.samplerate;
+    result.frames = info.frames;
+    result.ok = info.channels > 0 && info.samplerate > 0 && info.frames > 0;
+    if (!result.ok)
+        result.error = QStringLiteral("the file holds no sound");
+    return result;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// A virtual card: a sound file played as the card's stereo line. The file's first channel is the left input
+// (the odd recording channel), its second channel the right input (the even one); a mono file feeds both.
+// Any file libsndfile reads is converted to the card's format (rate, 8 or 16 bits).
+//
+// Real-time mode delivers a block every quarter second of wall-clock time. Fast mode delivers the blocks one
+// after the other as fast as the event loop runs them, and drives the card slot's time in the clock with its
+// sample clock, starting at the wall-clock moment the card opens. At the end of the file the card starts again
+// from the beginning when it loops; otherwise it delivers the last, shorter block and ends.
+
+#include "platform/audio/TWaveDevice.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <vector>
+
+class TClock;
+typedef struct sf_private_tag SNDFILE;
+typedef struct SRC_STATE_tag SRC_STATE;
+
+struct TVirtualCardSpec {
+    QString file;          // the sound file; empty = no virtual card
+    bool realTime = true;  // true: paced by the wall clock; false: as fast as possible
+    bool loop = false;     // start again at the end of the file
+};
+
+class TWavFileDevice : public TWaveDevice {
+    Q_OBJECT
+public:
+    // source is the card slot whose time the card drives in fast mode.
+    TWavFileDevice(const TVirtualCardSpec& spec, int source, TClock* clock = nullptr, QObject* parent = nullptr);
+    ~TWavFileDevice() override;
+
+    int Open(const TWaveFormat& format, int blockBytes) override;
+    QByteArray Close() override;
+    bool IsOpen() const override { return file_ != nullptr; }
+    QString Description() const override;
+
+private:
+    void Begin();
+    void Step();
+    void DeliverDue();
+    // Fills out with up to frames frames in the card's format; fewer only at the end of a file without loop.
+    int Produce(char* out, int frames);
+    int ReadStereo(float* out, int frames);  // file frames as left/right floats, looping when asked
+    int ProduceFloat(float* out, int frames); // the same at the card's rate
+    bool DeliverBlock(); // false when the card has ended
+
+    TVirtualCardSpec spec_;
+    int source_;
+    TClock* clock_;
+    TWaveFormat format_;
+    int blockBytes_ = 0;
+    int blockFrames_ = 0;
+    SNDFILE* file_ = nullptr;
+    int fileChannels_ = 0;
+    int fileRate_ = 0;
+    bool raw_ = false;   // the file's bytes are already the card's frames
+    SRC_STATE* resampler_ = nullptr;
+    bool inputEnded_ = false;
+    std::vector<float> fileFrames_;  // interleaved file frames as read
+    std::vector<float> input_;       // left/right at the file's rate, waiting for the resampler
+    long inputFrames_ = 0;
+    long inputUsed_ = 0;
+    std::vector<float> output_;      // left/right at the card's rate
+    QByteArray block_;
+    qint64 framesDelivered_ = 0;
+    qint64 startMs_ = 0;
+    bool ended_ = false;
+    QTimer pace_;
+    QElapsedTimer elapsed_;
+    quint64 generation_ = 0;
+};
+
+// The sound file's channels, rate and length, or an error text; used by tools that list virtual cards.
+struct TSoundFileInfo {
+    bool ok = false;
+    int channels = 0;
+    int sampleRate = 0;
+    qint64 frames = 0;
+    QString error;
+};
+TSoundFileInfo SoundFileInfo(const QString& file);
