@@ -1,0 +1,30 @@
+#include "automation/PasswordServerCheck.h"
+
+#include "automation/TServer.h"
+
+namespace {
+
+bool NeverDelivered(const TAutoResult& r)
+{
+    return r.errorName == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           r.errorName == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
+
+} // namespace
+
+bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText,
+                           const QString& password, int timeoutMs)
+{
+    const QString caption = appTitle + QStringLiteral(" - Password");
+    const QVariantList args{appTitle, caption, actionText, password};
+    TAutoResult answer = link.GetObject().Call(QStringLiteral("PW_Check"), args, timeoutMs);
+    // A server that ended just after the probe never saw the call (its name was gone), so asking a fresh
+    // one once is safe. An unanswered call is never repeated: its prompt may have been on the screen.
+    if (answer.error == TAutoError::ServerGone && NeverDelivered(answer))
+        answer = link.GetObject().Call(QStringLiteral("PW_Check"), args, timeoutMs);
+    const QVariant value = answer.Value();
+    const bool passed = answer.Ok() && value.metaType().id() == QMetaType::Bool && value.toBool();
+    // The server keeps no state; the closing call is a courtesy and its failure changes nothing.
+    link.GetObject().Call(QStringLiteral("CloseApp"));
+    return passed;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The recorder's password check through the password prompt server "zn_o.Main": the server shows its
+// prompt and compares the typed text with the expected password. Any failure on the way refuses.
+
+#include "automation/AutoTimeouts.h"
+
+#include <QString>
+
+class TServer;
+
+inline constexpr char kPasswordServerProgID[] = "zn_o.Main";
+
+// Gets the object of the link, calls PW_Check(appTitle, appTitle + " - Password", actionText, password)
+// and reads its boolean answer, then gets the object again and calls CloseApp. True only when the server
+// answered true. The password goes to the server's own process on the user's session bus only, and is
+// neither logged nor kept here. The prompt waits at most timeoutMs for the person.
+bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText,
+                           const QString& password, int timeoutMs = kAutoPromptTimeoutMs);

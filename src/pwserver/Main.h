@@ -1,0 +1,60 @@
+#pragma once
+// The object of the class "zn_o.Main": PW_Check shows the password prompt and answers whether the typed
+// text equals the expected password. Requests are answered in order of arrival; while the prompt is up the
+// server keeps answering everything else (probes, other objects), and the asker's reply follows when the
+// prompt closes.
+
+#include "pwserver/ZnIntrospection.h"
+
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <deque>
+#include <optional>
+
+class TZnServer;
+class Tfrm_zn_o;
+
+class Main : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "zn_o.IMain")
+    Q_CLASSINFO("D-Bus Introspection", ZN_O_IMAIN_XML)
+public:
+    // An unanswered prompt closes after this long and refuses; the recorder waits a little longer.
+    static constexpr int kPromptAnswerLimitMs = 290000;
+
+    // prompt: the window to ask with; nullptr when the process has no screen (then a check that needs the
+    // prompt fails with an error instead of waiting for nobody).
+    Main(TZnServer* server, Tfrm_zn_o* prompt, QObject* parent = nullptr);
+    ~Main() override;
+
+    // Forgets every request of a client that has left the bus (closing its prompt when it is up).
+    void DropClient(const QString& client);
+
+public Q_SLOTS:
+    Q_SCRIPTABLE QDBusObjectPath PavexSrv();
+    Q_SCRIPTABLE bool PW_Check(const QString& AppName, const QString& Caption, const QString& Action,
+                               const QString& PassWord);
+    Q_SCRIPTABLE void CloseApp();
+
+private:
+    struct Request {
+        QDBusMessage call;
+        QString appName, caption, action, password;
+    };
+
+    void NoteCaller();
+    static void Announce(const QString& appName);
+    void ShowNext();
+    void Finish(bool passed);
+    void OnAnswered(const QString& typed);
+
+    TZnServer* FServer;
+    Tfrm_zn_o* FPrompt;
+    std::deque<Request> FQueue;
+    std::optional<Request> FCurrent;
+    QTimer FLimit;
+};

@@ -1,0 +1,115 @@
+#include "pwserver/ZnServer.h"
+
+#include "pwserver/Main.h"
+#include "pwserver/PavexSrv.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <algorithm>
+
+TZnServer::TZnServer(const QDBusConnection& connection, TZnClass cls, Tfrm_zn_o* prompt, QObject* parent)
+    : QObject(parent)
+    , FConnection(connection)
+    , FClass(cls)
+    , FPrompt(prompt)
+{
+    FWatcher = new QDBusServiceWatcher(this);
+    FWatcher->setConnection(FConnection);
+    FWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(FWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &TZnServer::OnClientGone);
+}
+
+TZnServer::~TZnServer()
+{
+    for (const OwnedObject& o : FObjects) {
+        FConnection.unregisterObject(o.path);
+        delete o.object;
+    }
+    FConnection.unregisterObject(QStringLiteral("/"));
+}
+
+QString TZnServer::BusName(TZnClass cls)
+{
+    return cls == TZnClass::Main ? QStringLiteral("zn_o.Main") : QStringLiteral("zn_o.PavexSrv");
+}
+
+bool TZnServer::Start(QString* error)
+{
+    if (!FConnection.isConnected()) {
+        *error = QStringLiteral("no session bus: ") + FConnection.lastError().message();
+        return false;
+    }
+    if (FClass == TZnClass::Main) {
+        FMain = new Main(this, FPrompt, this);
+        FRootObject = FMain;
+    } else {
+        FRootObject = new ::PavexSrv(this, this);
+    }
+    // The object is there before the name, so the first call that the name brings finds it.
+    if (!FConnection.registerObject(QStringLiteral("/"), FRootObject, QDBusConnection::ExportScriptableSlots)) {
+        *error = QStringLiteral("cannot export the object: ") + FConnection.lastError().message();
+        return false;
+    }
+    const QString name = BusName(FClass);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = FConnection.interface()->registerService(
+        name, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        *error = QStringLiteral("cannot take the bus name ") + name +
+                 (reply.isValid() ? QStringLiteral(": another server has it") : QStringLiteral(": ") + reply.error().message());
+        return false;
+    }
+    return true;
+}
+
+void TZnServer::Withdraw()
+{
+    if (FConnection.isConnected())
+        FConnection.interface()->unregisterService(BusName(FClass));
+}
+
+void TZnServer::NoteClient(const QString& client)
+{
+    if (client.isEmpty() || FClients.contains(client))
+        return;
+    FClients.insert(client);
+    FWatcher->addWatchedService(client);
+    // A caller that left before the watch began would never be reported: look once after watching.
+    if (!FConnection.interface()->isServiceRegistered(client).value())
+        QMetaObject::invokeMethod(this, [this, client] { OnClientGone(client); }, Qt::QueuedConnection);
+}
+
+QDBusObjectPath TZnServer::NewPavexSrv(const QString& client, QString* error)
+{
+    const auto owned = std::count_if(FObjects.begin(), FObjects.end(), [&](const OwnedObject& o) { return o.client == client; });
+    if (owned >= kMaxObjectsPerClient) {
+        *error = QStringLiteral("too many PavexSrv objects for one client");
+        return {};
+    }
+    const QString path = QStringLiteral("/PavexSrv/%1").arg(FNextObject++);
+    auto* object = new ::PavexSrv(this);
+    if (!FConnection.registerObject(path, object, QDBusConnection::ExportScriptableSlots)) {
+        delete object;
+        *error = QStringLiteral("cannot export a PavexSrv object");
+        return {};
+    }
+    FObjects.push_back({client, path, object});
+    return QDBusObjectPath(path);
+}
+
+void TZnServer::OnClientGone(const QString& client)
+{
+    if (!FClients.remove(client))
+        return;
+    FWatcher->removeWatchedService(client);
+    if (FMain)
+        FMain->DropClient(client);
+    std::erase_if(FObjects, [&](const OwnedObject& o) {
+        if (o.client != client)
+            return false;
+        FConnection.unregisterObject(o.path);
+        o.object->deleteLater();
+        return true;
+    });
+    if (FClients.isEmpty())
+        Q_EMIT LastClientLeft();
+}
