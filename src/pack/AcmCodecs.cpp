@@ -1,0 +1,51 @@
+#include "pack/AcmCodecs.h"
+
+#include "pack/Mp3Codec.h"
+#include "pack/SndfileCodec.h"
+#include "pack/TVXAcm.h"
+
+namespace AcmCodecs {
+
+bool Encode(int code, const quint8* pcm, qint64 count, QByteArray& coded, QString* error)
+{
+    switch (code) {
+    case TVXAcm::CodeAdpcm:
+    case TVXAcm::CodeGsm: return SndfileCodec::Encode(code / 100, pcm, count, coded, error);
+    case TVXAcm::CodeMp3Low: return Mp3Codec::Encode(8, pcm, count, coded, error);
+    case TVXAcm::CodeMp3High: return Mp3Codec::Encode(16, pcm, count, coded, error);
+    default:
+        if (error)
+            *error = QStringLiteral("no codec for format %1").arg(code);
+        return false;
+    }
+}
+
+bool Decode(const TWaveFormat& format, const quint8* coded, qint64 count, qint64 maxSamples, QByteArray& pcm,
+            QString* error)
+{
+    const int tag = format.FormatTag();
+    const bool known = format.Channels() == 1 && format.SamplesPerSec() == 8000
+        && ((tag == 2 && format == TVXAcm::FormatOfCode(TVXAcm::CodeAdpcm))
+            || (tag == 49 && format.BlockAlign() == 65 && format.Get16(18) == 320) || tag == 85);
+    if (!known) {
+        if (error)
+            *error = QStringLiteral("unsupported coded format (tag %1)").arg(tag);
+        return false;
+    }
+    if (tag == 85)
+        return Mp3Codec::Decode(coded, count, maxSamples, pcm, error);
+    return SndfileCodec::Decode(tag, coded, count, maxSamples, pcm, error);
+}
+
+bool Available(int code)
+{
+    switch (code) {
+    case TVXAcm::CodeAdpcm:
+    case TVXAcm::CodeGsm: return SndfileCodec::Available(code / 100);
+    case TVXAcm::CodeMp3Low:
+    case TVXAcm::CodeMp3High: return Mp3Codec::Available();
+    default: return false;
+    }
+}
+
+} // namespace AcmCodecs

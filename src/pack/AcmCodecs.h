@@ -1,0 +1,32 @@
+#pragma once
+// The sound codecs behind the compression manager wrapper: MS ADPCM and GSM 6.10 through libsndfile (raw blocks
+// in and out through its virtual I/O), MPEG Layer-3 through LAME (coding) and mpg123 (decoding), all 8 kHz mono.
+// Samples cross as unsigned 8-bit PCM (silence 128). Every function is safe to call from any thread.
+
+#include "pack/TWaveFormat.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace AcmCodecs {
+
+// Codes PCM into the format of the code (200, 4900, 8500, 8501). False with a reason on failure.
+bool Encode(int code, const quint8* pcm, qint64 count, QByteArray& coded, QString* error = nullptr);
+
+// Decodes coded bytes of the format into PCM, aligned with the samples that were coded (no codec delay in
+// front). At most maxSamples samples are produced; more fails. False with a reason on failure.
+bool Decode(const TWaveFormat& format, const quint8* coded, qint64 count, qint64 maxSamples, QByteArray& pcm,
+            QString* error = nullptr);
+
+// True when the codec of the code can be opened for coding and for decoding here.
+bool Available(int code);
+
+// 16-bit sample to unsigned 8-bit, rounded to the nearest step; and back.
+inline quint8 To8(qint16 s)
+{
+    const int v = (int(s) + 32768 + 128) >> 8;
+    return quint8(v > 255 ? 255 : v);
+}
+inline qint16 To16(quint8 b) { return qint16((int(b) - 128) << 8); }
+
+} // namespace AcmCodecs

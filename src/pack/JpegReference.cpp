@@ -1,0 +1,139 @@
+#include "pack/JpegReference.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// ITU-T T.81 Annex K.1: luminance and chrominance quantisation tables in natural (row-major) order.
+const int LumaQuant[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                           14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                           18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                           49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+const int ChromaQuant[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+                             99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                             99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+
+// Natural-order index of each zigzag position.
+const int ZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+                        41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+                        30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Annex K.3: the standard Huffman tables (code counts per length 1..16, then the symbols).
+const std::uint8_t DcLumaBits[16] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+const std::uint8_t DcLumaVals[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+const std::uint8_t DcChromaBits[16] = {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0};
+const std::uint8_t DcChromaVals[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+const std::uint8_t AcLumaBits[16] = {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d};
+const std::uint8_t AcLumaVals[162] = {
+    0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07, 0x22, 0x71,
+    0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0, 0x24, 0x33, 0x62, 0x72,
+    0x82, 0x09, 0x0a, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x34, 0x35, 0x36, 0x37,
+    0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
+    0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x83,
+    0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3,
+    0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3,
+    0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2,
+    0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa};
+const std::uint8_t AcChromaBits[16] = {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77};
+const std::uint8_t AcChromaVals[162] = {
+    0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61, 0x71, 0x13, 0x22,
+    0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33, 0x52, 0xf0, 0x15, 0x62, 0x72, 0xd1,
+    0x0a, 0x16, 0x24, 0x34, 0xe1, 0x25, 0xf1, 0x17, 0x18, 0x19, 0x1a, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x35, 0x36,
+    0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58,
+    0x59, 0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a,
+    0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a,
+    0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba,
+    0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda,
+    0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa};
+
+void put16(std::vector<std::uint8_t>& out, int v)
+{
+    out.push_back(std::uint8_t(v >> 8));
+    out.push_back(std::uint8_t(v & 0xFF));
+}
+
+void marker(std::vector<std::uint8_t>& out, std::uint8_t m, int length)
+{
+    out.push_back(0xFF);
+    out.push_back(m);
+    put16(out, length);
+}
+
+void quantTable(std::vector<std::uint8_t>& out, int id, const int* basic, int quality)
+{
+    const int scale = quality < 50 ? 5000 / quality : 200 - quality * 2;
+    marker(out, 0xDB, 67);
+    out.push_back(std::uint8_t(id)); // 8-bit precision, table id
+    for (int k = 0; k < 64; ++k) {
+        long v = (long(basic[ZigZag[k]]) * scale + 50) / 100;
+        v = v < 1 ? 1 : v > 255 ? 255 : v;
+        out.push_back(std::uint8_t(v));
+    }
+}
+
+void huffTable(std::vector<std::uint8_t>& out, int cls, int id, const std::uint8_t* bits, const std::uint8_t* vals)
+{
+    int n = 0;
+    for (int i = 0; i < 16; ++i)
+        n += bits[i];
+    marker(out, 0xC4, 2 + 1 + 16 + n);
+    out.push_back(std::uint8_t(cls << 4 | id));
+    out.insert(out.end(), bits, bits + 16);
+    out.insert(out.end(), vals, vals + n);
+}
+
+std::array<std::uint8_t, JpegReferenceSize> build()
+{
+    std::vector<std::uint8_t> h;
+    h.push_back(0xFF);
+    h.push_back(0xD8);
+    marker(h, 0xE0, 16);
+    for (char c : {'J', 'F', 'I', 'F', '\0'})
+        h.push_back(std::uint8_t(c));
+    h.push_back(1); // version 1.01
+    h.push_back(1);
+    h.push_back(0); // density unit
+    put16(h, 1);
+    put16(h, 1);
+    h.push_back(0); // no thumbnail
+    h.push_back(0);
+    quantTable(h, 0, LumaQuant, 30);
+    quantTable(h, 1, ChromaQuant, 30);
+    marker(h, 0xC0, 17);
+    h.push_back(8);
+    put16(h, 10);
+    put16(h, 4000);
+    h.push_back(3);
+    for (int c : {1, 2, 3}) {
+        h.push_back(std::uint8_t(c));
+        h.push_back(c == 1 ? 0x22 : 0x11);
+        h.push_back(c == 1 ? 0 : 1);
+    }
+    huffTable(h, 0, 0, DcLumaBits, DcLumaVals);
+    huffTable(h, 1, 0, AcLumaBits, AcLumaVals);
+    huffTable(h, 0, 1, DcChromaBits, DcChromaVals);
+    huffTable(h, 1, 1, AcChromaBits, AcChromaVals);
+    marker(h, 0xDA, 12);
+    h.push_back(3);
+    for (int c : {1, 2, 3}) {
+        h.push_back(std::uint8_t(c));
+        h.push_back(c == 1 ? 0x00 : 0x11);
+    }
+    h.push_back(0);  // spectral selection start
+    h.push_back(63); // end
+    h.push_back(0);  // successive approximation
+    h.push_back(0x64);
+    std::array<std::uint8_t, JpegReferenceSize> a{};
+    for (std::size_t i = 0; i < a.size() && i < h.size(); ++i)
+        a[i] = h[i];
+    return a;
+}
+
+} // namespace
+
+const std::array<std::uint8_t, JpegReferenceSize>& JpegReferenceHeader()
+{
+    static const std::array<std::uint8_t, JpegReferenceSize> header = build();
+    return header;
+}

@@ -1,0 +1,303 @@
+// The packed sound stream: block plans, ring layout, headers, every pack method through a ring and back.
+
+#include "PackTestUtil.h"
+#include "pack/TWavHeader.h"
+#include "pack/TWavPack.h"
+#include "shell/kernel/RingFile.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PackStream : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.path() + "/" + name; }
+
+    // Writes the samples into a channel buffer ring of `records` 1024-byte records at `position`.
+    QString makeSource(const QByteArray& samples, qint64 records, qint64 position)
+    {
+        const QString source = path("VAS01.BUF");
+        const QByteArray empty(int(records * 1024), char(128));
+        WriteAll(source, empty);
+        EXPECT_GE(RingWrite(source, samples.constData(), records, 1024, samples.size(), position), 0);
+        return source;
+    }
+
+    // Packs the whole recording; false when a step failed.
+    static bool packAll(TWavPack& pack)
+    {
+        do {
+            if (!pack.LoadNextBlock())
+                return false;
+            pack.PackBlock();
+            if (!pack.Append())
+                return false;
+        } while (!pack.IsLastBlock());
+        return true;
+    }
+
+    // Unpacks one recording; the WAV file's bytes, or empty when a step failed.
+    static QByteArray unpackAll(TWavUnPack& unpack, const QString& source, const QString& target, qint64 ringSize,
+                                qint64 position)
+    {
+        if (!unpack.StartUnpack(source, target, ringSize, position))
+            return {};
+        for (;;) {
+            if (!unpack.ReadNextBlock())
+                return {};
+            unpack.DecodeBlock();
+            if (!unpack.BlockOk || !unpack.WriteBlock())
+                return {};
+            if (unpack.LastBlockRead())
+                return ReadAll(target);
+        }
+    }
+
+    static void setUpLikeThePipeline(TWavPack& pack)
+    {
+        pack.src_CBRec = 1024;
+        pack.src_Freq = 8000;
+        pack.smp_Freq = 0;
+        pack.smp_CBRec = 1024;
+    }
+};
+
+} // namespace
+
+TEST_F(PackStream, BlockPlans)
+{
+    struct Case {
+        qint64 size, blocks, last;
+    } cases[] = {{100000, 2, 34464}, {65536, 1, 65536}, {131071, 2, 65535}, {1, 1, 1}};
+    for (const auto& c : cases) {
+        TWavPack pack;
+        ASSERT_TRUE(pack.Start("src", 0, 0, c.size, 0, path("t.pkc"), 0, 90, 32, 1, 100, 0));
+        EXPECT_EQ(pack.BlockCount, c.blocks) << c.size;
+        EXPECT_EQ(pack.LastBlockBytes, c.last) << c.size;
+        EXPECT_EQ(pack.Header.TotalBytes(), c.size);
+    }
+}
+
+TEST_F(PackStream, StartRefusesWhatCannotBePacked)
+{
+    struct Case {
+        const char* what;
+        qint64 size;
+        int divisor, width, method;
+    } cases[] = {{"empty recording", 0, 1, 32, 0},    {"unknown method", 10, 1, 32, 6},
+                 {"divisor 0", 10, 0, 32, 0},         {"divisor beyond a byte", 10, 256, 32, 0},
+                 {"no image width", 10, 1, 0, 1},     {"over 2 GiB", 3000000000ll, 1, 32, 0}};
+    for (const auto& c : cases) {
+        TWavPack pack;
+        EXPECT_FALSE(pack.Start("src", 0, 0, c.size, 0, path("t.pkc"), 0, 90, c.width, c.divisor, 100, c.method))
+            << c.what;
+        EXPECT_FALSE(pack.LastError.isEmpty()) << c.what;
+    }
+}
+
+TEST_F(PackStream, HeaderAndA5000ByteBlockOccupySixRecords)
+{
+    const QByteArray samples = SyntheticSpeech::Make(4992, 1); // "SPk1" of 4992 samples is 5000 bytes
+    const QString source = makeSource(samples, 64, 0);
+    TWavPack pack;
+    setUpLikeThePipeline(pack);
+    ASSERT_TRUE(pack.Start(source, 0, 0, samples.size(), 64, path("01.pkc"), 0, 90, 32, 1, 100, 0));
+    ASSERT_TRUE(packAll(pack));
+    EXPECT_EQ(pack.Header.PackedSize(), 5000);
+    EXPECT_EQ(pack.TargetPos, 6144);
+    EXPECT_EQ(pack.RecordBytes, 6144);
+    EXPECT_EQ(pack.RecordBytes / 1024, 6); // LenPos
+    const QByteArray ring = ReadAll(path("01.pkc"));
+    EXPECT_EQ(ring.left(4), "S7w0");
+    EXPECT_EQ(ring.mid(1024, 4), "SPk1");
+    EXPECT_EQ(quint8(ring[8]), 24);
+    EXPECT_EQ(quint8(ring[18]), 1); // last block
+    EXPECT_EQ(quint8(ring[19]), 1); // raw
+}
+
+TEST_F(PackStream, BlockWrapsFromTheLastRecordToTheStartOfTheRing)
+{
+    const QByteArray samples = SyntheticSpeech::Make(2992, 2); // a 3000-byte "SPk1" block
+    const QString source = makeSource(samples, 16, 0);
+    const QString target = path("02.pkc");
+    WriteAll(target, QByteArray(100 * 1024, '\0'));
+    TWavPack pack;
+    setUpLikeThePipeline(pack);
+    ASSERT_TRUE(pack.Start(source, 0, 0, samples.size(), 16, target, 98 * 1024, 90, 32, 1, 100, 0));
+    ASSERT_TRUE(packAll(pack));
+    const QByteArray ring = ReadAll(target);
+    EXPECT_EQ(ring.size(), 100 * 1024);
+    EXPECT_EQ(ring.mid(98 * 1024, 4), "S7w0");
+    EXPECT_EQ(ring.mid(99 * 1024, 4), "SPk1");
+    EXPECT_EQ(ring.mid(99 * 1024 + 8, 1016), samples.left(1016));
+    EXPECT_EQ(ring.left(1976), samples.mid(1016)); // the rest of the 3000 bytes from offset 0
+    EXPECT_EQ(pack.TargetPos, 102 * 1024); // header record 98, block records 99, 0 and 1
+
+    TWavUnPack unpack;
+    const QByteArray wav = unpackAll(unpack, target, path("w.wav"), 100, 98 * 1024);
+    EXPECT_EQ(wav.mid(44), samples);
+}
+
+TEST_F(PackStream, PositionWithoutABlockHeaderWritesNoWav)
+{
+    WriteAll(path("03.pkc"), QByteArray(4096, 'x'));
+    TWavUnPack unpack;
+    EXPECT_FALSE(unpack.StartUnpack(path("03.pkc"), path("none.wav"), 4, 0));
+    EXPECT_FALSE(QFileInfo::exists(path("none.wav")));
+    EXPECT_FALSE(unpack.LastError.isEmpty());
+}
+
+TEST_F(PackStream, AmplitudeDivisorPacksHalfAndUnpacksDouble)
+{
+    const QByteArray samples(100, char(201));
+    const QString source = makeSource(samples, 4, 0);
+    TWavPack pack;
+    setUpLikeThePipeline(pack);
+    ASSERT_TRUE(pack.Start(source, 0, 0, samples.size(), 4, path("04.pkc"), 0, 90, 32, 2, 10, 0));
+    ASSERT_TRUE(packAll(pack));
+    const QByteArray ring = ReadAll(path("04.pkc"));
+    EXPECT_EQ(quint8(ring[17]), 2);
+    EXPECT_EQ(quint8(ring[1024 + 8]), 100);
+    TWavUnPack unpack;
+    const QByteArray wav = unpackAll(unpack, path("04.pkc"), path("a.wav"), 10, 0);
+    EXPECT_EQ(wav.mid(44), QByteArray(100, char(200)));
+}
+
+TEST_F(PackStream, UnpackedWavDeclaresTheRateOfThePacker)
+{
+    struct Case {
+        qint32 srcFreq;
+        quint32 declared;
+    } cases[] = {{8000, 8000}, {8192, 8192}};
+    for (const auto& c : cases) {
+        const QByteArray samples = SyntheticSpeech::Make(3000, 3);
+        const QString source = makeSource(samples, 4, 0);
+        TWavPack pack;
+        pack.src_CBRec = 1;
+        pack.smp_CBRec = 1;
+        pack.src_Freq = c.srcFreq;
+        const QString packed = path(QString("r%1.s7w").arg(c.srcFreq));
+        ASSERT_TRUE(pack.Start(source, 0, 0, samples.size(), 0, packed, 0, 90, 32, 1, 0, 3));
+        ASSERT_TRUE(packAll(pack));
+        TWavUnPack unpack;
+        unpack.smp_CBRec = 1024;
+        const QString wavPath = path(QString("r%1.wav").arg(c.srcFreq));
+        const QByteArray wav = unpackAll(unpack, packed, wavPath, 0, 0);
+        ASSERT_EQ(wav.size(), 44 + 3000);
+        TWavHeader header(wavPath);
+        EXPECT_EQ(header.SamplesPerSec(), c.declared);
+        EXPECT_EQ(header.DataSize(), 3000u);
+        EXPECT_EQ(header.RiffSize(), 3036u);
+    }
+}
+
+TEST_F(PackStream, ResamplingTakesTheNearestSample)
+{
+    auto block = ByteArrayOf(QByteArray("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09", 10));
+    const auto half = TWavPack::Resample(*block, 0.5);
+    EXPECT_EQ(BytesOf(half->Data(), half->Count()).toHex(), "0002040608");
+    const auto up = TWavPack::Resample(*block, 1.5); // 15 elements, the last ones take the last sample
+    EXPECT_EQ(up->Count(), 15);
+    EXPECT_EQ((*up)[14], 9);
+    EXPECT_EQ((*up)[1], 1); // 1 / 1.5 = 0.67 -> 1
+    EXPECT_EQ((*up)[3], 2); // 3 / 1.5 = 2
+}
+
+TEST_F(PackStream, FailedRingWriteIsReported)
+{
+    const QByteArray samples = SyntheticSpeech::Make(2000, 4);
+    const QString source = makeSource(samples, 4, 0);
+    TWavPack pack;
+    setUpLikeThePipeline(pack);
+    ASSERT_TRUE(pack.Start(source, 0, 0, samples.size(), 4, path("05.pkc"), 0, 90, 32, 1, 10, 0));
+    ASSERT_TRUE(QDir().mkpath(path("05.pkc"))); // a folder where the ring file should be
+    ASSERT_TRUE(pack.LoadNextBlock());
+    pack.PackBlock();
+    EXPECT_FALSE(pack.Append());
+    EXPECT_EQ(pack.RecordBytes, 0);
+}
+
+TEST_F(PackStream, UnreadableSourceFailsLoadNextBlock)
+{
+    TWavPack pack;
+    setUpLikeThePipeline(pack);
+    ASSERT_TRUE(pack.Start(path("missing.BUF"), 0, 0, 5000, 8, path("06.pkc"), 0, 90, 32, 1, 10, 0));
+    EXPECT_FALSE(pack.LoadNextBlock());
+}
+
+TEST_F(PackStream, DamagedBlockInTheRingFailsDecoding)
+{
+    const QByteArray samples = SyntheticSpeech::Make(9000, 5);
+    const QString source = makeSource(samples, 16, 0);
+    TWavPack pack;
+    setUpLikeThePipeline(pack);
+    ASSERT_TRUE(pack.Start(source, 0, 0, samples.size(), 16, path("07.pkc"), 0, 90, 32, 1, 30, 1));
+    ASSERT_TRUE(packAll(pack));
+    QByteArray ring = ReadAll(path("07.pkc"));
+    ring[1024 + 4] = char(0x7f); // the container now declares far more samples than its pictures hold
+    WriteAll(path("07.pkc"), ring);
+    TWavUnPack unpack;
+    ASSERT_TRUE(unpack.StartUnpack(path("07.pkc"), path("d.wav"), 30, 0));
+    ASSERT_TRUE(unpack.ReadNextBlock());
+    unpack.DecodeBlock();
+    EXPECT_FALSE(unpack.BlockOk);
+    EXPECT_FALSE(unpack.WriteBlock());
+}
+
+TEST_F(PackStream, HeaderDeclaringMoreThanTheRingHoldsIsRefused)
+{
+    S7wBlockHeader h;
+    h.SetTotalBytes(100);
+    h.SetPackedSize(50 * 1024 * 1024);
+    h.SetLastBlock(true);
+    QByteArray ring(8 * 1024, '\0');
+    std::memcpy(ring.data(), h.Bytes.data(), 24);
+    WriteAll(path("08.pkc"), ring);
+    TWavUnPack unpack;
+    ASSERT_TRUE(unpack.StartUnpack(path("08.pkc"), path("h.wav"), 8, 0));
+    EXPECT_FALSE(unpack.ReadNextBlock());
+}
+
+struct MethodCase {
+    int method;
+    double minSnr; // 0: exact
+};
+
+class PackMethods : public PackStream, public ::testing::WithParamInterface<MethodCase> {};
+
+// Every method round-trips a recording of three blocks that wraps around the channel buffer: same length, PCM
+// exactly, the others with their codec's quality.
+TEST_P(PackMethods, RecordingRoundTripsThroughThePackedRing)
+{
+    const auto [method, minSnr] = GetParam();
+    const QByteArray samples = SyntheticSpeech::Make(150000, 11);
+    const qint64 bufferRecords = 200;
+    const QString source = makeSource(samples, bufferRecords, 120 * 1024);
+    const QString target = path("09.pkc");
+    TWavPack pack;
+    setUpLikeThePipeline(pack);
+    ASSERT_TRUE(pack.Start(source, 0, 120 * 1024, samples.size(), bufferRecords, target, 7 * 1024, 90, 32, 1,
+                           2000, method));
+    ASSERT_TRUE(packAll(pack));
+    EXPECT_EQ(pack.BlocksRead, 3);
+    EXPECT_TRUE(pack.LastCodingError.isEmpty()) << pack.LastCodingError.toStdString();
+    EXPECT_EQ(pack.RecordBytes % 1024, 0);
+    EXPECT_EQ(pack.TargetPos, 7 * 1024 + pack.RecordBytes);
+
+    TWavUnPack unpack;
+    const QByteArray wav = unpackAll(unpack, target, path("m.wav"), 2000, 7 * 1024);
+    ASSERT_EQ(wav.size(), 44 + samples.size()) << unpack.LastError.toStdString();
+    EXPECT_EQ(unpack.BlocksDone, 3);
+    const QByteArray back = wav.mid(44);
+    if (minSnr == 0)
+        EXPECT_EQ(back, samples);
+    else
+        EXPECT_GT(SyntheticSpeech::SegmentalSnr(samples, back), minSnr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, PackMethods,
+                         ::testing::Values(MethodCase{0, 0}, MethodCase{1, 10}, MethodCase{2, 8}, MethodCase{3, 9},
+                                           MethodCase{4, 10}, MethodCase{5, 14}));
