@@ -64,6 +64,14 @@ void ShowError(const QString& step, const QString& details) {
   Deliver(step, details);
 }
 
+void ShowErrorAndJournal(const QString& step, const QString& details) {
+  try {
+    WriteLine(ErrorText(step, details));
+  } catch (...) {
+  }
+  if (CurrentHandler()) ShowError(step, details);
+}
+
 ErrorHandler SetErrorHandler(ErrorHandler handler) {
   QMutexLocker guard(&State().lock);
   ErrorHandler previous = std::move(State().handler);

@@ -24,6 +24,10 @@ QString ErrorText(const QString& step, const QString& details);
 // Reports a failure. Safe to call from any thread and from inside an error handler; never throws.
 void ShowError(const QString& step, const QString& details = QString());
 
+// For failures the journal must keep even when a box shows them ("Error in \"VASBufferReadyLeft\""): writes the
+// journal line at once on the calling thread, and, when a handler is installed, shows the box as ShowError does.
+void ShowErrorAndJournal(const QString& step, const QString& details = QString());
+
 // Installs the handler that replaces the journal line (an empty function restores the journal line).
 // Returns the handler that was installed before, so a caller can restore it.
 ErrorHandler SetErrorHandler(ErrorHandler handler);

@@ -73,6 +73,17 @@ TEST_F(ErrorNotifierTest, AnInstalledHandlerReplacesTheJournalLineAndCanBeRestor
   EXPECT_EQ(seen.size(), 2);
 }
 
+TEST_F(ErrorNotifierTest, AJournalledReportKeepsItsLineWithAndWithoutAHandler) {
+  ShowErrorAndJournal(QStringLiteral("VASBufferReadyLeft"));
+  EXPECT_EQ(Journal().count("Error in \"VASBufferReadyLeft\""), 1); // once, not twice, without a handler
+
+  QStringList seen;
+  SetErrorHandler([&](const QString& step, const QString&) { seen << step; });
+  ShowErrorAndJournal(QStringLiteral("VASBufferReadyLeft"), QStringLiteral("channel 3"));
+  EXPECT_EQ(seen, QStringList{QStringLiteral("VASBufferReadyLeft")});
+  EXPECT_TRUE(Journal().contains("Error in \"VASBufferReadyLeft\": channel 3\r"));
+}
+
 TEST_F(ErrorNotifierTest, AFailingHandlerStillLeavesTheReportInTheJournal) {
   SetErrorHandler([](const QString&, const QString&) { throw std::runtime_error("no screen"); });
   EXPECT_NO_THROW(ShowError(QStringLiteral("Tune")));
