@@ -55,6 +55,7 @@ void Tfrm_zn_o::Ask(const QString& caption, const QString& action)
     raise();
     activateWindow();
     ed_Psw->setFocus();
+    Q_EMIT Asked();
 }
 
 void Tfrm_zn_o::Cancel()

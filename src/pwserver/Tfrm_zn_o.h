@@ -28,6 +28,7 @@ public:
     QPushButton* BtB_Close = nullptr;
 
 Q_SIGNALS:
+    void Asked(); // the prompt is up and waits for the person
     void Answered(const QString& typed);
 
 protected:

@@ -110,6 +110,7 @@ void TZnServer::OnClientGone(const QString& client)
         o.object->deleteLater();
         return true;
     });
+    Q_EMIT ClientLeft(client);
     if (FClients.isEmpty())
         Q_EMIT LastClientLeft();
 }

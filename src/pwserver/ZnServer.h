@@ -46,6 +46,7 @@ public:
     QDBusObjectPath NewPavexSrv(const QString& client, QString* error);
 
 Q_SIGNALS:
+    void ClientLeft(const QString& client);
     void LastClientLeft();
 
 private:
