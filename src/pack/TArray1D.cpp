@@ -331,7 +331,19 @@ void TArray1D::WriteFloat(quint8* p, long double x) const
     }
 }
 
-qint64 TArray1D::GetInt(qint32 i) const { return ReadInt(ElementAt(qint64(i) - m_lo)); }
-void TArray1D::SetInt(qint32 i, qint64 v) { WriteInt(ElementAt(qint64(i) - m_lo), v); }
-long double TArray1D::GetFloat(qint32 i) const { return ReadFloat(ElementAt(qint64(i) - m_lo)); }
-void TArray1D::SetFloat(qint32 i, long double x) { WriteFloat(ElementAt(qint64(i) - m_lo), x); }
+const quint8* TArray1D::Element(qint32 i) const
+{
+    if (i < m_lo || i > m_hi)
+        throw std::out_of_range("array index out of range");
+    return ElementAt(qint64(i) - m_lo);
+}
+
+quint8* TArray1D::Element(qint32 i)
+{
+    return const_cast<quint8*>(static_cast<const TArray1D*>(this)->Element(i));
+}
+
+qint64 TArray1D::GetInt(qint32 i) const { return ReadInt(Element(i)); }
+void TArray1D::SetInt(qint32 i, qint64 v) { WriteInt(Element(i), v); }
+long double TArray1D::GetFloat(qint32 i) const { return ReadFloat(Element(i)); }
+void TArray1D::SetFloat(qint32 i, long double x) { WriteFloat(Element(i), x); }

@@ -92,6 +92,9 @@ protected:
 
     // Address of the element at the linear element offset from the storage start; checks the storage bounds.
     const quint8* ElementAt(qint64 linear) const;
+    // Address of element i of the range Lo..Hi; throws std::out_of_range outside it.
+    const quint8* Element(qint32 i) const;
+    quint8* Element(qint32 i);
     quint8* ElementAt(qint64 linear);
     qint64 ReadInt(const quint8* p) const;
     void WriteInt(quint8* p, qint64 v) const;
