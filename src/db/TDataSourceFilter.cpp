@@ -1,0 +1,189 @@
+#include "db/TDataSourceFilter.h"
+
+#include "db/DbErrors.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+
+static uint32_t get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+static void put32(char* p, uint32_t v)
+{
+    p[0] = char(v);
+    p[1] = char(v >> 8);
+    p[2] = char(v >> 16);
+    p[3] = char(v >> 24);
+}
+
+static QString indexError(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Error on open of database index file '%1'. %2").arg(path, reason);
+}
+
+std::vector<uint32_t> TDataSourceFilter::Parse(const QByteArray& bytes, uint32_t recordCount, const QString& path)
+{
+    if (bytes.size() < kHeaderSize)
+        throw EOpenCreateError(indexError(path, QStringLiteral("Invalid file header")));
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const uint32_t wordA = get32(p), count = get32(p + 4), wordB = get32(p + 8), check = get32(p + 12);
+    if (uint32_t(wordA + count + wordB) != check)
+        throw EOpenCreateError(indexError(path, QStringLiteral("Invalid file header")));
+    if (count > recordCount)
+        throw EOpenCreateError(indexError(path, QStringLiteral("It lists %1 records, the table holds %2")
+                                                    .arg(count).arg(recordCount)));
+    if (uint64_t(bytes.size()) < kHeaderSize + 4ull * count)
+        throw EOpenCreateError(indexError(path, QStringLiteral("The file is shorter than its header says")));
+    std::vector<uint32_t> recNos(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t r = get32(p + kHeaderSize + 4 * size_t(i));
+        if (r >= recordCount || (i > 0 && r <= recNos[i - 1]))
+            throw EOpenCreateError(indexError(
+                path, QStringLiteral("Entry %1 (record %2) lies outside the table or out of order").arg(i).arg(r)));
+        recNos[i] = r;
+    }
+    return recNos;
+}
+
+static QByteArray encodeHeader(uint32_t count)
+{
+    QByteArray header(TDataSourceFilter::kHeaderSize, '\0');
+    put32(header.data() + 4, count);
+    put32(header.data() + 12, count); // word A and word B are 0
+    return header;
+}
+
+QByteArray TDataSourceFilter::Encode(const std::vector<TMapEntry>& entries)
+{
+    QByteArray out = encodeHeader(uint32_t(entries.size()));
+    out.resize(kHeaderSize + 4 * qsizetype(entries.size()));
+    char* p = out.data() + kHeaderSize;
+    for (const auto& e : entries) {
+        put32(p, e.RecNo);
+        p += 4;
+    }
+    return out;
+}
+
+void TDataSourceFilter::Load(uint32_t recordCount)
+{
+    m_entries.clear();
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EOpenCreateError(indexError(m_path, file.errorString()));
+    // Read only what the header can claim: never more than the table's records.
+    const qint64 limit = std::min<qint64>(file.size(), kHeaderSize + 4 * qint64(recordCount));
+    const QByteArray bytes = file.read(std::max<qint64>(limit, kHeaderSize));
+    const std::vector<uint32_t> recNos = Parse(bytes, recordCount, m_path);
+    m_entries.resize(recNos.size());
+    for (size_t i = 0; i < recNos.size(); ++i)
+        m_entries[i] = {recNos[i], int32_t(i)};
+    m_changed = false;
+    m_prefixOnDisk = true;
+    m_savedCount = m_entries.size();
+}
+
+void TDataSourceFilter::Save()
+{
+    if (m_prefixOnDisk && m_savedCount <= m_entries.size()) {
+        QFile file(m_path);
+        if (file.open(QIODevice::ReadWrite) && file.size() >= kHeaderSize + 4 * qint64(m_savedCount)) {
+            const size_t tail = m_entries.size() - m_savedCount;
+            QByteArray bytes(4 * qsizetype(tail), '\0');
+            for (size_t i = 0; i < tail; ++i)
+                put32(bytes.data() + 4 * i, m_entries[m_savedCount + i].RecNo);
+            const QByteArray header = encodeHeader(uint32_t(m_entries.size()));
+            // The entries go first: until the header names them, a reader sees the old, consistent map.
+            bool ok = file.seek(kHeaderSize + 4 * qint64(m_savedCount)) && file.write(bytes) == bytes.size()
+                      && file.resize(kHeaderSize + 4 * qint64(m_entries.size())) && file.seek(0)
+                      && file.write(header) == header.size();
+            ok = file.flush() && ok;
+            if (!ok)
+                throw EDataWriteError(QStringLiteral("Can't write the index file '%1': %2").arg(m_path, file.errorString()));
+            m_savedCount = m_entries.size();
+            m_changed = false;
+            return;
+        }
+    }
+    QSaveFile file(m_path);
+    file.setDirectWriteFallback(false);
+    const QByteArray bytes = Encode(m_entries);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EDataWriteError(QStringLiteral("Can't write the index file '%1': %2").arg(m_path, file.errorString()));
+    m_prefixOnDisk = true;
+    m_savedCount = m_entries.size();
+    m_changed = false;
+}
+
+void TDataSourceFilter::Clear()
+{
+    m_entries.clear();
+    m_changed = false;
+    m_prefixOnDisk = false;
+    m_savedCount = 0;
+}
+
+void TDataSourceFilter::AddEntry(uint32_t recNo, int32_t recId)
+{
+    m_entries.push_back({recNo, recId});
+    m_changed = true;
+}
+
+bool TDataSourceFilter::RemoveEntry(uint32_t recNo)
+{
+    const int pos = FindRecNo(recNo);
+    if (pos < 0)
+        return false;
+    m_entries.erase(m_entries.begin() + pos);
+    MarkChanged();
+    return true;
+}
+
+void TDataSourceFilter::RemoveSorted(const std::vector<uint32_t>& sorted)
+{
+    if (sorted.empty())
+        return;
+    const size_t before = m_entries.size();
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [&](const TMapEntry& e) {
+                                       return std::binary_search(sorted.begin(), sorted.end(), e.RecNo);
+                                   }),
+                    m_entries.end());
+    if (m_entries.size() != before)
+        MarkChanged();
+}
+
+int TDataSourceFilter::FindRecNo(uint32_t recNo) const
+{
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), recNo,
+                               [](const TMapEntry& e, uint32_t r) { return e.RecNo < r; });
+    return it != m_entries.end() && it->RecNo == recNo ? int(it - m_entries.begin()) : -1;
+}
+
+int TDataSourceFilter::FindId(int32_t recId) const
+{
+    // Ids ascend as unsigned values, as the record numbers do.
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), uint32_t(recId),
+                               [](const TMapEntry& e, uint32_t id) { return uint32_t(e.RecId) < id; });
+    return it != m_entries.end() && it->RecId == recId ? int(it - m_entries.begin()) : -1;
+}
+
+int TDataSourceFilter::PositionOfRecNo(uint32_t recNo) const { return std::max(FindRecNo(recNo), 0); }
+
+int32_t TDataSourceFilter::IdOfRecNo(uint32_t recNo) const
+{
+    const int p = FindRecNo(recNo);
+    return p < 0 ? 0 : m_entries[size_t(p)].RecId;
+}
+
+uint32_t TDataSourceFilter::RecNoOfId(int32_t recId) const
+{
+    const int p = FindId(recId);
+    return p < 0 ? 0 : m_entries[size_t(p)].RecNo;
+}
+
+int TDataSourceFilter::PositionOfId(int32_t recId) const { return std::max(FindId(recId), 0); }

@@ -1,0 +1,206 @@
+#include "db/TField.h"
+
+#include "db/DateTimeFormat.h"
+#include "db/DbErrors.h"
+#include "db/TPVXDataSource.h"
+#include "db/TTableFields.h"
+
+#include <cstring>
+
+static std::bitset<256> charSet(const char* chars)
+{
+    std::bitset<256> set;
+    for (const char* p = chars; *p; ++p)
+        set.set(uint8_t(*p));
+    return set;
+}
+
+static const char kDigits[] = "0123456789";
+
+TField::TField(TTableFields* owner, int id) : m_owner(owner), m_id(id)
+{
+    ValidChars = charSet(kDigits);
+    DisplayFormat = DateTimeFormat::RegionalShortDate();
+}
+
+QString TField::DisplayName() const
+{
+    return FieldName.isEmpty() ? QStringLiteral("TField") : FieldName;
+}
+
+void TField::SetFieldType(TFieldTypes type)
+{
+    m_type = type;
+    switch (type) {
+    case ftByte:
+    case ftWord:
+    case ftDWORD: ValidChars = charSet(kDigits); break;
+    case ftInteger: ValidChars = charSet("+-0123456789"); break;
+    case ftDouble: ValidChars = charSet("+-0123456789Ee."); break;
+    case ftString: ValidChars.set(); break;
+    case ftTimeDate:
+    case ftDate:
+        ValidChars = charSet("/0123456789:AMPamp");
+        DisplayFormat = DateTimeFormat::RegionalShortDate();
+        break;
+    case ftTime:
+        ValidChars = charSet("0123456789:AMPamp");
+        DisplayFormat = DateTimeFormat::RegionalShortTime();
+        break;
+    }
+    if (type != ftString)
+        FieldSize = FieldTypeSize(type);
+}
+
+template <typename T> static T loadLE(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v); // the build targets are little-endian, as the files are
+    return v;
+}
+
+double TField::NumberIn(const uint8_t* image) const
+{
+    const uint8_t* p = image + Offset;
+    switch (m_type) {
+    case ftByte: return p[0];
+    case ftWord: return loadLE<uint16_t>(p);
+    case ftDWORD: return loadLE<uint32_t>(p);
+    case ftInteger: return loadLE<int32_t>(p);
+    case ftString: return 0.0;
+    default: return loadLE<double>(p);
+    }
+}
+
+TVariant TField::ValueIn(const uint8_t* image) const
+{
+    const uint8_t* p = image + Offset;
+    switch (m_type) {
+    case ftByte: return TVariant(p[0]);
+    case ftWord: return TVariant(loadLE<uint16_t>(p));
+    case ftDWORD: return TVariant(loadLE<uint32_t>(p));
+    case ftInteger: return TVariant(loadLE<int32_t>(p));
+    case ftString: {
+        const void* zero = std::memchr(p, 0, FieldSize);
+        const size_t n = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : FieldSize;
+        return TVariant::FromUtf8(QByteArray(reinterpret_cast<const char*>(p), qsizetype(n)));
+    }
+    default: return TVariant(loadLE<double>(p));
+    }
+}
+
+static void checkReadable(const TTableFields* owner, const TField* f)
+{
+    if (!owner || !owner->Buffer || uint64_t(f->Offset) + f->FieldSize > owner->BufferSize || f->Offset < 1)
+        throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
+}
+
+TVariant TField::Value() const
+{
+    checkReadable(m_owner, this);
+    return ValueIn(m_owner->Buffer);
+}
+
+double TField::AsFloat() const
+{
+    if (m_type == ftString)
+        throw EConvertTypeError(QStringLiteral("Conversion error"));
+    checkReadable(m_owner, this);
+    return NumberIn(m_owner->Buffer);
+}
+
+QString TField::DisplayText() const
+{
+    const TVariant v = Value();
+    switch (m_type) {
+    case ftString: return v.ToString();
+    case ftDouble: return QString::number(NumberIn(m_owner->Buffer), 'g', 15);
+    case ftTimeDate:
+    case ftTime:
+    case ftDate: {
+        const QString text = DateTimeFormat::Format(DisplayFormat, NumberIn(m_owner->Buffer));
+        if (text.isNull())
+            throw EConvertTypeError(QStringLiteral("Conversion error"));
+        return text;
+    }
+    default: return v.ToString();
+    }
+}
+
+bool TField::IsValidChar(QChar c) const
+{
+    if (c.unicode() > 255)
+        return m_type == ftString;
+    return ValidChars.test(c.unicode());
+}
+
+void TField::Assign(const TField& other)
+{
+    SetFieldType(other.m_type);
+    FieldSize = other.FieldSize;
+    FieldName = other.FieldName;
+    ValidChars = other.ValidChars;
+    DisplayFormat = other.DisplayFormat;
+    Offset = other.Offset;
+}
+
+// Length of the longest prefix of at most max bytes that does not end inside a UTF-8 sequence.
+static qsizetype utf8Cut(const QByteArray& text, qsizetype max)
+{
+    if (text.size() <= max)
+        return text.size();
+    qsizetype n = max;
+    while (n > 0 && (uint8_t(text.at(n)) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+bool TField::store(const TVariant& value)
+{
+    uint8_t* p = m_owner->Buffer + Offset;
+    if (IsIntegerType(m_type)) {
+        int64_t v = 0;
+        if (value.IsString() && value.ToUtf8().trimmed().isEmpty())
+            v = 0;
+        else if (!value.ToInt64(v) || v < INT32_MIN || v > int64_t(UINT32_MAX))
+            return false;
+        const uint32_t low = uint32_t(uint64_t(v));
+        std::memcpy(p, &low, FieldSize < 4 ? FieldSize : 4);
+        return true;
+    }
+    if (m_type == ftString) {
+        if (value.IsNull())
+            return true;
+        const QByteArray text = value.ToUtf8();
+        const qsizetype n = utf8Cut(text, qsizetype(FieldSize));
+        std::memcpy(p, text.constData(), size_t(n));
+        std::memset(p + n, 0, FieldSize - size_t(n));
+        return true;
+    }
+    double d = 0.0;
+    bool ok = true;
+    if (value.IsString()) {
+        const QString text = value.ToString().trimmed();
+        if (text.isEmpty())
+            d = 0.0;
+        else if (m_type == ftDouble)
+            ok = value.ToDouble(d);
+        else
+            ok = DateTimeFormat::Parse(text, m_type, d);
+    } else {
+        ok = value.ToDouble(d);
+    }
+    if (ok)
+        std::memcpy(p, &d, 8);
+    return true; // a double or date that did not convert leaves the bytes but still writes the record back
+}
+
+void TField::SetValue(const TVariant& value)
+{
+    if (!m_owner || !m_owner->Buffer || uint64_t(Offset) + FieldSize > m_owner->BufferSize || Offset < 1)
+        return;
+    if (!store(value))
+        return;
+    if (m_owner->AutoWrite && m_owner->DataSource && m_owner->RecNo >= 0)
+        m_owner->DataSource->WriteRecord(m_owner->RecNo, m_owner->Buffer);
+}

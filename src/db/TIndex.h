@@ -1,0 +1,61 @@
+#pragma once
+// A field index of a table cursor: the cursor's filtered records ordered by the value of one field.
+// Ascending: smaller key first, equal keys by ascending record number; descending reverses both, so the
+// order is total. Kept in memory only; maintained by binary insertion.
+
+#include "db/TFieldTypes.h"
+#include "db/TUnit.h"
+
+#include <unordered_map>
+#include <vector>
+
+class TPVXTable;
+
+class TIndex {
+public:
+    TIndex(TPVXTable* table, int fieldPos) : m_table(table), m_fieldPos(fieldPos) {}
+
+    int FieldPos() const { return m_fieldPos; }
+    // Takes the cursor's filtered records, reads each key and sorts for the cursor's direction.
+    void Build();
+    // Adds the filtered entry at filterPos; returns its position in the index, or -1.
+    int InsertEntry(int filterPos);
+    // Reads the record's key again and moves its entry; returns the new position, or -1 when absent.
+    int UpdateEntry(uint32_t recNo);
+    void RemoveEntry(int32_t recId);
+    void RemoveRecNos(const std::vector<uint32_t>& sorted);
+    // Position of a record id, 0 when absent.
+    int PositionOfId(int32_t recId) const { return std::max(FindId(recId), 0); }
+    int FindId(int32_t recId) const;
+    // The entry's record id (0 for an empty index, the last entry's id at or past the end).
+    int32_t IdOfPosition(int pos) const;
+    uint32_t RecNoOfPosition(int pos) const;
+    // Sorts for the direction when it differs from the last sort or the index is stale.
+    void SetDirection(TSortDirections direction);
+    TSortDirections Direction() const { return m_dir; }
+    void MarkStale() { m_stale = true; }
+    bool Stale() const { return m_stale; }
+    int Count() const { return int(m_list.size()); }
+    const std::vector<TUnit>& List() const { return m_list; }
+    void Clear();
+
+    // Key order of two entries for a direction.
+    static bool Before(const TUnit& a, const TUnit& b, TSortDirections dir, bool text);
+
+private:
+    TPVXTable* m_table;
+    int m_fieldPos;
+    std::vector<TUnit> m_list;
+    bool m_stale = true;
+    TSortDirections m_dir = sdAscending;
+    bool m_sorted = false;
+    // Id to its entry's key and record number, made on first need and kept up to date afterwards.
+    mutable std::unordered_map<int32_t, std::pair<TVariant, uint32_t>> m_byId;
+    mutable bool m_byIdValid = false;
+
+    bool isText() const;
+    TVariant keyOf(uint32_t recNo) const;
+    void sort();
+    void ensureById() const;
+    int insertSorted(TUnit unit);
+};

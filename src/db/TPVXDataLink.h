@@ -1,0 +1,32 @@
+#pragma once
+// How a viewer (the data grid) follows a table cursor. The base versions do nothing unless stated.
+
+class TPVXTable;
+
+class TPVXDataLink {
+public:
+    virtual ~TPVXDataLink() = default;
+
+    TPVXTable* Table() const { return m_table; }
+    bool LinkActive() const { return m_active; }
+
+    virtual void ActiveChanged() {}
+    // Base: takes the cursor's state as the active flag and calls ActiveChanged.
+    virtual void TableChanged();
+    virtual void DataChanged() {}
+    virtual void OrderChanged() {}
+    virtual void FilterChanged() {}
+    virtual void RowChanged(int row) { (void)row; }
+    virtual void TableDestroying() {}
+    virtual void RecordChanged() {}
+    virtual void CurrentDeleting() {}
+
+    // Stores the cursor and calls TableChanged.
+    void SetTable(TPVXTable* table);
+    // Stores the flag and calls ActiveChanged.
+    void SetActive(bool active);
+
+private:
+    TPVXTable* m_table = nullptr;
+    bool m_active = false;
+};

@@ -1,0 +1,639 @@
+#include "db/TPVXDataSource.h"
+
+#include "db/DbErrors.h"
+#include "db/DbHandshake.h"
+#include "db/TPVXTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace TableFormat;
+
+namespace {
+
+bool preadAll(int fd, void* buffer, size_t count, uint64_t pos)
+{
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, p, count, off_t(pos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        pos += uint64_t(n);
+        count -= size_t(n);
+    }
+    return true;
+}
+
+bool pwriteAll(int fd, const void* buffer, size_t count, uint64_t pos)
+{
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    while (count > 0) {
+        const ssize_t n = ::pwrite(fd, p, count, off_t(pos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        pos += uint64_t(n);
+        count -= size_t(n);
+    }
+    return true;
+}
+
+QString withExtension(const QString& name)
+{
+    return QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".cds") : name;
+}
+
+QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+} // namespace
+
+TPVXDataSource::TPVXDataSource() = default;
+
+TPVXDataSource::~TPVXDataSource()
+{
+    DataLock lock(m_mutex);
+    try {
+        closeTable();
+    } catch (...) {
+    }
+    const auto cursors = m_cursors;
+    for (TPVXTable* c : cursors)
+        c->onDataSourceDestroying();
+    m_cursors.clear();
+}
+
+template <typename F> void TPVXDataSource::forEachActiveCursor(F f)
+{
+    const auto cursors = m_cursors; // a handler may detach a cursor
+    for (TPVXTable* c : cursors)
+        if (c->Active())
+            f(c);
+}
+
+QString TPVXDataSource::DatabaseName() const
+{
+    DataLock lock(m_mutex);
+    return m_databaseName;
+}
+
+void TPVXDataSource::SetDatabaseName(const QString& folder)
+{
+    DataLock lock(m_mutex);
+    if (m_active)
+        throw EPropertyAssignError(
+            QStringLiteral("Can't assign value to DatabaseName property while DataSource is active."));
+    m_databaseName = folder;
+}
+
+QString TPVXDataSource::TableName() const
+{
+    DataLock lock(m_mutex);
+    return m_tableName;
+}
+
+void TPVXDataSource::SetTableName(const QString& name)
+{
+    DataLock lock(m_mutex);
+    if (name == m_tableName)
+        return;
+    const bool wasActive = m_active;
+    SetActive(false);
+    m_tableName = name;
+    if (wasActive)
+        SetActive(true);
+}
+
+void TPVXDataSource::SetDefFields(const TTableFields& fields)
+{
+    DataLock lock(m_mutex);
+    m_defFields.Assign(fields);
+}
+
+bool TPVXDataSource::ReadOnly() const
+{
+    DataLock lock(m_mutex);
+    return m_readOnly || m_fallbackReadOnly;
+}
+
+void TPVXDataSource::SetReadOnly(bool readOnly)
+{
+    DataLock lock(m_mutex);
+    m_readOnly = readOnly;
+}
+
+bool TPVXDataSource::ReadOnlyFallback() const
+{
+    DataLock lock(m_mutex);
+    return m_fallbackReadOnly;
+}
+
+bool TPVXDataSource::Active() const
+{
+    DataLock lock(m_mutex);
+    return m_active;
+}
+
+TTableHeader TPVXDataSource::Header() const
+{
+    DataLock lock(m_mutex);
+    return m_header;
+}
+
+uint32_t TPVXDataSource::RecordCount() const
+{
+    DataLock lock(m_mutex);
+    return m_header.RecordCount;
+}
+
+uint32_t TPVXDataSource::RecordLength() const
+{
+    DataLock lock(m_mutex);
+    return m_header.RecordLength;
+}
+
+QString TPVXDataSource::FullPath() const
+{
+    DataLock lock(m_mutex);
+    return m_databaseName + withExtension(m_tableName);
+}
+
+QString TPVXDataSource::MapPath() const
+{
+    const QString path = FullPath();
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    return path.left(path.size() - suffix.size()) + QStringLiteral("dnx");
+}
+
+void TPVXDataSource::notifyState()
+{
+    const auto cursors = m_cursors;
+    for (TPVXTable* c : cursors)
+        c->onDataSourceState();
+}
+
+void TPVXDataSource::SetActive(bool active)
+{
+    DataLock lock(m_mutex);
+    if (active != m_active) {
+        try {
+            if (active)
+                openTable();
+            else
+                closeTable();
+        } catch (...) {
+            notifyState();
+            throw;
+        }
+    }
+    notifyState();
+}
+
+// ---- open, create, close -------------------------------------------------------------------------------
+
+void TPVXDataSource::createTable()
+{
+    const QString path = FullPath();
+    if (m_defFields.Count() == 0)
+        throw EOpenCreateError(QStringLiteral("Fields structure is not defined."));
+    for (int i = 0; i < m_defFields.Count(); ++i)
+        if (m_defFields[i]->FieldSize == 0)
+            throw EOpenCreateError(QStringLiteral("Field '%1' has no size.").arg(m_defFields[i]->FieldName));
+    if (!m_databaseName.isEmpty() && !QDir(m_databaseName).exists() && !QDir().mkpath(m_databaseName))
+        throw EOpenCreateError(QStringLiteral("Can't create the folder '%1'").arg(m_databaseName));
+
+    const QByteArray area = EncodeDescriptors(m_defFields);
+    TTableHeader h;
+    h.DataOffset = kHeaderSize + uint32_t(area.size());
+    h.RecordCount = h.CountCopy = 0;
+    h.RecordLength = m_defFields.RecordLength();
+    h.FieldCount = uint32_t(m_defFields.Count());
+    Checksum(h, area, h.Checksum);
+    QByteArray bytes(kHeaderSize, '\0');
+    EncodeHeader(h, reinterpret_cast<uint8_t*>(bytes.data()));
+    bytes += area;
+
+    // The file appears complete or not at all.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EOpenCreateError(QStringLiteral("Can't create the table '%1': %2").arg(path, file.errorString()));
+    TDataSourceFilter emptyMap;
+    emptyMap.SetPath(MapPath());
+    try {
+        emptyMap.Save();
+    } catch (const EDbError& e) {
+        throw EOpenCreateError(e.Message());
+    }
+}
+
+void TPVXDataSource::openTable()
+{
+    if (QFileInfo(m_tableName).suffix().isEmpty())
+        m_tableName = withExtension(m_tableName);
+    const QString path = FullPath();
+    if (!QFileInfo::exists(path))
+        createTable();
+    if (!QFileInfo::exists(path))
+        throw EOpenCreateError(QStringLiteral("The table '%1' not exists").arg(path));
+
+    const QByteArray native = QFile::encodeName(path);
+    m_fallbackReadOnly = false;
+    if (!m_readOnly) {
+        m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(m_fd); // another writer holds the table
+            m_fd = -1;
+        }
+        if (m_fd < 0)
+            m_fallbackReadOnly = true;
+    }
+    if (m_fd < 0)
+        m_fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        throw EOpenCreateError(OpenErrorText(path, sysError()));
+
+    try {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            throw EOpenCreateError(OpenErrorText(path, sysError()));
+        const uint64_t fileSize = uint64_t(st.st_size);
+        uint8_t raw[kHeaderSize];
+        if (fileSize < kHeaderSize || !preadAll(m_fd, raw, kHeaderSize, 0))
+            throw EOpenCreateError(OpenErrorText(path, QStringLiteral("Invalid file header")));
+        const TTableHeader h = DecodeHeader(raw);
+        uint32_t sum = 0;
+        if (h.RecordCount != h.CountCopy || h.DataOffset < kHeaderSize
+            || h.DataOffset - kHeaderSize > kMaxDescriptorArea)
+            throw EOpenCreateError(OpenErrorText(path, QStringLiteral("Invalid file header")));
+        if (fileSize < h.DataOffset)
+            throw EOpenCreateError(OpenErrorText(path, QStringLiteral("The file is shorter than its header says")));
+        QByteArray area(qsizetype(h.DataOffset - kHeaderSize), '\0');
+        if (!area.isEmpty() && !preadAll(m_fd, area.data(), size_t(area.size()), kHeaderSize))
+            throw EOpenCreateError(OpenErrorText(path, QStringLiteral("The file is shorter than its header says")));
+        if (!Checksum(h, area, sum) || sum != h.Checksum)
+            throw EOpenCreateError(OpenErrorText(path, QStringLiteral("Invalid file header")));
+        DecodeDescriptors(area, h, m_storedFields, path);
+        if (fileSize < uint64_t(h.DataOffset) + uint64_t(h.RecordCount) * (uint64_t(h.RecordLength) + 1))
+            throw EOpenCreateError(OpenErrorText(path, QStringLiteral("The file is shorter than its header says")));
+
+        m_header = h;
+        m_descriptorArea = area;
+        m_recordBuffer.assign(slotSize(), 0);
+        m_blankRecord.assign(slotSize(), 0);
+        m_storedFields.Bind(m_recordBuffer.data(), slotSize());
+        m_storedFields.AutoWrite = true;
+        m_storedFields.DataSource = this;
+        m_storedFields.RecNo = -1;
+        loadMap();
+    } catch (...) {
+        releaseFile();
+        throw;
+    }
+    m_active = true;
+}
+
+void TPVXDataSource::loadMap()
+{
+    m_map.Clear();
+    m_map.SetPath(MapPath());
+    if (!QFileInfo::exists(m_map.Path())) {
+        rebuildMap();
+        if (!ReadOnly())
+            m_map.Save();
+        return;
+    }
+    m_map.Load(m_header.RecordCount);
+    // Records appended after the map was last saved (the header reached the disk, the map did not) are
+    // live records past the map's last entry: take them in.
+    const int64_t from = m_map.Count() ? int64_t(m_map.At(m_map.Count() - 1).RecNo) + 1 : 0;
+    Scanner scanner(*this);
+    for (int64_t r = from; r < int64_t(m_header.RecordCount); ++r)
+        if (scanner.Get(uint32_t(r))[0] != 1)
+            m_map.AddEntry(uint32_t(r), int32_t(m_map.Count()));
+    m_nextRecId = m_map.Count();
+}
+
+void TPVXDataSource::rebuildMap()
+{
+    m_map.Clear();
+    const int64_t last = LastLiveRecord();
+    Scanner scanner(*this);
+    for (int64_t r = 0; r <= last; ++r)
+        if (scanner.Get(uint32_t(r))[0] != 1)
+            m_map.AddEntry(uint32_t(r), int32_t(m_map.Count()));
+    m_map.MarkChanged();
+    m_nextRecId = m_map.Count();
+}
+
+void TPVXDataSource::releaseFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // also gives up the writer's lock
+    m_fd = -1;
+    m_storedFields.Bind(nullptr, 0);
+    m_storedFields.RecNo = -1;
+    m_recordBuffer.clear();
+    m_blankRecord.clear();
+    m_map.Clear();
+    m_fallbackReadOnly = false;
+}
+
+void TPVXDataSource::closeTable()
+{
+    if (!m_active)
+        return;
+    // The header first: a map that lags behind is completed at the next open, one that runs ahead is not.
+    QString failure;
+    if (!ReadOnly()) {
+        try {
+            writeHeader();
+            if (m_map.Changed())
+                m_map.Save();
+        } catch (const EDbError& e) {
+            failure = e.Message();
+        }
+    }
+    releaseFile();
+    m_active = false;
+    if (!failure.isEmpty())
+        throw EDataWriteError(failure);
+}
+
+void TPVXDataSource::writeHeader()
+{
+    if (ReadOnly() || m_fd < 0)
+        return;
+    m_header.CountCopy = m_header.RecordCount;
+    Checksum(m_header, m_descriptorArea, m_header.Checksum);
+    uint8_t raw[kHeaderSize];
+    EncodeHeader(m_header, raw);
+    if (!pwriteAll(m_fd, raw, kHeaderSize, 0))
+        throw EDataWriteError(QStringLiteral("Can't write the header of '%1': %2").arg(FullPath(), sysError()));
+}
+
+// ---- records -------------------------------------------------------------------------------------------
+
+uint64_t TPVXDataSource::slotPos(uint32_t recNo) const
+{
+    return uint64_t(m_header.DataOffset) + uint64_t(recNo) * slotSize();
+}
+
+void TPVXDataSource::readSlots(uint32_t first, uint32_t count, uint8_t* buffer)
+{
+    if (!m_active && m_fd < 0)
+        throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
+    if (uint64_t(first) + count > m_header.RecordCount)
+        throw EDataReadError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
+                                 .arg(uint64_t(first) + count - 1).arg(FullPath()).arg(m_header.RecordCount));
+    if (!preadAll(m_fd, buffer, size_t(count) * slotSize(), slotPos(first)))
+        throw EDataReadError(QStringLiteral("The table '%1' is shorter than its header says").arg(FullPath()));
+}
+
+void TPVXDataSource::readSlot(int64_t recNo, uint8_t* buffer)
+{
+    if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
+        throw EDataReadError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
+                                 .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
+    readSlots(uint32_t(recNo), 1, buffer);
+}
+
+const uint8_t* TPVXDataSource::Scanner::Get(uint32_t recNo)
+{
+    if (recNo >= m_first && recNo - m_first < m_count)
+        return m_block.data() + size_t(recNo - m_first) * m_ds.slotSize();
+    if (recNo >= m_ds.m_header.RecordCount)
+        throw EDataReadError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
+                                 .arg(recNo).arg(m_ds.FullPath()).arg(m_ds.m_header.RecordCount));
+    const uint32_t perBlock = std::max<uint32_t>(1, (256u * 1024u) / m_ds.slotSize());
+    const uint32_t count = std::min<uint32_t>(perBlock, m_ds.m_header.RecordCount - recNo);
+    m_block.resize(size_t(count) * m_ds.slotSize());
+    m_count = 0;
+    m_ds.readSlots(recNo, count, m_block.data());
+    m_first = recNo;
+    m_count = count;
+    return m_block.data();
+}
+
+int TPVXDataSource::FieldIndex(const QString& name) const
+{
+    DataLock lock(m_mutex);
+    return m_storedFields.IndexOf(name);
+}
+
+uint8_t* TPVXDataSource::RecordBuffer()
+{
+    DataLock lock(m_mutex);
+    return m_recordBuffer.empty() ? nullptr : m_recordBuffer.data();
+}
+
+void TPVXDataSource::LoadRecord(int64_t recNo)
+{
+    DataLock lock(m_mutex);
+    if (!m_active)
+        throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
+    readSlot(recNo, m_recordBuffer.data());
+    m_storedFields.RecNo = recNo;
+}
+
+int TPVXDataSource::ReadRecord(int64_t recNo, uint8_t* buffer)
+{
+    DataLock lock(m_mutex);
+    if (!m_active)
+        throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
+    readSlot(recNo, buffer);
+    return int(slotSize());
+}
+
+void TPVXDataSource::WriteRecord(int64_t recNo, const uint8_t* image)
+{
+    DataLock lock(m_mutex);
+    if (!m_active || ReadOnly())
+        return;
+    if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
+        throw EDataWriteError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
+                                  .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
+    if (BeforePost)
+        BeforePost(this);
+    if (!pwriteAll(m_fd, image, slotSize(), slotPos(uint32_t(recNo))))
+        throw EDataWriteError(QStringLiteral("Can't write record %1 of '%2': %3").arg(recNo).arg(FullPath(), sysError()));
+    if (image != m_recordBuffer.data() && m_storedFields.RecNo == recNo)
+        std::memcpy(m_recordBuffer.data(), image, slotSize());
+    // A record without a map entry (deleted) has no id: no cursor shows it.
+    const int pos = m_map.FindRecNo(uint32_t(recNo));
+    if (pos >= 0) {
+        const int32_t id = m_map.At(pos).RecId;
+        forEachActiveCursor([&](TPVXTable* c) { c->onRecordRewritten(id); });
+    }
+    if (AfterPost)
+        AfterPost(this);
+}
+
+int TPVXDataSource::AppendBlank()
+{
+    DataLock lock(m_mutex);
+    if (!m_active || ReadOnly())
+        return 0;
+    if (BeforePost)
+        BeforePost(this);
+    const uint32_t recNo = m_header.RecordCount;
+    if (recNo == UINT32_MAX || slotPos(recNo) + slotSize() > uint64_t(INT64_MAX))
+        throw EDataWriteError(QStringLiteral("The table '%1' is full").arg(FullPath()));
+    if (!pwriteAll(m_fd, m_blankRecord.data(), slotSize(), slotPos(recNo)))
+        throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), sysError()));
+    std::memcpy(m_recordBuffer.data(), m_blankRecord.data(), slotSize());
+    m_storedFields.RecNo = recNo;
+    ++m_header.RecordCount;
+    m_map.AddEntry(recNo, int32_t(recNo));
+    ++m_nextRecId;
+    const int pos = m_map.Count() - 1;
+    forEachActiveCursor([&](TPVXTable* c) { c->onRecordAdded(pos); });
+    if (AfterPost)
+        AfterPost(this);
+    return pos;
+}
+
+void TPVXDataSource::truncate()
+{
+    m_header.RecordCount = 0;
+    if (::ftruncate(m_fd, off_t(m_header.DataOffset)) != 0)
+        throw EDataWriteError(QStringLiteral("Can't shorten '%1': %2").arg(FullPath(), sysError()));
+    // The header follows at once: a header that names slots the file no longer has would not open.
+    writeHeader();
+}
+
+void TPVXDataSource::DeleteRecord(int64_t recNo)
+{
+    DbHandshake::Guard handshake;
+    DataLock lock(m_mutex);
+    if (!m_active || ReadOnly())
+        return;
+    if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
+        throw EDataWriteError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
+                                  .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
+    const uint8_t deleted = 1;
+    if (!pwriteAll(m_fd, &deleted, 1, slotPos(uint32_t(recNo))))
+        throw EDataWriteError(QStringLiteral("Can't delete record %1 of '%2': %3").arg(recNo).arg(FullPath(), sysError()));
+    const int pos = m_map.FindRecNo(uint32_t(recNo));
+    if (pos < 0)
+        return; // already deleted: the other entries stay as they are
+    const int32_t id = m_map.At(pos).RecId;
+    forEachActiveCursor([&](TPVXTable* c) { c->onRecordRemoving(id); });
+    m_map.RemoveEntry(uint32_t(recNo));
+    if (m_map.Count() == 0)
+        truncate();
+}
+
+void TPVXDataSource::DeleteRecords(const std::vector<int64_t>& recNos)
+{
+    DbHandshake::Guard handshake;
+    DataLock lock(m_mutex);
+    if (!m_active || ReadOnly())
+        return;
+    std::vector<uint32_t> sorted;
+    sorted.reserve(recNos.size());
+    for (int64_t r : recNos)
+        if (r >= 0 && r < int64_t(m_header.RecordCount))
+            sorted.push_back(uint32_t(r));
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    const uint8_t deleted = 1;
+    for (uint32_t r : sorted)
+        if (!pwriteAll(m_fd, &deleted, 1, slotPos(r)))
+            throw EDataWriteError(QStringLiteral("Can't delete record %1 of '%2': %3").arg(r).arg(FullPath(), sysError()));
+    m_map.RemoveSorted(sorted);
+    if (m_map.Count() == 0)
+        truncate();
+    forEachActiveCursor([&](TPVXTable* c) { c->onRecordsRemoved(sorted); });
+    Flush();
+}
+
+void TPVXDataSource::Flush()
+{
+    DataLock lock(m_mutex);
+    if (!m_active || ReadOnly())
+        return;
+    writeHeader();
+    if (m_map.Changed() || !QFileInfo::exists(m_map.Path()))
+        m_map.Save();
+}
+
+bool TPVXDataSource::IsDeleted(int64_t recNo)
+{
+    DataLock lock(m_mutex);
+    if (!m_active)
+        throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
+    if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
+        throw EDataReadError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
+                                 .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
+    uint8_t status = 0;
+    if (!preadAll(m_fd, &status, 1, slotPos(uint32_t(recNo))))
+        throw EDataReadError(QStringLiteral("The table '%1' is shorter than its header says").arg(FullPath()));
+    return status == 1;
+}
+
+int64_t TPVXDataSource::LastLiveRecord()
+{
+    DataLock lock(m_mutex);
+    if (m_fd < 0)
+        return -1;
+    const uint32_t perBlock = std::max<uint32_t>(1, (256u * 1024u) / slotSize());
+    std::vector<uint8_t> block;
+    uint32_t end = m_header.RecordCount;
+    while (end > 0) {
+        const uint32_t first = end > perBlock ? end - perBlock : 0;
+        block.resize(size_t(end - first) * slotSize());
+        readSlots(first, end - first, block.data());
+        for (uint32_t r = end; r-- > first;)
+            if (block[size_t(r - first) * slotSize()] != 1)
+                return r;
+        end = first;
+    }
+    return -1;
+}
+
+void TPVXDataSource::BeginAppend()
+{
+    DbHandshake::Acquire();
+    DataLock lock(m_mutex);
+    ++m_appendDepth;
+}
+
+void TPVXDataSource::EndAppend()
+{
+    {
+        DataLock lock(m_mutex);
+        if (m_appendDepth <= 0 || !DbHandshake::HeldByThisThread())
+            return;
+        --m_appendDepth;
+    }
+    DbHandshake::Release();
+}
+
+void TPVXDataSource::AttachCursor(TPVXTable* cursor)
+{
+    DataLock lock(m_mutex);
+    if (std::find(m_cursors.begin(), m_cursors.end(), cursor) == m_cursors.end())
+        m_cursors.push_back(cursor);
+    cursor->onDataSourceState();
+}
+
+void TPVXDataSource::DetachCursor(TPVXTable* cursor)
+{
+    DataLock lock(m_mutex);
+    m_cursors.erase(std::remove(m_cursors.begin(), m_cursors.end(), cursor), m_cursors.end());
+}

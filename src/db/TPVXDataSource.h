@@ -1,0 +1,153 @@
+#pragma once
+// One open table: the ".cds" table file (header, field descriptors, fixed-length record slots) and its
+// ".dnx" record map. Reads and writes record images by record number, appends zeroed records, marks records
+// deleted and keeps the header and the map up to date. Attached cursors hear of every append, rewrite and
+// delete.
+//
+// Threads: every operation takes the data source's lock (Mutex()); a caller that needs several operations to
+// stay together (append, fill, post) holds it across them with a DataLock. Whoever also takes the append/delete
+// handshake (BeginAppend, DbHandshake) takes it before this lock.
+
+#include "db/TDataSourceFilter.h"
+#include "db/TTableFields.h"
+#include "db/TableFormat.h"
+
+#include <QString>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class TPVXTable;
+
+class TPVXDataSource {
+public:
+    using TDataNotifyEvent = std::function<void(TPVXDataSource*)>;
+
+    TPVXDataSource();
+    ~TPVXDataSource();
+    TPVXDataSource(const TPVXDataSource&) = delete;
+    TPVXDataSource& operator=(const TPVXDataSource&) = delete;
+
+    // Folder of the table file, ending with a separator. EPropertyAssignError while active.
+    QString DatabaseName() const;
+    void SetDatabaseName(const QString& folder);
+    // File name of the table inside DatabaseName (".cds" is put on a name without extension at open). A
+    // different name closes the table, stores the name and reopens when it was open.
+    QString TableName() const;
+    void SetTableName(const QString& name);
+    // Field definitions used when the table file has to be created.
+    TTableFields& DefFields() { return m_defFields; }
+    void SetDefFields(const TTableFields& fields);
+    // The fields as stored in the open table, bound to RecordBuffer with write-through.
+    TTableFields& StoredFields() { return m_storedFields; }
+    const TTableFields& StoredFields() const { return m_storedFields; }
+
+    // Every write path does nothing while read-only: set by the caller, or for one opening when another
+    // writer holds the file (ReadOnlyFallback; cleared at close so the next open tries to write again).
+    bool ReadOnly() const;
+    void SetReadOnly(bool readOnly);
+    bool ReadOnlyFallback() const;
+
+    bool Active() const;
+    // Opens (creating the file from DefFields when it is missing) or closes. On failure Active keeps its
+    // value and the exception reaches the caller; every attached cursor is told the state either way.
+    void SetActive(bool active);
+    void Open() { SetActive(true); }
+    void Close() { SetActive(false); }
+
+    // Header values of the open table.
+    TTableHeader Header() const;
+    uint32_t RecordCount() const;
+    uint32_t RecordLength() const;
+    QString FullPath() const;
+    QString MapPath() const;
+
+    int FieldIndex(const QString& name) const;
+    // The record image last loaded or appended (record length + 1 bytes).
+    uint8_t* RecordBuffer();
+    // Reads a slot into RecordBuffer. EDataReadError for a record outside the table or a short file.
+    void LoadRecord(int64_t recNo);
+    // Reads a slot into the caller's buffer (record length + 1 bytes); returns the bytes read.
+    int ReadRecord(int64_t recNo, uint8_t* buffer);
+    // Writes a whole image (status byte included) into a slot and tells the cursors. EDataWriteError when
+    // the record lies outside the table or the write fails.
+    void WriteRecord(int64_t recNo, const uint8_t* image);
+    // Appends a zeroed record; returns its record map position (0 and nothing done while read-only).
+    int AppendBlank();
+    // Marks a record deleted and drops it from the map; the last live record gone empties the file.
+    void DeleteRecord(int64_t recNo);
+    // Deletes several records, then tells the cursors once and flushes.
+    void DeleteRecords(const std::vector<int64_t>& recNos);
+    // Brings the header (with a fresh checksum) and the record map file up to date.
+    void Flush();
+    bool IsDeleted(int64_t recNo);
+    // Highest live record number, -1 when there is none.
+    int64_t LastLiveRecord();
+    // The append side of the handshake around append, fill and post.
+    void BeginAppend();
+    void EndAppend();
+
+    TDataSourceFilter& RecordMap() { return m_map; }
+    const TDataSourceFilter& RecordMap() const { return m_map; }
+    int32_t NextRecordId() const { return m_nextRecId; }
+
+    // Reads records for scans in large blocks instead of one read per record.
+    class Scanner {
+    public:
+        explicit Scanner(TPVXDataSource& ds) : m_ds(ds) {}
+        // The image of a record (valid until the next call). EDataReadError outside the table.
+        const uint8_t* Get(uint32_t recNo);
+
+    private:
+        TPVXDataSource& m_ds;
+        std::vector<uint8_t> m_block;
+        uint32_t m_first = 0;
+        uint32_t m_count = 0;
+    };
+
+    std::recursive_mutex& Mutex() const { return m_mutex; }
+
+    TDataNotifyEvent BeforePost;
+    TDataNotifyEvent AfterPost;
+
+    // Used by the cursors' DataSource property.
+    void AttachCursor(TPVXTable* cursor);
+    void DetachCursor(TPVXTable* cursor);
+
+private:
+    QString m_databaseName;
+    QString m_tableName;
+    TTableFields m_defFields;
+    TTableFields m_storedFields;
+    bool m_readOnly = false;
+    bool m_fallbackReadOnly = false;
+    bool m_active = false;
+    int m_fd = -1;
+    TTableHeader m_header;
+    QByteArray m_descriptorArea;
+    std::vector<uint8_t> m_recordBuffer;
+    std::vector<uint8_t> m_blankRecord;
+    TDataSourceFilter m_map;
+    int32_t m_nextRecId = 0;
+    std::vector<TPVXTable*> m_cursors;
+    mutable std::recursive_mutex m_mutex;
+    int m_appendDepth = 0;
+
+    void openTable();
+    void createTable();
+    void closeTable();
+    void releaseFile();
+    void writeHeader();
+    void truncate();
+    void loadMap();
+    void rebuildMap();
+    void notifyState();
+    uint64_t slotPos(uint32_t recNo) const;
+    uint32_t slotSize() const { return m_header.RecordLength + 1; }
+    void readSlot(int64_t recNo, uint8_t* buffer);
+    void readSlots(uint32_t first, uint32_t count, uint8_t* buffer);
+    template <typename F> void forEachActiveCursor(F f);
+};
+
+// Holds a data source's lock for a scope.
+using DataLock = std::lock_guard<std::recursive_mutex>;

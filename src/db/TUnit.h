@@ -1,0 +1,19 @@
+#pragma once
+// Entries of the record map, of filtered lists and of field indexes.
+
+#include "db/TVariant.h"
+
+#include <cstdint>
+
+// A live record: its slot number in the table file and its record id (fixed while the table is open).
+struct TMapEntry {
+    uint32_t RecNo = 0;
+    int32_t RecId = 0;
+};
+
+// A field index entry: a record with its sort key.
+struct TUnit {
+    TVariant Key;
+    uint32_t RecNo = 0;
+    int32_t RecId = 0;
+};

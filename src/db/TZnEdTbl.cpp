@@ -1,0 +1,186 @@
+#include "db/TZnEdTbl.h"
+
+#include "db/DbErrors.h"
+#include "db/RecordSchema.h"
+#include "db/TPVXDataSource.h"
+#include "db/TableTriple.h"
+
+#include <QFileInfo>
+
+QString TZnEdTbl::DayTableName(const QDate& day) { return RecordSchema::DayTableName(day); }
+
+bool TZnEdTbl::CopyTriple(const QString& sf, const QString& st, const QString& df, const QString& dt)
+{
+    return TableTriple::Copy(sf, st, df, dt);
+}
+
+void TZnEdTbl::DeleteTriple(const QString& folder, const QString& tableName) { TableTriple::Delete(folder, tableName); }
+
+qint64 TZnEdTbl::TripleSize(const QString& folder, const QString& tableName) { return TableTriple::Size(folder, tableName); }
+
+QString TZnEdTbl::folder() const { return DataSource() ? DataSource()->DatabaseName() : QString(); }
+
+QString TZnEdTbl::tableName() const
+{
+    if (!DataSource())
+        return QString();
+    const QString name = DataSource()->TableName();
+    return QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".cds") : name;
+}
+
+bool TZnEdTbl::tableExists() const { return DataSource() && QFileInfo::exists(folder() + tableName()); }
+
+void TZnEdTbl::raise(const TNotifyEvent& event)
+{
+    if (event)
+        event(this);
+}
+
+void TZnEdTbl::DoBeforePost()
+{
+    // The cursor's own BeforePost belongs to the copy counter.
+    if (Copy1_On && ++m_copy1Counter >= Copy1_T) {
+        m_copy1Counter = 0;
+        MakeCopy1();
+    }
+    if (Copy2_On && ++m_copy2Counter >= Copy2_N) {
+        m_copy2Counter = 0;
+        MakeCopy2();
+    }
+}
+
+void TZnEdTbl::SaveCopies()
+{
+    if (!tableExists())
+        return;
+    if (Copy1_On)
+        CopyTriple(folder(), tableName(), folder() + DirSafe, tableName());
+    if (Copy2_On)
+        CopyTriple(folder(), tableName(), folder() + DirReAnim, tableName());
+}
+
+void TZnEdTbl::MakeCopy1()
+{
+    if (!Active())
+        return;
+    DataLock lock(DataSource()->Mutex());
+    DataSource()->Flush();
+    CopyTriple(folder(), tableName(), folder() + DirSafe, tableName());
+    raise(ZnCopy1);
+}
+
+void TZnEdTbl::MakeCopy2()
+{
+    if (!DataSource() || !DataSource()->Active())
+        return;
+    DataLock lock(DataSource()->Mutex());
+    DataSource()->Flush();
+    CopyTriple(folder(), tableName(), folder() + DirReAnim, tableName());
+    raise(ZnCopy2);
+}
+
+void TZnEdTbl::RestoreFromCopy1()
+{
+    if (!DataSource())
+        return;
+    if (!tableExists())
+        SaveCopies();
+    CopyTriple(folder() + DirSafe, tableName(), folder(), tableName());
+    raise(ZnRest1);
+}
+
+void TZnEdTbl::RestoreFromCopy2()
+{
+    if (!DataSource())
+        return;
+    CopyTriple(folder() + DirReAnim, tableName(), folder(), tableName());
+    raise(ZnRest2);
+}
+
+bool TZnEdTbl::openDayStep(bool create, const QDate& day)
+{
+    TPVXDataSource* ds = DataSource();
+    SetActive(false);
+    ds->SetActive(false);
+    ds->SetTableName(DayTableName(day));
+    if (!tableExists()) {
+        if (!create)
+            return false;
+        SaveCopies();
+    }
+    ds->SetActive(true);
+    SetActive(true);
+    return true;
+}
+
+bool TZnEdTbl::OpenDay(bool create, const QDate& day)
+{
+    if (!DataSource())
+        return false;
+    try {
+        return openDayStep(create, day);
+    } catch (const EDbError&) {
+    }
+    Close();
+    // What did not open is kept aside before the copies replace it.
+    if (tableExists())
+        CopyTriple(folder(), tableName(), folder() + DamagedFolderName(), tableName());
+    RestoreFromCopy1();
+    try {
+        return openDayStep(create, day);
+    } catch (const EDbError&) {
+    }
+    Close();
+    RestoreFromCopy2();
+    try {
+        return openDayStep(create, day);
+    } catch (const EDbError&) {
+    }
+    Close();
+    SaveCopies();
+    raise(ZnRest0);
+    return openDayStep(create, day);
+}
+
+bool TZnEdTbl::SetDay(const QDate& day)
+{
+    if (!DataSource())
+        return false;
+    DataSource()->SetTableName(DayTableName(day));
+    if (!tableExists())
+        SaveCopies();
+    return true;
+}
+
+bool TZnEdTbl::EnsureTable()
+{
+    TPVXDataSource* ds = DataSource();
+    if (!ds)
+        return false;
+    if (!tableExists()) {
+        DataLock lock(ds->Mutex());
+        if (ds->DefFields().Count() == 0 && ds->StoredFields().Count() > 0)
+            ds->SetDefFields(ds->StoredFields());
+        ds->SetActive(false);
+        ds->SetActive(true);
+    }
+    return true;
+}
+
+void TZnEdTbl::DeleteDayFiles()
+{
+    if (!DataSource())
+        return;
+    DeleteTriple(folder(), tableName());
+    DeleteTriple(folder() + DirSafe, tableName());
+    DeleteTriple(folder() + DirReAnim, tableName());
+    raise(ZnDelFiles);
+}
+
+void TZnEdTbl::Close()
+{
+    try {
+        SetActive(false);
+    } catch (...) {
+    }
+}

@@ -1,0 +1,165 @@
+// Safety copies, day tables and the recovery stages of the recordings cursor.
+
+#include "DbTestSupport.h"
+#include "db/DbErrors.h"
+#include "db/TZnEdTbl.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+class CopiesTest : public DbTest {
+protected:
+    std::unique_ptr<TPVXDataSource> ds;
+    TZnEdTbl table;
+    QStringList events;
+    const QDate day{2004, 1, 1};
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ds = source(QString());
+        table.SetDataSource(ds.get());
+        for (auto [event, name] : {std::pair{&table.ZnCopy1, "copy1"}, {&table.ZnCopy2, "copy2"},
+                                   {&table.ZnRest1, "rest1"}, {&table.ZnRest2, "rest2"},
+                                   {&table.ZnRest0, "rest0"}, {&table.ZnDelFiles, "delfiles"}})
+            *event = [this, name](TZnEdTbl* sender) {
+                EXPECT_EQ(sender, &table);
+                events << QString::fromLatin1(name);
+            };
+    }
+    void TearDown() override { table.SetDataSource(nullptr); }
+
+    void post(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            table.Append();
+            table.SetFieldValue(QStringLiteral("Chanel"), int32_t(i % 16 + 1));
+            table.Post();
+        }
+    }
+    QString path(const QString& sub, const char* ext) { return dir + sub + QStringLiteral("01.01.04") + ext; }
+};
+
+TEST(DayTables, NamesAndFolders)
+{
+    struct Case {
+        QDate day;
+        const char* name;
+    };
+    const Case cases[] = {{QDate(2004, 1, 1), "01.01.04.cds"}, {QDate(2003, 12, 31), "12.31.03.cds"},
+                          {QDate(1999, 7, 4), "07.04.99.cds"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TZnEdTbl::DayTableName(c.day), QString::fromLatin1(c.name));
+    EXPECT_EQ(RecordSchema::BackupDayFolder(QStringLiteral("/b/BkUp/"), QDate(2004, 1, 1)),
+              QStringLiteral("/b/BkUp/01.01.04/"));
+    EXPECT_EQ(RecordSchema::DefaultDatabaseFolder(QStringLiteral("/h/")), QStringLiteral("/h/db/"));
+}
+
+TEST_F(CopiesTest, OpenDayWithoutCreationTouchesNothing)
+{
+    EXPECT_FALSE(table.OpenDay(false, day));
+    EXPECT_TRUE(QDir(dir).entryList(QDir::Files).filter(QStringLiteral("01.01.04")).isEmpty());
+    EXPECT_TRUE(table.OpenDay(true, day));
+    EXPECT_TRUE(table.Active());
+    EXPECT_TRUE(QFileInfo::exists(path(QString(), ".cds")));
+}
+
+TEST_F(CopiesTest, CopyOneRefreshesEveryTenthPostWithTheFlushedTable)
+{
+    ASSERT_TRUE(table.OpenDay(true, day));
+    post(9);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Safe/"), ".cds")));
+    post(1); // the tenth post: the copy shows the table as flushed before it
+    EXPECT_EQ(events, QStringList{QStringLiteral("copy1")});
+    const QByteArray copy = readAll(path(QStringLiteral("Safe/"), ".cds"));
+    EXPECT_EQ(word(copy, 4), 10u);
+    EXPECT_EQ(word(readAll(path(QStringLiteral("Safe/"), ".dnx")), 4), 10u);
+    post(10);
+    EXPECT_EQ(events.size(), 2);
+    EXPECT_EQ(word(readAll(path(QStringLiteral("Safe/"), ".cds")), 4), 20u);
+    EXPECT_FALSE(QDir(dir + QStringLiteral("ReAnim")).exists());
+    EXPECT_EQ(table.Copy1Counter(), 0);
+
+    table.Copy2_On = true;
+    table.Copy2_N = 3;
+    post(3);
+    EXPECT_TRUE(events.contains(QStringLiteral("copy2")));
+    EXPECT_EQ(word(readAll(path(QStringLiteral("ReAnim/"), ".cds")), 4), 23u); // the 23rd record is appended before its post
+}
+
+TEST_F(CopiesTest, DamagedTableIsRecoveredFromCopyOne)
+{
+    ASSERT_TRUE(table.OpenDay(true, day));
+    post(10);
+    table.Close();
+    ds->Close();
+    QByteArray bytes = readAll(path(QString(), ".cds"));
+    setWord(bytes, 16, 12345);
+    writeAll(path(QString(), ".cds"), bytes);
+    events.clear();
+    ASSERT_TRUE(table.OpenDay(false, day));
+    EXPECT_EQ(events, QStringList{QStringLiteral("rest1")});
+    EXPECT_EQ(table.RecordCount(), 10);
+    // What failed to open is kept.
+    EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/01.01.04.cds")).size(), bytes.size());
+}
+
+TEST_F(CopiesTest, RecoveryStagesRunInOrderAndTheLastErrorReachesTheCaller)
+{
+    table.Copy2_On = true;
+    table.Copy2_N = 10;
+    ASSERT_TRUE(table.OpenDay(true, day));
+    post(10);
+    table.Close();
+    ds->Close();
+    // Copy 1 damaged as well: copy 2 is used.
+    QByteArray bytes = readAll(path(QString(), ".cds"));
+    setWord(bytes, 16, 1);
+    writeAll(path(QString(), ".cds"), bytes);
+    writeAll(path(QStringLiteral("Safe/"), ".cds"), bytes);
+    events.clear();
+    ASSERT_TRUE(table.OpenDay(false, day));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("rest1"), QStringLiteral("rest2")}));
+    EXPECT_EQ(table.RecordCount(), 10);
+    table.Close();
+    ds->Close();
+
+    // Everything damaged: the last stage refreshes the copies and its error reaches the caller.
+    writeAll(path(QString(), ".cds"), bytes);
+    writeAll(path(QStringLiteral("Safe/"), ".cds"), bytes);
+    writeAll(path(QStringLiteral("ReAnim/"), ".cds"), bytes);
+    events.clear();
+    EXPECT_THROW(table.OpenDay(false, day), EOpenCreateError);
+    EXPECT_EQ(events, (QStringList{QStringLiteral("rest1"), QStringLiteral("rest2"), QStringLiteral("rest0")}));
+    EXPECT_FALSE(table.Active());
+}
+
+TEST_F(CopiesTest, DeleteDayFilesRemovesEveryCopy)
+{
+    table.Copy2_On = true;
+    table.Copy1_T = 1;
+    table.Copy2_N = 1;
+    ASSERT_TRUE(table.OpenDay(true, day));
+    post(1);
+    writeAll(path(QString(), ".PAR"), "[Pack]\n");
+    table.Close();
+    ds->Close();
+    EXPECT_EQ(TZnEdTbl::TripleSize(dir, QStringLiteral("01.01.04.cds")),
+              QFileInfo(path(QString(), ".cds")).size() + 36 + 7);
+    table.DeleteDayFiles();
+    EXPECT_TRUE(events.contains(QStringLiteral("delfiles")));
+    for (const char* sub : {"", "Safe/", "ReAnim/"})
+        for (const char* ext : {".cds", ".dnx", ".PAR"})
+            EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(sub), ext))) << sub << ext;
+    EXPECT_EQ(TZnEdTbl::TripleSize(dir, QStringLiteral("01.01.04.cds")), 0);
+}
+
+TEST_F(CopiesTest, EnsureTableCreatesAMissingTable)
+{
+    ds->SetTableName(QStringLiteral("SvArc.cds"));
+    table.SetActive(true);
+    EXPECT_TRUE(table.EnsureTable());
+    EXPECT_TRUE(ds->Active());
+    EXPECT_TRUE(table.Active());
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("SvArc.cds")));
+}
