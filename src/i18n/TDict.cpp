@@ -1,5 +1,7 @@
 #include "i18n/TDict.h"
 
+#include "shell/journal/Journal.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -58,14 +60,25 @@ bool TDict::UseDictionary(const QString& name) {
     if (!folder.isEmpty()) candidates << QDir(folder).filePath(name);
   }
   for (const QString& candidate : candidates) {
+    if (!QFileInfo::exists(candidate)) continue;
     auto file = TLngFile::Load(candidate);
-    if (!file) continue;
+    if (!file) {
+      WriteLine(QStringLiteral("Language file \"%1\" cannot be read").arg(candidate));
+      continue;
+    }
+    if (!file->HasSection(kGeneral) && !file->HasSection(kDictionary))
+      WriteLine(QStringLiteral("Language file \"%1\" has neither a [General] nor a [Dictionary] section").arg(candidate));
+    else if (file->DamagedValues() > 0)
+      WriteLine(QStringLiteral("Language file \"%1\": entries without their enclosing characters ignored: %2")
+                    .arg(candidate)
+                    .arg(file->DamagedValues()));
     LangState::SetLanguageFolder(QFileInfo(candidate).absolutePath());
     SetFile(std::move(file));
     QMutexLocker guard(&lock_);
     dictionaryName_ = name;
     return true;
   }
+  WriteLine(QStringLiteral("Language file \"%1\" not found").arg(name));
   return false;
 }
 

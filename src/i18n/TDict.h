@@ -34,7 +34,8 @@ public:
 
   // Opens the language file of that name from the program's language folder, else from the folder where a
   // language file was last found (an absolute name is taken as it is), and remembers the name. False, with
-  // nothing changed, when no such file exists or it cannot be read.
+  // nothing changed, when no such file exists or it cannot be read. A missing, unreadable or damaged file is
+  // noted in the journal (the texts then stay in English).
   bool UseDictionary(const QString& name);
 
   // What the hub message "TLangsFileName" does: close the file, look the name up in the program's language

@@ -37,7 +37,12 @@ std::shared_ptr<const TLngFile> TLngFile::FromBytes(const QByteArray& bytes, con
       const int eq = line.indexOf(QLatin1Char('='));
       if (eq <= 0) continue;
       const QString key = Fold(line.left(eq));
-      if (!values.contains(key)) values.insert(key, line.mid(eq + 1));
+      if (values.contains(key)) continue;
+      const QString raw = line.mid(eq + 1);
+      bool number = false;
+      raw.toLongLong(&number);
+      if (!number && !Unenclose(raw, nullptr)) ++lng->damagedValues_;
+      values.insert(key, raw);
     }
   }
   return lng;
@@ -53,6 +58,10 @@ bool TLngFile::Unenclose(const QString& raw, QString* inner) {
   if (!enclosed) return false;
   if (inner) *inner = raw.mid(1, raw.size() - 2);
   return true;
+}
+
+bool TLngFile::HasSection(const QString& section) const {
+  return sections_.contains(Fold(section));
 }
 
 bool TLngFile::Raw(const QString& section, const QString& key, QString* raw) const {

@@ -31,6 +31,12 @@ public:
   // An enclosed or bare whole number; non-zero is true. The default on anything else.
   bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
 
+  // Values that lack their enclosing pair (bare whole numbers, as some flags are written, excepted): a file
+  // written without brackets shows here.
+  int DamagedValues() const { return damagedValues_; }
+
+  bool HasSection(const QString& section) const;
+
   // The text between an enclosing pair of quotes (" or ') or angle brackets; false when there is no such pair.
   static bool Unenclose(const QString& raw, QString* inner);
 
@@ -39,4 +45,5 @@ private:
 
   QString fileName_;
   QHash<QString, QHash<QString, QString>> sections_; // folded section name -> folded key -> raw value
+  int damagedValues_ = 0;
 };

@@ -2,6 +2,9 @@
 // Language files written by the tests, and a clean language state for every test.
 
 #include "i18n/LangState.h"
+#include "shell/journal/Journal.h"
+
+#include <QDir>
 
 #include <QByteArray>
 #include <QFile>
@@ -15,8 +18,23 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(tmp_.isValid());
     LangState::Reset();
+    SetJournalFolder(tmp_.path() + QStringLiteral("/SJ"));
   }
-  void TearDown() override { LangState::Reset(); }
+  void TearDown() override {
+    LangState::Reset();
+    SetJournalFolder(QString());
+  }
+
+  // Everything the journal received during the test.
+  QString JournalText() const {
+    QString text;
+    const QDir dir(tmp_.path() + QStringLiteral("/SJ"));
+    for (const QString& name : dir.entryList(QDir::Files)) {
+      QFile f(dir.filePath(name));
+      if (f.open(QIODevice::ReadOnly)) text += QString::fromUtf8(f.readAll());
+    }
+    return text;
+  }
 
   // Writes a language file into the test folder and returns its full name.
   QString WriteLng(const QString& name, const QByteArray& bytes) {

@@ -69,6 +69,22 @@ TEST_F(DictTest, WithoutAFileEveryTextStaysAsCompiledIn) {
   EXPECT_TRUE(dict.AddLangHide());
 }
 
+TEST_F(DictTest, MissingAndDamagedFilesAreNotedInTheJournal) {
+  TDict dict(hub_);
+  EXPECT_FALSE(dict.UseDictionary(tmp_.path() + QStringLiteral("/missing.lng")));
+  EXPECT_TRUE(JournalText().contains(QStringLiteral("missing.lng\" not found")));
+
+  ASSERT_TRUE(dict.UseDictionary(path_)); // one bare value among enclosed ones
+  EXPECT_TRUE(JournalText().contains(QStringLiteral("test.lng\": entries without their enclosing characters ignored: 1")));
+
+  const QString flat = WriteLng(QStringLiteral("flat.lng"), "General\nDefLangName=English\nRun=Lauf\n");
+  ASSERT_TRUE(dict.UseDictionary(flat));
+  EXPECT_TRUE(JournalText().contains(QStringLiteral("flat.lng\" has neither a [General] nor a [Dictionary] section")));
+  dict.SetLanguage(1);
+  EXPECT_EQ(dict.Translate(QStringLiteral("Run")), QStringLiteral("Run"));
+  EXPECT_EQ(dict.DefLangName(), QStringLiteral("English"));
+}
+
 TEST_F(DictTest, LanguageNamesComeFromTheGeneralSection) {
   TDict dict(hub_);
   ASSERT_TRUE(dict.UseDictionary(WriteLng(QStringLiteral("names.lng"),
@@ -132,6 +148,10 @@ TEST(ShippedLanguageFile, IsWellFormedAndTranslatesTheFoundationTexts) {
     EXPECT_TRUE(TLngFile::Unenclose(doc.Value(QStringLiteral("Dictionary"), key), &inner));
     EXPECT_FALSE(inner.isEmpty());
   }
+
+  const auto lng = TLngFile::Load(path);
+  ASSERT_TRUE(lng);
+  EXPECT_EQ(lng->DamagedValues(), 0);
 
   LangState::Reset();
   TMessenger hub;
