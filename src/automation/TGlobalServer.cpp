@@ -2,6 +2,8 @@
 
 #include "automation/AutoActivation.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 
 namespace {
@@ -14,10 +16,26 @@ struct ServerList {
     std::vector<std::unique_ptr<TGlobalServer>> entries;
 };
 
+void ReleaseAllObjects();
+
 ServerList& List()
 {
     static ServerList list;
+    static const bool releaseAtExit = [] {
+        // The bus connections belong to the application object: they close with it, not after it.
+        qAddPostRoutine(ReleaseAllObjects);
+        return true;
+    }();
+    Q_UNUSED(releaseAtExit);
     return list;
+}
+
+void ReleaseAllObjects()
+{
+    if (listFreed)
+        return;
+    for (auto& entry : List().entries)
+        entry->Disconnect();
 }
 
 } // namespace
@@ -31,6 +49,11 @@ void TGlobalServer::Connect()
 {
     FObject = TAutoObject();
     FObject = CreateAutoObject(FProgID);
+}
+
+void TGlobalServer::Disconnect()
+{
+    FObject = TAutoObject();
 }
 
 bool TGlobalServer::LinkAlive() const

@@ -18,6 +18,8 @@ public:
 
     // Discards the old object and creates a new one by the identifier; null when that failed.
     void Connect();
+    // Discards the object (the users stay attached; the next GetObject connects again).
+    void Disconnect();
     // True when the object answers the "CheckLink" probe, or answers that it has no such member. A null
     // object, a gone server process or an undeliverable call mean the link is dead.
     bool LinkAlive() const;

@@ -24,18 +24,14 @@ void SetEnv(const char* name, const QByteArray& value, QMap<QString, QByteArray>
     qputenv(name, value);
 }
 
-// The parent process id from /proc/<pid>/stat ("pid (comm) state ppid ..."); -1 when unreadable.
-qint64 ParentOf(const QString& pid)
+// True when the process was started by the bus at this address (the bus gives every server it starts the
+// variable DBUS_STARTER_ADDRESS; its parent may be gone, so the parent id tells nothing).
+bool StartedBy(const QString& pid, const QByteArray& address)
 {
-    QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0)
-        return -1;
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() : -1;
+    QFile environ(QStringLiteral("/proc/") + pid + QStringLiteral("/environ"));
+    if (!environ.open(QIODevice::ReadOnly))
+        return false;
+    return environ.readAll().split('\0').contains(QByteArray("DBUS_STARTER_ADDRESS=") + address);
 }
 
 } // namespace
@@ -168,14 +164,14 @@ int DBusSession::Run(const QString& program, const QStringList& args)
 QList<qint64> DBusSession::StartedServers() const
 {
     QList<qint64> pids;
-    const qint64 daemon = FDaemon.processId();
-    if (daemon <= 0)
+    if (FAddress.isEmpty())
         return pids;
+    const QByteArray address = FAddress.toUtf8();
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool numeric = false;
         const qint64 pid = entry.toLongLong(&numeric);
-        if (numeric && ParentOf(entry) == daemon)
+        if (numeric && StartedBy(entry, address))
             pids << pid;
     }
     return pids;
