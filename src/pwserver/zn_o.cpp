@@ -70,10 +70,14 @@ int RunRegistration(int argc, char** argv, Mode mode)
     return ok ? 0 : 1;
 }
 
+// A screen a person can see. The offscreen and minimal platforms draw for nobody: a prompt there would only
+// wait for its time limit.
 bool HaveScreen()
 {
-    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
-           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(QLatin1String("offscreen")) || platform.startsWith(QLatin1String("minimal")))
+        return false;
+    return !platform.isEmpty() || qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
 } // namespace
@@ -86,7 +90,7 @@ int main(int argc, char** argv)
 
     // Without a screen the server still answers; a check that needs the prompt then fails cleanly.
     const bool screen = HaveScreen();
-    if (!screen)
+    if (!screen && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zn_o"));
