@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QStringList>
 
 #include <atomic>
@@ -26,29 +27,33 @@ bool IsNameElement(QStringView element)
     return true;
 }
 
-// One question to the bus daemon; an invalid message when it failed.
-QDBusMessage AskBus(QDBusConnection& connection, const QString& member, const QVariantList& args, int timeoutMs)
+// One question to the bus daemon, answered before the deadline; an invalid message when it failed.
+QDBusMessage AskBus(QDBusConnection& connection, const QString& member, const QVariantList& args,
+                    const QDeadlineTimer& deadline)
 {
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0)
+        return QDBusMessage();
     QDBusMessage call = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface, member);
     call.setArguments(args);
-    QDBusMessage reply = connection.call(call, QDBus::Block, timeoutMs);
+    QDBusMessage reply = connection.call(call, QDBus::Block, int(left));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return QDBusMessage();
     return reply;
 }
 
-QStringList NameList(QDBusConnection& connection, const QString& member)
+QStringList NameList(QDBusConnection& connection, const QString& member, const QDeadlineTimer& deadline)
 {
-    const QDBusMessage reply = AskBus(connection, member, {}, kAutoCallTimeoutMs);
+    const QDBusMessage reply = AskBus(connection, member, {}, deadline);
     return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().first().toStringList() : QStringList();
 }
 
 // The bus name that answers to progId: the exact name when the bus knows it, else the last known name
 // equal to it ignoring letter case (program identifiers are case-insensitive). Empty when none.
-QString ResolveName(QDBusConnection& connection, const QString& progId)
+QString ResolveName(QDBusConnection& connection, const QString& progId, const QDeadlineTimer& deadline)
 {
-    const QStringList known = NameList(connection, QStringLiteral("ListNames")) +
-                              NameList(connection, QStringLiteral("ListActivatableNames"));
+    const QStringList known = NameList(connection, QStringLiteral("ListNames"), deadline) +
+                              NameList(connection, QStringLiteral("ListActivatableNames"), deadline);
     if (known.contains(progId))
         return progId;
     QString found;
@@ -88,19 +93,21 @@ TAutoObject CreateAutoObject(const QString& progId)
 {
     if (!IsValidProgID(progId))
         return {};
+    // One limit for the whole creation, whatever step the bus or the server is slow in.
+    const QDeadlineTimer deadline(kAutoStartTimeoutMs);
     auto bus = std::make_shared<TAutoBusLink>(OpenConnection());
     QDBusConnection& connection = bus->Connection();
     if (!connection.isConnected())
         return {};
 
-    const QString name = ResolveName(connection, progId);
+    const QString name = ResolveName(connection, progId, deadline);
     if (name.isEmpty())
         return {};
     // Already running or started now: both are fine. The bus gives up on its own limit; ours is shorter.
-    if (AskBus(connection, QStringLiteral("StartServiceByName"), {name, 0u}, kAutoStartTimeoutMs).type() !=
+    if (AskBus(connection, QStringLiteral("StartServiceByName"), {name, 0u}, deadline).type() !=
         QDBusMessage::ReplyMessage)
         return {};
-    const QDBusMessage owner = AskBus(connection, QStringLiteral("GetNameOwner"), {name}, kAutoCallTimeoutMs);
+    const QDBusMessage owner = AskBus(connection, QStringLiteral("GetNameOwner"), {name}, deadline);
     if (owner.type() != QDBusMessage::ReplyMessage)
         return {};
     const QString unique = owner.arguments().first().toString();
@@ -109,7 +116,7 @@ TAutoObject CreateAutoObject(const QString& progId)
 
     // Only a server of our own user gets our calls (and the texts they carry).
     const QDBusMessage uid =
-        AskBus(connection, QStringLiteral("GetConnectionUnixUser"), {unique}, kAutoCallTimeoutMs);
+        AskBus(connection, QStringLiteral("GetConnectionUnixUser"), {unique}, deadline);
     if (uid.type() != QDBusMessage::ReplyMessage || uid.arguments().first().toUInt() != uint(geteuid()))
         return {};
 

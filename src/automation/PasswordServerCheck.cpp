@@ -24,7 +24,9 @@ bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString
         answer = link.GetObject().Call(QStringLiteral("PW_Check"), args, timeoutMs);
     const QVariant value = answer.Value();
     const bool passed = answer.Ok() && value.metaType().id() == QMetaType::Bool && value.toBool();
-    // The server keeps no state; the closing call is a courtesy and its failure changes nothing.
-    link.GetObject().Call(QStringLiteral("CloseApp"));
+    // The server keeps no state; the closing call is a courtesy and its failure changes nothing. Without a
+    // server in the first place, trying to start one again would only make the person wait twice.
+    if (answer.error != TAutoError::NullObject)
+        link.GetObject().Call(QStringLiteral("CloseApp"));
     return passed;
 }

@@ -11,8 +11,8 @@ class TServer;
 inline constexpr char kPasswordServerProgID[] = "zn_o.Main";
 
 // Gets the object of the link, calls PW_Check(appTitle, appTitle + " - Password", actionText, password)
-// and reads its boolean answer, then gets the object again and calls CloseApp. True only when the server
-// answered true. The password goes to the server's own process on the user's session bus only, and is
+// and reads its boolean answer, then gets the object again and calls CloseApp (not when there was no server
+// to ask). True only when the server answered true. The password goes to the server's own process on the user's session bus only, and is
 // neither logged nor kept here. The prompt waits at most timeoutMs for the person.
 bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText,
                            const QString& password, int timeoutMs = kAutoPromptTimeoutMs);

@@ -23,10 +23,18 @@ void TServer::Attach()
 
 TAutoObject TServer::GetObject()
 {
-    if (!Attached())
+    bool connectedNow = false;
+    if (!Attached()) {
         Attach();
+        const TGlobalServer* entry = TGlobalServer::At(FIndex);
+        connectedNow = entry && entry->UserCount() == 1;
+    }
     TGlobalServer* entry = TGlobalServer::At(FIndex);
-    return entry ? entry->LiveObject() : TAutoObject();
+    if (!entry)
+        return {};
+    // An object created a moment ago by attaching needs no probe, and a creation that just failed is not
+    // repeated at once (a server that does not start would make the caller wait twice).
+    return connectedNow ? entry->Object() : entry->LiveObject();
 }
 
 void TServer::Detach()

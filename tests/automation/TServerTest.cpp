@@ -135,6 +135,14 @@ TEST_F(ServerLinkTest, UnreachableServersGiveANullObjectWhoseCallsFail)
     }
 }
 
+TEST_F(ServerLinkTest, AServerThatNeverTakesItsNameIsGivenUp)
+{
+    // The program runs but never joins the bus; creation gives up at its own limit, not the bus's.
+    ASSERT_TRUE(bus->AddService(QStringLiteral("Hung.Server"), QStringLiteral("/bin/sleep 600")));
+    TServer link(QStringLiteral("Hung.Server"));
+    EXPECT_TRUE(link.GetObject().IsNull());
+}
+
 TEST_F(ServerLinkTest, UnregisteredServerIsNoLongerStarted)
 {
     ASSERT_EQ(bus->Run(BinPath(QStringLiteral("zn_o")), {QStringLiteral("/UNREGSERVER")}), 0);
