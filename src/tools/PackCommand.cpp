@@ -1,0 +1,214 @@
+// sorvactl pack / unpack: a WAV file packed into "S7w0" blocks with one of the six pack methods, and a packed
+// recording (plain ".s7w", archive ".smp" or packed ring ".pkc") unpacked into an 8-bit mono WAV file.
+
+#include "pack/TWavPack.h"
+#include "pack/WavImport.h"
+#include "tools/ToolCommand.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// Options of the form "--name value" after the positional arguments; false on an unknown or valueless option.
+bool parseOptions(const QStringList& args, int firstOption, const QStringList& known, QMap<QString, QString>& values,
+                  QString* error)
+{
+    for (int i = firstOption; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (!known.contains(a)) {
+            *error = QStringLiteral("unknown option \"%1\"").arg(a);
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            *error = QStringLiteral("option %1 needs a value").arg(a);
+            return false;
+        }
+        values[a] = args[++i];
+    }
+    return true;
+}
+
+bool toInt(const QString& text, qint64 lo, qint64 hi, qint64* value)
+{
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok || v < lo || v > hi)
+        return false;
+    *value = v;
+    return true;
+}
+
+int runPack(const QStringList& args)
+{
+    if (args.size() < 2 || args[0].startsWith(QLatin1String("--")) || args[1].startsWith(QLatin1String("--"))) {
+        ToolError(QStringLiteral("usage: sorvactl pack IN.wav OUT.s7w --method 0..5 [--quality Q]"));
+        return ToolBadUsage;
+    }
+    QMap<QString, QString> opt;
+    QString error;
+    if (!parseOptions(args, 2, {QStringLiteral("--method"), QStringLiteral("--quality")}, opt, &error)) {
+        ToolError(error);
+        return ToolBadUsage;
+    }
+    qint64 method = -1;
+    qint64 quality = 90;
+    if (!opt.contains(QStringLiteral("--method")) || !toInt(opt.value(QStringLiteral("--method")), 0, 5, &method)) {
+        ToolError(QStringLiteral("--method must be 0 (PCM), 1 (SMP), 2 (ADPCM), 3 (GSM 6.10), 4 or 5 (MPEG Layer-3)"));
+        return ToolBadUsage;
+    }
+    if (opt.contains(QStringLiteral("--quality")) && !toInt(opt.value(QStringLiteral("--quality")), 0, 100, &quality)) {
+        ToolError(QStringLiteral("--quality must be 0..100"));
+        return ToolBadUsage;
+    }
+    const QString in = args[0];
+    const QString out = args[1];
+
+    QByteArray samples;
+    if (!WavImport::ReadAs8kMono8(in, samples, &error)) {
+        ToolError(error);
+        return ToolBadData;
+    }
+    // The packer reads its source from a file: the converted samples go to a private temporary one.
+    QTemporaryDir temp;
+    const QString source = temp.filePath(QStringLiteral("source.raw"));
+    QFile sf(source);
+    if (!temp.isValid() || !sf.open(QIODevice::WriteOnly) || sf.write(samples) != samples.size() || !sf.flush()) {
+        ToolError(QStringLiteral("cannot write a temporary file"));
+        return ToolBadData;
+    }
+    sf.close();
+    QFile::remove(out);
+
+    // As the tuning window packs: plain files with 1-byte records, blocks of 64 KiB, at the true rate 8000.
+    TWavPack pack;
+    pack.src_CBRec = 1;
+    pack.smp_CBRec = 1;
+    pack.src_Freq = 8000;
+    pack.smp_Freq = 0;
+    if (!pack.Start(source, 0, 0, samples.size(), 0, out, 0, int(quality), 32, 1, 0, int(method))) {
+        ToolError(pack.LastError);
+        return ToolBadData;
+    }
+    int rawBlocks = 0;
+    do {
+        if (!pack.LoadNextBlock()) {
+            ToolError(pack.LastError);
+            return ToolBadData;
+        }
+        pack.PackBlock();
+        if (!pack.LastCodingError.isEmpty()) {
+            ++rawBlocks;
+            ToolError(QStringLiteral("warning: block %1 stored as raw samples: %2").arg(pack.BlocksRead).arg(pack.LastCodingError));
+        }
+        if (!pack.Append()) {
+            ToolError(pack.LastError);
+            QFile::remove(out);
+            return ToolBadData;
+        }
+    } while (!pack.IsLastBlock());
+    const qint64 packed = QFileInfo(out).size();
+    ToolOut(QStringLiteral("%1: %2 samples in %3 blocks, %4 bytes (%5 bytes per second)%6\n")
+                .arg(out)
+                .arg(samples.size())
+                .arg(pack.BlockCount)
+                .arg(packed)
+                .arg(double(packed) * 8000.0 / double(samples.size()), 0, 'f', 1)
+                .arg(rawBlocks ? QStringLiteral(", %1 raw").arg(rawBlocks) : QString()));
+    return ToolOk;
+}
+
+int runUnpack(const QStringList& args)
+{
+    if (args.size() < 2 || args[0].startsWith(QLatin1String("--")) || args[1].startsWith(QLatin1String("--"))) {
+        ToolError(QStringLiteral("usage: sorvactl unpack IN OUT.wav [--ring-records N] [--pos BYTES]"));
+        return ToolBadUsage;
+    }
+    QMap<QString, QString> opt;
+    QString error;
+    if (!parseOptions(args, 2, {QStringLiteral("--ring-records"), QStringLiteral("--pos")}, opt, &error)) {
+        ToolError(error);
+        return ToolBadUsage;
+    }
+    const QString in = args[0];
+    const QString out = args[1];
+    const QFileInfo info(in);
+    if (!info.isFile()) {
+        ToolError(QStringLiteral("\"%1\" does not exist").arg(in));
+        return ToolBadData;
+    }
+    const QString ext = info.suffix().toLower();
+    qint64 records = 0; // plain file
+    if (ext == QLatin1String("smp"))
+        records = 2147483647; // an archived recording: 1024-byte records that never wrap
+    else if (ext == QLatin1String("pkc"))
+        records = info.size() / 1024;
+    if (opt.contains(QStringLiteral("--ring-records"))
+        && !toInt(opt.value(QStringLiteral("--ring-records")), 0, 2147483647, &records)) {
+        ToolError(QStringLiteral("--ring-records must be a number of 1024-byte records"));
+        return ToolBadUsage;
+    }
+    qint64 pos = 0;
+    if (opt.contains(QStringLiteral("--pos")) && !toInt(opt.value(QStringLiteral("--pos")), 0, info.size(), &pos)) {
+        ToolError(QStringLiteral("--pos must be a byte position inside \"%1\"").arg(in));
+        return ToolBadUsage;
+    }
+    if (ext == QLatin1String("pkc") && records <= 0) {
+        ToolError(QStringLiteral("\"%1\" is shorter than one ring record").arg(in));
+        return ToolBadData;
+    }
+
+    TWavUnPack unpack;
+    unpack.smp_CBRec = records > 0 ? 1024 : 1;
+    if (!unpack.StartUnpack(in, out, records, pos)) {
+        ToolError(unpack.LastError);
+        return ToolBadData;
+    }
+    for (;;) {
+        bool ok = unpack.ReadNextBlock();
+        if (ok) {
+            unpack.DecodeBlock();
+            ok = unpack.BlockOk && unpack.WriteBlock();
+        }
+        if (!ok) {
+            ToolError(unpack.LastError);
+            QFile::remove(out);
+            return ToolBadData;
+        }
+        if (unpack.LastBlockRead())
+            break;
+    }
+    const qint64 written = unpack.TargetPos - 44;
+    if (written != unpack.Header.TotalBytes() && unpack.Header.TotalBytes() >= 0)
+        ToolError(QStringLiteral("warning: the blocks hold %1 bytes, the recording declares %2").arg(written).arg(unpack.Header.TotalBytes()));
+    ToolOut(QStringLiteral("%1: %2 samples at %3 Hz from %4 blocks\n")
+                .arg(out)
+                .arg(written)
+                .arg(unpack.Header.SampleRate())
+                .arg(unpack.BlocksDone));
+    return ToolOk;
+}
+
+const bool packRegistered = RegisterToolCommand(
+    {QStringLiteral("pack"), QStringLiteral("pack a WAV file into a \".s7w\" file of \"S7w0\" blocks"),
+     QStringLiteral("Usage: sorvactl pack IN.wav OUT.s7w --method 0..5 [--quality Q]\n\n"
+                    "Converts IN.wav (any WAV file: any rate, width and channel count) to 8000 Hz 8-bit mono and\n"
+                    "packs it in 64 KiB blocks into the plain file OUT.s7w, as the pack tuning window does.\n"
+                    "  --method 0  PCM (raw samples)        3  GSM 6.10\n"
+                    "           1  SMP (picture method)     4  MPEG Layer-3 8 kbit/s\n"
+                    "           2  Microsoft ADPCM          5  MPEG Layer-3 16 kbit/s\n"
+                    "  --quality Q picture quality of method 1, 0..100 (default 90)\n"),
+     runPack});
+
+const bool unpackRegistered = RegisterToolCommand(
+    {QStringLiteral("unpack"), QStringLiteral("unpack a packed recording into an 8-bit mono WAV file"),
+     QStringLiteral("Usage: sorvactl unpack IN OUT.wav [--ring-records N] [--pos BYTES]\n\n"
+                    "IN is a plain \".s7w\" file, an archived recording \".smp\" or a packed ring \".pkc\"\n"
+                    "(1024-byte records; N defaults to the file size / 1024).\n"
+                    "  --ring-records N  read IN as a ring of N records of 1024 bytes (0: a plain file)\n"
+                    "  --pos BYTES       ring position of the recording's first block header (default 0;\n"
+                    "                    a database row's StartPos x 1024)\n"),
+     runUnpack});
+
+} // namespace
