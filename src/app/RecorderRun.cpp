@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -135,6 +136,12 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
     // 4.5. The configuration store.
     InitConfiguration(true, QStringLiteral("Pavex"), QStringLiteral("<Sorvane-VX>"), QStringLiteral(".CFQ"), true, false, 3,
                       options.Args);
+
+    // A headless run says once on stdout that it is up (scripts and tests wait for this line).
+    if (options.Headless && !finished) {
+        std::printf("%s running\n", RecorderVersionLine().toUtf8().constData());
+        std::fflush(stdout);
+    }
 
     // 4.6. The event loop, until the main window closes or a termination signal arrives.
     const int rc = finished ? 0 : app.exec();

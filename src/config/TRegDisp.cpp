@@ -41,12 +41,18 @@ QString TRegDisp::WindowSection() const
 
 TWindowGeometry TRegDisp::Geometry() const
 {
-    return geometryGetter_ ? geometryGetter_() : geometry_;
+    if (geometryGetter_)
+        return geometryGetter_();
+    // A core object that was never placed has the designed bounds.
+    if (!geometrySet_)
+        return {DflLeft, DflTop, DflWidth, DflHeight, DflVisible};
+    return geometry_;
 }
 
 void TRegDisp::SetGeometry(const TWindowGeometry& g)
 {
     geometry_ = g;
+    geometrySet_ = true;
     if (geometrySetter_)
         geometrySetter_(g);
 }

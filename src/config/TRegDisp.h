@@ -96,6 +96,7 @@ private:
     TZnIniFile* ini_ = nullptr;
     TRegFile* reg_ = nullptr;
     TWindowGeometry geometry_;
+    bool geometrySet_ = false;
     std::function<TWindowGeometry()> geometryGetter_;
     std::function<void(const TWindowGeometry&)> geometrySetter_;
 };

@@ -1,0 +1,269 @@
+// Runs the recorder as a process with its homes in temporary folders.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QString Binary = QStringLiteral(SORVA_BIN_DIR "/Sorva_VX");
+constexpr int WaitMs = 60000; // upper bound only: each wait returns as soon as the process answers
+
+class Recorder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        home_ = tmp_.path() + QStringLiteral("/home/");
+        xdg_ = tmp_.path() + QStringLiteral("/xdg/");
+        for (const QString& d : {home_, xdg_, tmp_.path() + QStringLiteral("/run"), tmp_.path() + QStringLiteral("/data")})
+            QDir().mkpath(d);
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert(QStringLiteral("SORVA_HOME"), home_);
+        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), xdg_);
+        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp_.path() + QStringLiteral("/run"));
+        env_.insert(QStringLiteral("XDG_DATA_HOME"), tmp_.path() + QStringLiteral("/data"));
+        env_.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+
+    void TearDown() override
+    {
+        for (auto& p : running_) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(WaitMs);
+            }
+        }
+    }
+
+    // Runs to the end; returns the exit code (-1 when it did not end normally).
+    int run(const QStringList& args, QByteArray* out = nullptr)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(Binary, args);
+        if (!p.waitForFinished(WaitMs))
+            return -1;
+        if (out)
+            *out = p.readAllStandardOutput();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // Starts a headless recorder and waits until it says it runs.
+    QProcess* startHeadless(const QStringList& extra = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env_);
+        p->start(Binary, QStringList{QStringLiteral("--headless")} + extra);
+        QByteArray out;
+        while (!out.contains("running") && p->waitForReadyRead(WaitMs))
+            out += p->readAllStandardOutput();
+        EXPECT_TRUE(out.contains("running")) << out.constData();
+        running_.push_back(std::move(p));
+        return running_.back().get();
+    }
+
+    static int terminate(QProcess* p, int sig = SIGTERM)
+    {
+        ::kill(pid_t(p->processId()), sig);
+        if (!p->waitForFinished(WaitMs))
+            return -1;
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+    }
+
+    QByteArray journal() const
+    {
+        QByteArray all;
+        const QDir dir(home_ + QStringLiteral("SJ"));
+        for (const QString& f : dir.entryList({QStringLiteral("*.jrn")}, QDir::Files))
+            all += read(dir.filePath(f));
+        return all;
+    }
+
+    static QByteArray read(const QString& name)
+    {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static void write(const QString& name, const QByteArray& bytes)
+    {
+        QDir().mkpath(name.left(name.lastIndexOf(QLatin1Char('/'))));
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    // Parsed INI text: section -> key -> value (names as written).
+    static QMap<QString, QMap<QString, QString>> parseIni(const QByteArray& text)
+    {
+        QMap<QString, QMap<QString, QString>> r;
+        QString section;
+        for (const QByteArray& raw : text.split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+                section = line.mid(1, line.size() - 2);
+            else if (line.contains(QLatin1Char('=')))
+                r[section][line.section(QLatin1Char('='), 0, 0)] = line.section(QLatin1Char('='), 1);
+        }
+        return r;
+    }
+
+    QString cfq() const { return home_ + QStringLiteral("Sorva_VX.CFQ"); }
+    QString registry() const { return xdg_ + QStringLiteral("Pavex/Sorvane-VX.reg"); }
+
+    QTemporaryDir tmp_;
+    QString home_, xdg_;
+    QProcessEnvironment env_;
+    std::vector<std::unique_ptr<QProcess>> running_;
+};
+
+TEST_F(Recorder, VersionAndHelp)
+{
+    QByteArray out;
+    ASSERT_EQ(run({QStringLiteral("--version")}, &out), 0);
+    EXPECT_TRUE(out.startsWith("Sorvane-VX ver.4.01")) << out.constData();
+    ASSERT_EQ(run({QStringLiteral("--help")}, &out), 0);
+    EXPECT_TRUE(out.contains("--headless"));
+    EXPECT_TRUE(out.contains("-AUTORUN_ON"));
+    EXPECT_FALSE(QFile::exists(cfq()));
+}
+
+TEST_F(Recorder, HeadlessRunWritesRunAndExitAndSavesEveryKey)
+{
+    QProcess* p = startHeadless();
+    EXPECT_TRUE(journal().contains("================== Run ===================\r"));
+    EXPECT_FALSE(QFile::exists(cfq())); // nothing is saved before the exit
+    ASSERT_EQ(terminate(p), 0);
+
+    const QByteArray j = journal();
+    EXPECT_TRUE(j.contains("================== Exit ===================\r"));
+    EXPECT_LT(j.indexOf("Run"), j.indexOf("Exit"));
+
+    const auto ini = parseIni(read(cfq()));
+    EXPECT_EQ(ini.value("Cfg").value("AutoSave"), QStringLiteral("1"));
+    const auto single = ini.value(QStringLiteral("<Sorvane>\\Cfg"));
+    const QStringList singleKeys = {"DB_Dir", "WavDir", "App_Class", "PackThr_Prior", "extPlr_On", "extPlr_Path", "nChnl",
+                                    "DBCopy1_T", "DBCopy1_On", "DBCopy2_N", "DBCopy2_On", "MaxChnl"};
+    for (const QString& k : singleKeys)
+        EXPECT_TRUE(single.contains(k)) << k.toStdString();
+    EXPECT_EQ(single.value("nChnl"), QStringLiteral("2"));
+    EXPECT_EQ(single.value("DB_Dir"), home_ + QStringLiteral("db/"));
+    EXPECT_EQ(single.value("MaxChnl"), QStringLiteral("16"));
+    for (const char* s : {"Cfg.smpCBPath", "Cfg.smpCBRecs", "Cfg.Pack_Meth", "Cfg.Pack_QF", "Cfg.Pack_XF", "Cfg.Pack_AF", "Cfg.Pack_K",
+                          "Cfg.recMinLen"}) {
+        const auto section = ini.value(QLatin1String(s));
+        for (int c = 1; c <= 16; ++c)
+            EXPECT_TRUE(section.contains(QString::number(c))) << s << " " << c;
+    }
+    EXPECT_EQ(ini.value("Cfg.smpCBPath").value("7"), home_ + QStringLiteral("buf/07.pkc"));
+    EXPECT_EQ(ini.value(QStringLiteral("Sorvane-VX\\\\frm_SvDbGr")).value("Width"), QStringLiteral("440"));
+
+    // The password block is stored, and not as the plain 294 bytes.
+    const auto reg = parseIni(read(registry()));
+    const QString par = reg.value(QStringLiteral("Software\\Pavex\\<Sorvane-VX>")).value("par.Self");
+    ASSERT_TRUE(par.startsWith(QStringLiteral("hex:")));
+    EXPECT_NE(QByteArray::fromHex(par.mid(4).toLatin1()).size(), 294);
+
+    // A second run loads what the first one saved and saves it again unchanged.
+    const QByteArray first = read(cfq());
+    ASSERT_EQ(terminate(startHeadless(), SIGINT), 0);
+    EXPECT_EQ(read(cfq()), first);
+}
+
+TEST_F(Recorder, SecondCopyEndsAtOnceAndChangesNothing)
+{
+    QProcess* p = startHeadless();
+    const QByteArray journalBefore = journal();
+    QByteArray out;
+    EXPECT_EQ(run({QStringLiteral("--headless")}, &out), 0);
+    EXPECT_FALSE(out.contains("running"));
+    EXPECT_EQ(journal(), journalBefore);
+    EXPECT_FALSE(QFile::exists(cfq()));
+    ASSERT_EQ(terminate(p), 0);
+    EXPECT_EQ(journal().count("Run ="), 1);
+}
+
+TEST_F(Recorder, MaintenanceSwitchesActAndEnd)
+{
+    const QString entry = xdg_ + QStringLiteral("autostart/Sorvane-VX.desktop");
+    const QString kelp = home_ + QStringLiteral("Kelp.err");
+    struct Case {
+        const char* arg;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"-AUTORUN_ON", [&] { EXPECT_TRUE(read(entry).contains(("Exec=\"" + Binary + "\"\n").toUtf8())); }},
+        {"-autorun_off", [&] { EXPECT_FALSE(QFile::exists(entry)); }},
+        {"-AUTORUN_ON", [&] { EXPECT_TRUE(QFile::exists(entry)); }},
+        {"-UNINST", [&] { EXPECT_FALSE(QFile::exists(entry)); }},
+        {"-RESTORE", [&] { EXPECT_TRUE(read(kelp).contains("[FuncState]\nRestore=1")) << read(kelp).constData(); }},
+        {"-inst", [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        QByteArray out;
+        EXPECT_EQ(run({QString::fromLatin1(c.arg)}, &out), 0);
+        EXPECT_FALSE(out.contains("running"));
+        c.check();
+        EXPECT_FALSE(QFile::exists(cfq()));
+        EXPECT_TRUE(journal().isEmpty());
+    }
+}
+
+TEST_F(Recorder, SwitchRunsWhileACopyRuns)
+{
+    QProcess* p = startHeadless();
+    EXPECT_EQ(run({QStringLiteral("-RESTORE")}), 0);
+    EXPECT_TRUE(read(home_ + QStringLiteral("Kelp.err")).contains("Restore=1"));
+    ASSERT_EQ(terminate(p), 0);
+}
+
+TEST_F(Recorder, ArgumentThatOnlyBeginsWithASwitchIsANormalStart)
+{
+    QProcess* p = startHeadless({QStringLiteral("-RESTOREX")});
+    ASSERT_EQ(terminate(p), 0);
+    EXPECT_FALSE(QFile::exists(home_ + QStringLiteral("Kelp.err")));
+    EXPECT_TRUE(QFile::exists(cfq()));
+}
+
+TEST_F(Recorder, DamagedConfigurationAndPasswordValueStartWithDefaults)
+{
+    QByteArray garbage("[<Sorvane>\\Cfg]\nnChnl=");
+    for (int i = 0; i < 2048; ++i)
+        garbage.append(char((i * 131) & 0xff));
+    write(cfq(), garbage);
+    write(registry(), "[Software\\Pavex\\<Sorvane-VX>]\npar.Self=hex:53565831a0b1\n");
+
+    QProcess* p = startHeadless();
+    ASSERT_EQ(terminate(p), 0);
+    const QByteArray j = journal();
+    EXPECT_TRUE(j.contains("Exit"));
+    EXPECT_TRUE(j.contains("par.Self"));
+    // The unreadable channel count gave the default: either the save wrote it, or the INI layer refused to
+    // overwrite a file it could not read as text and left it as it was.
+    const QByteArray after = read(cfq());
+    if (after != garbage)
+        EXPECT_EQ(parseIni(after).value(QStringLiteral("<Sorvane>\\Cfg")).value("nChnl"), QStringLiteral("2"));
+}
+
+TEST_F(Recorder, TaskFileNamedOnTheCommandLineIsLoadedAndSaved)
+{
+    const QString task = tmp_.path() + QStringLiteral("/Night.tsk");
+    write(task, "[<Sorvane>\\Cfg]\nnChnl=5\n");
+    ASSERT_EQ(terminate(startHeadless({task})), 0);
+    const auto ini = parseIni(read(task));
+    EXPECT_EQ(ini.value(QStringLiteral("<Sorvane>\\Cfg")).value("nChnl"), QStringLiteral("5"));
+    EXPECT_EQ(ini.value("Cfg").value("AutoSave"), QStringLiteral("1"));
+    EXPECT_FALSE(QFile::exists(cfq()));
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#include "config/ConfigFixture.h"
+
+#include "browser/Tfrm_SvDbGr.h"
+#include "config/TRegDisp.h"
+
+#include <memory>
+
+namespace {
+
+class DbGrConfig : public ConfigFixture {
+protected:
+    void SetUp() override
+    {
+        ConfigFixture::SetUp();
+        RegMaster().MasterKey = QStringLiteral("Pavex");
+        RegMaster().AppKey = QStringLiteral("<Sorvane-VX>");
+        window_ = std::make_unique<Tfrm_SvDbGr>();
+        cfq_ = home_ + QStringLiteral("Sorva_VX.CFQ");
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        ConfigFixture::TearDown();
+    }
+    std::unique_ptr<Tfrm_SvDbGr> window_;
+    QString cfq_;
+};
+
+TEST_F(DbGrConfig, WindowKeysAndTheRecordRoundTrip)
+{
+    CfgDefaults();
+    Cfg.nChnl = 6;
+    window_->SortIndex = 3;
+    window_->AutoRefresh = false;
+    window_->ClientMode = true;
+    window_->ServerCfg = QStringLiteral("/mnt/server/Sorva_VX.CFQ");
+    window_->PrevBufPath[4] = QStringLiteral("/mnt/server/buf/04.pkc");
+    window_->MenuBarVisible = false;
+    window_->DbMode = 2;
+    ASSERT_TRUE(RegMaster().SaveConfig(QStringLiteral("StartUp"), cfq_));
+
+    const TZnIniFile ini(cfq_);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Cfg.DB_Mode"), QStringLiteral("DB_Mode"), QString()), QStringLiteral("2"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Sorvane-VX\\\\frm_SvDbGr"), QStringLiteral("pnl_Menu"), QString()), QStringLiteral("0"));
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("Sorvane-VX\\\\frm_SvDbGr")),
+              (QStringList{"pnl_Menu", "Left", "Top", "Width", "Height", "Visible"}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Sorvane-VX\\\\frm_SvDbGr"), QStringLiteral("Width"), QString()), QStringLiteral("440"));
+
+    window_ = std::make_unique<Tfrm_SvDbGr>();
+    Cfg = TCfg();
+    ASSERT_TRUE(RegMaster().LoadConfig(QStringLiteral("StartUp"), cfq_));
+    EXPECT_EQ(Cfg.nChnl, 6);
+    EXPECT_EQ(window_->SortIndex, 3);
+    EXPECT_FALSE(window_->AutoRefresh);
+    EXPECT_TRUE(window_->ClientMode);
+    EXPECT_EQ(window_->ServerCfg, QStringLiteral("/mnt/server/Sorva_VX.CFQ"));
+    EXPECT_EQ(window_->PrevBufPath[4], QStringLiteral("/mnt/server/buf/04.pkc"));
+    EXPECT_FALSE(window_->MenuBarVisible);
+    EXPECT_EQ(window_->DbMode, 0); // written only, never read back
+}
+
+TEST_F(DbGrConfig, DefaultsComeFromTheRecordsNoFileSet)
+{
+    SetStUpCfg(home_ + QStringLiteral("absent.CFQ"));
+    RegMaster().LoadStartUp();
+    EXPECT_EQ(Cfg.smpCBRecs[1], 10240);
+    EXPECT_EQ(Cfg.DB_Dir, home_ + QStringLiteral("db/"));
+    EXPECT_EQ(window_->StatusText(), QStringLiteral("Packing is stoped"));
+}
+
+TEST_F(DbGrConfig, DamagedPasswordBlockDoesNotCostTheWindowItsKeys)
+{
+    writeFile(cfq_, "[Cfg.DB_Gr]\nsortByInd=4\n[Server]\nServerCFG=/srv/a.CFQ\n");
+    QDir().mkpath(configHome_ + QStringLiteral("Pavex"));
+    TZnIniFile(registryFile()).WriteString(appKey(), QStringLiteral("par.Self"), QStringLiteral("hex:0102"));
+    TZnIniFile::DropCache();
+    ASSERT_TRUE(RegMaster().LoadConfig(QStringLiteral("StartUp"), cfq_));
+    EXPECT_EQ(window_->SortIndex, 4);
+    EXPECT_EQ(window_->ServerCfg, QStringLiteral("/srv/a.CFQ"));
+    EXPECT_TRUE(Cfg.Passwords.Slot(pwExit).isEmpty());
+    EXPECT_TRUE(journal().contains("par.Self"));
+}
+
+TEST_F(DbGrConfig, SortIndexOutOfRangeIsNone)
+{
+    writeFile(cfq_, "[Cfg.DB_Gr]\nsortByInd=9\n");
+    ASSERT_TRUE(RegMaster().LoadConfig(QStringLiteral("StartUp"), cfq_));
+    EXPECT_EQ(window_->SortIndex, 0);
+}
+
+} // namespace
