@@ -1,0 +1,450 @@
+// sorvactl db: create, inspect, list and change recordings tables from the command line.
+
+#include "tools/ToolCommand.h"
+
+#include "db/DbErrors.h"
+#include "db/RecordSchema.h"
+#include "db/TPVXDataSource.h"
+#include "db/TPVXTable.h"
+#include "db/TableFormat.h"
+#include "db/DateTimeFormat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <memory>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: sorvactl db create FILE.cds\n"
+    "       sorvactl db info FILE.cds\n"
+    "       sorvactl db list FILE.cds [--filter TEXT] [--sort FIELD] [--desc] [--format table|csv|json]\n"
+    "       sorvactl db append FILE.cds Field=Value ...\n"
+    "       sorvactl db set FILE.cds RECNO Field=Value ...\n"
+    "       sorvactl db delete FILE.cds RECNO ...\n"
+    "       sorvactl db check FILE.cds\n"
+    "\n"
+    "create  makes an empty recordings table (and its \".dnx\" record map).\n"
+    "info    shows the header values, whether the header checksum holds, the live and deleted record\n"
+    "        counts and the state of the record map.\n"
+    "list    writes the rows in cursor order. --filter takes the recorder's filter language\n"
+    "        (\"Chanel=3; StartTime>=37987.5\"), --sort orders by a field, --desc reverses the order.\n"
+    "        table and csv show display texts (dates as yyyy-mm-dd hh:nn:ss), json writes an array of\n"
+    "        objects with raw values (numbers for numeric, date and time fields) and \"RecNo\".\n"
+    "append  adds one record; prints its record number. Dates take \"yyyy-mm-dd hh:mm:ss\" or an OLE\n"
+    "        date number, times \"hh:mm:ss\" or a fraction of a day.\n"
+    "set     changes fields of a live record.  delete  deletes live records.\n"
+    "check   exits 0 when the table and its record map open cleanly and agree, 1 with the error.\n"
+    "\n"
+    "Tables held for writing by the recorder are read (list, info, check) but not changed.\n"
+    "Exit codes: 0 success, 1 bad data, 2 bad usage.\n";
+
+struct UsageError {
+    QString text;
+};
+struct DataError {
+    QString text;
+};
+
+struct Table {
+    std::unique_ptr<TPVXDataSource> ds = std::make_unique<TPVXDataSource>();
+
+    Table(const QString& file, bool readOnly, bool withDefinitions)
+    {
+        const QFileInfo info(file);
+        ds->SetDatabaseName(info.absolutePath() + QLatin1Char('/'));
+        ds->SetTableName(info.fileName());
+        ds->SetReadOnly(readOnly);
+        if (withDefinitions)
+            RecordSchema::Define(ds->DefFields());
+    }
+    void open(bool mustExist)
+    {
+        if (mustExist && !QFileInfo::exists(ds->FullPath()))
+            throw DataError{QStringLiteral("no such table: %1").arg(ds->FullPath())};
+        ds->Open();
+    }
+    void requireWritable()
+    {
+        if (ds->ReadOnly())
+            throw DataError{QStringLiteral("the table '%1' is held for writing by another process; nothing changed")
+                                .arg(ds->FullPath())};
+    }
+};
+
+QString dateFormatOf(TFieldTypes type)
+{
+    switch (type) {
+    case ftTimeDate: return QStringLiteral("yyyy-mm-dd hh:nn:ss");
+    case ftDate: return QStringLiteral("yyyy-mm-dd");
+    default: return QStringLiteral("hh:nn:ss");
+    }
+}
+
+// Field=Value pairs checked against the fields before anything is written.
+std::vector<std::pair<TField*, TVariant>> parseAssignments(const TTableFields& fields, const QStringList& args)
+{
+    std::vector<std::pair<TField*, TVariant>> out;
+    for (const QString& arg : args) {
+        const qsizetype eq = arg.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            throw UsageError{QStringLiteral("expected Field=Value, got \"%1\"").arg(arg)};
+        TField* f = fields.FieldByName(arg.left(eq));
+        if (!f)
+            throw UsageError{QStringLiteral("unknown field \"%1\"").arg(arg.left(eq))};
+        const QString value = arg.mid(eq + 1);
+        bool ok = true;
+        if (IsIntegerType(f->FieldType())) {
+            const qlonglong v = value.trimmed().toLongLong(&ok);
+            const qlonglong low = f->FieldType() == ftInteger ? INT32_MIN : 0;
+            const qlonglong high = f->FieldType() == ftByte ? 255 : f->FieldType() == ftWord ? 65535
+                                   : f->FieldType() == ftInteger ? INT32_MAX : qlonglong(UINT32_MAX);
+            ok = value.trimmed().isEmpty() || (ok && v >= low && v <= high);
+        } else if (f->FieldType() == ftDouble) {
+            value.trimmed().toDouble(&ok);
+            ok = ok || value.trimmed().isEmpty();
+        } else if (IsDateTimeType(f->FieldType())) {
+            double d = 0;
+            ok = value.trimmed().isEmpty() || DateTimeFormat::Parse(value, f->FieldType(), d);
+        }
+        if (!ok)
+            throw UsageError{QStringLiteral("\"%1\" is no value for the field %2").arg(value, f->FieldName)};
+        out.emplace_back(f, TVariant(value));
+    }
+    return out;
+}
+
+int64_t parseRecNo(const QString& text)
+{
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok);
+    if (!ok || v < 0)
+        throw UsageError{QStringLiteral("\"%1\" is no record number").arg(text)};
+    return v;
+}
+
+void requireLive(TPVXDataSource& ds, int64_t recNo)
+{
+    if (recNo >= int64_t(ds.RecordCount()) || ds.RecordMap().FindRecNo(uint32_t(recNo)) < 0)
+        throw DataError{QStringLiteral("record %1 is not a live record of '%2'").arg(recNo).arg(ds.FullPath())};
+}
+
+int cmdCreate(const QStringList& a)
+{
+    if (a.size() != 1)
+        throw UsageError{QStringLiteral("db create takes one file")};
+    Table t(a[0], false, true);
+    if (QFileInfo::exists(t.ds->FullPath()))
+        throw DataError{QStringLiteral("the table '%1' exists already").arg(t.ds->FullPath())};
+    t.ds->Open();
+    t.ds->Close();
+    ToolOut(QStringLiteral("created %1\n").arg(t.ds->FullPath()));
+    return ToolOk;
+}
+
+int cmdInfo(const QStringList& a)
+{
+    if (a.size() != 1)
+        throw UsageError{QStringLiteral("db info takes one file")};
+    Table t(a[0], true, false);
+    const QString path = t.ds->FullPath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DataError{QStringLiteral("can't read '%1': %2").arg(path, file.errorString())};
+    const QByteArray head = file.read(TableFormat::kHeaderSize);
+    if (head.size() < int(TableFormat::kHeaderSize))
+        throw DataError{QStringLiteral("'%1' is shorter than a table header").arg(path)};
+    const TTableHeader h = TableFormat::DecodeHeader(reinterpret_cast<const uint8_t*>(head.constData()));
+    const qint64 areaSize = h.DataOffset >= 32 ? std::min<qint64>(h.DataOffset - 32, TableFormat::kMaxDescriptorArea) : 0;
+    const QByteArray area = file.read(areaSize);
+    uint32_t sum = 0;
+    const bool sumHolds = TableFormat::Checksum(h, area, sum) && area.size() == areaSize && sum == h.Checksum;
+    QString out;
+    out += QStringLiteral("file:            %1 (%2 bytes)\n").arg(path).arg(file.size());
+    out += QStringLiteral("data offset:     %1\nrecord count:    %2\nrecord length:   %3\nfield count:     %4\n")
+               .arg(h.DataOffset).arg(h.RecordCount).arg(h.RecordLength).arg(h.FieldCount);
+    out += QStringLiteral("checksum:        %1 (%2)\ncount copy:      %3\n")
+               .arg(h.Checksum).arg(sumHolds ? QStringLiteral("holds") : QStringLiteral("does not hold")).arg(h.CountCopy);
+    file.close();
+    const bool mapPresent = QFileInfo::exists(t.ds->MapPath());
+    try {
+        t.ds->Open();
+    } catch (const EDbError& e) {
+        ToolOut(out);
+        throw DataError{e.Message()};
+    }
+    const int live = t.ds->RecordMap().Count();
+    out += QStringLiteral("live records:    %1\ndeleted records: %2\n").arg(live).arg(int64_t(h.RecordCount) - live);
+    QString mapState;
+    if (!mapPresent) {
+        mapState = QStringLiteral("missing (rebuilt in memory; the next open for writing saves it)");
+    } else {
+        QFile map(t.ds->MapPath());
+        map.open(QIODevice::ReadOnly);
+        mapState = map.readAll() == TDataSourceFilter::Encode(t.ds->RecordMap().Entries())
+                       ? QStringLiteral("in step, %1 entries").arg(live)
+                       : QStringLiteral("behind the table (completed in memory at open)");
+    }
+    out += QStringLiteral("record map:      %1 %2\n").arg(t.ds->MapPath(), mapState);
+    out += QStringLiteral("fields:\n");
+    const TTableFields& f = t.ds->StoredFields();
+    static const char* const typeNames[] = {"ftByte", "ftWord", "ftDWORD", "ftInteger", "ftDouble",
+                                            "ftString", "ftTimeDate", "ftTime", "ftDate"};
+    for (int i = 0; i < f.Count(); ++i)
+        out += QStringLiteral("  %1 %2 size %3 offset %4\n")
+                   .arg(f[i]->FieldName, -12).arg(QLatin1String(typeNames[f[i]->FieldType()]), -11)
+                   .arg(f[i]->FieldSize).arg(f[i]->Offset);
+    ToolOut(out);
+    return ToolOk;
+}
+
+QString csvQuote(const QString& s)
+{
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))
+        && !s.contains(QLatin1Char('\r')))
+        return s;
+    QString q = s;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+int cmdList(const QStringList& a)
+{
+    QString file, filter, sort, format = QStringLiteral("table");
+    bool desc = false, hasFilter = false;
+    for (int i = 0; i < a.size(); ++i) {
+        const QString& arg = a[i];
+        auto next = [&]() {
+            if (i + 1 >= a.size())
+                throw UsageError{QStringLiteral("%1 needs a value").arg(arg)};
+            return a[++i];
+        };
+        if (arg == QLatin1String("--filter")) {
+            filter = next();
+            hasFilter = true;
+        } else if (arg == QLatin1String("--sort")) {
+            sort = next();
+        } else if (arg == QLatin1String("--desc")) {
+            desc = true;
+        } else if (arg == QLatin1String("--format")) {
+            format = next();
+        } else if (arg.startsWith(QLatin1String("--")) || !file.isEmpty()) {
+            throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(arg)};
+        } else {
+            file = arg;
+        }
+    }
+    if (file.isEmpty())
+        throw UsageError{QStringLiteral("db list needs a file")};
+    if (format != QLatin1String("table") && format != QLatin1String("csv") && format != QLatin1String("json"))
+        throw UsageError{QStringLiteral("unknown format \"%1\" (table, csv or json)").arg(format)};
+    Table t(file, true, false);
+    t.open(true);
+    TPVXTable view;
+    view.SetDataSource(t.ds.get());
+    view.SetActive(true);
+    if (!sort.isEmpty()) {
+        if (view.Fields().IndexOf(sort) < 0)
+            throw UsageError{QStringLiteral("unknown field \"%1\"").arg(sort)};
+        view.SetIndexName(sort);
+    }
+    view.SetSortDirection(desc ? sdDescending : sdAscending);
+    if (hasFilter) {
+        view.SetFilterText(filter);
+        view.SetFiltered(true);
+        if (!view.FilterErrors().isEmpty())
+            throw UsageError{view.FilterErrors().join(QStringLiteral("; "))};
+    }
+    TTableFields& fields = view.RowFields();
+    for (int i = 0; i < fields.Count(); ++i)
+        if (IsDateTimeType(fields[i]->FieldType()))
+            fields[i]->DisplayFormat = dateFormatOf(fields[i]->FieldType());
+
+    auto displayOf = [&](int i) {
+        try {
+            return fields[i]->DisplayText();
+        } catch (const EConvertTypeError&) {
+            return fields[i]->Value().ToString();
+        }
+    };
+    if (format == QLatin1String("json")) {
+        QJsonArray rows;
+        for (int pos = 0; pos < view.OrderCount(); ++pos) {
+            view.ReadRow(pos);
+            QJsonObject row;
+            row.insert(QStringLiteral("RecNo"), qint64(fields.RecNo));
+            for (int i = 0; i < fields.Count(); ++i) {
+                const TVariant v = fields[i]->Value();
+                if (fields[i]->FieldType() == ftString) {
+                    row.insert(fields[i]->FieldName, v.ToString());
+                } else {
+                    double d = 0;
+                    v.ToDouble(d);
+                    row.insert(fields[i]->FieldName, d);
+                }
+            }
+            rows.append(row);
+        }
+        ToolOut(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)));
+        return ToolOk;
+    }
+    QList<QStringList> table;
+    QStringList header{QStringLiteral("RecNo")};
+    for (int i = 0; i < fields.Count(); ++i)
+        header << fields[i]->FieldName;
+    table << header;
+    for (int pos = 0; pos < view.OrderCount(); ++pos) {
+        view.ReadRow(pos);
+        QStringList row{QString::number(fields.RecNo)};
+        for (int i = 0; i < fields.Count(); ++i)
+            row << displayOf(i);
+        table << row;
+    }
+    QString out;
+    if (format == QLatin1String("csv")) {
+        for (const QStringList& row : table) {
+            QStringList cells;
+            for (const QString& c : row)
+                cells << csvQuote(c);
+            out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        }
+    } else {
+        std::vector<qsizetype> widths(size_t(header.size()), 0);
+        for (const QStringList& row : table)
+            for (int i = 0; i < row.size(); ++i)
+                widths[size_t(i)] = std::max(widths[size_t(i)], row[i].size());
+        for (const QStringList& row : table) {
+            QStringList cells;
+            for (int i = 0; i < row.size(); ++i)
+                cells << row[i].leftJustified(widths[size_t(i)]);
+            out += cells.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
+        }
+    }
+    ToolOut(out);
+    return ToolOk;
+}
+
+int cmdAppend(const QStringList& a)
+{
+    if (a.size() < 1)
+        throw UsageError{QStringLiteral("db append needs a file")};
+    Table t(a[0], false, false);
+    t.open(true);
+    t.requireWritable();
+    const auto values = parseAssignments(t.ds->StoredFields(), a.mid(1));
+    t.ds->BeginAppend();
+    int64_t recNo = -1;
+    try {
+        DataLock lock(t.ds->Mutex());
+        TTableFields& f = t.ds->StoredFields();
+        f.AutoWrite = false;
+        t.ds->AppendBlank();
+        recNo = f.RecNo;
+        for (const auto& [field, value] : values)
+            field->SetValue(value);
+        t.ds->WriteRecord(recNo, f.Buffer);
+        t.ds->Flush();
+    } catch (...) {
+        t.ds->EndAppend();
+        throw;
+    }
+    t.ds->EndAppend();
+    t.ds->Close();
+    ToolOut(QStringLiteral("%1\n").arg(recNo));
+    return ToolOk;
+}
+
+int cmdSet(const QStringList& a)
+{
+    if (a.size() < 3)
+        throw UsageError{QStringLiteral("db set needs a file, a record number and Field=Value")};
+    const int64_t recNo = parseRecNo(a[1]);
+    Table t(a[0], false, false);
+    t.open(true);
+    t.requireWritable();
+    const auto values = parseAssignments(t.ds->StoredFields(), a.mid(2));
+    requireLive(*t.ds, recNo);
+    TTableFields& f = t.ds->StoredFields();
+    f.AutoWrite = false;
+    t.ds->LoadRecord(recNo);
+    for (const auto& [field, value] : values)
+        field->SetValue(value);
+    t.ds->WriteRecord(recNo, f.Buffer);
+    t.ds->Close();
+    return ToolOk;
+}
+
+int cmdDelete(const QStringList& a)
+{
+    if (a.size() < 2)
+        throw UsageError{QStringLiteral("db delete needs a file and record numbers")};
+    std::vector<int64_t> recNos;
+    for (const QString& s : a.mid(1))
+        recNos.push_back(parseRecNo(s));
+    Table t(a[0], false, false);
+    t.open(true);
+    t.requireWritable();
+    for (int64_t r : recNos)
+        requireLive(*t.ds, r);
+    t.ds->DeleteRecords(recNos);
+    t.ds->Close();
+    return ToolOk;
+}
+
+int cmdCheck(const QStringList& a)
+{
+    if (a.size() != 1)
+        throw UsageError{QStringLiteral("db check takes one file")};
+    Table t(a[0], true, false);
+    t.open(true);
+    if (!QFileInfo::exists(t.ds->MapPath()))
+        throw DataError{QStringLiteral("the record map '%1' is missing").arg(t.ds->MapPath())};
+    QFile map(t.ds->MapPath());
+    map.open(QIODevice::ReadOnly);
+    if (map.readAll() != TDataSourceFilter::Encode(t.ds->RecordMap().Entries()))
+        throw DataError{QStringLiteral("the record map '%1' lags behind the table").arg(t.ds->MapPath())};
+    TPVXDataSource::Scanner scanner(*t.ds);
+    for (const TMapEntry& e : t.ds->RecordMap().Entries())
+        if (scanner.Get(e.RecNo)[0] == 1)
+            throw DataError{QStringLiteral("the record map '%1' lists the deleted record %2").arg(t.ds->MapPath()).arg(e.RecNo)};
+    ToolOut(QStringLiteral("ok: %1 live records of %2\n").arg(t.ds->RecordMap().Count()).arg(t.ds->RecordCount()));
+    return ToolOk;
+}
+
+int run(const QStringList& args)
+{
+    if (args.isEmpty()) {
+        ToolError(QStringLiteral("db needs a subcommand (see sorvactl db --help)"));
+        return ToolBadUsage;
+    }
+    const QString sub = args.first();
+    const QStringList rest = args.mid(1);
+    try {
+        if (sub == QLatin1String("create")) return cmdCreate(rest);
+        if (sub == QLatin1String("info")) return cmdInfo(rest);
+        if (sub == QLatin1String("list")) return cmdList(rest);
+        if (sub == QLatin1String("append")) return cmdAppend(rest);
+        if (sub == QLatin1String("set")) return cmdSet(rest);
+        if (sub == QLatin1String("delete")) return cmdDelete(rest);
+        if (sub == QLatin1String("check")) return cmdCheck(rest);
+        ToolError(QStringLiteral("unknown db subcommand \"%1\" (see sorvactl db --help)").arg(sub));
+        return ToolBadUsage;
+    } catch (const UsageError& e) {
+        ToolError(e.text);
+        return ToolBadUsage;
+    } catch (const DataError& e) {
+        ToolError(e.text);
+        return ToolBadData;
+    } catch (const EDbError& e) {
+        ToolError(e.Message());
+        return ToolBadData;
+    }
+}
+
+} // namespace
+
+static const bool registered = RegisterToolCommand(
+    {QStringLiteral("db"), QStringLiteral("create, inspect, list and change recordings tables"), QString::fromLatin1(kUsage), run});
