@@ -3,8 +3,9 @@
 // files). It holds no state of its own: every operation reads the file (through a process-wide cache that is
 // checked against the file's size and time) and every write rewrites the whole file under a temporary name and
 // renames it over the old one, under one lock shared by all threads of the process. Section and key names are
-// compared without regard to case; a missing key gives the caller's default. A file that cannot be read as text
-// reads as empty and is never overwritten by a write.
+// compared without regard to case; a missing key gives the caller's default. Files are UTF-8; bytes that are not
+// are read as replacement characters. A file that cannot be opened, or one too large to be a configuration file
+// (64 MiB), reads as empty and is never overwritten by a write.
 
 #include <QPair>
 #include <QString>
