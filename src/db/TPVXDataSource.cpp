@@ -414,18 +414,29 @@ void TPVXDataSource::readSlot(int64_t recNo, uint8_t* buffer)
 
 const uint8_t* TPVXDataSource::Scanner::Get(uint32_t recNo)
 {
-    if (recNo >= m_first && recNo - m_first < m_count)
-        return m_block.data() + size_t(recNo - m_first) * m_ds.slotSize();
+    const uint32_t slot = m_ds.slotSize();
+    if (recNo >= m_first && recNo - m_first < m_count) {
+        ++m_served;
+        return m_block.data() + size_t(recNo - m_first) * slot;
+    }
     if (recNo >= m_ds.m_header.RecordCount)
         throw EDataReadError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
                                  .arg(recNo).arg(m_ds.FullPath()).arg(m_ds.m_header.RecordCount));
-    const uint32_t perBlock = std::max<uint32_t>(1, (256u * 1024u) / m_ds.slotSize());
+    // Sparse reads (few records used from a block) get smaller blocks, dense ones larger.
+    if (m_count > 0) {
+        if (m_served * 8 < m_count)
+            m_blockBytes = std::max<uint32_t>(slot, m_blockBytes / 4);
+        else if (m_served * 2 >= m_count)
+            m_blockBytes = std::min<uint32_t>(1u << 20, m_blockBytes * 2);
+    }
+    const uint32_t perBlock = std::max<uint32_t>(1, m_blockBytes / slot);
     const uint32_t count = std::min<uint32_t>(perBlock, m_ds.m_header.RecordCount - recNo);
-    m_block.resize(size_t(count) * m_ds.slotSize());
+    m_block.resize(size_t(count) * slot);
     m_count = 0;
     m_ds.readSlots(recNo, count, m_block.data());
     m_first = recNo;
     m_count = count;
+    m_served = 1;
     return m_block.data();
 }
 

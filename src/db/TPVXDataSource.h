@@ -103,6 +103,8 @@ public:
         std::vector<uint8_t> m_block;
         uint32_t m_first = 0;
         uint32_t m_count = 0;
+        uint32_t m_served = 0;       // records taken from the current block
+        uint32_t m_blockBytes = 1u << 20; // shrinks for sparse reads, grows back for dense ones
     };
 
     std::recursive_mutex& Mutex() const { return m_mutex; }

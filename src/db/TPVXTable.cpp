@@ -5,6 +5,7 @@
 #include "db/TPVXDataLink.h"
 #include "db/TPVXDataSource.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -368,6 +369,42 @@ void TPVXTable::refilter()
         m_link->DataChanged();
         m_link->FilterChanged();
     }
+}
+
+int TPVXTable::FindNext(const QString& fieldName, const QString& text, int fromPos, bool forward,
+                        Qt::CaseSensitivity cs)
+{
+    auto lock = lockOf(m_ds);
+    const TField* field = m_active ? m_fields.FieldByName(fieldName) : nullptr;
+    if (!field)
+        return -1;
+    const QByteArray needle = text.toUtf8();
+    auto holds = [&](const uint8_t* image) {
+        const TVariant v = field->ValueIn(image);
+        return cs == Qt::CaseSensitive ? v.ToUtf8().contains(needle) : v.ToString().contains(text, Qt::CaseInsensitive);
+    };
+    const int count = OrderCount();
+    const int step = forward ? 1 : -1;
+    TPVXDataSource::Scanner scanner(*m_ds);
+    if (!m_currentIndex && forward) {
+        // The order is the filtered list: record numbers ascend, the scan can stop at the first match.
+        for (int pos = std::max(fromPos + 1, 0); pos < count; ++pos)
+            if (holds(scanner.Get(m_filter.RecNoOfPosition(pos))))
+                return pos;
+        return -1;
+    }
+    // Any other order: find the matching records in one pass over the table, then walk the order.
+    std::vector<int32_t> matches;
+    for (const TMapEntry& e : m_filter.List())
+        if (holds(scanner.Get(e.RecNo)))
+            matches.push_back(e.RecId);
+    if (matches.empty())
+        return -1;
+    for (int pos = fromPos + step; pos >= 0 && pos < count; pos += step)
+        if (std::binary_search(matches.begin(), matches.end(), IdOfPosition(pos),
+                               [](int32_t a, int32_t b) { return uint32_t(a) < uint32_t(b); }))
+            return pos;
+    return -1;
 }
 
 void TPVXTable::RebuildFilteredList()

@@ -218,3 +218,39 @@ TEST_F(CursorTest, SecondCursorSeesRewritesOfItsCurrentRecord)
     EXPECT_EQ(chanelOf(view), 8);
     view.SetDataSource(nullptr);
 }
+
+TEST_F(CursorTest, FindNextWalksTheViewOrder)
+{
+    appendRows(writer, {{1, 3.0}, {2, 1.0}, {3, 2.0}, {4, 4.0}});
+    for (int pos : {0, 2, 3}) {
+        writer.MoveTo(pos);
+        writer.SetFieldValue(QStringLiteral("Comment"), QStringLiteral("Call me"));
+        writer.Post();
+    }
+    struct Case {
+        const char* index;
+        int from;
+        bool forward;
+        int expectedChanel; // 0: none
+    };
+    const Case cases[] = {
+        {"", -1, true, 1}, {"", 0, true, 3}, {"", 3, true, 0},         {"StartTime", -1, true, 3},
+        {"StartTime", 1, true, 1}, {"StartTime", 3, false, 1}, {"StartTime", 0, false, 0},
+    };
+    TPVXTable view;
+    view.SetDataSource(ds.get());
+    view.SetActive(true);
+    for (const Case& c : cases) {
+        view.SetIndexName(QString::fromLatin1(c.index));
+        const int pos = view.FindNext(QStringLiteral("Comment"), QStringLiteral("call"), c.from, c.forward);
+        if (c.expectedChanel == 0) {
+            EXPECT_EQ(pos, -1) << c.index << c.from;
+            continue;
+        }
+        ASSERT_GE(pos, 0) << c.index << c.from;
+        view.ReadRow(pos);
+        EXPECT_EQ(view.RowFields()[0]->Value().ToUtf8().toInt(), c.expectedChanel) << c.index << c.from;
+    }
+    EXPECT_EQ(view.FindNext(QStringLiteral("Comment"), QStringLiteral("call"), -1, true, Qt::CaseSensitive), -1);
+    view.SetDataSource(nullptr);
+}
