@@ -179,7 +179,13 @@ Tfrm_SvVX::Tfrm_SvVX(QObject* parent, TVAS* vas) : QObject(parent)
 
 Tfrm_SvVX::~Tfrm_SvVX()
 {
-    // Channels still running at the end close their records now, while the lists can still be written.
+    // Channels still running at the end close their records now, while the lists can still be written; once
+    // the pack form is gone there is nowhere to list them.
+    if (!Tfrm_SvPack::Instance()) {
+        vas_->OnBufferReady = nullptr;
+        vas_->OnChangeState = nullptr;
+        vas_->OnDataIn = nullptr;
+    }
     for (int ch = 1; ch <= MaxChannels; ++ch) {
         if (vas_->CardOf(ch)->GetChannelOpen(ch))
             vas_->StopChannel(ch);

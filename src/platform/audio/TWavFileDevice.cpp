@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -89,6 +90,8 @@ int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
     blockBytes_ = blockBytes / frameBytes * frameBytes;
     blockFrames_ = blockBytes_ / frameBytes;
     block_ = QByteArray(blockBytes_, '\0');
+    rawAhead_ = QByteArray(raw_ ? 64 * 1024 / frameBytes * frameBytes : 0, '\0');
+    rawUsed_ = rawFilled_ = 0;
     fileFrames_.assign(size_t(InputChunkFrames) * size_t(fileChannels_), 0.0f);
     input_.assign(size_t(InputChunkFrames) * 2, 0.0f);
     output_.assign(size_t(blockFrames_) * 2, 0.0f);
@@ -194,16 +197,24 @@ int TWavFileDevice::Produce(char* out, int frames)
 {
     const int frameBytes = format_.BlockAlign();
     if (raw_) {
-        const sf_count_t wanted = sf_count_t(frames) * frameBytes;
-        sf_count_t got = 0;
+        // The file's bytes are the card's frames: read ahead in large pieces, hand out blocks from them.
+        const qint64 wanted = qint64(frames) * frameBytes;
+        qint64 got = 0;
         bool rewound = false;
         while (got < wanted) {
-            const sf_count_t n = sf_read_raw(file_, out + got, wanted - got);
-            if (n > 0) {
+            if (rawUsed_ < rawFilled_) {
+                const qint64 n = std::min(wanted - got, rawFilled_ - rawUsed_);
+                memcpy(out + got, rawAhead_.constData() + rawUsed_, size_t(n));
+                rawUsed_ += n;
                 got += n;
                 rewound = false;
                 continue;
             }
+            rawUsed_ = 0;
+            rawFilled_ = sf_read_raw(file_, rawAhead_.data(), sf_count_t(rawAhead_.size()));
+            if (rawFilled_ > 0)
+                continue;
+            rawFilled_ = 0;
             if (!spec_.loop || rewound || sf_seek(file_, 0, SEEK_SET) < 0)
                 break;
             rewound = true;

@@ -65,6 +65,9 @@ private:
     long inputUsed_ = 0;
     std::vector<float> output_;      // left/right at the card's rate
     QByteArray block_;
+    QByteArray rawAhead_; // bytes read ahead from the file (raw files only)
+    qint64 rawUsed_ = 0;
+    qint64 rawFilled_ = 0;
     qint64 framesDelivered_ = 0;
     qint64 startMs_ = 0;
     bool ended_ = false;
