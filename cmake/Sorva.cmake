@@ -6,6 +6,11 @@ if(SORVA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A fuzz build instruments every library, so the fuzzers see the coverage of the code they drive.
+if(SORVA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 set(SORVA_SOURCE_ROOT "${CMAKE_SOURCE_DIR}/src")
 
 # sorva_add_subsystem(NAME DEPS ...): a static library "sorva_<NAME>" from the .cpp files of the folder

@@ -41,6 +41,7 @@ TRecorderCore::TRecorderCore(QObject* parent)
     Nuv = new Tfrm_SvNuv();
     Plr = new Tfrm_SvPlr();
     VX = new Tfrm_SvVX();
+    VX->ClientMode = [this] { return DbGr->ClientMode; };
 }
 
 TRecorderCore::~TRecorderCore()
@@ -108,6 +109,10 @@ void TRecorderCore::Shutdown()
         return;
     shuttingDown_ = true;
     RegMaster().AutoSaveConfig();
+    VX->Shutdown(); // every channel stops and lists its last record ("VAS.Stop")
+    // Recordings not packed by now are discarded; a client browses another recorder's buffers and keeps them.
+    if (!DbGr->ClientMode)
+        Pack->DeleteBuffers();
     Main->Shutdown();
     Q_EMIT Finished();
 }
