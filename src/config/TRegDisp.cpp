@@ -90,17 +90,22 @@ void TRegDisp::release()
 
 void TRegDisp::applyDefaultGeometry()
 {
+    applyKeptGeometry(DflLeft, DflTop, DflWidth, DflHeight, DflVisible);
+}
+
+void TRegDisp::applyKeptGeometry(int left, int top, int width, int height, bool visible)
+{
     TWindowGeometry g = Geometry();
     if (SavePos) {
-        g.Left = DflLeft;
-        g.Top = DflTop;
+        g.Left = left;
+        g.Top = top;
     }
     if (SaveSize) {
-        g.Width = DflWidth;
-        g.Height = DflHeight;
+        g.Width = width;
+        g.Height = height;
     }
     if (SaveVisible)
-        g.Visible = DflVisible;
+        g.Visible = visible;
     SetGeometry(g);
 }
 
@@ -114,18 +119,7 @@ void TRegDisp::loadGeometry()
     const int width = ini_->ReadInteger(s, QStringLiteral("Width"), DflWidth);
     const int height = ini_->ReadInteger(s, QStringLiteral("Height"), DflHeight);
     const bool visible = ini_->ReadBool(s, QStringLiteral("Visible"), DflVisible);
-    TWindowGeometry g = Geometry();
-    if (SavePos) {
-        g.Left = left;
-        g.Top = top;
-    }
-    if (SaveSize) {
-        g.Width = width;
-        g.Height = height;
-    }
-    if (SaveVisible)
-        g.Visible = visible;
-    SetGeometry(g);
+    applyKeptGeometry(left, top, width, height, visible);
 }
 
 void TRegDisp::saveGeometry()

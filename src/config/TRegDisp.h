@@ -89,6 +89,8 @@ private:
     void takeOver(TRegMaster* master);
     void release();
     void applyDefaultGeometry();
+    // Sets the parts of the bounds that the configuration keeps (SavePos, SaveSize, SaveVisible).
+    void applyKeptGeometry(int left, int top, int width, int height, bool visible);
     void loadGeometry();
     void saveGeometry();
 

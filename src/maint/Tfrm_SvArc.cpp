@@ -2,39 +2,14 @@
 
 #include "config/TRegDisp.h"
 
-namespace {
-Tfrm_SvArc* instance = nullptr;
-}
-
 Tfrm_SvArc::Tfrm_SvArc(QObject* parent)
-    : QObject(parent)
+    : TWindowCore(QStringLiteral("frm_SvArc"),
+                  TWindowBounds{false, false, false, 2, 2, 440, 200, true}, parent)
 {
-    setObjectName(QStringLiteral("frm_SvArc"));
-    regDisp_ = new TRegDisp(this);
-    regDisp_->SaveSize = false;
-    regDisp_->SavePos = false;
-    regDisp_->SaveVisible = false;
-    regDisp_->DflLeft = 2;
-    regDisp_->DflTop = 2;
-    regDisp_->DflWidth = 440;
-    regDisp_->DflHeight = 200;
-    regDisp_->DflVisible = true;
     regDisp_->OnCompleteLoad = [this] { CompleteLoad(); };
     regDisp_->OnCfgDflt = [this] { CfgDflt(); };
     regDisp_->OnCfgLoad = [this](TRegDisp* sender) { CfgLoad(sender); };
     regDisp_->OnCfgSave = [this](TRegDisp* sender) { CfgSave(sender); };
-    instance = this;
-}
-
-Tfrm_SvArc::~Tfrm_SvArc()
-{
-    if (instance == this)
-        instance = nullptr;
-}
-
-Tfrm_SvArc* Tfrm_SvArc::Instance()
-{
-    return instance;
 }
 
 void Tfrm_SvArc::CompleteLoad()

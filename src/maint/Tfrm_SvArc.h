@@ -1,27 +1,16 @@
 #pragma once
 // Tfrm_SvArc: the archive (core object; its widget attaches later).
 
-#include <QObject>
+#include "config/TWindowCore.h"
 
-class TRegDisp;
-
-class Tfrm_SvArc : public QObject {
+class Tfrm_SvArc : public TWindowCore, public TOneInstance<Tfrm_SvArc> {
     Q_OBJECT
 public:
     explicit Tfrm_SvArc(QObject* parent = nullptr);
-    ~Tfrm_SvArc() override;
-
-    // The one instance of the run (nullptr before it is created and after it is freed).
-    static Tfrm_SvArc* Instance();
-
-    // The window's configuration dispatcher.
-    TRegDisp* RegDisp() const { return regDisp_; }
 
 private:
     void CompleteLoad();
     void CfgDflt();
     void CfgLoad(TRegDisp* sender);
     void CfgSave(TRegDisp* sender);
-
-    TRegDisp* regDisp_ = nullptr;
 };

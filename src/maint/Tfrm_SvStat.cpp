@@ -2,39 +2,14 @@
 
 #include "config/TRegDisp.h"
 
-namespace {
-Tfrm_SvStat* instance = nullptr;
-}
-
 Tfrm_SvStat::Tfrm_SvStat(QObject* parent)
-    : QObject(parent)
+    : TWindowCore(QStringLiteral("frm_SvStat"),
+                  TWindowBounds{true, true, false, 100, 130, 580, 388, false}, parent)
 {
-    setObjectName(QStringLiteral("frm_SvStat"));
-    regDisp_ = new TRegDisp(this);
-    regDisp_->SaveSize = true;
-    regDisp_->SavePos = true;
-    regDisp_->SaveVisible = false;
-    regDisp_->DflLeft = 100;
-    regDisp_->DflTop = 130;
-    regDisp_->DflWidth = 580;
-    regDisp_->DflHeight = 388;
-    regDisp_->DflVisible = false;
     regDisp_->OnCompleteIni = [this] { CompleteIni(); };
     regDisp_->OnCfgDflt = [this] { CfgDflt(); };
     regDisp_->OnCfgLoad = [this](TRegDisp* sender) { CfgLoad(sender); };
     regDisp_->OnCfgSave = [this](TRegDisp* sender) { CfgSave(sender); };
-    instance = this;
-}
-
-Tfrm_SvStat::~Tfrm_SvStat()
-{
-    if (instance == this)
-        instance = nullptr;
-}
-
-Tfrm_SvStat* Tfrm_SvStat::Instance()
-{
-    return instance;
 }
 
 void Tfrm_SvStat::CompleteIni()

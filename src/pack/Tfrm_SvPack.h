@@ -2,25 +2,17 @@
 // Tfrm_SvPack: the packing window and owner of the packing thread, the channel buffer names and the recorded-list counters (core object; its widget attaches later).
 
 #include "config/Cfg.h"
+#include "config/TWindowCore.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
-class TRegDisp;
-
-class Tfrm_SvPack : public QObject {
+class Tfrm_SvPack : public TWindowCore, public TOneInstance<Tfrm_SvPack> {
     Q_OBJECT
 public:
     explicit Tfrm_SvPack(QObject* parent = nullptr);
-    ~Tfrm_SvPack() override;
-
-    // The one instance of the run (nullptr before it is created and after it is freed).
-    static Tfrm_SvPack* Instance();
-
-    // The window's configuration dispatcher.
-    TRegDisp* RegDisp() const { return regDisp_; }
 
     // Channel buffers and recorded lists, per channel 1..16 (index 0 unused): the folder of the channel's
     // packed ring (Cfg.smpCBPath) + "VAS" + two-digit channel + ".BUF" / ".PAR".
@@ -47,6 +39,4 @@ private:
     void CompleteLoad();
     void CfgLoad(TRegDisp* sender);
     void CfgSave(TRegDisp* sender);
-
-    TRegDisp* regDisp_ = nullptr;
 };

@@ -2,38 +2,13 @@
 
 #include "config/TRegDisp.h"
 
-namespace {
-Tfrm_SvPlr* instance = nullptr;
-}
-
 Tfrm_SvPlr::Tfrm_SvPlr(QObject* parent)
-    : QObject(parent)
+    : TWindowCore(QStringLiteral("frm_SvPlr"),
+                  TWindowBounds{false, true, false, 200, 200, 200, 100, false}, parent)
 {
-    setObjectName(QStringLiteral("frm_SvPlr"));
-    regDisp_ = new TRegDisp(this);
-    regDisp_->SaveSize = false;
-    regDisp_->SavePos = true;
-    regDisp_->SaveVisible = false;
-    regDisp_->DflLeft = 200;
-    regDisp_->DflTop = 200;
-    regDisp_->DflWidth = 200;
-    regDisp_->DflHeight = 100;
-    regDisp_->DflVisible = false;
     regDisp_->OnCfgDflt = [this] { CfgDflt(); };
     regDisp_->OnCfgLoad = [this](TRegDisp* sender) { CfgLoad(sender); };
     regDisp_->OnCfgSave = [this](TRegDisp* sender) { CfgSave(sender); };
-    instance = this;
-}
-
-Tfrm_SvPlr::~Tfrm_SvPlr()
-{
-    if (instance == this)
-        instance = nullptr;
-}
-
-Tfrm_SvPlr* Tfrm_SvPlr::Instance()
-{
-    return instance;
 }
 
 void Tfrm_SvPlr::CfgDflt()
