@@ -77,10 +77,10 @@ TWaveIn* TVAS::Card(int slot) const
     return slot >= 0 && slot < CardSlots ? cards_[size_t(slot)] : cards_[0];
 }
 
-void TVAS::SetVirtualCard(int slot, const TVirtualCardSpec& spec)
+void TVAS::SetVirtualCard(int slot, const TVirtualCardSpec& vcard)
 {
     if (slot >= 0 && slot < CardSlots)
-        virtualCards_[size_t(slot)] = spec;
+        virtualCards_[size_t(slot)] = vcard;
 }
 
 TVirtualCardSpec TVAS::VirtualCard(int slot) const

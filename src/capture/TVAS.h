@@ -53,7 +53,7 @@ public:
 
     // The lines of the slots: a sound file per slot makes it a virtual card; the factory (tests) replaces
     // the choice altogether.
-    void SetVirtualCard(int slot, const TVirtualCardSpec& spec);
+    void SetVirtualCard(int slot, const TVirtualCardSpec& vcard);
     TVirtualCardSpec VirtualCard(int slot) const;
     void SetDeviceFactory(TWaveIn::DeviceFactory factory);
 

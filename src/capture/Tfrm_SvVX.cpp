@@ -90,11 +90,11 @@ void TCaptureSettings::Load(const TZnIniFile& ini)
     }
     for (int k = 0; k < 8; ++k) {
         DevID[size_t(k)] = ini.ReadInteger(kSecVX, QStringLiteral("DevID%1").arg(k), k);
-        TVirtualCardSpec spec;
-        spec.file = ini.ReadString(kSecVX, QStringLiteral("DevFile%1").arg(k), QString()).trimmed();
-        spec.realTime = ini.ReadInteger(kSecVX, QStringLiteral("DevFileSpeed%1").arg(k), 1) != 0;
-        spec.loop = ini.ReadBool(kSecVX, QStringLiteral("DevFileLoop%1").arg(k), false);
-        DevFile[size_t(k)] = spec;
+        TVirtualCardSpec vcard;
+        vcard.file = ini.ReadString(kSecVX, QStringLiteral("DevFile%1").arg(k), QString()).trimmed();
+        vcard.realTime = ini.ReadInteger(kSecVX, QStringLiteral("DevFileSpeed%1").arg(k), 1) != 0;
+        vcard.loop = ini.ReadBool(kSecVX, QStringLiteral("DevFileLoop%1").arg(k), false);
+        DevFile[size_t(k)] = vcard;
     }
     Freq = ini.ReadInteger(kSecVX, QStringLiteral("Freq"), 8000);
     Bits = ini.ReadInteger(kSecVX, QStringLiteral("Bits"), 8);
@@ -120,11 +120,11 @@ void TCaptureSettings::Save(TZnIniFile& ini) const
     perChannel(kSecJoyID, [this](size_t c) { return JoyID[c]; });
     Values card;
     for (int k = 0; k < 8; ++k) {
-        const TVirtualCardSpec& spec = DevFile[size_t(k)];
+        const TVirtualCardSpec& vcard = DevFile[size_t(k)];
         card.append({QStringLiteral("DevID%1").arg(k), QString::number(DevID[size_t(k)])});
-        card.append({QStringLiteral("DevFile%1").arg(k), spec.file});
-        card.append({QStringLiteral("DevFileSpeed%1").arg(k), spec.realTime ? QStringLiteral("1") : QStringLiteral("0")});
-        card.append({QStringLiteral("DevFileLoop%1").arg(k), spec.loop ? QStringLiteral("1") : QStringLiteral("0")});
+        card.append({QStringLiteral("DevFile%1").arg(k), vcard.file});
+        card.append({QStringLiteral("DevFileSpeed%1").arg(k), vcard.realTime ? QStringLiteral("1") : QStringLiteral("0")});
+        card.append({QStringLiteral("DevFileLoop%1").arg(k), vcard.loop ? QStringLiteral("1") : QStringLiteral("0")});
     }
     card.append({QStringLiteral("Freq"), QString::number(Freq)});
     card.append({QStringLiteral("Bits"), QString::number(Bits)});
@@ -295,9 +295,9 @@ void Tfrm_SvVX::HandToSwitch()
     Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
     for (int k = 0; k < TVAS::CardSlots; ++k) {
         vas_->Card(k)->SetDeviceID(Settings.DevID[size_t(k)]);
-        TVirtualCardSpec spec = Settings.DevFile[size_t(k)];
-        spec.file = ResolveCardFile(spec.file);
-        vas_->SetVirtualCard(k, spec);
+        TVirtualCardSpec vcard = Settings.DevFile[size_t(k)];
+        vcard.file = ResolveCardFile(vcard.file);
+        vas_->SetVirtualCard(k, vcard);
     }
     for (int ch = 1; ch <= MaxChannels; ++ch) {
         const auto c = size_t(ch);

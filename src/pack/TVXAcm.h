@@ -49,7 +49,7 @@ public:
     // Where the samples of a PCM block of n bytes start after padding, and the padded length.
     static qint32 PaddedLength(qint32 n);
     static qint32 PaddingInFront(qint32 n);
-    // The spec'd start search over decoded bytes (first index from `from` on with two bytes >= 8 in a row).
+    // The loudness start search over decoded bytes (first index from `from` on with two bytes >= 8 in a row).
     static qint32 StartSearch(const TArray1D& data, qint32 from);
 
     // Reason of the last failure of Convert, for logs.

@@ -66,10 +66,10 @@ protected:
         auto* vas = new TVAS(nullptr, &clock_, 0);
         vas->OnLineEnded = [this](TVAS*, int, const QString&) { ended_ = true; };
         vx_ = std::make_unique<Tfrm_SvVX>(nullptr, vas);
-        TVirtualCardSpec spec;
-        spec.file = file;
-        spec.realTime = realTime;
-        vx_->Settings.DevFile[0] = spec;
+        TVirtualCardSpec vcard;
+        vcard.file = file;
+        vcard.realTime = realTime;
+        vx_->Settings.DevFile[0] = vcard;
     }
 
     // Runs the event loop until the card has played its file (a guard ends a run that hangs).

@@ -25,8 +25,8 @@ QString SndfileError(SNDFILE* file)
 
 } // namespace
 
-TWavFileDevice::TWavFileDevice(const TVirtualCardSpec& spec, int source, TClock* clock, QObject* parent)
-    : TWaveDevice(parent), spec_(spec), source_(source), clock_(clock ? clock : &TClock::Instance())
+TWavFileDevice::TWavFileDevice(const TVirtualCardSpec& vcard, int source, TClock* clock, QObject* parent)
+    : TWaveDevice(parent), vcard_(vcard), source_(source), clock_(clock ? clock : &TClock::Instance())
 {
     pace_.setTimerType(Qt::PreciseTimer);
     connect(&pace_, &QTimer::timeout, this, &TWavFileDevice::DeliverDue);
@@ -39,7 +39,7 @@ TWavFileDevice::~TWavFileDevice()
 
 QString TWavFileDevice::Description() const
 {
-    return QStringLiteral("virtual card \"%1\"").arg(spec_.file);
+    return QStringLiteral("virtual card \"%1\"").arg(vcard_.file);
 }
 
 int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
@@ -52,12 +52,12 @@ int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
         SetErrorText(QStringLiteral("%1: unsupported capture format").arg(Description()));
         return WaveErrBadFormat;
     }
-    if (spec_.file.isEmpty() || !QFileInfo(spec_.file).isFile()) {
+    if (vcard_.file.isEmpty() || !QFileInfo(vcard_.file).isFile()) {
         SetErrorText(QStringLiteral("%1: the file does not exist").arg(Description()));
         return WaveErrBadDevice;
     }
     SF_INFO info{};
-    const QByteArray path = QFile::encodeName(spec_.file);
+    const QByteArray path = QFile::encodeName(vcard_.file);
     SNDFILE* file = sf_open(path.constData(), SFM_READ, &info);
     if (!file) {
         SetErrorText(QStringLiteral("%1: cannot read the file (%2)").arg(Description(), SndfileError(nullptr)));
@@ -101,7 +101,7 @@ int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
     ended_ = false;
     const quint64 generation = ++generation_;
     startMs_ = clock_->WallMs();
-    if (!spec_.realTime)
+    if (!vcard_.realTime)
         clock_->AttachStream(source_, startMs_);
     QMetaObject::invokeMethod(
         this, [this, generation] {
@@ -135,7 +135,7 @@ void TWavFileDevice::Begin()
     Q_EMIT Opened();
     if (generation != generation_ || !file_)
         return;
-    if (spec_.realTime) {
+    if (vcard_.realTime) {
         elapsed_.start();
         pace_.start(PaceIntervalMs);
     } else {
@@ -172,7 +172,7 @@ bool TWavFileDevice::DeliverBlock()
     const int frames = Produce(block_.data(), blockFrames_);
     if (frames > 0) {
         framesDelivered_ += frames;
-        if (!spec_.realTime)
+        if (!vcard_.realTime)
             clock_->AdvanceStream(source_, startMs_ + framesDelivered_ * 1000 / qint64(format_.sampleRate));
         if (generation != generation_ || !file_)
             return false;
@@ -215,7 +215,7 @@ int TWavFileDevice::Produce(char* out, int frames)
             if (rawFilled_ > 0)
                 continue;
             rawFilled_ = 0;
-            if (!spec_.loop || rewound || sf_seek(file_, 0, SEEK_SET) < 0)
+            if (!vcard_.loop || rewound || sf_seek(file_, 0, SEEK_SET) < 0)
                 break;
             rewound = true;
         }
@@ -248,7 +248,7 @@ int TWavFileDevice::ReadStereo(float* out, int frames)
                 SetErrorText(QStringLiteral("%1: read error (%2)").arg(Description(), SndfileError(file_)));
                 break;
             }
-            if (!spec_.loop || rewound || sf_seek(file_, 0, SEEK_SET) < 0)
+            if (!vcard_.loop || rewound || sf_seek(file_, 0, SEEK_SET) < 0)
                 break;
             rewound = true;
             continue;

@@ -29,7 +29,7 @@ class TWavFileDevice : public TWaveDevice {
     Q_OBJECT
 public:
     // source is the card slot whose time the card drives in fast mode.
-    TWavFileDevice(const TVirtualCardSpec& spec, int source, TClock* clock = nullptr, QObject* parent = nullptr);
+    TWavFileDevice(const TVirtualCardSpec& vcard, int source, TClock* clock = nullptr, QObject* parent = nullptr);
     ~TWavFileDevice() override;
 
     int Open(const TWaveFormat& format, int blockBytes) override;
@@ -47,7 +47,7 @@ private:
     int ProduceFloat(float* out, int frames); // the same at the card's rate
     bool DeliverBlock(); // false when the card has ended
 
-    TVirtualCardSpec spec_;
+    TVirtualCardSpec vcard_;
     int source_;
     TClock* clock_;
     TWaveFormat format_;
