@@ -4,7 +4,7 @@
 // server keeps answering everything else (probes, other objects), and the asker's reply follows when the
 // prompt closes.
 
-#include "pwserver/ZnIntrospection.h"
+#include "pwserver/ZnInterfaceXml.h"
 
 #include <QDBusContext>
 #include <QDBusMessage>

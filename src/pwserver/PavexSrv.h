@@ -1,7 +1,7 @@
 #pragma once
 // Objects of the class "zn_o.PavexSrv": a set of service members that all succeed and do nothing.
 
-#include "pwserver/ZnIntrospection.h"
+#include "pwserver/ZnInterfaceXml.h"
 
 #include <QDBusContext>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "pwserver/ZnRegistration.h"
 
-#include "pwserver/ZnIntrospection.h"
+#include "pwserver/ZnInterfaceXml.h"
 
 #include <QDir>
 #include <QFile>
