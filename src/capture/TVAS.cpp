@@ -175,7 +175,7 @@ void TVAS::OpenBuffer(int ch)
     auto stream = std::make_unique<QFile>(c.bufferName);
     // Opened for reading and writing so an existing ring is kept (not truncated); the packer reads it through
     // handles of its own at the same time.
-    if (c.bufferName.isEmpty() || !stream->open(QIODevice::ReadWrite) || !stream->seek(0)) {
+    if (c.bufferName.isEmpty() || !stream->open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !stream->seek(0)) {
         ShowError(QStringLiteral("OpenBuffer"),
                   QStringLiteral("Cannot allocate buffer for left channel. (%1: %2)")
                       .arg(c.bufferName, stream->errorString()));
@@ -183,6 +183,8 @@ void TVAS::OpenBuffer(int ch)
     }
     c.stream = std::move(stream);
     c.ring.Reset();
+    c.pending.clear();
+    c.pending.reserve(PendingBytes);
     c.writeErrorShown = false;
 }
 
@@ -191,8 +193,10 @@ void TVAS::CloseBuffer(int ch)
     ChannelState& c = Ch(ch);
     if (!c.stream)
         return;
+    WritePending(ch);
     c.stream->close();
     c.stream.reset();
+    c.pending.clear();
 }
 
 int TVAS::StartChannel(int ch)
@@ -266,20 +270,36 @@ void TVAS::CardData(TWaveIn* card, int ch, const void* buf, int size, int integr
 void TVAS::WriteBlock(int ch, const void* buf, int size)
 {
     ChannelState& c = Ch(ch);
-    const qint64 written = c.stream->write(static_cast<const char*>(buf), size);
-    if (written != size) {
-        // The record keeps its arithmetic: the next bytes go where the ring says, the missing ones stay a gap.
-        // One report per failing stretch, not one per block.
-        if (!c.writeErrorShown)
-            ShowError(QStringLiteral("WriteDataToBuf"),
-                      QStringLiteral("(left) channel %1: %2").arg(ch).arg(c.stream->errorString()));
-        c.writeErrorShown = true;
-        c.stream->seek(c.ring.FileOffset() + size);
-    } else {
-        c.writeErrorShown = false;
-    }
+    if (size <= 0)
+        return;
+    if (c.pending.size() + size_t(size) > PendingBytes)
+        WritePending(ch);
+    const auto* bytes = static_cast<const char*>(buf);
+    c.pending.insert(c.pending.end(), bytes, bytes + size);
     if (c.ring.Add(size))
         CloseRecord(ch);
+}
+
+bool TVAS::WritePending(int ch)
+{
+    ChannelState& c = Ch(ch);
+    if (c.pending.empty())
+        return true;
+    const qint64 size = qint64(c.pending.size());
+    const qint64 written = c.stream->write(c.pending.data(), size);
+    c.pending.clear();
+    if (written == size) {
+        c.writeErrorShown = false;
+        return true;
+    }
+    // The record keeps its arithmetic: the next bytes go where the ring says, the missing ones stay a gap.
+    // One report per failing stretch, not one per write.
+    if (!c.writeErrorShown)
+        ShowError(QStringLiteral("WriteDataToBuf"),
+                  QStringLiteral("(left) channel %1: %2").arg(ch).arg(c.stream->errorString()));
+    c.writeErrorShown = true;
+    c.stream->seek(c.ring.FileOffset());
+    return false;
 }
 
 void TVAS::CardState(TWaveIn* card, int ch, bool& state)
@@ -300,12 +320,12 @@ void TVAS::CardState(TWaveIn* card, int ch, bool& state)
 void TVAS::CloseRecord(int ch)
 {
     ChannelState& c = Ch(ch);
-    const TRecordRing::Record record = c.ring.Close();
     // The packer reads the record through its own handle: every byte is in the file before it is reported.
-    bool ok = c.stream->flush();
+    // (A failed write was reported on its own.)
+    WritePending(ch);
+    const TRecordRing::Record record = c.ring.Close();
     // The next record starts at the ring offset of its logical position (the skipped bytes are not written).
-    ok = c.stream->seek(c.ring.FileOffset()) && ok;
-    if (!ok)
+    if (!c.stream->seek(c.ring.FileOffset()))
         ShowError(QStringLiteral("SetPosInBuf"), QStringLiteral("channel %1: %2").arg(ch).arg(c.stream->errorString()));
     if (OnBufferReady)
         OnBufferReady(this, ch, record.pos, record.size);

@@ -20,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TClock;
 
@@ -107,9 +108,14 @@ private:
         int sectionMinutes = 5;
         int level = -1000;
         TRecordRing ring;
-        std::unique_ptr<QFile> stream;
+        std::unique_ptr<QFile> stream; // unbuffered: the samples are gathered in pending
+        // Samples of the record being written that are not in the file yet (at most PendingBytes, then written
+        // in one piece); they always end at the ring's file offset of the record.
+        std::vector<char> pending;
         bool writeErrorShown = false;
     };
+    // Samples gathered per channel before one write of the buffer file.
+    static constexpr size_t PendingBytes = 256 * 1024;
 
     static bool ValidChannel(int ch) { return ch >= 1 && ch <= Channels; }
     ChannelState& Ch(int ch) { return channels_[size_t(ValidChannel(ch) ? ch : 0)]; }
@@ -118,6 +124,9 @@ private:
     void CardData(TWaveIn* card, int ch, const void* buf, int size, int integral);
     void CardState(TWaveIn* card, int ch, bool& state);
     void WriteBlock(int ch, const void* buf, int size);
+    // Writes the gathered samples into the buffer file; false when the write failed (reported once per
+    // failing stretch; the file position then moves on to where the ring says).
+    bool WritePending(int ch);
     void CloseRecord(int ch);
     void CloseBuffer(int ch);
 

@@ -194,30 +194,42 @@ void TWaveIn::ProcessBlock(const char* data, int n)
     int peak1 = 0;
     int peak2 = 0;
     const auto* bytes = reinterpret_cast<const uchar*>(data);
+    // The split keeps each channel's smallest and largest sample; the peak magnitude is the larger distance of
+    // the two from silence. (Loops of plain minima and maxima over the sample type run many samples at a time.)
     if (bitsPerSample_ == 16) {
         frames = std::min(n / 4, MaxBlockFrames);
         qint16* left = split16_[1].data();
         qint16* right = split16_[2].data();
+        qint16 lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;
         for (int f = 0; f < frames; ++f) {
             const qint16 l = qFromLittleEndian<qint16>(bytes + 4 * f);
             const qint16 r = qFromLittleEndian<qint16>(bytes + 4 * f + 2);
             left[f] = l;
             right[f] = r;
-            peak1 = std::max(peak1, std::abs(int(l)));
-            peak2 = std::max(peak2, std::abs(int(r)));
+            lo1 = std::min(lo1, l);
+            hi1 = std::max(hi1, l);
+            lo2 = std::min(lo2, r);
+            hi2 = std::max(hi2, r);
         }
+        peak1 = std::max(int(hi1), -int(lo1));
+        peak2 = std::max(int(hi2), -int(lo2));
     } else {
         frames = std::min(n / 2, MaxBlockFrames);
         quint8* left = split8_[1].data();
         quint8* right = split8_[2].data();
+        quint8 lo1 = 128, hi1 = 128, lo2 = 128, hi2 = 128;
         for (int f = 0; f < frames; ++f) {
             const quint8 l = bytes[2 * f];
             const quint8 r = bytes[2 * f + 1];
             left[f] = l;
             right[f] = r;
-            peak1 = std::max(peak1, std::abs(int(l) - 128));
-            peak2 = std::max(peak2, std::abs(int(r) - 128));
+            lo1 = std::min(lo1, l);
+            hi1 = std::max(hi1, l);
+            lo2 = std::min(lo2, r);
+            hi2 = std::max(hi2, r);
         }
+        peak1 = std::max(int(hi1) - 128, 128 - int(lo1));
+        peak2 = std::max(int(hi2) - 128, 128 - int(lo2));
     }
     splitCount_ = frames;
     // The largest sample level is the level of the largest magnitude: one logarithm per channel and block.

@@ -71,14 +71,17 @@ qint64 ParseLenTime(const QString& text)
 bool WriteRecord(const QString& listFile, quint32 n, const TRecordEntry& entry)
 {
     TZnIniFile ini(listFile);
-    const bool section = ini.WriteStrings(RecordSection(n), {
-        {QStringLiteral("Pos"), QString::number(entry.pos)},
-        {QStringLiteral("Size"), QString::number(entry.size)},
-        {QStringLiteral("StartTime"), StartTimeText(entry.startTime)},
-        {QStringLiteral("LenTime"), LenTimeText(entry.lenSeconds)},
+    // One rewrite of the list holds the section and the counter that publishes it, the section first: a
+    // reader sees both or neither, never "Recorded" = n without a complete "Record" + n.
+    return ini.WriteSections({
+        {RecordSection(n), {
+            {QStringLiteral("Pos"), QString::number(entry.pos)},
+            {QStringLiteral("Size"), QString::number(entry.size)},
+            {QStringLiteral("StartTime"), StartTimeText(entry.startTime)},
+            {QStringLiteral("LenTime"), LenTimeText(entry.lenSeconds)},
+        }},
+        {General, {{QStringLiteral("Recorded"), QString::number(n)}}},
     });
-    // The counter publishes the entry: it is written only once the section is complete.
-    return section && ini.WriteString(General, QStringLiteral("Recorded"), QString::number(n));
 }
 
 quint32 RecordedCount(const QString& listFile)

@@ -7,8 +7,9 @@
 //               StartTime = local date and time the record began (the locale's short date, a blank, its long
 //               time), LenTime = the record's duration as the locale's long time text (whole seconds)
 //
-// The recorder writes a record's section first and then the counter that publishes it; the packer reads the
-// counter first and then the section, so it never takes an incomplete entry. Missing keys read as 0.
+// The recorder writes a record's section and the counter that publishes it in one atomic rewrite of the file;
+// the packer reads the counter first and then the section, so it never takes an incomplete entry. Missing keys
+// read as 0.
 
 #include <QDateTime>
 #include <QString>
@@ -30,7 +31,8 @@ QDateTime ParseStartTime(const QString& text);
 QString LenTimeText(qint64 seconds);
 qint64 ParseLenTime(const QString& text);
 
-// Writes "Record" + n with the entry, then "General" "Recorded" = n. False when a write failed.
+// Writes "Record" + n with the entry and "General" "Recorded" = n in one rewrite of the file (the section
+// before the counter when both are new). False when the write failed.
 bool WriteRecord(const QString& listFile, quint32 n, const TRecordEntry& entry);
 
 // "General" "Recorded" and "Packed" (0 when missing).

@@ -3,14 +3,18 @@
 
 #include "CaptureFixtures.h"
 #include "capture/TVAS.h"
+#include "shell/notify/ErrorNotifier.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -151,6 +155,45 @@ TEST_F(SwitchTest, LevelFollowsTheDeliveredBlocksAndResetsAtSwitchOff)
     lines_[0]->Push(StereoBlock8(Frames, 128, 128));
     EXPECT_FALSE(vas_->GetState(1));
     EXPECT_EQ(vas_->ChannelLevel(1), -1000);
+}
+
+TEST_F(SwitchTest, FailingBufferWritesAreReportedOnceAndTheRecordsKeepTheirPlaces)
+{
+    std::vector<QString> errors;
+    const ErrorHandler previous =
+        SetErrorHandler([&errors](const QString& step, const QString&) { errors.push_back(step); });
+    vas_->SetThreshold(1, -1000);
+    ASSERT_EQ(vas_->StartChannel(1), WaveOk);
+    // The buffer file cannot grow past 100000 bytes (a full disk) while the first record is written.
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (int b = 0; b < 200; ++b)
+        lines_[0]->Push(StereoBlock8(Frames, quint8(1 + b % 100), 128));
+    vas_->SetState(1, false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+    // The disk has room again: the next record lands where the ring says.
+    for (int b = 0; b < 3; ++b)
+        lines_[0]->Push(StereoBlock8(Frames, quint8(200 + b), 128));
+    vas_->StopChannel(1);
+    SetErrorHandler(previous);
+
+    EXPECT_EQ(errors, std::vector<QString>{QStringLiteral("WriteDataToBuf")}) << "one report for the failing stretch";
+    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("state 1 on"), QStringLiteral("record 1 0 400000"),
+                                         QStringLiteral("state 1 off"), QStringLiteral("state 1 on"),
+                                         QStringLiteral("record 1 400384 6000"), QStringLiteral("state 1 off")}));
+    QFile buffer(vas_->BufferName(1));
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    const QByteArray bytes = buffer.readAll();
+    ASSERT_EQ(bytes.size(), 400384 + 6000);
+    EXPECT_EQ(quint8(bytes[0]), 1) << "what fitted of the first record is kept";
+    EXPECT_EQ(quint8(bytes[Frames]), 2);
+    EXPECT_EQ(quint8(bytes[400384]), 200);
+    EXPECT_EQ(quint8(bytes[400384 + 2 * Frames]), 202);
 }
 
 } // namespace

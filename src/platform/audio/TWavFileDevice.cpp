@@ -17,6 +17,13 @@ namespace {
 
 constexpr int InputChunkFrames = 4096;
 constexpr int PaceIntervalMs = 50;
+// Fast mode hands on at most this many blocks per turn of the event loop (8 s of sound at quarter-second
+// blocks): few enough that the other cards and the rest of the loop keep their turns, many enough that the
+// loop's own cost per turn does not outweigh the blocks'. The first turn after opening hands on one block and
+// every further turn twice as many as the one before, up to this: channels started one after the other while
+// the loop turns in between (the settings window dispatches pending events between two starts) miss no more
+// sound than with one block per turn.
+constexpr int FastBlocksPerTurn = 32;
 
 QString SndfileError(SNDFILE* file)
 {
@@ -98,6 +105,7 @@ int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
     inputFrames_ = inputUsed_ = 0;
     inputEnded_ = false;
     framesDelivered_ = 0;
+    fastBatch_ = 1;
     ended_ = false;
     const quint64 generation = ++generation_;
     startMs_ = clock_->WallMs();
@@ -146,8 +154,11 @@ void TWavFileDevice::Begin()
 void TWavFileDevice::Step()
 {
     const quint64 generation = generation_;
-    if (!DeliverBlock() || generation != generation_ || !file_)
-        return;
+    for (int i = 0; i < fastBatch_; ++i) {
+        if (!DeliverBlock() || generation != generation_ || !file_)
+            return;
+    }
+    fastBatch_ = std::min(2 * fastBatch_, FastBlocksPerTurn);
     QMetaObject::invokeMethod(
         this, [this, generation] {
             if (generation == generation_ && file_)

@@ -4,9 +4,10 @@
 // Any file libsndfile reads is converted to the card's format (rate, 8 or 16 bits).
 //
 // Real-time mode delivers a block every quarter second of wall-clock time. Fast mode delivers the blocks one
-// after the other as fast as the event loop runs them, and drives the card slot's time in the clock with its
-// sample clock, starting at the wall-clock moment the card opens. At the end of the file the card starts again
-// from the beginning when it loops; otherwise it delivers the last, shorter block and ends.
+// after the other as fast as the event loop runs them (one on the loop's first turn, then more per turn, up to
+// a few dozen), and drives the card slot's time in the clock with its sample clock, starting at the wall-clock
+// moment the card opens. At the end of the file the card starts again from the beginning when it loops;
+// otherwise it delivers the last, shorter block and ends.
 
 #include "platform/audio/TWaveDevice.h"
 
@@ -69,6 +70,7 @@ private:
     qint64 rawUsed_ = 0;
     qint64 rawFilled_ = 0;
     qint64 framesDelivered_ = 0;
+    int fastBatch_ = 1; // blocks the next turn of fast mode hands on
     qint64 startMs_ = 0;
     bool ended_ = false;
     QTimer pace_;

@@ -205,18 +205,28 @@ bool TZnIniFile::WriteString(const QString& section, const QString& key, const Q
     });
 }
 
-bool TZnIniFile::WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values)
+bool TZnIniFile::WriteStrings(const QString& section, const KeyValues& values)
+{
+    return WriteSections({{section, values}});
+}
+
+bool TZnIniFile::WriteSections(const QList<QPair<QString, KeyValues>>& sections)
 {
     return modify(fileName_, [&](IniDocument& d) {
-        bool changed = !d.HasSection(section);
-        for (const auto& kv : values) {
-            const QString old = d.Value(section, kv.first);
-            if (old.isNull() || old != IniDocument::CleanValue(kv.second).trimmed()) {
-                d.SetValue(section, kv.first, kv.second);
-                changed = true;
+        bool changed = false;
+        for (const auto& [section, values] : sections) {
+            if (values.isEmpty())
+                continue;
+            changed = changed || !d.HasSection(section);
+            for (const auto& kv : values) {
+                const QString old = d.Value(section, kv.first);
+                if (old.isNull() || old != IniDocument::CleanValue(kv.second).trimmed()) {
+                    d.SetValue(section, kv.first, kv.second);
+                    changed = true;
+                }
             }
         }
-        return changed && !values.isEmpty();
+        return changed;
     });
 }
 

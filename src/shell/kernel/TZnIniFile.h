@@ -35,8 +35,12 @@ public:
     double ReadDateTime(const QString& section, const QString& key, double defaultValue) const;
     bool WriteDateTime(const QString& section, const QString& key, double value);
 
+    using KeyValues = QList<QPair<QString, QString>>;
     // Several keys of one section in one rewrite of the file.
-    bool WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values);
+    bool WriteStrings(const QString& section, const KeyValues& values);
+    // Several sections, each with several keys, in one rewrite of the file, applied in the order given (a new
+    // section is added after the existing ones). A reader of the file sees all of them or none.
+    bool WriteSections(const QList<QPair<QString, KeyValues>>& sections);
 
     QStringList ReadSection(const QString& section) const;       // the key names
     QStringList ReadSections() const;                            // the section names

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <thread>
 #include <vector>
 
@@ -112,6 +114,30 @@ TEST_F(IniTest, SectionsAndKeysCanBeRemoved)
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("Record1"), QStringLiteral("Pos")));
     ASSERT_TRUE(ini.EraseSection(QStringLiteral("RECORD1")));
     EXPECT_EQ(ini.ReadSections(), QStringList{"Recorded"});
+}
+
+TEST_F(IniTest, SeveralSectionsAreWrittenInOneReplacementOfTheFile)
+{
+    writeRaw("[General]\r\nRecorded=1\r\n[Record1]\r\nPos=0\r\n");
+    const auto inode = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+    };
+    const quint64 before = inode();
+    TZnIniFile ini(path);
+    // A new section goes after the existing ones, an existing one is found without regard to case, and a
+    // section without keys is not created.
+    ASSERT_TRUE(ini.WriteSections({{QStringLiteral("Record2"), {{"Pos", "1024"}, {"Size", "2000"}}},
+                                   {QStringLiteral("general"), {{"Recorded", "2"}}},
+                                   {QStringLiteral("Empty"), {}}}));
+    EXPECT_EQ(raw(), QByteArray("[General]\r\nRecorded=2\r\n[Record1]\r\nPos=0\r\n[Record2]\r\nPos=1024\r\nSize=2000\r\n"));
+    const quint64 written = inode();
+    EXPECT_NE(written, before) << "the file is replaced, not rewritten in place";
+    // Writing the same values again changes nothing on disk.
+    ASSERT_TRUE(ini.WriteSections({{QStringLiteral("RECORD2"), {{"size", "2000"}}}, {QStringLiteral("General"), {{"Recorded", "2"}}}}));
+    EXPECT_EQ(inode(), written);
+    EXPECT_FALSE(TZnIniFile(QStringLiteral("/nonexistent-folder/a.ini"))
+                     .WriteSections({{QStringLiteral("S"), {{"K", "v"}}}, {QStringLiteral("T"), {{"K", "v"}}}}));
 }
 
 TEST_F(IniTest, ChangesByAnotherWriterAreSeen)
