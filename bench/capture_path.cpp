@@ -3,7 +3,9 @@
 // Eight virtual cards (16 channels) play call-like sound files as fast as possible through the whole capture:
 // levels, voice activation, buffer ring writes and the recorded lists. The anchor, measured in the same run, is
 // the same files merely read and split into their two channels. Printed: multiples of real time for all 16
-// channels together, and the capture path's time as a multiple of the floor's.
+// channels together, and the capture path's time as a multiple of the floor's. For comparison it also prints
+// the floor plus writing the bytes the capture wrote into the buffer rings (the file I/O the capture cannot
+// leave out); the anchor is the floor alone.
 //
 //   bench_capture_path [--minutes N] [--cards K] [--dir FOLDER]
 //
@@ -135,7 +137,64 @@ double FloorSeconds(const QStringList& files)
 struct CaptureResult {
     double seconds = 0;
     quint64 records = 0;
+    std::vector<qint64> bytes; // listed bytes per channel (index 0 = channel 1)
+    qint64 ringSize = 0;
 };
+
+// For comparison only (the anchor stays the floor above): the floor's reading and splitting plus, for every
+// channel, as many of its samples as the capture wrote into its buffer, written the way the capture writes them
+// (256 KB pieces into a ring of the capture's size). The part of the capture path that is file I/O.
+double FloorWithWritesSeconds(const QStringList& files, const CaptureResult& capture, const QString& work)
+{
+    QDir(work).removeRecursively();
+    QDir().mkpath(work);
+    constexpr size_t Piece = 256 * 1024;
+    std::vector<unsigned char> chunk(65536), split[2] = {std::vector<unsigned char>(32768), std::vector<unsigned char>(32768)};
+    QElapsedTimer timer;
+    timer.start();
+    for (int k = 0; k < files.size(); ++k) {
+        SF_INFO info{};
+        SNDFILE* sf = sf_open(QFile::encodeName(files[k]).constData(), SFM_READ, &info);
+        if (!sf)
+            continue;
+        QFile out[2];
+        std::vector<char> pending[2];
+        qint64 left[2], offset[2] = {0, 0};
+        for (int side = 0; side < 2; ++side) {
+            out[side].setFileName(work + QStringLiteral("%1.BUF").arg(2 * k + side + 1));
+            out[side].open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+            pending[side].reserve(Piece);
+            left[side] = capture.bytes[size_t(2 * k + side)];
+        }
+        const auto writePending = [&](int side) {
+            if (offset[side] + qint64(pending[side].size()) > capture.ringSize) {
+                offset[side] = 0;
+                out[side].seek(0);
+            }
+            out[side].write(pending[side].data(), qint64(pending[side].size()));
+            offset[side] += qint64(pending[side].size());
+            pending[side].clear();
+        };
+        sf_count_t n;
+        while ((n = sf_read_raw(sf, chunk.data(), sf_count_t(chunk.size()))) > 1) {
+            for (sf_count_t f = 0; f < n / 2; ++f) {
+                split[0][size_t(f)] = chunk[size_t(2 * f)];
+                split[1][size_t(f)] = chunk[size_t(2 * f + 1)];
+            }
+            for (int side = 0; side < 2; ++side) {
+                const qint64 take = std::min<qint64>(left[side], n / 2);
+                if (pending[side].size() + size_t(take) > Piece)
+                    writePending(side);
+                pending[side].insert(pending[side].end(), split[side].begin(), split[side].begin() + take);
+                left[side] -= take;
+            }
+        }
+        for (int side = 0; side < 2; ++side)
+            writePending(side);
+        sf_close(sf);
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
 
 CaptureResult CaptureSeconds(const QStringList& files, const QString& work)
 {
@@ -160,12 +219,15 @@ CaptureResult CaptureSeconds(const QStringList& files, const QString& work)
 
     QElapsedTimer timer;
     timer.start();
+    CaptureResult result;
+    result.bytes.assign(size_t(Cfg.nChnl), 0);
+    vx.OnRecordListed = [&result](int ch, qint64, qint64 size) { result.bytes[size_t(ch - 1)] += size; };
     vx.ApplySettings();
     QEventLoop loop;
     while (ended < files.size())
         loop.processEvents(QEventLoop::WaitForMoreEvents);
-    CaptureResult result;
     result.seconds = double(timer.nsecsElapsed()) / 1e9;
+    result.ringSize = vas->RingSize(1);
     for (int c = 1; c <= Cfg.nChnl; ++c)
         result.records += pack.Recorded[size_t(c)];
     SetJournalFolder(QString());
@@ -205,11 +267,17 @@ int main(int argc, char** argv)
     const CaptureResult capture = CaptureSeconds(files, dir + QStringLiteral("work/"));
     const double floor2 = FloorSeconds(files);
     const double anchor = std::min(floor, floor2);
+    const double withWrites = FloorWithWritesSeconds(files, capture, dir + QStringLiteral("work-floor/"));
+    qint64 written = 0;
+    for (qint64 b : capture.bytes)
+        written += b;
 
     std::printf("capture path, %d cards (%d channels) x %d min of call-like sound, one core\n", cards, 2 * cards, minutes);
     std::printf("  floor (read + split):   %8.3f s  %10.0f x real time\n", anchor, audio / anchor);
     std::printf("  capture path:           %8.3f s  %10.0f x real time  (%llu records listed)\n", capture.seconds,
                 audio / capture.seconds, static_cast<unsigned long long>(capture.records));
     std::printf("  capture / floor:        %8.2f\n", capture.seconds / anchor);
+    std::printf("  for comparison: floor + the same %.0f MB written into the buffer rings: %.3f s; capture / that: %.2f\n",
+                double(written) / 1e6, withWrites, capture.seconds / withWrites);
     return 0;
 }
