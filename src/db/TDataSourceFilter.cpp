@@ -25,27 +25,36 @@ static QString indexError(const QString& path, const QString& reason)
     return QStringLiteral("Error on open of database index file '%1'. %2").arg(path, reason);
 }
 
-std::vector<uint32_t> TDataSourceFilter::Parse(const QByteArray& bytes, uint32_t recordCount, const QString& path)
+// Checks map file bytes and hands each listed record number, in order, to take(index, recNo).
+template <typename Take>
+static void parseMap(const uint8_t* p, size_t size, uint32_t recordCount, const QString& path, Take take)
 {
-    if (bytes.size() < kHeaderSize)
+    if (size < size_t(TDataSourceFilter::kHeaderSize))
         throw EOpenCreateError(indexError(path, QStringLiteral("Invalid file header")));
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
     const uint32_t wordA = get32(p), count = get32(p + 4), wordB = get32(p + 8), check = get32(p + 12);
     if (uint32_t(wordA + count + wordB) != check)
         throw EOpenCreateError(indexError(path, QStringLiteral("Invalid file header")));
     if (count > recordCount)
         throw EOpenCreateError(indexError(path, QStringLiteral("It lists %1 records, the table holds %2")
                                                     .arg(count).arg(recordCount)));
-    if (uint64_t(bytes.size()) < kHeaderSize + 4ull * count)
+    if (uint64_t(size) < TDataSourceFilter::kHeaderSize + 4ull * count)
         throw EOpenCreateError(indexError(path, QStringLiteral("The file is shorter than its header says")));
-    std::vector<uint32_t> recNos(count);
+    uint32_t previous = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t r = get32(p + kHeaderSize + 4 * size_t(i));
-        if (r >= recordCount || (i > 0 && r <= recNos[i - 1]))
+        const uint32_t r = get32(p + TDataSourceFilter::kHeaderSize + 4 * size_t(i));
+        if (r >= recordCount || (i > 0 && r <= previous))
             throw EOpenCreateError(indexError(
                 path, QStringLiteral("Entry %1 (record %2) lies outside the table or out of order").arg(i).arg(r)));
-        recNos[i] = r;
+        take(i, r);
+        previous = r;
     }
+}
+
+std::vector<uint32_t> TDataSourceFilter::Parse(const QByteArray& bytes, uint32_t recordCount, const QString& path)
+{
+    std::vector<uint32_t> recNos;
+    parseMap(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), recordCount, path,
+             [&](uint32_t, uint32_t r) { recNos.push_back(r); });
     return recNos;
 }
 
@@ -57,7 +66,7 @@ static QByteArray encodeHeader(uint32_t count)
     return header;
 }
 
-QByteArray TDataSourceFilter::Encode(const std::vector<TMapEntry>& entries)
+QByteArray TDataSourceFilter::Encode(const TMapList& entries)
 {
     QByteArray out = encodeHeader(uint32_t(entries.size()));
     out.resize(kHeaderSize + 4 * qsizetype(entries.size()));
@@ -76,12 +85,19 @@ void TDataSourceFilter::Load(uint32_t recordCount)
     if (!file.open(QIODevice::ReadOnly))
         throw EOpenCreateError(indexError(m_path, file.errorString()));
     // Read only what the header can claim: never more than the table's records.
-    const qint64 limit = std::min<qint64>(file.size(), kHeaderSize + 4 * qint64(recordCount));
-    const QByteArray bytes = file.read(std::max<qint64>(limit, kHeaderSize));
-    const std::vector<uint32_t> recNos = Parse(bytes, recordCount, m_path);
-    m_entries.resize(recNos.size());
-    for (size_t i = 0; i < recNos.size(); ++i)
-        m_entries[i] = {recNos[i], int32_t(i)};
+    const qint64 limit = std::max<qint64>(kHeaderSize, std::min<qint64>(file.size(), kHeaderSize + 4 * qint64(recordCount)));
+    QByteArray copy;
+    const uchar* bytes = file.size() > 0 ? file.map(0, std::min(limit, file.size())) : nullptr;
+    qint64 size = bytes ? std::min(limit, file.size()) : 0;
+    if (!bytes) { // a file that cannot be mapped is read
+        copy = file.read(limit);
+        bytes = reinterpret_cast<const uchar*>(copy.constData());
+        size = copy.size();
+    }
+    if (size >= kHeaderSize)
+        m_entries.reserve(std::min<size_t>(get32(bytes + 4), recordCount));
+    parseMap(bytes, size_t(size), recordCount, m_path,
+             [&](uint32_t i, uint32_t r) { m_entries.push_back({r, int32_t(i)}); });
     m_changed = false;
     m_prefixOnDisk = true;
     m_savedCount = m_entries.size();

@@ -20,7 +20,7 @@ public:
     // below it and the numbers must ascend. Raises EOpenCreateError naming path when the bytes are damaged.
     static std::vector<uint32_t> Parse(const QByteArray& bytes, uint32_t recordCount, const QString& path);
     // The file image of a list of record numbers.
-    static QByteArray Encode(const std::vector<TMapEntry>& entries);
+    static QByteArray Encode(const TMapList& entries);
 
     void SetPath(const QString& path) { m_path = path; }
     const QString& Path() const { return m_path; }
@@ -34,9 +34,10 @@ public:
 
     int Count() const { return int(m_entries.size()); }
     const TMapEntry& At(int pos) const { return m_entries[size_t(pos)]; }
-    const std::vector<TMapEntry>& Entries() const { return m_entries; }
+    const TMapList& Entries() const { return m_entries; }
 
     void AddEntry(uint32_t recNo, int32_t recId);
+    void Reserve(size_t count) { m_entries.reserve(count); }
     // Removes the entry of that record number; false when there is none.
     bool RemoveEntry(uint32_t recNo);
     // Removes every entry whose record number is in the sorted list, in one pass.
@@ -56,7 +57,7 @@ public:
 
 private:
     QString m_path;
-    std::vector<TMapEntry> m_entries;
+    TMapList m_entries;
     bool m_changed = false;
     // The file on disk holds exactly the first m_savedCount entries of the list (nothing was removed since).
     bool m_prefixOnDisk = false;

@@ -51,9 +51,9 @@ bool TFilter::Accepts(uint32_t recNo)
     if (!m_table->Filtered())
         return true;
     TPVXDataSource* ds = m_table->DataSource();
-    std::vector<uint8_t> image(ds->RecordLength() + 1);
-    ds->ReadRecord(recNo, image.data());
-    return AcceptsImage(image.data());
+    const bool accepted = AcceptsImage(ds->RecordImages().At(recNo));
+    ds->CheckIntact();
+    return accepted;
 }
 
 void TFilter::Rebuild()
@@ -67,10 +67,86 @@ void TFilter::Rebuild()
         m_list = entries;
         return;
     }
-    TPVXDataSource::Scanner scanner(*ds);
-    for (const TMapEntry& e : entries)
-        if (AcceptsImage(scanner.Get(e.RecNo)))
-            m_list.push_back(e);
+    if (!rebuildFromColumns(*ds)) {
+        const TPVXDataSource::Images images = ds->RecordImages();
+        for (const TMapEntry& e : entries)
+            if (AcceptsImage(images.At(e.RecNo)))
+                m_list.push_back(e);
+    }
+    ds->CheckIntact();
+}
+
+namespace {
+
+// The entries whose value in a column passes test, for one value type.
+template <typename T, typename Test>
+void collect(const uint8_t* column, const TMapList& entries, Test test, TMapList& out)
+{
+    const size_t n = entries.size();
+    if (n > 0 && entries.back().RecNo == n - 1) {
+        // No record deleted: entry i is record i, so the column is read straight through and the entries
+        // only where a value passes.
+        for (size_t i = 0; i < n; ++i) {
+            T v;
+            std::memcpy(&v, column + i * sizeof(T), sizeof v);
+            if (test(double(v)))
+                out.push_back(entries[i]);
+        }
+        return;
+    }
+    for (const TMapEntry& e : entries) {
+        T v;
+        std::memcpy(&v, column + size_t(e.RecNo) * sizeof(T), sizeof v);
+        if (test(double(v)))
+            out.push_back(e);
+    }
+}
+
+template <typename Test>
+void collectTyped(const TColumnFile::Column& c, const TMapList& entries, Test test, TMapList& out)
+{
+    switch (c.type) {
+    case ftByte: collect<uint8_t>(c.base, entries, test, out); break;
+    case ftWord: collect<uint16_t>(c.base, entries, test, out); break;
+    case ftDWORD: collect<uint32_t>(c.base, entries, test, out); break;
+    case ftInteger: collect<int32_t>(c.base, entries, test, out); break;
+    default: collect<double>(c.base, entries, test, out); break;
+    }
+}
+
+} // namespace
+
+// Every condition on a numeric field with a column: the filter reads the columns only, never the records.
+bool TFilter::rebuildFromColumns(const TPVXDataSource& ds)
+{
+    if (m_table->OnFilterRecord)
+        return false;
+    std::vector<TColumnFile::Column> columns(m_conditions.size());
+    for (size_t i = 0; i < m_conditions.size(); ++i)
+        if (m_conditions[i].FieldType == ftString || !ds.Columns().ColumnOf(m_conditions[i].FieldPos, columns[i]))
+            return false;
+    const auto& entries = ds.RecordMap().Entries();
+    if (m_conditions.size() != 1 || IsDateTimeType(m_conditions[0].FieldType)) {
+        for (const TMapEntry& e : entries) {
+            bool pass = true;
+            for (size_t i = 0; pass && i < m_conditions.size(); ++i)
+                pass = m_conditions[i].HoldsNumber(columns[i].NumberAt(e.RecNo));
+            if (pass)
+                m_list.push_back(e);
+        }
+        return true;
+    }
+    // One plain comparison, the common case ("Chanel=3"): a tight loop per operator and type.
+    const double w = m_conditions[0].Number;
+    switch (m_conditions[0].Op) {
+    case foEqual: collectTyped(columns[0], entries, [w](double v) { return v == w; }, m_list); break;
+    case foNotEqual: collectTyped(columns[0], entries, [w](double v) { return v != w; }, m_list); break;
+    case foGreater: collectTyped(columns[0], entries, [w](double v) { return v > w; }, m_list); break;
+    case foLess: collectTyped(columns[0], entries, [w](double v) { return v < w; }, m_list); break;
+    case foGreaterEqual: collectTyped(columns[0], entries, [w](double v) { return v >= w; }, m_list); break;
+    case foLessEqual: collectTyped(columns[0], entries, [w](double v) { return v <= w; }, m_list); break;
+    }
+    return true;
 }
 
 int TFilter::AddIfAccepted(int mapPos)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <vector>
 
+class TPVXDataSource;
 class TPVXTable;
 
 class TFilter {
@@ -37,7 +38,7 @@ public:
     int32_t IdOfPosition(int pos) const;
     uint32_t RecNoOfPosition(int pos) const;
     int Count() const { return int(m_list.size()); }
-    const std::vector<TMapEntry>& List() const { return m_list; }
+    const TMapList& List() const { return m_list; }
     void Clear() { m_list.clear(); }
 
 private:
@@ -45,5 +46,7 @@ private:
     QString m_text;
     std::vector<TFilterQuery> m_conditions;
     QStringList m_errors;
-    std::vector<TMapEntry> m_list;
+    TMapList m_list;
+
+    bool rebuildFromColumns(const TPVXDataSource& ds);
 };

@@ -81,6 +81,9 @@ std::vector<TFilterQuery> TFilterQuery::Parse(const QString& text, const TTableF
                 errors->append(QStringLiteral("Invalid filter: \"%1\"").arg(piece));
             continue;
         }
+        q.Value.ToDouble(q.Number);
+        if (q.FieldType == ftString)
+            q.Utf8 = q.Value.ToUtf8();
         q.Valid = true;
         out.push_back(q);
     }
@@ -90,26 +93,26 @@ std::vector<TFilterQuery> TFilterQuery::Parse(const QString& text, const TTableF
 bool TFilterQuery::Holds(const TTableFields& fields, const uint8_t* image) const
 {
     const TField* f = fields[FieldPos];
-    if (FieldType == ftString) {
-        const uint8_t* p = image + f->Offset;
-        const void* zero = std::memchr(p, 0, f->FieldSize);
-        const size_t n = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : f->FieldSize;
-        const QByteArray value = Value.ToUtf8();
-        const size_t m = size_t(value.size());
-        int cmp = std::memcmp(p, value.constData(), std::min(n, m));
-        if (cmp == 0)
-            cmp = n < m ? -1 : (n > m ? 1 : 0);
-        return passes(Op, cmp);
-    }
-    double record = f->NumberIn(image);
-    double wanted = 0;
-    Value.ToDouble(wanted);
+    if (FieldType != ftString)
+        return HoldsNumber(f->NumberIn(image));
+    const uint8_t* p = image + f->Offset;
+    const void* zero = std::memchr(p, 0, f->FieldSize);
+    const size_t n = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : f->FieldSize;
+    const size_t m = size_t(Utf8.size());
+    int cmp = std::memcmp(p, Utf8.constData(), std::min(n, m));
+    if (cmp == 0)
+        cmp = n < m ? -1 : (n > m ? 1 : 0);
+    return passes(Op, cmp);
+}
+
+bool TFilterQuery::HoldsNumber(double record) const
+{
     if (FieldType == ftTimeDate) {
-        const double wantedDay = std::trunc(wanted);
-        if (wanted == wantedDay)
+        const double wantedDay = std::trunc(Number);
+        if (Number == wantedDay)
             record = std::trunc(record);
         else if (wantedDay == 0)
             record = record - std::trunc(record);
     }
-    return passes(Op, compareNumbers(record, wanted));
+    return passes(Op, compareNumbers(record, Number));
 }

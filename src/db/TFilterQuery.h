@@ -19,6 +19,8 @@ struct TFilterQuery {
     TFieldTypes FieldType = ftWord;
     TFilterOp Op = foEqual;
     TVariant Value;      // int32 for integer fields, double for double and date fields, text for text fields
+    double Number = 0;   // the value as a number (numeric fields)
+    QByteArray Utf8;     // the value's bytes (text fields)
     bool Valid = false;
 
     // Parses a filter text: pieces separated by ';', the first operator found in search order, the field name
@@ -30,4 +32,6 @@ struct TFilterQuery {
     // Whether a record image passes this condition. For a date-time field a whole-number value compares the
     // record's day, a value below one its time of day, any other value the whole moment.
     bool Holds(const TTableFields& fields, const uint8_t* image) const;
+    // The same for a numeric field's value.
+    bool HoldsNumber(double record) const;
 };

@@ -60,9 +60,10 @@ void TIndex::Build()
     const TField* field = ds->StoredFields()[m_fieldPos];
     const auto& filtered = m_table->Filter().List();
     m_list.reserve(filtered.size());
-    TPVXDataSource::Scanner scanner(*ds);
+    const TPVXDataSource::Images images = ds->RecordImages();
     for (const TMapEntry& e : filtered)
-        m_list.push_back({field->ValueIn(scanner.Get(e.RecNo)), e.RecNo, e.RecId});
+        m_list.push_back({field->ValueIn(images.At(e.RecNo)), e.RecNo, e.RecId});
+    ds->CheckIntact();
     m_dir = m_table->SortDirection();
     sort();
 }

@@ -3,6 +3,8 @@
 #include "db/DbErrors.h"
 #include "db/DbHandshake.h"
 #include "db/TPVXTable.h"
+#include "db/TColumnFile.h"
+#include "shell/kernel/FdIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,38 +21,6 @@
 using namespace TableFormat;
 
 namespace {
-
-bool preadAll(int fd, void* buffer, size_t count, uint64_t pos)
-{
-    auto* p = static_cast<uint8_t*>(buffer);
-    while (count > 0) {
-        const ssize_t n = ::pread(fd, p, count, off_t(pos));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        pos += uint64_t(n);
-        count -= size_t(n);
-    }
-    return true;
-}
-
-bool pwriteAll(int fd, const void* buffer, size_t count, uint64_t pos)
-{
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    while (count > 0) {
-        const ssize_t n = ::pwrite(fd, p, count, off_t(pos));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        pos += uint64_t(n);
-        count -= size_t(n);
-    }
-    return true;
-}
 
 QString withExtension(const QString& name)
 {
@@ -273,7 +243,7 @@ void TPVXDataSource::openTable()
             throw EOpenCreateError(OpenErrorText(path, sysError()));
         const uint64_t fileSize = uint64_t(st.st_size);
         uint8_t raw[kHeaderSize];
-        if (fileSize < kHeaderSize || !preadAll(m_fd, raw, kHeaderSize, 0))
+        if (fileSize < kHeaderSize || !ReadAllAt(m_fd, raw, kHeaderSize, 0))
             throw EOpenCreateError(OpenErrorText(path, QStringLiteral("Invalid file header")));
         const TTableHeader h = DecodeHeader(raw);
         uint32_t sum = 0;
@@ -283,7 +253,7 @@ void TPVXDataSource::openTable()
         if (fileSize < h.DataOffset)
             throw EOpenCreateError(OpenErrorText(path, QStringLiteral("The file is shorter than its header says")));
         QByteArray area(qsizetype(h.DataOffset - kHeaderSize), '\0');
-        if (!area.isEmpty() && !preadAll(m_fd, area.data(), size_t(area.size()), kHeaderSize))
+        if (!area.isEmpty() && !ReadAllAt(m_fd, area.data(), size_t(area.size()), kHeaderSize))
             throw EOpenCreateError(OpenErrorText(path, QStringLiteral("The file is shorter than its header says")));
         if (!Checksum(h, area, sum) || sum != h.Checksum)
             throw EOpenCreateError(OpenErrorText(path, QStringLiteral("Invalid file header")));
@@ -293,12 +263,16 @@ void TPVXDataSource::openTable()
 
         m_header = h;
         m_descriptorArea = area;
+        if (!m_file.Map(m_fd, size_t(slotPos(h.RecordCount))))
+            throw EOpenCreateError(OpenErrorText(path, sysError()));
         m_recordBuffer.assign(slotSize(), 0);
         m_blankRecord.assign(slotSize(), 0);
         m_storedFields.Bind(m_recordBuffer.data(), slotSize());
         m_storedFields.AutoWrite = true;
         m_storedFields.DataSource = this;
         m_storedFields.RecNo = -1;
+        m_columns.Attach(TColumnFile::PathFor(path), m_storedFields, m_file.Data() + h.DataOffset, slotSize(),
+                         h.RecordCount, st, !ReadOnly());
         loadMap();
     } catch (...) {
         releaseFile();
@@ -321,21 +295,32 @@ void TPVXDataSource::loadMap()
     // Records appended after the map was last saved (the header reached the disk, the map did not) are
     // live records past the map's last entry: take them in.
     const int64_t from = m_map.Count() ? int64_t(m_map.At(m_map.Count() - 1).RecNo) + 1 : 0;
-    Scanner scanner(*this);
-    for (int64_t r = from; r < int64_t(m_header.RecordCount); ++r)
-        if (scanner.Get(uint32_t(r))[0] != 1)
-            m_map.AddEntry(uint32_t(r), int32_t(m_map.Count()));
+    addLiveRecords(uint32_t(from));
     m_nextRecId = m_map.Count();
+}
+
+// Adds every live record from a record number on to the map, reading the status column when there is one.
+void TPVXDataSource::addLiveRecords(uint32_t from)
+{
+    if (from < m_header.RecordCount)
+        m_map.Reserve(size_t(m_map.Count()) + (m_header.RecordCount - from));
+    if (m_columns.Usable()) {
+        for (uint32_t r = from; r < m_header.RecordCount; ++r)
+            if (m_columns.StatusAt(r) != 1)
+                m_map.AddEntry(r, int32_t(m_map.Count()));
+    } else {
+        const Images images = RecordImages();
+        for (uint32_t r = from; r < m_header.RecordCount; ++r)
+            if (*images.At(r) != 1)
+                m_map.AddEntry(r, int32_t(m_map.Count()));
+    }
+    CheckIntact();
 }
 
 void TPVXDataSource::rebuildMap()
 {
     m_map.Clear();
-    const int64_t last = LastLiveRecord();
-    Scanner scanner(*this);
-    for (int64_t r = 0; r <= last; ++r)
-        if (scanner.Get(uint32_t(r))[0] != 1)
-            m_map.AddEntry(uint32_t(r), int32_t(m_map.Count()));
+    addLiveRecords(0);
     m_map.MarkChanged();
     m_nextRecId = m_map.Count();
 }
@@ -350,6 +335,8 @@ void TPVXDataSource::releaseFile()
     m_recordBuffer.clear();
     m_blankRecord.clear();
     m_map.Clear();
+    m_columns.Detach(nullptr);
+    m_file.Unmap();
     m_fallbackReadOnly = false;
 }
 
@@ -364,6 +351,10 @@ void TPVXDataSource::closeTable()
             writeHeader();
             if (m_map.Changed())
                 m_map.Save();
+            // The column file is in step with the table as it is now: mark it so.
+            struct stat st {};
+            if (::fstat(m_fd, &st) == 0)
+                m_columns.Detach(&st);
         } catch (const EDbError& e) {
             failure = e.Message();
         }
@@ -382,7 +373,7 @@ void TPVXDataSource::writeHeader()
     Checksum(m_header, m_descriptorArea, m_header.Checksum);
     uint8_t raw[kHeaderSize];
     EncodeHeader(m_header, raw);
-    if (!pwriteAll(m_fd, raw, kHeaderSize, 0))
+    if (!WriteAllAt(m_fd, raw, kHeaderSize, 0))
         throw EDataWriteError(QStringLiteral("Can't write the header of '%1': %2").arg(FullPath(), sysError()));
 }
 
@@ -393,51 +384,42 @@ uint64_t TPVXDataSource::slotPos(uint32_t recNo) const
     return uint64_t(m_header.DataOffset) + uint64_t(recNo) * slotSize();
 }
 
-void TPVXDataSource::readSlots(uint32_t first, uint32_t count, uint8_t* buffer)
+const uint8_t* TPVXDataSource::slot(int64_t recNo) const
 {
     if (!m_active && m_fd < 0)
         throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
-    if (uint64_t(first) + count > m_header.RecordCount)
+    if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
         throw EDataReadError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
-                                 .arg(uint64_t(first) + count - 1).arg(FullPath()).arg(m_header.RecordCount));
-    if (!preadAll(m_fd, buffer, size_t(count) * slotSize(), slotPos(first)))
-        throw EDataReadError(QStringLiteral("The table '%1' is shorter than its header says").arg(FullPath()));
+                                 .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
+    CheckIntact();
+    return m_file.Data() + slotPos(uint32_t(recNo));
+}
+
+void TPVXDataSource::CheckIntact() const
+{
+    if (m_file.Shortened() || m_columns.Shortened())
+        throw EDataReadError(
+            QStringLiteral("The table '%1' was shortened by another program; open it again").arg(FullPath()));
 }
 
 void TPVXDataSource::readSlot(int64_t recNo, uint8_t* buffer)
 {
-    if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
-        throw EDataReadError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
-                                 .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
-    readSlots(uint32_t(recNo), 1, buffer);
+    std::memcpy(buffer, slot(recNo), slotSize());
+    CheckIntact();
 }
 
-const uint8_t* TPVXDataSource::Scanner::Get(uint32_t recNo)
+TPVXDataSource::Images TPVXDataSource::RecordImages() const
 {
-    const uint32_t slot = m_ds.slotSize();
-    if (recNo >= m_first && recNo - m_first < m_count) {
-        ++m_served;
-        return m_block.data() + size_t(recNo - m_first) * slot;
-    }
-    if (recNo >= m_ds.m_header.RecordCount)
-        throw EDataReadError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
-                                 .arg(recNo).arg(m_ds.FullPath()).arg(m_ds.m_header.RecordCount));
-    // Sparse reads (few records used from a block) get smaller blocks, dense ones larger.
-    if (m_count > 0) {
-        if (m_served * 8 < m_count)
-            m_blockBytes = std::max<uint32_t>(slot, m_blockBytes / 4);
-        else if (m_served * 2 >= m_count)
-            m_blockBytes = std::min<uint32_t>(1u << 20, m_blockBytes * 2);
-    }
-    const uint32_t perBlock = std::max<uint32_t>(1, m_blockBytes / slot);
-    const uint32_t count = std::min<uint32_t>(perBlock, m_ds.m_header.RecordCount - recNo);
-    m_block.resize(size_t(count) * slot);
-    m_count = 0;
-    m_ds.readSlots(recNo, count, m_block.data());
-    m_first = recNo;
-    m_count = count;
-    m_served = 1;
-    return m_block.data();
+    DataLock lock(m_mutex);
+    if (!m_active && m_fd < 0)
+        throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
+    CheckIntact();
+    Images images;
+    images.m_ds = this;
+    images.m_base = m_file.Data() + m_header.DataOffset;
+    images.m_slotSize = slotSize();
+    images.m_count = m_header.RecordCount;
+    return images;
 }
 
 int TPVXDataSource::FieldIndex(const QString& name) const
@@ -480,8 +462,9 @@ void TPVXDataSource::WriteRecord(int64_t recNo, const uint8_t* image)
                                   .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
     if (BeforePost)
         BeforePost(this);
-    if (!pwriteAll(m_fd, image, slotSize(), slotPos(uint32_t(recNo))))
+    if (!WriteAllAt(m_fd, image, slotSize(), slotPos(uint32_t(recNo))))
         throw EDataWriteError(QStringLiteral("Can't write record %1 of '%2': %3").arg(recNo).arg(FullPath(), sysError()));
+    m_columns.RecordWritten(uint32_t(recNo), image);
     if (image != m_recordBuffer.data() && m_storedFields.RecNo == recNo)
         std::memcpy(m_recordBuffer.data(), image, slotSize());
     // A record without a map entry (deleted) has no id: no cursor shows it.
@@ -504,8 +487,12 @@ int TPVXDataSource::AppendBlank()
     const uint32_t recNo = m_header.RecordCount;
     if (recNo == UINT32_MAX || slotPos(recNo) + slotSize() > uint64_t(INT64_MAX))
         throw EDataWriteError(QStringLiteral("The table '%1' is full").arg(FullPath()));
-    if (!pwriteAll(m_fd, m_blankRecord.data(), slotSize(), slotPos(recNo)))
+    if (!m_file.Cover(size_t(slotPos(recNo) + slotSize())))
         throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), sysError()));
+    if (!WriteAllAt(m_fd, m_blankRecord.data(), slotSize(), slotPos(recNo)))
+        throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), sysError()));
+    m_columns.RecordWritten(recNo, m_blankRecord.data());
+    m_columns.CountChanged(recNo + 1);
     std::memcpy(m_recordBuffer.data(), m_blankRecord.data(), slotSize());
     m_storedFields.RecNo = recNo;
     ++m_header.RecordCount;
@@ -521,6 +508,7 @@ int TPVXDataSource::AppendBlank()
 void TPVXDataSource::truncate()
 {
     m_header.RecordCount = 0;
+    m_columns.CountChanged(0);
     if (::ftruncate(m_fd, off_t(m_header.DataOffset)) != 0)
         throw EDataWriteError(QStringLiteral("Can't shorten '%1': %2").arg(FullPath(), sysError()));
     // The header follows at once: a header that names slots the file no longer has would not open.
@@ -537,8 +525,9 @@ void TPVXDataSource::DeleteRecord(int64_t recNo)
         throw EDataWriteError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
                                   .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
     const uint8_t deleted = 1;
-    if (!pwriteAll(m_fd, &deleted, 1, slotPos(uint32_t(recNo))))
+    if (!WriteAllAt(m_fd, &deleted, 1, slotPos(uint32_t(recNo))))
         throw EDataWriteError(QStringLiteral("Can't delete record %1 of '%2': %3").arg(recNo).arg(FullPath(), sysError()));
+    m_columns.StatusWritten(uint32_t(recNo), deleted);
     const int pos = m_map.FindRecNo(uint32_t(recNo));
     if (pos < 0)
         return; // already deleted: the other entries stay as they are
@@ -563,9 +552,11 @@ void TPVXDataSource::DeleteRecords(const std::vector<int64_t>& recNos)
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     const uint8_t deleted = 1;
-    for (uint32_t r : sorted)
-        if (!pwriteAll(m_fd, &deleted, 1, slotPos(r)))
+    for (uint32_t r : sorted) {
+        if (!WriteAllAt(m_fd, &deleted, 1, slotPos(r)))
             throw EDataWriteError(QStringLiteral("Can't delete record %1 of '%2': %3").arg(r).arg(FullPath(), sysError()));
+        m_columns.StatusWritten(r, deleted);
+    }
     m_map.RemoveSorted(sorted);
     if (m_map.Count() == 0)
         truncate();
@@ -588,13 +579,7 @@ bool TPVXDataSource::IsDeleted(int64_t recNo)
     DataLock lock(m_mutex);
     if (!m_active)
         throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
-    if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
-        throw EDataReadError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
-                                 .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
-    uint8_t status = 0;
-    if (!preadAll(m_fd, &status, 1, slotPos(uint32_t(recNo))))
-        throw EDataReadError(QStringLiteral("The table '%1' is shorter than its header says").arg(FullPath()));
-    return status == 1;
+    return *slot(recNo) == 1;
 }
 
 int64_t TPVXDataSource::LastLiveRecord()
@@ -602,18 +587,13 @@ int64_t TPVXDataSource::LastLiveRecord()
     DataLock lock(m_mutex);
     if (m_fd < 0)
         return -1;
-    const uint32_t perBlock = std::max<uint32_t>(1, (256u * 1024u) / slotSize());
-    std::vector<uint8_t> block;
-    uint32_t end = m_header.RecordCount;
-    while (end > 0) {
-        const uint32_t first = end > perBlock ? end - perBlock : 0;
-        block.resize(size_t(end - first) * slotSize());
-        readSlots(first, end - first, block.data());
-        for (uint32_t r = end; r-- > first;)
-            if (block[size_t(r - first) * slotSize()] != 1)
-                return r;
-        end = first;
-    }
+    const Images images = RecordImages();
+    for (uint32_t r = m_header.RecordCount; r-- > 0;)
+        if (*images.At(r) != 1) {
+            CheckIntact();
+            return r;
+        }
+    CheckIntact();
     return -1;
 }
 

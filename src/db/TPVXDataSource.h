@@ -4,11 +4,16 @@
 // deleted and keeps the header and the map up to date. Attached cursors hear of every append, rewrite and
 // delete.
 //
+// Records are read in place through a shared mapping of the table file (no copies, no read calls); writes
+// go through the descriptor and the mapping sees them at once.
+//
 // Threads: every operation takes the data source's lock (Mutex()); a caller that needs several operations to
 // stay together (append, fill, post) holds it across them with a DataLock. Whoever also takes the append/delete
 // handshake (BeginAppend, DbHandshake) takes it before this lock.
 
+#include "db/TColumnFile.h"
 #include "db/TDataSourceFilter.h"
+#include "shell/kernel/MappedFile.h"
 #include "db/TTableFields.h"
 #include "db/TableFormat.h"
 
@@ -91,21 +96,30 @@ public:
     const TDataSourceFilter& RecordMap() const { return m_map; }
     int32_t NextRecordId() const { return m_nextRecId; }
 
-    // Reads records for scans in large blocks instead of one read per record.
-    class Scanner {
+    // The stored record images (status byte first) for scans without copying. Valid while the caller holds
+    // the lock and nothing is appended; At raises EDataReadError outside the table.
+    class Images {
     public:
-        explicit Scanner(TPVXDataSource& ds) : m_ds(ds) {}
-        // The image of a record (valid until the next call). EDataReadError outside the table.
-        const uint8_t* Get(uint32_t recNo);
+        const uint8_t* At(uint32_t recNo) const
+        {
+            if (recNo >= m_count)
+                m_ds->slot(recNo); // raises the error naming the table
+            return m_base + size_t(recNo) * m_slotSize;
+        }
 
     private:
-        TPVXDataSource& m_ds;
-        std::vector<uint8_t> m_block;
-        uint32_t m_first = 0;
+        friend class TPVXDataSource;
+        const TPVXDataSource* m_ds = nullptr;
+        const uint8_t* m_base = nullptr;
+        uint32_t m_slotSize = 0;
         uint32_t m_count = 0;
-        uint32_t m_served = 0;       // records taken from the current block
-        uint32_t m_blockBytes = 1u << 20; // shrinks for sparse reads, grows back for dense ones
     };
+    Images RecordImages() const;
+    // The column file of the table (numeric fields column by column), when it is usable.
+    const TColumnFile& Columns() const { return m_columns; }
+    // EDataReadError when another program shortened the table file since it was opened (what was read
+    // past the new end is zeros). Scans call it once they are through.
+    void CheckIntact() const;
 
     std::recursive_mutex& Mutex() const { return m_mutex; }
 
@@ -129,6 +143,8 @@ private:
     QByteArray m_descriptorArea;
     std::vector<uint8_t> m_recordBuffer;
     std::vector<uint8_t> m_blankRecord;
+    TMappedFile m_file; // the table file, read in place
+    TColumnFile m_columns;
     TDataSourceFilter m_map;
     int32_t m_nextRecId = 0;
     std::vector<TPVXTable*> m_cursors;
@@ -143,11 +159,12 @@ private:
     void truncate();
     void loadMap();
     void rebuildMap();
+    void addLiveRecords(uint32_t from);
     void notifyState();
     uint64_t slotPos(uint32_t recNo) const;
     uint32_t slotSize() const { return m_header.RecordLength + 1; }
+    const uint8_t* slot(int64_t recNo) const;
     void readSlot(int64_t recNo, uint8_t* buffer);
-    void readSlots(uint32_t first, uint32_t count, uint8_t* buffer);
     template <typename F> void forEachActiveCursor(F f);
 };
 

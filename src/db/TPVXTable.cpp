@@ -385,19 +385,23 @@ int TPVXTable::FindNext(const QString& fieldName, const QString& text, int fromP
     };
     const int count = OrderCount();
     const int step = forward ? 1 : -1;
-    TPVXDataSource::Scanner scanner(*m_ds);
+    const TPVXDataSource::Images images = m_ds->RecordImages();
     if (!m_currentIndex && forward) {
         // The order is the filtered list: record numbers ascend, the scan can stop at the first match.
         for (int pos = std::max(fromPos + 1, 0); pos < count; ++pos)
-            if (holds(scanner.Get(m_filter.RecNoOfPosition(pos))))
+            if (holds(images.At(m_filter.RecNoOfPosition(pos)))) {
+                m_ds->CheckIntact();
                 return pos;
+            }
+        m_ds->CheckIntact();
         return -1;
     }
     // Any other order: find the matching records in one pass over the table, then walk the order.
     std::vector<int32_t> matches;
     for (const TMapEntry& e : m_filter.List())
-        if (holds(scanner.Get(e.RecNo)))
+        if (holds(images.At(e.RecNo)))
             matches.push_back(e.RecId);
+    m_ds->CheckIntact();
     if (matches.empty())
         return -1;
     for (int pos = fromPos + step; pos >= 0 && pos < count; pos += step)

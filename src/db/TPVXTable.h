@@ -85,7 +85,7 @@ public:
     // Deletes the record at a position of the order list.
     void Delete(int position);
     // Position of the next row after fromPos (the previous one before it when backwards) whose field holds
-    // the text; -1 when there is none. Reads the table in large blocks.
+    // the text; -1 when there is none.
     int FindNext(const QString& fieldName, const QString& text, int fromPos, bool forward = true,
                  Qt::CaseSensitivity cs = Qt::CaseInsensitive);
     // Rebuilds the filtered list only (cursors that only count records).

@@ -1,6 +1,7 @@
 #pragma once
 // Entries of the record map, of filtered lists and of field indexes.
 
+#include "db/RecycledMemory.h"
 #include "db/TVariant.h"
 
 #include <cstdint>
@@ -17,3 +18,6 @@ struct TUnit {
     uint32_t RecNo = 0;
     int32_t RecId = 0;
 };
+
+// Lists of map entries (record map, filtered lists).
+using TMapList = TRecycledVector<TMapEntry>;

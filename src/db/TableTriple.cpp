@@ -8,6 +8,8 @@
 namespace TableTriple {
 
 static const char* const kExtensions[] = {".cds", ".dnx", ".PAR"};
+// Files derived from a table and rebuilt from it when missing: never copied, deleted with the table.
+static const char* const kDerived[] = {".cdc"};
 
 QString BaseName(const QString& tableName)
 {
@@ -56,6 +58,8 @@ void Delete(const QString& folder, const QString& tableName)
 {
     const QString base = folder + BaseName(tableName);
     for (const char* ext : kExtensions)
+        QFile::remove(base + QLatin1String(ext));
+    for (const char* ext : kDerived)
         QFile::remove(base + QLatin1String(ext));
 }
 

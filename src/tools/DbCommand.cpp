@@ -406,9 +406,9 @@ int cmdCheck(const QStringList& a)
     map.open(QIODevice::ReadOnly);
     if (map.readAll() != TDataSourceFilter::Encode(t.ds->RecordMap().Entries()))
         throw DataError{QStringLiteral("the record map '%1' lags behind the table").arg(t.ds->MapPath())};
-    TPVXDataSource::Scanner scanner(*t.ds);
+    const TPVXDataSource::Images images = t.ds->RecordImages();
     for (const TMapEntry& e : t.ds->RecordMap().Entries())
-        if (scanner.Get(e.RecNo)[0] == 1)
+        if (images.At(e.RecNo)[0] == 1)
             throw DataError{QStringLiteral("the record map '%1' lists the deleted record %2").arg(t.ds->MapPath()).arg(e.RecNo)};
     ToolOut(QStringLiteral("ok: %1 live records of %2\n").arg(t.ds->RecordMap().Count()).arg(t.ds->RecordCount()));
     return ToolOk;

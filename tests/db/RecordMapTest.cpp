@@ -136,7 +136,7 @@ TEST_F(DbTest, MapFileFollowsAppendsAndDeletes)
         ds->Flush();
     }
     ds->DeleteRecords({1, 4, 4, 99});
-    std::vector<TMapEntry> entries = ds->RecordMap().Entries();
+    TMapList entries = ds->RecordMap().Entries();
     EXPECT_EQ(readAll(dir + "t.dnx"), TDataSourceFilter::Encode(entries));
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[1].RecNo, 2u);

@@ -1,5 +1,6 @@
 #include "shell/kernel/RingFile.h"
 
+#include "shell/kernel/FdIo.h"
 #include "shell/kernel/Kernel.h"
 
 #include <QFile>
@@ -19,25 +20,6 @@ bool fail(int err)
     return false;
 }
 
-// Reads or writes the whole range, retrying short transfers and interrupted calls.
-template <typename Op>
-bool transferAll(int fd, qint64 count, qint64 position, Op op)
-{
-    qint64 done = 0;
-    while (done < count) {
-        const ssize_t n = op(fd, done, size_t(count - done), off_t(position + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        if (n == 0)
-            return fail(EIO); // end of file or no progress: the range is not all there
-        done += n;
-    }
-    return true;
-}
-
 } // namespace
 
 int LastRangeError()
@@ -53,10 +35,7 @@ bool ReadRange64(const QString& name, void* buffer, qint64 count, qint64 positio
     const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
-    auto* out = static_cast<char*>(buffer);
-    const bool ok = transferAll(fd, count, position, [out](int f, qint64 done, size_t n, off_t at) {
-        return ::pread(f, out + done, n, at);
-    });
+    const bool ok = ReadAllAt(fd, buffer, size_t(count), position) || fail(errno);
     ::close(fd);
     return ok;
 }
@@ -73,10 +52,7 @@ bool WriteRange64(const QString& name, const void* buffer, qint64 count, bool cr
     const int fd = ::open(path.constData(), flags, 0644);
     if (fd < 0)
         return fail(errno);
-    const auto* in = static_cast<const char*>(buffer);
-    bool ok = transferAll(fd, count, position, [in](int f, qint64 done, size_t n, off_t at) {
-        return ::pwrite(f, in + done, n, at);
-    });
+    bool ok = WriteAllAt(fd, buffer, size_t(count), position) || fail(errno);
     if (::close(fd) != 0 && ok)
         ok = fail(errno);
     return ok;
