@@ -193,7 +193,9 @@ double FloorWithWritesSeconds(const QStringList& files, const CaptureResult& cap
             writePending(side);
         sf_close(sf);
     }
-    return double(timer.nsecsElapsed()) / 1e9;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    QDir(work).removeRecursively();
+    return seconds;
 }
 
 CaptureResult CaptureSeconds(const QStringList& files, const QString& work)
