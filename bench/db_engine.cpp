@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -207,21 +208,49 @@ int main(int argc, char** argv)
     check(sqlite3_open(sqlitePath.constData(), &db), db, "open");
     exec(db, "PRAGMA synchronous=NORMAL");
 
-    int oursCount = 0, sqliteCount = 0;
-    const double oursFilter = millis([&] {
-        view.SetFilterText(QStringLiteral("Chanel=3"));
-        view.SetFiltered(true);
-        oursCount = view.RecordCount();
-    });
-    const double sqliteFilter = millis([&] {
-        sqlite3_stmt* s = prepare(db, "SELECT COUNT(*) FROM rec WHERE Chanel=3");
-        check(sqlite3_step(s), db, "count");
-        sqliteCount = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-    });
-    if (oursCount != sqliteCount)
-        std::fprintf(stderr, "filter counts differ: %d %d\n", oursCount, sqliteCount);
-    lines.push_back({"filter Chanel=3 and count", oursFilter, sqliteFilter});
+    // Each channel in turn, each on a table just opened (the open is not timed), the best of three tries on
+    // each side: one filter takes a fraction of a millisecond, too little to time once.
+    double oursFilter = 0, sqliteFilter = 0;
+    for (int channel = 1; channel <= 16; ++channel) {
+        const QString text = QStringLiteral("Chanel=%1").arg(channel);
+        int oursCount = 0, sqliteCount = 0;
+        double oursBest = 1e9, sqliteBest = 1e9;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            {
+                TPVXDataSource fresh;
+                fresh.SetDatabaseName(dir);
+                fresh.SetTableName(QStringLiteral("day.cds"));
+                fresh.SetReadOnly(true);
+                fresh.Open();
+                TPVXTable cursor;
+                cursor.SetDataSource(&fresh);
+                cursor.SetActive(true);
+                oursBest = std::min(oursBest, millis([&] {
+                    cursor.SetFilterText(text);
+                    cursor.SetFiltered(true);
+                    oursCount = cursor.RecordCount();
+                }));
+                cursor.SetDataSource(nullptr);
+            }
+            sqlite3* fresh = nullptr;
+            check(sqlite3_open_v2(sqlitePath.constData(), &fresh, SQLITE_OPEN_READONLY, nullptr), fresh, "open");
+            const QByteArray sql = "SELECT COUNT(*) FROM rec WHERE Chanel=" + QByteArray::number(channel);
+            sqliteBest = std::min(sqliteBest, millis([&] {
+                sqlite3_stmt* s = prepare(fresh, sql.constData());
+                check(sqlite3_step(s), fresh, "count");
+                sqliteCount = sqlite3_column_int(s, 0);
+                sqlite3_finalize(s);
+            }));
+            sqlite3_close(fresh);
+        }
+        oursFilter += oursBest;
+        sqliteFilter += sqliteBest;
+        if (oursCount != sqliteCount)
+            std::fprintf(stderr, "filter counts differ for channel %d: %d %d\n", channel, oursCount, sqliteCount);
+    }
+    view.SetFilterText(QStringLiteral("Chanel=3"));
+    view.SetFiltered(true);
+    lines.push_back({"filter Chanel=k and count, k = 1..16", oursFilter, sqliteFilter});
 
     double oursSum = 0, sqliteSum = 0;
     const double oursSort = millis([&] {

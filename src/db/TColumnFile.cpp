@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -77,10 +78,15 @@ void TColumnFile::close()
     m_columnOfField.clear();
 }
 
+// Stops using the file for the rest of the opening. Closing the descriptor gives up the writer's lock, so
+// a file left marked in use is trusted by nobody from here on.
 void TColumnFile::disable()
 {
     m_usable = false;
     m_file.Unmap();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 void TColumnFile::Attach(const QString& path, const TTableFields& fields, const uint8_t* images, uint32_t slotSize,
@@ -104,10 +110,14 @@ void TColumnFile::Attach(const QString& path, const TTableFields& fields, const 
     }
     const QByteArray native = QFile::encodeName(path);
     m_fd = ::open(native.constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (m_fd >= 0 && readHeaderMatches(table, count)) {
+    if (m_fd >= 0 && trusted(table, count, writable)) {
         m_usable = m_file.Map(m_fd, size_t(fileSizeFor(m_capacity)), true);
-        if (m_usable && writable && !writeHeader(m_fd, false, nullptr))
+        // A writer marks the file in use before the table changes, and holds its lock while it keeps it in
+        // step.
+        if (m_usable && writable && (::flock(m_fd, LOCK_EX) != 0 || !writeHeader(m_fd, false, nullptr)))
             disable();
+        if (!m_usable)
+            close();
         return;
     }
     if (!writable) {
@@ -119,18 +129,33 @@ void TColumnFile::Attach(const QString& path, const TTableFields& fields, const 
         close();
 }
 
-bool TColumnFile::readHeaderMatches(const struct stat& table, uint32_t count)
+// Whether the file holds the table's values: a clean file stamped for the table as it is, or one in use by
+// a writer that is still there (it holds the file's lock) and keeps it in step. A writer only takes a clean
+// one.
+bool TColumnFile::trusted(const struct stat& table, uint32_t count, bool writable)
 {
     uint8_t h[kHeaderSize];
     struct stat own {};
     if (!ReadAllAt(m_fd, h, kHeaderSize, 0) || ::fstat(m_fd, &own) != 0)
         return false;
     m_capacity = get<uint32_t>(h + 16);
-    return std::memcmp(h, kMagic, 8) == 0 && get<uint32_t>(h + 8) == 1 && get<uint32_t>(h + 12) == count
-           && m_capacity >= count && get<uint32_t>(h + 20) == m_slotSize && get<uint32_t>(h + 24) == m_fieldCount
-           && get<uint32_t>(h + 28) == m_layoutCheck && get<uint64_t>(h + 32) == uint64_t(table.st_size)
-           && get<int64_t>(h + 40) == mtimeNs(table) && get<uint64_t>(h + 48) == uint64_t(table.st_ino)
-           && get<uint64_t>(h + 56) == uint64_t(table.st_dev) && uint64_t(own.st_size) >= fileSizeFor(m_capacity);
+    const bool fits = std::memcmp(h, kMagic, 8) == 0 && m_capacity >= count && get<uint32_t>(h + 20) == m_slotSize
+                      && get<uint32_t>(h + 24) == m_fieldCount && get<uint32_t>(h + 28) == m_layoutCheck
+                      && uint64_t(own.st_size) >= fileSizeFor(m_capacity);
+    if (!fits)
+        return false;
+    if (get<uint32_t>(h + 8) == 1)
+        return get<uint32_t>(h + 12) == count && get<uint64_t>(h + 32) == uint64_t(table.st_size)
+               && get<int64_t>(h + 40) == mtimeNs(table) && get<uint64_t>(h + 48) == uint64_t(table.st_ino)
+               && get<uint64_t>(h + 56) == uint64_t(table.st_dev);
+    if (writable)
+        return false;
+    // In use: trusted only while its writer holds the lock (a crashed writer's lock is gone).
+    if (::flock(m_fd, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(m_fd, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
 }
 
 bool TColumnFile::writeHeader(int fd, bool clean, const struct stat* table)
@@ -165,7 +190,7 @@ template <typename Fill> bool TColumnFile::replaceFile(uint32_t capacity, Fill f
     bool ok = fd >= 0 && ::ftruncate(fd, off_t(fileSizeFor(capacity))) == 0 && writeHeader(fd, false, nullptr);
     for (size_t column = 0; ok && column <= m_layout.size(); ++column)
         ok = fill(fd, column, columnStart(column, capacity), column == 0 ? 1u : FieldTypeSize(m_layout[column - 1].type));
-    ok = ok && ::rename(temp.constData(), QFile::encodeName(m_path).constData()) == 0;
+    ok = ok && ::flock(fd, LOCK_EX) == 0 && ::rename(temp.constData(), QFile::encodeName(m_path).constData()) == 0;
     if (!ok) {
         if (fd >= 0) {
             ::unlink(temp.constData());

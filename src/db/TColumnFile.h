@@ -5,9 +5,12 @@
 // the table whenever it is missing or may be stale.
 //
 // Trust: the file names the table it was made for (size, modification time, inode and device after the
-// table's last write) and carries a "clean" flag. A writer clears the flag as soon as it takes the file and
-// sets it again with a fresh stamp when it closes the table; a crash leaves the flag cleared. An opening uses
-// the file only when it is clean and its stamp matches the table; a writer otherwise builds it anew.
+// table's last write) and carries a "clean" flag. A writer clears the flag as soon as it takes the file,
+// holds the file's lock while it keeps it in step with every write, and sets the flag again with a fresh
+// stamp when it closes the table; a crash leaves the flag cleared and the lock gone. An opening uses the file
+// when it is clean and its stamp matches the table, or (reading only) while a live writer holds it; a writer
+// otherwise builds it anew. A reader that took the file keeps the columns it mapped: after a writer had to
+// grow the file (a new file), that reader's columns no longer follow rewrites of its records.
 //
 // Layout, little-endian: a 64-byte header, then the status column (1 byte per record), then one column per
 // numeric field in field order (the field's size per record), each column Capacity entries long.
@@ -103,7 +106,7 @@ private:
 
     uint64_t columnStart(size_t column, uint32_t capacity) const;
     uint64_t fileSizeFor(uint32_t capacity) const;
-    bool readHeaderMatches(const struct stat& table, uint32_t count);
+    bool trusted(const struct stat& table, uint32_t count, bool writable);
     template <typename Fill> bool replaceFile(uint32_t capacity, Fill fill);
     bool build(const uint8_t* images, uint32_t count, uint32_t capacity);
     bool grow(uint32_t needed);

@@ -4,6 +4,7 @@
 
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
+#include "db/TColumnFile.h"
 #include "db/TPVXDataSource.h"
 #include "db/TPVXTable.h"
 #include "db/TableFormat.h"
@@ -189,6 +190,12 @@ int cmdInfo(const QStringList& a)
                        : QStringLiteral("behind the table (completed in memory at open)");
     }
     out += QStringLiteral("record map:      %1 %2\n").arg(t.ds->MapPath(), mapState);
+    const QString columnPath = TColumnFile::PathFor(t.ds->FullPath());
+    out += QStringLiteral("column file:     %1 %2\n")
+               .arg(columnPath, t.ds->Columns().Usable() ? QStringLiteral("in step")
+                                : QFileInfo::exists(columnPath)
+                                    ? QStringLiteral("not in step (rebuilt at the next open for writing)")
+                                    : QStringLiteral("missing (built at the next open for writing)"));
     out += QStringLiteral("fields:\n");
     const TTableFields& f = t.ds->StoredFields();
     static const char* const typeNames[] = {"ftByte", "ftWord", "ftDWORD", "ftInteger", "ftDouble",
