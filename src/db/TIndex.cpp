@@ -1,5 +1,6 @@
 #include "db/TIndex.h"
 
+#include "db/TColumnFile.h"
 #include "db/TPVXDataSource.h"
 #include "db/TPVXTable.h"
 
@@ -8,14 +9,10 @@
 bool TIndex::Before(const TUnit& a, const TUnit& b, TSortDirections dir, bool text)
 {
     int cmp;
-    if (text) {
+    if (text)
         cmp = TVariant::Compare(a.Key, b.Key);
-    } else {
-        double x = 0, y = 0;
-        a.Key.ToDouble(x);
-        b.Key.ToDouble(y);
-        cmp = x < y ? -1 : (x > y ? 1 : 0);
-    }
+    else
+        cmp = a.Number < b.Number ? -1 : (a.Number > b.Number ? 1 : 0);
     if (cmp == 0)
         cmp = a.RecNo < b.RecNo ? -1 : (a.RecNo > b.RecNo ? 1 : 0);
     return dir == sdAscending ? cmp < 0 : cmp > 0;
@@ -27,12 +24,20 @@ bool TIndex::isText() const
     return m_fieldPos < fields.Count() && fields[m_fieldPos]->FieldType() == ftString;
 }
 
-TVariant TIndex::keyOf(uint32_t recNo) const
+TUnit TIndex::unitOf(uint32_t recNo, int32_t recId) const
 {
     TPVXDataSource* ds = m_table->DataSource();
-    std::vector<uint8_t> image(ds->RecordLength() + 1);
-    ds->ReadRecord(recNo, image.data());
-    return ds->StoredFields()[m_fieldPos]->ValueIn(image.data());
+    const TField* field = ds->StoredFields()[m_fieldPos];
+    const uint8_t* image = ds->RecordImages().At(recNo);
+    TUnit unit;
+    unit.RecNo = recNo;
+    unit.RecId = recId;
+    if (isText())
+        unit.Key = field->ValueIn(image);
+    else
+        unit.Number = field->NumberIn(image);
+    ds->CheckIntact();
+    return unit;
 }
 
 void TIndex::Clear()
@@ -59,10 +64,24 @@ void TIndex::Build()
     TPVXDataSource* ds = m_table->DataSource();
     const TField* field = ds->StoredFields()[m_fieldPos];
     const auto& filtered = m_table->Filter().List();
-    m_list.reserve(filtered.size());
-    const TPVXDataSource::Images images = ds->RecordImages();
-    for (const TMapEntry& e : filtered)
-        m_list.push_back({field->ValueIn(images.At(e.RecNo)), e.RecNo, e.RecId});
+    m_list.resize(filtered.size());
+    TColumnFile::Column column;
+    if (isText()) {
+        const TPVXDataSource::Images images = ds->RecordImages();
+        for (size_t i = 0; i < filtered.size(); ++i)
+            m_list[i].Key = field->ValueIn(images.At(filtered[i].RecNo));
+    } else if (ds->Columns().ColumnOf(m_fieldPos, column)) {
+        for (size_t i = 0; i < filtered.size(); ++i)
+            m_list[i].Number = column.NumberAt(filtered[i].RecNo);
+    } else {
+        const TPVXDataSource::Images images = ds->RecordImages();
+        for (size_t i = 0; i < filtered.size(); ++i)
+            m_list[i].Number = field->NumberIn(images.At(filtered[i].RecNo));
+    }
+    for (size_t i = 0; i < filtered.size(); ++i) {
+        m_list[i].RecNo = filtered[i].RecNo;
+        m_list[i].RecId = filtered[i].RecId;
+    }
     ds->CheckIntact();
     m_dir = m_table->SortDirection();
     sort();
@@ -89,7 +108,7 @@ void TIndex::ensureById() const
     m_byId.clear();
     m_byId.reserve(m_list.size());
     for (const TUnit& u : m_list)
-        m_byId.emplace(u.RecId, std::make_pair(u.Key, u.RecNo));
+        m_byId.emplace(u.RecId, u);
     m_byIdValid = true;
 }
 
@@ -99,7 +118,7 @@ int TIndex::FindId(int32_t recId) const
     auto it = m_byId.find(recId);
     if (it == m_byId.end())
         return -1;
-    const TUnit probe{it->second.first, it->second.second, recId};
+    const TUnit& probe = it->second;
     const bool text = isText();
     const TSortDirections dir = m_dir;
     auto pos = std::lower_bound(m_list.begin(), m_list.end(), probe,
@@ -114,7 +133,7 @@ int TIndex::insertSorted(TUnit unit)
     auto pos = std::lower_bound(m_list.begin(), m_list.end(), unit,
                                 [dir, text](const TUnit& a, const TUnit& b) { return Before(a, b, dir, text); });
     if (m_byIdValid)
-        m_byId[unit.RecId] = {unit.Key, unit.RecNo};
+        m_byId[unit.RecId] = unit;
     pos = m_list.insert(pos, std::move(unit));
     return int(pos - m_list.begin());
 }
@@ -128,12 +147,12 @@ int TIndex::InsertEntry(int filterPos)
     if (FindId(e.RecId) >= 0)
         return FindId(e.RecId);
     if (m_stale || !m_sorted) {
-        m_list.push_back({keyOf(e.RecNo), e.RecNo, e.RecId});
+        m_list.push_back(unitOf(e.RecNo, e.RecId));
         m_byIdValid = false;
         sort();
         return FindId(e.RecId);
     }
-    return insertSorted({keyOf(e.RecNo), e.RecNo, e.RecId});
+    return insertSorted(unitOf(e.RecNo, e.RecId));
 }
 
 int TIndex::UpdateEntry(uint32_t recNo)
@@ -147,12 +166,11 @@ int TIndex::UpdateEntry(uint32_t recNo)
     if (m_table->SortDirection() != m_dir) {
         m_dir = m_table->SortDirection();
         m_byIdValid = false;
-        TUnit u{keyOf(recNo), recNo, id};
-        m_list.push_back(u);
+        m_list.push_back(unitOf(recNo, id));
         sort();
         return FindId(id);
     }
-    return insertSorted({keyOf(recNo), recNo, id});
+    return insertSorted(unitOf(recNo, id));
 }
 
 void TIndex::RemoveEntry(int32_t recId)

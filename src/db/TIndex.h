@@ -50,11 +50,12 @@ private:
     TSortDirections m_dir = sdAscending;
     bool m_sorted = false;
     // Id to its entry's key and record number, made on first need and kept up to date afterwards.
-    mutable std::unordered_map<int32_t, std::pair<TVariant, uint32_t>> m_byId;
+    mutable std::unordered_map<int32_t, TUnit> m_byId;
     mutable bool m_byIdValid = false;
 
     bool isText() const;
-    TVariant keyOf(uint32_t recNo) const;
+    // The entry of a record with its key read from the table.
+    TUnit unitOf(uint32_t recNo, int32_t recId) const;
     void sort();
     void ensureById() const;
     int insertSorted(TUnit unit);

@@ -263,7 +263,7 @@ void TPVXDataSource::openTable()
 
         m_header = h;
         m_descriptorArea = area;
-        if (!m_file.Map(m_fd, size_t(slotPos(h.RecordCount))))
+        if (!m_file.Map(m_fd, size_t(slotPos(h.RecordCount)), true))
             throw EOpenCreateError(OpenErrorText(path, sysError()));
         m_recordBuffer.assign(slotSize(), 0);
         m_blankRecord.assign(slotSize(), 0);

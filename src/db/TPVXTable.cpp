@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <mutex>
 
 namespace {
@@ -371,6 +372,23 @@ void TPVXTable::refilter()
     }
 }
 
+namespace {
+
+bool isAscii(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool containsFolded(std::string_view haystack, std::string_view needle)
+{
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
+                       [&](char a, char b) { return fold(a) == fold(b); })
+           != haystack.end();
+}
+
+} // namespace
+
 int TPVXTable::FindNext(const QString& fieldName, const QString& text, int fromPos, bool forward,
                         Qt::CaseSensitivity cs)
 {
@@ -379,7 +397,19 @@ int TPVXTable::FindNext(const QString& fieldName, const QString& text, int fromP
     if (!field)
         return -1;
     const QByteArray needle = text.toUtf8();
+    const std::string_view needleBytes(needle.constData(), size_t(needle.size()));
+    const bool asciiNeedle = isAscii(needleBytes);
     auto holds = [&](const uint8_t* image) {
+        if (field->FieldType() == ftString) {
+            // Text fields are searched in their stored bytes; letter case is folded there when both sides are
+            // plain ASCII, otherwise the text is decoded first.
+            const char* p = reinterpret_cast<const char*>(image) + field->Offset;
+            const std::string_view bytes(p, ::strnlen(p, field->FieldSize));
+            if (cs == Qt::CaseSensitive)
+                return bytes.find(needleBytes) != std::string_view::npos;
+            if (asciiNeedle && isAscii(bytes))
+                return containsFolded(bytes, needleBytes);
+        }
         const TVariant v = field->ValueIn(image);
         return cs == Qt::CaseSensitive ? v.ToUtf8().contains(needle) : v.ToString().contains(text, Qt::CaseInsensitive);
     };

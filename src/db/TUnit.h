@@ -14,7 +14,8 @@ struct TMapEntry {
 
 // A field index entry: a record with its sort key.
 struct TUnit {
-    TVariant Key;
+    TVariant Key;       // text fields
+    double Number = 0;  // numeric fields
     uint32_t RecNo = 0;
     int32_t RecId = 0;
 };

@@ -254,3 +254,40 @@ TEST_F(CursorTest, FindNextWalksTheViewOrder)
     EXPECT_EQ(view.FindNext(QStringLiteral("Comment"), QStringLiteral("call"), -1, true, Qt::CaseSensitive), -1);
     view.SetDataSource(nullptr);
 }
+
+// Letter case in plain ASCII and in other letters; text fields only hold what was stored up to their size.
+TEST_F(CursorTest, FindNextFoldsLetterCase)
+{
+    appendRows(writer, {{1, 1.0}, {2, 2.0}, {3, 3.0}});
+    const QString comments[] = {QStringLiteral("Rückruf ÜBER Funk"), QStringLiteral("CALL BACK"),
+                                QStringLiteral("call-back")};
+    for (int pos = 0; pos < 3; ++pos) {
+        writer.MoveTo(pos);
+        writer.SetFieldValue(QStringLiteral("Comment"), comments[pos]);
+        writer.Post();
+    }
+    struct Case {
+        const char* text;
+        Qt::CaseSensitivity cs;
+        int expectedChanel; // of the first match, 0: none
+    };
+    const Case cases[] = {
+        {"call", Qt::CaseInsensitive, 2}, {"call", Qt::CaseSensitive, 3}, {"BACK", Qt::CaseSensitive, 2},
+        {"über", Qt::CaseInsensitive, 1}, {"über", Qt::CaseSensitive, 0}, {"RÜCK", Qt::CaseInsensitive, 1},
+        {"funk", Qt::CaseInsensitive, 1}, {"callback", Qt::CaseInsensitive, 0},
+    };
+    TPVXTable view;
+    view.SetDataSource(ds.get());
+    view.SetActive(true);
+    for (const Case& c : cases) {
+        const int pos = view.FindNext(QStringLiteral("Comment"), QString::fromUtf8(c.text), -1, true, c.cs);
+        if (c.expectedChanel == 0) {
+            EXPECT_EQ(pos, -1) << c.text;
+            continue;
+        }
+        ASSERT_GE(pos, 0) << c.text;
+        view.ReadRow(pos);
+        EXPECT_EQ(view.RowFields()[0]->Value().ToUtf8().toInt(), c.expectedChanel) << c.text;
+    }
+    view.SetDataSource(nullptr);
+}
