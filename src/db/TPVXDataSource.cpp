@@ -452,14 +452,19 @@ int TPVXDataSource::ReadRecord(int64_t recNo, uint8_t* buffer)
     return int(slotSize());
 }
 
+void TPVXDataSource::requireSlotForWrite(int64_t recNo) const
+{
+    if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
+        throw EDataWriteError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
+                                  .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
+}
+
 void TPVXDataSource::WriteRecord(int64_t recNo, const uint8_t* image)
 {
     DataLock lock(m_mutex);
     if (!m_active || ReadOnly())
         return;
-    if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
-        throw EDataWriteError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
-                                  .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
+    requireSlotForWrite(recNo);
     if (BeforePost)
         BeforePost(this);
     if (!WriteAllAt(m_fd, image, slotSize(), slotPos(uint32_t(recNo))))
@@ -521,9 +526,7 @@ void TPVXDataSource::DeleteRecord(int64_t recNo)
     DataLock lock(m_mutex);
     if (!m_active || ReadOnly())
         return;
-    if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
-        throw EDataWriteError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
-                                  .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
+    requireSlotForWrite(recNo);
     const uint8_t deleted = 1;
     if (!WriteAllAt(m_fd, &deleted, 1, slotPos(uint32_t(recNo))))
         throw EDataWriteError(QStringLiteral("Can't delete record %1 of '%2': %3").arg(recNo).arg(FullPath(), sysError()));

@@ -164,6 +164,7 @@ private:
     uint64_t slotPos(uint32_t recNo) const;
     uint32_t slotSize() const { return m_header.RecordLength + 1; }
     const uint8_t* slot(int64_t recNo) const;
+    void requireSlotForWrite(int64_t recNo) const;
     void readSlot(int64_t recNo, uint8_t* buffer);
     template <typename F> void forEachActiveCursor(F f);
 };
