@@ -8,6 +8,7 @@
 #include "db/RecordSchema.h"
 #include "db/TPVXDataSource.h"
 #include "db/TPVXTable.h"
+#include "platform/memory/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -78,6 +79,7 @@ struct Line {
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    KeepFreedMemoryForReuse(); // as the recorder does: both engines run under the same heap setting
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir tmp;
     const QString dir = tmp.path() + QLatin1Char('/');
@@ -185,6 +187,7 @@ int main(int argc, char** argv)
         sqliteOpen += millis([&] {
             sqlite3* db = nullptr;
             check(sqlite3_open_v2(sqlitePath.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+            exec(db, "PRAGMA synchronous=NORMAL"); // a setting of the connection, as the user would make it
             sqlite3_stmt* s = prepare(db, "SELECT COUNT(*) FROM rec");
             check(sqlite3_step(s), db, "count");
             if (sqlite3_column_int(s, 0) != n)

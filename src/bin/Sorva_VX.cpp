@@ -6,6 +6,7 @@
 // through TRunOptions::AttachViews.
 
 #include "app/RecorderRun.h"
+#include "platform/memory/ProcessMemory.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 
 int main(int argc, char* argv[])
 {
+    KeepFreedMemoryForReuse();
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {

@@ -111,7 +111,7 @@ void TColumnFile::Attach(const QString& path, const TTableFields& fields, const 
     const QByteArray native = QFile::encodeName(path);
     m_fd = ::open(native.constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (m_fd >= 0 && trusted(table, count, writable)) {
-        m_usable = m_file.Map(m_fd, size_t(fileSizeFor(m_capacity)), true);
+        m_usable = m_file.Map(m_fd, size_t(fileSizeFor(m_capacity)));
         // A writer marks the file in use before the table changes, and holds its lock while it keeps it in
         // step.
         if (m_usable && writable && (::flock(m_fd, LOCK_EX) != 0 || !writeHeader(m_fd, false, nullptr)))
@@ -203,7 +203,7 @@ template <typename Fill> bool TColumnFile::replaceFile(uint32_t capacity, Fill f
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = fd;
-    return m_file.Map(m_fd, size_t(fileSizeFor(capacity)), true);
+    return m_file.Map(m_fd, size_t(fileSizeFor(capacity)));
 }
 
 bool TColumnFile::build(const uint8_t* images, uint32_t count, uint32_t capacity)
@@ -275,8 +275,10 @@ bool TColumnFile::ColumnOf(int fieldPos, Column& column) const
     if (!m_usable || fieldPos < 0 || size_t(fieldPos) >= m_columnOfField.size() || m_columnOfField[size_t(fieldPos)] < 0)
         return false;
     const size_t index = size_t(m_columnOfField[size_t(fieldPos)]);
-    column.base = m_file.Data() + columnStart(index + 1, m_capacity);
+    const uint64_t start = columnStart(index + 1, m_capacity);
+    column.base = m_file.Data() + start;
     column.type = m_layout[index].type;
+    m_file.Prefetch(size_t(start), size_t(m_count) * FieldTypeSize(column.type));
     return true;
 }
 
@@ -285,4 +287,12 @@ void TColumnFile::Detach(const struct stat* tableNow)
     if (m_usable && m_writable && tableNow)
         writeHeader(m_fd, true, tableNow);
     close();
+}
+
+const uint8_t* TColumnFile::Statuses() const
+{
+    if (!m_usable)
+        return nullptr;
+    m_file.Prefetch(kHeaderSize, m_count);
+    return m_file.Data() + kHeaderSize;
 }

@@ -73,7 +73,8 @@ public:
     bool Usable() const { return m_usable; }
     // A numeric field's column; false when there is none (text field, or no usable file).
     bool ColumnOf(int fieldPos, Column& column) const;
-    uint8_t StatusAt(uint32_t recNo) const { return m_file.Data()[kHeaderSize + recNo]; }
+    // The status column (one byte per record), or none without a usable file.
+    const uint8_t* Statuses() const;
     // Whether a read ran past the end of the file because another program shortened it.
     bool Shortened() const { return m_file.Shortened(); }
 

@@ -1,11 +1,17 @@
 #include "db/TDataSourceFilter.h"
 
 #include "db/DbErrors.h"
+#include "shell/kernel/FdIo.h"
+#include "shell/kernel/MappedFile.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static uint32_t get32(const uint8_t* p)
 {
@@ -81,23 +87,42 @@ QByteArray TDataSourceFilter::Encode(const TMapList& entries)
 void TDataSourceFilter::Load(uint32_t recordCount)
 {
     m_entries.clear();
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EOpenCreateError(indexError(m_path, file.errorString()));
-    // Read only what the header can claim: never more than the table's records.
-    const qint64 limit = std::max<qint64>(kHeaderSize, std::min<qint64>(file.size(), kHeaderSize + 4 * qint64(recordCount)));
-    QByteArray copy;
-    const uchar* bytes = file.size() > 0 ? file.map(0, std::min(limit, file.size())) : nullptr;
-    qint64 size = bytes ? std::min(limit, file.size()) : 0;
-    if (!bytes) { // a file that cannot be mapped is read
-        copy = file.read(limit);
-        bytes = reinterpret_cast<const uchar*>(copy.constData());
-        size = copy.size();
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        throw EOpenCreateError(indexError(m_path, reason));
     }
-    if (size >= kHeaderSize)
-        m_entries.reserve(std::min<size_t>(get32(bytes + 4), recordCount));
-    parseMap(bytes, size_t(size), recordCount, m_path,
-             [&](uint32_t i, uint32_t r) { m_entries.push_back({r, int32_t(i)}); });
+    // Read in place, and only what the header can claim: never more than the table's records.
+    const size_t size = size_t(std::min<qint64>(st.st_size, kHeaderSize + 4 * qint64(recordCount)));
+    TMappedFile file;
+    QByteArray copy;
+    const uint8_t* bytes = nullptr;
+    if (file.Map(fd, size)) {
+        file.Prefetch(0, size);
+        bytes = file.Data();
+    } else { // a file that cannot be mapped is read
+        copy.resize(qsizetype(size));
+        if (size > 0 && !ReadAllAt(fd, copy.data(), size, 0))
+            copy.clear();
+        bytes = reinterpret_cast<const uint8_t*>(copy.constData());
+    }
+    try {
+        if (size >= size_t(kHeaderSize))
+            m_entries.resize(std::min<size_t>(get32(bytes + 4), recordCount));
+        TMapEntry* out = m_entries.data();
+        parseMap(bytes, bytes == file.Data() ? size : size_t(copy.size()), recordCount, m_path,
+                 [out](uint32_t i, uint32_t r) { out[i] = {r, int32_t(i)}; });
+        if (file.Shortened())
+            throw EOpenCreateError(indexError(m_path, QStringLiteral("The file was shortened while it was read")));
+    } catch (...) {
+        m_entries.clear();
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
     m_changed = false;
     m_prefixOnDisk = true;
     m_savedCount = m_entries.size();

@@ -83,14 +83,14 @@ template <typename T, typename Test>
 void collect(const uint8_t* column, const TMapList& entries, Test test, TMapList& out)
 {
     const size_t n = entries.size();
-    if (n > 0 && entries.back().RecNo == n - 1) {
-        // No record deleted: entry i is record i, so the column is read straight through and the entries
-        // only where a value passes.
+    if (n > 0 && entries.back().RecNo == n - 1 && entries.front().RecId == 0 && entries.back().RecId == int32_t(n - 1)) {
+        // Record numbers and ids both run 0, 1, 2, ... (both ascend, and n entries span 0..n-1): entry i is
+        // {i, i}, so only the column is read.
         for (size_t i = 0; i < n; ++i) {
             T v;
             std::memcpy(&v, column + i * sizeof(T), sizeof v);
             if (test(double(v)))
-                out.push_back(entries[i]);
+                out.push_back({uint32_t(i), int32_t(i)});
         }
         return;
     }

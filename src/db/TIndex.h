@@ -36,7 +36,7 @@ public:
     void MarkStale() { m_stale = true; }
     bool Stale() const { return m_stale; }
     int Count() const { return int(m_list.size()); }
-    const TRecycledVector<TUnit>& List() const { return m_list; }
+    const std::vector<TUnit>& List() const { return m_list; }
     void Clear();
 
     // Key order of two entries for a direction.
@@ -45,7 +45,7 @@ public:
 private:
     TPVXTable* m_table;
     int m_fieldPos;
-    TRecycledVector<TUnit> m_list;
+    std::vector<TUnit> m_list;
     bool m_stale = true;
     TSortDirections m_dir = sdAscending;
     bool m_sorted = false;

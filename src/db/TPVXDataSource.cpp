@@ -263,7 +263,7 @@ void TPVXDataSource::openTable()
 
         m_header = h;
         m_descriptorArea = area;
-        if (!m_file.Map(m_fd, size_t(slotPos(h.RecordCount)), true))
+        if (!m_file.Map(m_fd, size_t(slotPos(h.RecordCount))))
             throw EOpenCreateError(OpenErrorText(path, sysError()));
         m_recordBuffer.assign(slotSize(), 0);
         m_blankRecord.assign(slotSize(), 0);
@@ -304,9 +304,9 @@ void TPVXDataSource::addLiveRecords(uint32_t from)
 {
     if (from < m_header.RecordCount)
         m_map.Reserve(size_t(m_map.Count()) + (m_header.RecordCount - from));
-    if (m_columns.Usable()) {
+    if (const uint8_t* statuses = m_columns.Statuses()) {
         for (uint32_t r = from; r < m_header.RecordCount; ++r)
-            if (m_columns.StatusAt(r) != 1)
+            if (statuses[r] != 1)
                 m_map.AddEntry(r, int32_t(m_map.Count()));
     } else {
         const Images images = RecordImages();

@@ -1,10 +1,10 @@
 #pragma once
 // Entries of the record map, of filtered lists and of field indexes.
 
-#include "db/RecycledMemory.h"
 #include "db/TVariant.h"
 
 #include <cstdint>
+#include <vector>
 
 // A live record: its slot number in the table file and its record id (fixed while the table is open).
 struct TMapEntry {
@@ -21,4 +21,4 @@ struct TUnit {
 };
 
 // Lists of map entries (record map, filtered lists).
-using TMapList = TRecycledVector<TMapEntry>;
+using TMapList = std::vector<TMapEntry>;

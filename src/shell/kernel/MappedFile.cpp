@@ -120,11 +120,10 @@ TMappedFile::~TMappedFile()
     Unmap();
 }
 
-bool TMappedFile::Map(int fd, size_t length, bool populate)
+bool TMappedFile::Map(int fd, size_t length)
 {
     Unmap();
     m_fd = fd;
-    m_populate = populate;
     if (length == 0)
         return true;
     return Cover(length);
@@ -137,7 +136,7 @@ bool TMappedFile::Cover(size_t length)
         return true;
     }
     const size_t size = reservedFor(length);
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | (m_populate ? MAP_POPULATE : 0), m_fd, 0);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, m_fd, 0);
     if (p == MAP_FAILED)
         return false;
     const auto begin = reinterpret_cast<uintptr_t>(p);
@@ -169,6 +168,20 @@ void TMappedFile::Unmap()
     m_data = nullptr;
     m_mapped = 0;
     m_length = 0;
+}
+
+void TMappedFile::Prefetch(size_t offset, size_t length) const
+{
+#ifdef MADV_POPULATE_READ
+    if (!m_data || offset >= m_length)
+        return;
+    length = std::min(length, m_length - offset);
+    const size_t first = offset / pageSize() * pageSize();
+    ::madvise(m_data + first, length + (offset - first), MADV_POPULATE_READ);
+#else
+    (void)offset;
+    (void)length;
+#endif
 }
 
 bool TMappedFile::Shortened() const

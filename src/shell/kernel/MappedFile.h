@@ -18,13 +18,15 @@ public:
     TMappedFile& operator=(const TMappedFile&) = delete;
 
     // Maps the first `length` bytes of fd (at least; the mapping reserves room to grow). False with errno
-    // when the mapping fails; an empty length maps nothing and succeeds. With populate every page is mapped
-    // at once (for small files read right after) instead of on first touch.
-    bool Map(int fd, size_t length, bool populate = false);
+    // when the mapping fails; an empty length maps nothing and succeeds.
+    bool Map(int fd, size_t length);
     // Makes bytes up to `length` readable after the file grew. False with errno on failure (the old mapping
     // stays).
     bool Cover(size_t length);
     void Unmap();
+    // Maps the pages of a range that is about to be read all at once, instead of one page fault after
+    // another (advice: nothing happens where the system cannot do it).
+    void Prefetch(size_t offset, size_t length) const;
 
     const uint8_t* Data() const { return m_data; }
     // Bytes that may be read (what the last Map or Cover asked for).
@@ -38,6 +40,5 @@ private:
     size_t m_mapped = 0;
     size_t m_length = 0;
     int m_fd = -1;
-    bool m_populate = false;
     int m_slot = -1; // entry in the handler's table
 };
