@@ -264,9 +264,18 @@ void TPVXTable::Append()
     if (!m_active || m_ds->ReadOnly())
         return;
     const int mapPos = m_ds->AppendBlank();
-    const int32_t id = m_ds->RecordMap().At(mapPos).RecId;
-    const int pos = m_currentIndex ? m_currentIndex->FindId(id) : m_filter.FindId(id);
-    MoveTo(pos < 0 ? 0 : pos);
+    const TMapEntry added = m_ds->RecordMap().At(mapPos);
+    const int pos = m_currentIndex ? m_currentIndex->FindId(added.RecId) : m_filter.FindId(added.RecId);
+    if (pos >= 0) {
+        MoveTo(pos);
+        return;
+    }
+    // The blank record is not in the view (a filter keeps it out): it is still the record the caller fills
+    // and posts next, never the view's first record, which would be overwritten. Once posted it joins the
+    // view when it passes.
+    m_ds->ReadRecord(added.RecNo, m_buffer.data());
+    m_fields.RecNo = added.RecNo;
+    m_currentId = added.RecId;
 }
 
 void TPVXTable::DoBeforePost()

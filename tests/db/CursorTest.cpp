@@ -74,6 +74,23 @@ TEST_F(CursorTest, AppendLeavesTheCursorOnTheNewBlankRecord)
     EXPECT_TRUE(writer.Eof());
 }
 
+// Appending through a cursor whose filter keeps the blank record out: what the caller fills and posts is
+// the new record, and the rows already in the view stay as they were.
+TEST_F(CursorTest, AppendThroughAFilteredCursorFillsTheNewRecord)
+{
+    appendRows(writer, {{3, 1.0}, {5, 2.0}});
+    TPVXTable view;
+    view.SetDataSource(ds.get());
+    view.SetActive(true);
+    view.SetFilterText(QStringLiteral("Chanel=3"));
+    view.SetFiltered(true);
+    appendRows(view, {{3, 3.0}, {7, 4.0}});
+    EXPECT_EQ(chanelsInOrder(view), (std::vector<int>{3, 3}));
+    writer.SetFiltered(false);
+    EXPECT_EQ(chanelsInOrder(writer), (std::vector<int>{3, 5, 3, 7}));
+    view.SetDataSource(nullptr);
+}
+
 TEST_F(CursorTest, FilteredCursorReceivesThePostedRecordThatPasses)
 {
     TPVXTable view;
