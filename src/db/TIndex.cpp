@@ -48,14 +48,33 @@ void TIndex::Clear()
     m_stale = true;
 }
 
+// The list is always kept in ascending order; a descending index reads it from the back (the descending
+// order is the exact reverse). So records appended in key order land at the end in either direction.
 void TIndex::sort()
 {
     const bool text = isText();
-    const TSortDirections dir = m_dir;
     std::sort(m_list.begin(), m_list.end(),
-              [dir, text](const TUnit& a, const TUnit& b) { return Before(a, b, dir, text); });
+              [text](const TUnit& a, const TUnit& b) { return Before(a, b, sdAscending, text); });
     m_stale = false;
     m_sorted = true;
+}
+
+size_t TIndex::indexOf(int pos) const
+{
+    return m_dir == sdAscending ? size_t(pos) : m_list.size() - 1 - size_t(pos);
+}
+
+int TIndex::positionOf(size_t index) const
+{
+    return int(m_dir == sdAscending ? index : m_list.size() - 1 - index);
+}
+
+size_t TIndex::lowerBound(const TUnit& unit) const
+{
+    const bool text = isText();
+    return size_t(std::lower_bound(m_list.begin(), m_list.end(), unit,
+                                   [text](const TUnit& a, const TUnit& b) { return Before(a, b, sdAscending, text); })
+                  - m_list.begin());
 }
 
 void TIndex::Build()
@@ -89,16 +108,9 @@ void TIndex::Build()
 
 void TIndex::SetDirection(TSortDirections direction)
 {
-    if (!m_stale && m_sorted && direction == m_dir)
-        return;
-    if (!m_stale && m_sorted) {
-        // The opposite direction of a total order is its reverse.
-        std::reverse(m_list.begin(), m_list.end());
-        m_dir = direction;
-        return;
-    }
     m_dir = direction;
-    sort();
+    if (m_stale || !m_sorted)
+        sort();
 }
 
 void TIndex::ensureById() const
@@ -112,30 +124,29 @@ void TIndex::ensureById() const
     m_byIdValid = true;
 }
 
-int TIndex::FindId(int32_t recId) const
+int TIndex::findIndex(int32_t recId) const
 {
     ensureById();
     auto it = m_byId.find(recId);
     if (it == m_byId.end())
         return -1;
-    const TUnit& probe = it->second;
-    const bool text = isText();
-    const TSortDirections dir = m_dir;
-    auto pos = std::lower_bound(m_list.begin(), m_list.end(), probe,
-                                [dir, text](const TUnit& a, const TUnit& b) { return Before(a, b, dir, text); });
-    return pos != m_list.end() && pos->RecId == recId ? int(pos - m_list.begin()) : -1;
+    const size_t at = lowerBound(it->second);
+    return at < m_list.size() && m_list[at].RecId == recId ? int(at) : -1;
+}
+
+int TIndex::FindId(int32_t recId) const
+{
+    const int at = findIndex(recId);
+    return at < 0 ? -1 : positionOf(size_t(at));
 }
 
 int TIndex::insertSorted(TUnit unit)
 {
-    const bool text = isText();
-    const TSortDirections dir = m_dir;
-    auto pos = std::lower_bound(m_list.begin(), m_list.end(), unit,
-                                [dir, text](const TUnit& a, const TUnit& b) { return Before(a, b, dir, text); });
+    const size_t at = lowerBound(unit);
     if (m_byIdValid)
         m_byId[unit.RecId] = unit;
-    pos = m_list.insert(pos, std::move(unit));
-    return int(pos - m_list.begin());
+    m_list.insert(m_list.begin() + std::ptrdiff_t(at), std::move(unit));
+    return positionOf(at);
 }
 
 int TIndex::InsertEntry(int filterPos)
@@ -159,23 +170,17 @@ int TIndex::UpdateEntry(uint32_t recNo)
 {
     TPVXDataSource* ds = m_table->DataSource();
     const int32_t id = ds->RecordMap().IdOfRecNo(recNo);
-    const int at = FindId(id);
+    const int at = findIndex(id);
     if (at < 0)
         return -1;
     m_list.erase(m_list.begin() + at);
-    if (m_table->SortDirection() != m_dir) {
-        m_dir = m_table->SortDirection();
-        m_byIdValid = false;
-        m_list.push_back(unitOf(recNo, id));
-        sort();
-        return FindId(id);
-    }
+    m_dir = m_table->SortDirection();
     return insertSorted(unitOf(recNo, id));
 }
 
 void TIndex::RemoveEntry(int32_t recId)
 {
-    const int at = FindId(recId);
+    const int at = findIndex(recId);
     if (at < 0)
         return;
     m_list.erase(m_list.begin() + at);
@@ -191,24 +196,18 @@ void TIndex::RemoveRecNos(const std::vector<uint32_t>& sorted)
     m_byIdValid = false;
 }
 
+// The entry at a position; positions outside the list are brought to its ends.
+const TUnit& TIndex::at(int pos) const
+{
+    return m_list[indexOf(std::clamp(pos, 0, Count() - 1))];
+}
+
 int32_t TIndex::IdOfPosition(int pos) const
 {
-    if (m_list.empty())
-        return 0;
-    if (pos < 0)
-        pos = 0;
-    if (pos >= Count())
-        return m_list.back().RecId;
-    return m_list[size_t(pos)].RecId;
+    return m_list.empty() ? 0 : at(pos).RecId;
 }
 
 uint32_t TIndex::RecNoOfPosition(int pos) const
 {
-    if (m_list.empty())
-        return 0;
-    if (pos < 0)
-        pos = 0;
-    if (pos >= Count())
-        return m_list.back().RecNo;
-    return m_list[size_t(pos)].RecNo;
+    return m_list.empty() ? 0 : at(pos).RecNo;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A field index of a table cursor: the cursor's filtered records ordered by the value of one field.
 // Ascending: smaller key first, equal keys by ascending record number; descending reverses both, so the
-// order is total. Kept in memory only; maintained by binary insertion.
+// order is total. Kept in memory only, always stored ascending (a descending index counts its positions
+// from the back), and maintained by binary insertion: records that arrive in key order are appended.
 
 #include "db/TFieldTypes.h"
 #include "db/TUnit.h"
@@ -27,7 +28,7 @@ public:
     // Position of a record id, 0 when absent.
     int PositionOfId(int32_t recId) const { return std::max(FindId(recId), 0); }
     int FindId(int32_t recId) const;
-    // The entry's record id (0 for an empty index, the last entry's id at or past the end).
+    // The entry's record id (0 for an empty index; positions outside the list are brought to its ends).
     int32_t IdOfPosition(int pos) const;
     uint32_t RecNoOfPosition(int pos) const;
     // Sorts for the direction when it differs from the last sort or the index is stale.
@@ -36,7 +37,6 @@ public:
     void MarkStale() { m_stale = true; }
     bool Stale() const { return m_stale; }
     int Count() const { return int(m_list.size()); }
-    const std::vector<TUnit>& List() const { return m_list; }
     void Clear();
 
     // Key order of two entries for a direction.
@@ -54,6 +54,12 @@ private:
     mutable bool m_byIdValid = false;
 
     bool isText() const;
+    // The list is kept ascending; positions count in the index's direction.
+    size_t indexOf(int pos) const;
+    int positionOf(size_t index) const;
+    size_t lowerBound(const TUnit& unit) const;
+    int findIndex(int32_t recId) const;
+    const TUnit& at(int pos) const;
     // The entry of a record with its key read from the table.
     TUnit unitOf(uint32_t recNo, int32_t recId) const;
     void sort();

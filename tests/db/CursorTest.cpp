@@ -197,6 +197,17 @@ TEST_F(CursorTest, IndexOrderAndDirection)
     writer.Post();
     view.SetIndexName(QStringLiteral("Comment"));
     EXPECT_EQ(chanelsInOrder(view), (std::vector<int>{3, 4, 5, 6, 2, 1}));
+
+    // A delete in a descending order, and its ends.
+    view.SetIndexName(QStringLiteral("StartTime"));
+    view.SetSortDirection(sdDescending);
+    ds->DeleteRecord(2); // channel 3
+    EXPECT_EQ(chanelsInOrder(view), (std::vector<int>{6, 4, 5, 1, 2}));
+    view.First();
+    EXPECT_EQ(chanelOf(view), 6);
+    view.Last();
+    EXPECT_EQ(chanelOf(view), 2);
+    EXPECT_EQ(view.Position(), 4);
     view.SetDataSource(nullptr);
 }
 
