@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -18,13 +19,6 @@ constexpr uint32_t kMinCapacity = 1024;
 constexpr uint32_t kChunkEntries = 8192; // entries per column gathered before one write while building
 
 template <typename T> void put(uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
-template <typename T> T get(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 int64_t mtimeNs(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
 
 uint32_t fnv(uint32_t h, uint32_t v)
@@ -138,16 +132,16 @@ bool TColumnFile::trusted(const struct stat& table, uint32_t count, bool writabl
     struct stat own {};
     if (!ReadAllAt(m_fd, h, kHeaderSize, 0) || ::fstat(m_fd, &own) != 0)
         return false;
-    m_capacity = get<uint32_t>(h + 16);
-    const bool fits = std::memcmp(h, kMagic, 8) == 0 && m_capacity >= count && get<uint32_t>(h + 20) == m_slotSize
-                      && get<uint32_t>(h + 24) == m_fieldCount && get<uint32_t>(h + 28) == m_layoutCheck
+    m_capacity = LoadLE<uint32_t>(h + 16);
+    const bool fits = std::memcmp(h, kMagic, 8) == 0 && m_capacity >= count && LoadLE<uint32_t>(h + 20) == m_slotSize
+                      && LoadLE<uint32_t>(h + 24) == m_fieldCount && LoadLE<uint32_t>(h + 28) == m_layoutCheck
                       && uint64_t(own.st_size) >= fileSizeFor(m_capacity);
     if (!fits)
         return false;
-    if (get<uint32_t>(h + 8) == 1)
-        return get<uint32_t>(h + 12) == count && get<uint64_t>(h + 32) == uint64_t(table.st_size)
-               && get<int64_t>(h + 40) == mtimeNs(table) && get<uint64_t>(h + 48) == uint64_t(table.st_ino)
-               && get<uint64_t>(h + 56) == uint64_t(table.st_dev);
+    if (LoadLE<uint32_t>(h + 8) == 1)
+        return LoadLE<uint32_t>(h + 12) == count && LoadLE<uint64_t>(h + 32) == uint64_t(table.st_size)
+               && LoadLE<int64_t>(h + 40) == mtimeNs(table) && LoadLE<uint64_t>(h + 48) == uint64_t(table.st_ino)
+               && LoadLE<uint64_t>(h + 56) == uint64_t(table.st_dev);
     if (writable)
         return false;
     // In use: trusted only while its writer holds the lock (a crashed writer's lock is gone).

@@ -22,7 +22,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <cstring>
 #include <sys/stat.h>
 #include <vector>
 
@@ -36,25 +35,7 @@ public:
     struct Column {
         const uint8_t* base = nullptr;
         TFieldTypes type = ftWord;
-        double NumberAt(uint32_t recNo) const
-        {
-            const uint8_t* p = base + size_t(recNo) * FieldTypeSize(type);
-            switch (type) {
-            case ftByte: return p[0];
-            case ftWord: return load<uint16_t>(p);
-            case ftDWORD: return load<uint32_t>(p);
-            case ftInteger: return load<int32_t>(p);
-            default: return load<double>(p);
-            }
-        }
-
-    private:
-        template <typename T> static T load(const uint8_t* p)
-        {
-            T v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        }
+        double NumberAt(uint32_t recNo) const { return ::NumberAt(type, base + size_t(recNo) * FieldTypeSize(type)); }
     };
 
     TColumnFile() = default;

@@ -100,21 +100,21 @@ void TDataSourceFilter::Load(uint32_t recordCount)
     TMappedFile file;
     QByteArray copy;
     const uint8_t* bytes = nullptr;
+    size_t available = size;
     if (file.Map(fd, size)) {
         file.Prefetch(0, size);
         bytes = file.Data();
     } else { // a file that cannot be mapped is read
         copy.resize(qsizetype(size));
         if (size > 0 && !ReadAllAt(fd, copy.data(), size, 0))
-            copy.clear();
+            available = 0;
         bytes = reinterpret_cast<const uint8_t*>(copy.constData());
     }
     try {
-        if (size >= size_t(kHeaderSize))
+        if (available >= size_t(kHeaderSize))
             m_entries.resize(std::min<size_t>(get32(bytes + 4), recordCount));
         TMapEntry* out = m_entries.data();
-        parseMap(bytes, bytes == file.Data() ? size : size_t(copy.size()), recordCount, m_path,
-                 [out](uint32_t i, uint32_t r) { out[i] = {r, int32_t(i)}; });
+        parseMap(bytes, available, recordCount, m_path, [out](uint32_t i, uint32_t r) { out[i] = {r, int32_t(i)}; });
         if (file.Shortened())
             throw EOpenCreateError(indexError(m_path, QStringLiteral("The file was shortened while it was read")));
     } catch (...) {

@@ -52,24 +52,9 @@ void TField::SetFieldType(TFieldTypes type)
         FieldSize = FieldTypeSize(type);
 }
 
-template <typename T> static T loadLE(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v); // the build targets are little-endian, as the files are
-    return v;
-}
-
 double TField::NumberIn(const uint8_t* image) const
 {
-    const uint8_t* p = image + Offset;
-    switch (m_type) {
-    case ftByte: return p[0];
-    case ftWord: return loadLE<uint16_t>(p);
-    case ftDWORD: return loadLE<uint32_t>(p);
-    case ftInteger: return loadLE<int32_t>(p);
-    case ftString: return 0.0;
-    default: return loadLE<double>(p);
-    }
+    return NumberAt(m_type, image + Offset);
 }
 
 TVariant TField::ValueIn(const uint8_t* image) const
@@ -77,15 +62,15 @@ TVariant TField::ValueIn(const uint8_t* image) const
     const uint8_t* p = image + Offset;
     switch (m_type) {
     case ftByte: return TVariant(p[0]);
-    case ftWord: return TVariant(loadLE<uint16_t>(p));
-    case ftDWORD: return TVariant(loadLE<uint32_t>(p));
-    case ftInteger: return TVariant(loadLE<int32_t>(p));
+    case ftWord: return TVariant(LoadLE<uint16_t>(p));
+    case ftDWORD: return TVariant(LoadLE<uint32_t>(p));
+    case ftInteger: return TVariant(LoadLE<int32_t>(p));
     case ftString: {
         const void* zero = std::memchr(p, 0, FieldSize);
         const size_t n = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : FieldSize;
         return TVariant::FromUtf8(QByteArray(reinterpret_cast<const char*>(p), qsizetype(n)));
     }
-    default: return TVariant(loadLE<double>(p));
+    default: return TVariant(LoadLE<double>(p));
     }
 }
 

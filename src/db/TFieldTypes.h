@@ -2,6 +2,7 @@
 // Field types of a table (stored in the descriptors as their ordinal) and sort directions of a field index.
 
 #include <cstdint>
+#include <cstring>
 
 enum TFieldTypes : uint8_t {
     ftByte = 0,
@@ -38,3 +39,24 @@ constexpr uint32_t FieldTypeSize(TFieldTypes type)
 
 constexpr bool IsIntegerType(TFieldTypes t) { return t == ftByte || t == ftWord || t == ftDWORD || t == ftInteger; }
 constexpr bool IsDateTimeType(TFieldTypes t) { return t == ftTimeDate || t == ftTime || t == ftDate; }
+
+// A value stored in a record image or a column (the build targets are little-endian, as the files are).
+template <typename T> T LoadLE(const uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The stored value of a numeric field as a double; 0 for ftString.
+inline double NumberAt(TFieldTypes type, const uint8_t* p)
+{
+    switch (type) {
+    case ftByte: return p[0];
+    case ftWord: return LoadLE<uint16_t>(p);
+    case ftDWORD: return LoadLE<uint32_t>(p);
+    case ftInteger: return LoadLE<int32_t>(p);
+    case ftString: return 0.0;
+    default: return LoadLE<double>(p);
+    }
+}

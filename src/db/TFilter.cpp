@@ -86,20 +86,14 @@ void collect(const uint8_t* column, const TMapList& entries, Test test, TMapList
     if (n > 0 && entries.back().RecNo == n - 1 && entries.front().RecId == 0 && entries.back().RecId == int32_t(n - 1)) {
         // Record numbers and ids both run 0, 1, 2, ... (both ascend, and n entries span 0..n-1): entry i is
         // {i, i}, so only the column is read.
-        for (size_t i = 0; i < n; ++i) {
-            T v;
-            std::memcpy(&v, column + i * sizeof(T), sizeof v);
-            if (test(double(v)))
+        for (size_t i = 0; i < n; ++i)
+            if (test(double(LoadLE<T>(column + i * sizeof(T)))))
                 out.push_back({uint32_t(i), int32_t(i)});
-        }
         return;
     }
-    for (const TMapEntry& e : entries) {
-        T v;
-        std::memcpy(&v, column + size_t(e.RecNo) * sizeof(T), sizeof v);
-        if (test(double(v)))
+    for (const TMapEntry& e : entries)
+        if (test(double(LoadLE<T>(column + size_t(e.RecNo) * sizeof(T)))))
             out.push_back(e);
-    }
 }
 
 template <typename Test>

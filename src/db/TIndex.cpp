@@ -56,7 +56,6 @@ void TIndex::sort()
     std::sort(m_list.begin(), m_list.end(),
               [text](const TUnit& a, const TUnit& b) { return Before(a, b, sdAscending, text); });
     m_stale = false;
-    m_sorted = true;
 }
 
 size_t TIndex::indexOf(int pos) const
@@ -109,7 +108,7 @@ void TIndex::Build()
 void TIndex::SetDirection(TSortDirections direction)
 {
     m_dir = direction;
-    if (m_stale || !m_sorted)
+    if (m_stale)
         sort();
 }
 
@@ -157,7 +156,7 @@ int TIndex::InsertEntry(int filterPos)
     const TMapEntry e = filter.List()[size_t(filterPos)];
     if (FindId(e.RecId) >= 0)
         return FindId(e.RecId);
-    if (m_stale || !m_sorted) {
+    if (m_stale) {
         m_list.push_back(unitOf(e.RecNo, e.RecId));
         m_byIdValid = false;
         sort();

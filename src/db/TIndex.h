@@ -48,7 +48,6 @@ private:
     std::vector<TUnit> m_list;
     bool m_stale = true;
     TSortDirections m_dir = sdAscending;
-    bool m_sorted = false;
     // Id to its entry's key and record number, made on first need and kept up to date afterwards.
     mutable std::unordered_map<int32_t, TUnit> m_byId;
     mutable bool m_byIdValid = false;

@@ -384,14 +384,19 @@ uint64_t TPVXDataSource::slotPos(uint32_t recNo) const
     return uint64_t(m_header.DataOffset) + uint64_t(recNo) * slotSize();
 }
 
-const uint8_t* TPVXDataSource::slot(int64_t recNo) const
+void TPVXDataSource::requireReadable() const
 {
     if (!m_active && m_fd < 0)
         throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
+}
+
+// The stored slot of a record; whoever reads it calls CheckIntact after reading.
+const uint8_t* TPVXDataSource::slot(int64_t recNo) const
+{
+    requireReadable();
     if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
         throw EDataReadError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
                                  .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
-    CheckIntact();
     return m_file.Data() + slotPos(uint32_t(recNo));
 }
 
@@ -411,8 +416,7 @@ void TPVXDataSource::readSlot(int64_t recNo, uint8_t* buffer)
 TPVXDataSource::Images TPVXDataSource::RecordImages() const
 {
     DataLock lock(m_mutex);
-    if (!m_active && m_fd < 0)
-        throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
+    requireReadable();
     CheckIntact();
     Images images;
     images.m_ds = this;
@@ -582,7 +586,9 @@ bool TPVXDataSource::IsDeleted(int64_t recNo)
     DataLock lock(m_mutex);
     if (!m_active)
         throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
-    return *slot(recNo) == 1;
+    const bool deleted = *slot(recNo) == 1;
+    CheckIntact();
+    return deleted;
 }
 
 int64_t TPVXDataSource::LastLiveRecord()
@@ -591,13 +597,12 @@ int64_t TPVXDataSource::LastLiveRecord()
     if (m_fd < 0)
         return -1;
     const Images images = RecordImages();
-    for (uint32_t r = m_header.RecordCount; r-- > 0;)
-        if (*images.At(r) != 1) {
-            CheckIntact();
-            return r;
-        }
+    int64_t last = -1;
+    for (uint32_t r = m_header.RecordCount; r-- > 0 && last < 0;)
+        if (*images.At(r) != 1)
+            last = r;
     CheckIntact();
-    return -1;
+    return last;
 }
 
 void TPVXDataSource::BeginAppend()

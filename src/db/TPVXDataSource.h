@@ -163,6 +163,7 @@ private:
     void notifyState();
     uint64_t slotPos(uint32_t recNo) const;
     uint32_t slotSize() const { return m_header.RecordLength + 1; }
+    void requireReadable() const;
     const uint8_t* slot(int64_t recNo) const;
     void requireSlotForWrite(int64_t recNo) const;
     void readSlot(int64_t recNo, uint8_t* buffer);

@@ -30,6 +30,23 @@ bool parseOptions(const QStringList& args, int firstOption, const QStringList& k
     return true;
 }
 
+// Two positional arguments (IN OUT), then known options; on anything else the usage or the error goes to
+// stderr and the result is false.
+bool parseCommandLine(const QStringList& args, const QString& usage, const QStringList& known,
+                      QMap<QString, QString>& options)
+{
+    if (args.size() < 2 || args[0].startsWith(QLatin1String("--")) || args[1].startsWith(QLatin1String("--"))) {
+        ToolError(usage);
+        return false;
+    }
+    QString error;
+    if (!parseOptions(args, 2, known, options, &error)) {
+        ToolError(error);
+        return false;
+    }
+    return true;
+}
+
 bool toInt(const QString& text, qint64 lo, qint64 hi, qint64* value)
 {
     bool ok = false;
@@ -42,16 +59,10 @@ bool toInt(const QString& text, qint64 lo, qint64 hi, qint64* value)
 
 int runPack(const QStringList& args)
 {
-    if (args.size() < 2 || args[0].startsWith(QLatin1String("--")) || args[1].startsWith(QLatin1String("--"))) {
-        ToolError(QStringLiteral("usage: sorvactl pack IN.wav OUT.s7w --method 0..5 [--quality Q]"));
-        return ToolBadUsage;
-    }
     QMap<QString, QString> opt;
-    QString error;
-    if (!parseOptions(args, 2, {QStringLiteral("--method"), QStringLiteral("--quality")}, opt, &error)) {
-        ToolError(error);
+    if (!parseCommandLine(args, QStringLiteral("usage: sorvactl pack IN.wav OUT.s7w --method 0..5 [--quality Q]"),
+                          {QStringLiteral("--method"), QStringLiteral("--quality")}, opt))
         return ToolBadUsage;
-    }
     qint64 method = -1;
     qint64 quality = 90;
     if (!opt.contains(QStringLiteral("--method")) || !toInt(opt.value(QStringLiteral("--method")), 0, 5, &method)) {
@@ -66,6 +77,7 @@ int runPack(const QStringList& args)
     const QString out = args[1];
 
     QByteArray samples;
+    QString error;
     if (!WavImport::ReadAs8kMono8(in, samples, &error)) {
         ToolError(error);
         return ToolBadData;
@@ -121,16 +133,10 @@ int runPack(const QStringList& args)
 
 int runUnpack(const QStringList& args)
 {
-    if (args.size() < 2 || args[0].startsWith(QLatin1String("--")) || args[1].startsWith(QLatin1String("--"))) {
-        ToolError(QStringLiteral("usage: sorvactl unpack IN OUT.wav [--ring-records N] [--pos BYTES]"));
-        return ToolBadUsage;
-    }
     QMap<QString, QString> opt;
-    QString error;
-    if (!parseOptions(args, 2, {QStringLiteral("--ring-records"), QStringLiteral("--pos")}, opt, &error)) {
-        ToolError(error);
+    if (!parseCommandLine(args, QStringLiteral("usage: sorvactl unpack IN OUT.wav [--ring-records N] [--pos BYTES]"),
+                          {QStringLiteral("--ring-records"), QStringLiteral("--pos")}, opt))
         return ToolBadUsage;
-    }
     const QString in = args[0];
     const QString out = args[1];
     const QFileInfo info(in);

@@ -1,10 +1,35 @@
 #include "CaptureFixtures.h"
 
+#include "config/Cfg.h"
+#include "shell/journal/Journal.h"
+#include "shell/kernel/TZnIniFile.h"
+
 #include <QFile>
 
 #include <sndfile.h>
 
 #include <cmath>
+
+void CaptureWorkspace::Prepare(int channels)
+{
+    ASSERT_TRUE(tmp_.isValid());
+    root_ = tmp_.path() + QStringLiteral("/");
+    SetJournalFolder(root_ + QStringLiteral("SJ/"));
+    TZnIniFile::DropCache();
+    Cfg = TCfg();
+    Cfg.nChnl = channels;
+    for (int c = 1; c <= MaxChannels; ++c)
+        Cfg.smpCBPath[size_t(c)] = root_ + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
+    pack_ = std::make_unique<Tfrm_SvPack>();
+}
+
+void CaptureWorkspace::TearDown()
+{
+    vx_.reset();
+    pack_.reset();
+    SetJournalFolder(QString());
+    Cfg = TCfg();
+}
 
 QByteArray StereoBlock8(int frames, quint8 left, quint8 right)
 {

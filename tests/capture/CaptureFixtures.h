@@ -1,14 +1,34 @@
 #pragma once
 // Test lines and sound files for the capture tests.
 
+#include "capture/Tfrm_SvVX.h"
+#include "pack/Tfrm_SvPack.h"
 #include "platform/audio/TWaveDevice.h"
 #include "platform/clock/TClock.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+// A private folder with the journal and the channels' buffer names in it, the settings set to channels
+// lines, and the pack form; a test makes the settings window (vx_) itself.
+class CaptureWorkspace : public ::testing::Test {
+protected:
+    void Prepare(int channels);
+    void TearDown() override;
+
+    QTemporaryDir tmp_;
+    QString root_;
+    TClock clock_;
+    std::unique_ptr<Tfrm_SvPack> pack_;
+    std::unique_ptr<Tfrm_SvVX> vx_;
+};
 
 // A line the test feeds by hand: Push delivers one block at once (after moving the card slot's stream time
 // to the end of the block, like a virtual card in fast mode).

@@ -19,27 +19,9 @@
 
 namespace {
 
-class SoundCardSettings : public ::testing::Test {
+class SoundCardSettings : public CaptureWorkspace {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp_.isValid());
-        root_ = tmp_.path() + QStringLiteral("/");
-        SetJournalFolder(root_ + QStringLiteral("SJ/"));
-        TZnIniFile::DropCache();
-        Cfg = TCfg();
-        Cfg.nChnl = 4;
-        for (int c = 1; c <= MaxChannels; ++c)
-            Cfg.smpCBPath[size_t(c)] = root_ + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
-        pack_ = std::make_unique<Tfrm_SvPack>();
-    }
-    void TearDown() override
-    {
-        vx_.reset();
-        pack_.reset();
-        SetJournalFolder(QString());
-        Cfg = TCfg();
-    }
+    void SetUp() override { Prepare(4); }
     // The settings window over test lines; cardCount capture devices are reported.
     void Make(int cardCount)
     {
@@ -58,12 +40,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    QTemporaryDir tmp_;
-    QString root_;
-    TClock clock_;
     FakeLine::Log log_;
-    std::unique_ptr<Tfrm_SvPack> pack_;
-    std::unique_ptr<Tfrm_SvVX> vx_;
     int warnings_ = 0;
     QString warningCaption_, warningText_;
 };

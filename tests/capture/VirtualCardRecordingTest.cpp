@@ -34,28 +34,12 @@ struct Expected {
     qint64 lenSeconds;
 };
 
-class VirtualCardRecording : public ::testing::Test {
+class VirtualCardRecording : public CaptureWorkspace {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp_.isValid());
-        root_ = tmp_.path() + QStringLiteral("/");
-        qputenv("SORVA_HOME", root_.toUtf8());
-        SetJournalFolder(root_ + QStringLiteral("SJ/"));
-        TZnIniFile::DropCache();
-        Cfg = TCfg();
-        Cfg.nChnl = 2;
-        for (int c = 1; c <= MaxChannels; ++c)
-            Cfg.smpCBPath[size_t(c)] = root_ + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
-        pack_ = std::make_unique<Tfrm_SvPack>();
-    }
-
-    void TearDown() override
-    {
-        vx_.reset();
-        pack_.reset();
-        SetJournalFolder(QString());
-        Cfg = TCfg();
+        qputenv("SORVA_HOME", (tmp_.path() + QStringLiteral("/")).toUtf8());
+        Prepare(2);
     }
 
     // Builds the settings window over a switch with no capture devices, the card slot 0 playing the file.
@@ -119,11 +103,6 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    QTemporaryDir tmp_;
-    QString root_;
-    TClock clock_;
-    std::unique_ptr<Tfrm_SvPack> pack_;
-    std::unique_ptr<Tfrm_SvVX> vx_;
     bool ended_ = false;
 };
 
