@@ -8,6 +8,7 @@
 #include "config/ConfigStore.h"
 #include "config/TRegDisp.h"
 #include "config/TRegMaster.h"
+#include "config/TWindowCore.h"
 #include "i18n/TDict.h"
 #include "maint/Tfrm_SvArc.h"
 #include "maint/Tfrm_SvBkUp.h"
@@ -19,6 +20,33 @@
 #include "player/Tfrm_SvPlr.h"
 #include "shell/Tfrm_SvMain.h"
 #include "shell/Tfrm_SysJrn.h"
+
+namespace {
+
+// The main window's configuration handlers: its settings record, the journal's "Run" line, and auto-save turned
+// on once loading is complete, so that every exit saves the configuration.
+class TMainWindowCfg : public TCfgHandlers {
+public:
+    explicit TMainWindowCfg(Tfrm_SvMain* main) : main_(main) {}
+    void CompleteIni() override { main_->CompleteIni(); }
+    void CompleteLoad() override { SetAutoSave(true); }
+    void CfgDflt() override { main_->CfgDefaults(); }
+    void CfgLoad(TRegDisp* sender) override
+    {
+        if (sender->Ini())
+            main_->CfgLoad(*sender->Ini());
+    }
+    void CfgSave(TRegDisp* sender) override
+    {
+        if (sender->Ini())
+            main_->CfgSave(*sender->Ini());
+    }
+
+private:
+    Tfrm_SvMain* main_;
+};
+
+} // namespace
 
 TRecorderCore::TRecorderCore(QObject* parent)
     : QObject(parent)
@@ -46,7 +74,7 @@ TRecorderCore::TRecorderCore(QObject* parent)
 
 TRecorderCore::~TRecorderCore()
 {
-    // Freed in the reverse order of creation.
+    // Freed in the reverse order of creation (the shell windows' dispatchers with them, before their handlers).
     QList<QObject*> list = Windows();
     for (auto it = list.rbegin(); it != list.rend(); ++it)
         delete *it;
@@ -60,47 +88,20 @@ QList<QObject*> TRecorderCore::Windows() const
 void TRecorderCore::wireMain()
 {
     Main->Translate = [](const QString& text) { return Dict().Translate(text); };
-    TRegDisp* d = new TRegDisp(Main);
-    d->SaveSize = false;
-    d->SavePos = true;
-    d->SaveVisible = false;
-    d->DflLeft = 0;
-    d->DflTop = 0;
-    d->DflWidth = 200;
-    d->DflHeight = 54;
-    d->DflVisible = false;
-    Tfrm_SvMain* main = Main;
-    d->OnCompleteIni = [main] { main->CompleteIni(); };
-    // The main window turns auto-save on once loading is complete, so every exit saves the configuration.
-    d->OnCompleteLoad = [] { SetAutoSave(true); };
-    d->OnCfgDflt = [main] { main->CfgDefaults(); };
-    d->OnCfgLoad = [main](TRegDisp* sender) {
-        if (sender->Ini())
-            main->CfgLoad(*sender->Ini());
-    };
-    d->OnCfgSave = [main](TRegDisp* sender) {
-        if (sender->Ini())
-            main->CfgSave(*sender->Ini());
-    };
-    MainRegDisp = d;
+    mainCfg_ = std::make_unique<TMainWindowCfg>(Main);
+    MainRegDisp = new TRegDisp(Main);
+    ApplyBounds(*MainRegDisp, {.SavePos = true, .Left = 0, .Top = 0, .Width = 200, .Height = 54, .Visible = false});
+    WireEvents(*MainRegDisp,
+               {.CompleteIni = true, .CompleteLoad = true, .Dflt = true, .Load = true, .Save = true}, *mainCfg_);
 }
 
 void TRecorderCore::wireSysJrn()
 {
-    TRegDisp* d = new TRegDisp(SysJrn);
-    d->SaveSize = true;
-    d->SavePos = true;
-    d->SaveVisible = true;
-    d->DflLeft = 2;
-    d->DflTop = 2;
-    d->DflWidth = 440;
-    d->DflHeight = 200;
-    d->DflVisible = true;
     // The journal window keeps only its bounds; its widget adds what it shows.
-    d->OnCfgDflt = [] {};
-    d->OnCfgLoad = [](TRegDisp*) {};
-    d->OnCfgSave = [](TRegDisp*) {};
-    SysJrnRegDisp = d;
+    sysJrnCfg_ = std::make_unique<TCfgHandlers>();
+    SysJrnRegDisp = new TRegDisp(SysJrn);
+    ApplyBounds(*SysJrnRegDisp, {.SaveSize = true, .SavePos = true, .SaveVisible = true});
+    WireEvents(*SysJrnRegDisp, {.Dflt = true, .Load = true, .Save = true}, *sysJrnCfg_);
 }
 
 void TRecorderCore::Shutdown()

@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 class Tfrm_SvMain;
 class Tfrm_SvDbGr;
 class Tfrm_SvPack;
@@ -23,6 +25,7 @@ class Tfrm_SvNuv;
 class Tfrm_SvPlr;
 class Tfrm_SvVX;
 class TRegDisp;
+class TCfgHandlers;
 
 class TRecorderCore : public QObject {
     Q_OBJECT
@@ -64,5 +67,8 @@ Q_SIGNALS:
 private:
     void wireMain();
     void wireSysJrn();
+    // The handlers of the shell windows' dispatchers (the shell cannot see the configuration store).
+    std::unique_ptr<TCfgHandlers> mainCfg_;
+    std::unique_ptr<TCfgHandlers> sysJrnCfg_;
     bool shuttingDown_ = false;
 };

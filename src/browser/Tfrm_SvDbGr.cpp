@@ -9,8 +9,6 @@
 
 namespace {
 
-Tfrm_SvDbGr* instance = nullptr;
-
 const QString GridSection = QStringLiteral("Cfg.DB_Gr");
 const QString ModeSection = QStringLiteral("Cfg.DB_Mode");
 const QString ServerSection = QStringLiteral("Server");
@@ -24,36 +22,13 @@ QString boolText(bool b)
 } // namespace
 
 Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
-    : QObject(parent)
+    : TWindowCore(QStringLiteral("frm_SvDbGr"),
+                  TWindowBounds{.SaveSize = true, .SavePos = true, .SaveVisible = true,
+                                .Left = 112, .Top = 0, .Width = 440, .Height = 394, .Visible = false},
+                  TWindowEvents{.CompleteIni = true, .CompleteLoad = true, .Dflt = true, .Load = true, .Save = true},
+                  parent)
 {
-    setObjectName(QStringLiteral("frm_SvDbGr"));
-    regDisp_ = new TRegDisp(this);
-    regDisp_->SaveSize = true;
-    regDisp_->SavePos = true;
-    regDisp_->SaveVisible = true;
-    regDisp_->DflLeft = 112;
-    regDisp_->DflTop = 0;
-    regDisp_->DflWidth = 440;
-    regDisp_->DflHeight = 394;
-    regDisp_->DflVisible = false;
-    regDisp_->OnCompleteIni = [this] { CompleteIni(); };
-    regDisp_->OnCompleteLoad = [this] { CompleteLoad(); };
-    regDisp_->OnCfgDflt = [this] { CfgDflt(); };
-    regDisp_->OnCfgLoad = [this](TRegDisp* sender) { CfgLoad(sender); };
-    regDisp_->OnCfgSave = [this](TRegDisp* sender) { CfgSave(sender); };
     ShowStatus(QStringLiteral("Init"));
-    instance = this;
-}
-
-Tfrm_SvDbGr::~Tfrm_SvDbGr()
-{
-    if (instance == this)
-        instance = nullptr;
-}
-
-Tfrm_SvDbGr* Tfrm_SvDbGr::Instance()
-{
-    return instance;
 }
 
 void Tfrm_SvDbGr::ShowStatus(const QString& text)

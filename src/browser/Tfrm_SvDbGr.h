@@ -4,21 +4,15 @@
 // Its configuration handlers carry the settings record `Cfg`: the defaults, the load and the save of the
 // record go through this window's dispatcher, followed by the window's own keys.
 
-#include <QObject>
+#include "config/TWindowCore.h"
+
 #include <QString>
 #include <array>
 
-class TRegDisp;
-
-class Tfrm_SvDbGr : public QObject {
+class Tfrm_SvDbGr : public TWindowCore, public TOneInstance<Tfrm_SvDbGr> {
     Q_OBJECT
 public:
     explicit Tfrm_SvDbGr(QObject* parent = nullptr);
-    ~Tfrm_SvDbGr() override;
-
-    // The one instance of the run.
-    static Tfrm_SvDbGr* Instance();
-    TRegDisp* RegDisp() const { return regDisp_; }
 
     // Window state kept in the configuration.
     int DbMode = 0;            // 0 main, 1 backup, 2 archive; 0 after every load
@@ -43,12 +37,11 @@ Q_SIGNALS:
     void SettingsApplied();
 
 private:
-    void CfgDflt();
-    void CfgLoad(TRegDisp* sender);
-    void CfgSave(TRegDisp* sender);
-    void CompleteLoad();
-    void CompleteIni();
+    void CfgDflt() override;
+    void CfgLoad(TRegDisp* sender) override;
+    void CfgSave(TRegDisp* sender) override;
+    void CompleteLoad() override;
+    void CompleteIni() override;
 
-    TRegDisp* regDisp_ = nullptr;
     QString status_;
 };

@@ -1,24 +1,9 @@
 #include "browser/Tfrm_SvFndCom.h"
 
-#include "config/TRegDisp.h"
-
 Tfrm_SvFndCom::Tfrm_SvFndCom(QObject* parent)
     : TWindowCore(QStringLiteral("frm_SvFndCom"),
-                  TWindowBounds{false, true, false, 100, 200, 200, 100, false}, parent)
-{
-    regDisp_->OnCfgDflt = [this] { CfgDflt(); };
-    regDisp_->OnCfgLoad = [this](TRegDisp* sender) { CfgLoad(sender); };
-    regDisp_->OnCfgSave = [this](TRegDisp* sender) { CfgSave(sender); };
-}
-
-void Tfrm_SvFndCom::CfgDflt()
-{
-}
-
-void Tfrm_SvFndCom::CfgLoad(TRegDisp* sender)
-{
-}
-
-void Tfrm_SvFndCom::CfgSave(TRegDisp* sender)
+                  TWindowBounds{.SavePos = true,
+                                .Left = 100, .Top = 200, .Width = 200, .Height = 100, .Visible = false},
+                  TWindowEvents{.Dflt = true, .Load = true, .Save = true}, parent)
 {
 }

@@ -7,9 +7,4 @@ class Tfrm_SvFndCom : public TWindowCore, public TOneInstance<Tfrm_SvFndCom> {
     Q_OBJECT
 public:
     explicit Tfrm_SvFndCom(QObject* parent = nullptr);
-
-private:
-    void CfgDflt();
-    void CfgLoad(TRegDisp* sender);
-    void CfgSave(TRegDisp* sender);
 };

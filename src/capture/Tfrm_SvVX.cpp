@@ -14,8 +14,6 @@
 
 namespace {
 
-Tfrm_SvVX* instance = nullptr;
-
 const QString kSecVX = QStringLiteral("Cfg.VX");
 const QString kSecSize = QStringLiteral("Cfg.VX.SectSize");
 const QString kSecCount = QStringLiteral("Cfg.VX.SectCount");
@@ -133,25 +131,14 @@ void TCaptureSettings::Save(TZnIniFile& ini) const
 
 // ---------------------------------------------------------------------------------------------------------------
 
-Tfrm_SvVX::Tfrm_SvVX(QObject* parent, TVAS* vas) : QObject(parent)
+Tfrm_SvVX::Tfrm_SvVX(QObject* parent, TVAS* vas)
+    : TWindowCore(QStringLiteral("frm_SvVX"),
+                  TWindowBounds{.Left = 0, .Top = 0, .Width = 200, .Height = 54, .Visible = false},
+                  TWindowEvents{.CompleteIni = true, .CompleteDflt = true, .CompleteLoad = true,
+                                .Dflt = true, .Load = true, .Save = true},
+                  parent)
 {
-    setObjectName(QStringLiteral("frm_SvVX"));
     Settings.SetDefaults();
-    regDisp_ = new TRegDisp(this);
-    regDisp_->SaveSize = false;
-    regDisp_->SavePos = false;
-    regDisp_->SaveVisible = false;
-    regDisp_->DflLeft = 0;
-    regDisp_->DflTop = 0;
-    regDisp_->DflWidth = 200;
-    regDisp_->DflHeight = 54;
-    regDisp_->DflVisible = false;
-    regDisp_->OnCompleteIni = [this] { CompleteIni(); };
-    regDisp_->OnCompleteLoad = [this] { CompleteLoad(); };
-    regDisp_->OnCompleteDflt = [this] { CompleteDflt(); };
-    regDisp_->OnCfgDflt = [this] { CfgDflt(); };
-    regDisp_->OnCfgLoad = [this](TRegDisp* sender) { CfgLoad(sender); };
-    regDisp_->OnCfgSave = [this](TRegDisp* sender) { CfgSave(sender); };
 
     vas_ = vas ? vas : new TVAS(this);
     if (!vas_->parent())
@@ -174,7 +161,6 @@ Tfrm_SvVX::Tfrm_SvVX(QObject* parent, TVAS* vas) : QObject(parent)
     };
     // Nothing records until a channel is started.
     vas_->DisableAll();
-    instance = this;
 }
 
 Tfrm_SvVX::~Tfrm_SvVX()
@@ -190,13 +176,6 @@ Tfrm_SvVX::~Tfrm_SvVX()
         if (vas_->CardOf(ch)->GetChannelOpen(ch))
             vas_->StopChannel(ch);
     }
-    if (instance == this)
-        instance = nullptr;
-}
-
-Tfrm_SvVX* Tfrm_SvVX::Instance()
-{
-    return instance;
 }
 
 int Tfrm_SvVX::Mode(int ch) const

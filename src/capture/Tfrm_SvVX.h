@@ -20,6 +20,7 @@
 #include "capture/TRecordLister.h"
 #include "capture/TVAS.h"
 #include "config/Cfg.h"
+#include "config/TWindowCore.h"
 #include "platform/audio/TWavFileDevice.h"
 
 #include <QObject>
@@ -27,7 +28,6 @@
 #include <array>
 #include <functional>
 
-class TRegDisp;
 class TZnIniFile;
 
 // The per-channel settings of the editor and the card slots' lines.
@@ -52,17 +52,11 @@ struct TCaptureSettings {
     int CacheMinutes(int ch) const { return SectCount[size_t(ch)] * SectSize[size_t(ch)]; }
 };
 
-class Tfrm_SvVX : public QObject {
+class Tfrm_SvVX : public TWindowCore, public TOneInstance<Tfrm_SvVX> {
     Q_OBJECT
 public:
     explicit Tfrm_SvVX(QObject* parent = nullptr, TVAS* vas = nullptr);
     ~Tfrm_SvVX() override;
-
-    // The one instance of the run (nullptr before it is created and after it is freed).
-    static Tfrm_SvVX* Instance();
-
-    // The window's configuration dispatcher.
-    TRegDisp* RegDisp() const { return regDisp_; }
 
     TVAS* VAS() const { return vas_; }
     TRecordLister& Lister() { return lister_; }
@@ -101,17 +95,16 @@ public:
     std::function<void(int ch, qint64 pos, qint64 size)> OnRecordListed;
 
 private:
-    void CompleteIni();
-    void CompleteLoad();
-    void CompleteDflt();
-    void CfgDflt();
-    void CfgLoad(TRegDisp* sender);
-    void CfgSave(TRegDisp* sender);
+    void CompleteIni() override;
+    void CompleteLoad() override;
+    void CompleteDflt() override;
+    void CfgDflt() override;
+    void CfgLoad(TRegDisp* sender) override;
+    void CfgSave(TRegDisp* sender) override;
     void HandToSwitch();
     bool IsClientMode() const { return ClientMode && ClientMode(); }
     static void DispatchPending();
 
-    TRegDisp* regDisp_ = nullptr;
     TVAS* vas_ = nullptr;
     TRecordLister lister_;
     bool started_ = false;

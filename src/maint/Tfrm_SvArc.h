@@ -7,10 +7,4 @@ class Tfrm_SvArc : public TWindowCore, public TOneInstance<Tfrm_SvArc> {
     Q_OBJECT
 public:
     explicit Tfrm_SvArc(QObject* parent = nullptr);
-
-private:
-    void CompleteLoad();
-    void CfgDflt();
-    void CfgLoad(TRegDisp* sender);
-    void CfgSave(TRegDisp* sender);
 };

@@ -7,10 +7,4 @@ class Tfrm_SvBkUp : public TWindowCore, public TOneInstance<Tfrm_SvBkUp> {
     Q_OBJECT
 public:
     explicit Tfrm_SvBkUp(QObject* parent = nullptr);
-
-private:
-    void CompleteLoad();
-    void CfgDflt();
-    void CfgLoad(TRegDisp* sender);
-    void CfgSave(TRegDisp* sender);
 };

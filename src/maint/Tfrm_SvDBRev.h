@@ -7,9 +7,4 @@ class Tfrm_SvDBRev : public TWindowCore, public TOneInstance<Tfrm_SvDBRev> {
     Q_OBJECT
 public:
     explicit Tfrm_SvDBRev(QObject* parent = nullptr);
-
-private:
-    void CompleteLoad();
-    void CfgLoad(TRegDisp* sender);
-    void CfgSave(TRegDisp* sender);
 };

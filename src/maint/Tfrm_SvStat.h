@@ -7,10 +7,4 @@ class Tfrm_SvStat : public TWindowCore, public TOneInstance<Tfrm_SvStat> {
     Q_OBJECT
 public:
     explicit Tfrm_SvStat(QObject* parent = nullptr);
-
-private:
-    void CompleteIni();
-    void CfgDflt();
-    void CfgLoad(TRegDisp* sender);
-    void CfgSave(TRegDisp* sender);
 };

@@ -1,6 +1,5 @@
 #include "pack/Tfrm_SvPack.h"
 
-#include "config/TRegDisp.h"
 #include "platform/AppPaths.h"
 #include "shell/kernel/TCFile.h"
 
@@ -8,22 +7,9 @@
 #include <QFileInfo>
 
 Tfrm_SvPack::Tfrm_SvPack(QObject* parent)
-    : TWindowCore(QStringLiteral("frm_SvPack"), TWindowBounds{false, false, true, 2, 2, 200, 100, false}, parent)
-{
-    regDisp_->OnCompleteLoad = [this] { CompleteLoad(); };
-    regDisp_->OnCfgLoad = [this](TRegDisp* sender) { CfgLoad(sender); };
-    regDisp_->OnCfgSave = [this](TRegDisp* sender) { CfgSave(sender); };
-}
-
-void Tfrm_SvPack::CompleteLoad()
-{
-}
-
-void Tfrm_SvPack::CfgLoad(TRegDisp* sender)
-{
-}
-
-void Tfrm_SvPack::CfgSave(TRegDisp* sender)
+    : TWindowCore(QStringLiteral("frm_SvPack"),
+                  TWindowBounds{.SaveVisible = true, .Width = 200, .Height = 100, .Visible = false},
+                  TWindowEvents{.CompleteLoad = true, .Load = true, .Save = true}, parent)
 {
 }
 

@@ -34,9 +34,4 @@ public:
     static QString ChannelFolder(int channel);
     static QString BufferFileName(const QString& folder, int channel);
     static QString ListFileName(const QString& folder, int channel);
-
-private:
-    void CompleteLoad();
-    void CfgLoad(TRegDisp* sender);
-    void CfgSave(TRegDisp* sender);
 };

@@ -1,23 +1,6 @@
 #include "pack/Tfrm_SvTune.h"
 
-namespace {
-Tfrm_SvTune* instance = nullptr;
-}
-
 Tfrm_SvTune::Tfrm_SvTune(QObject* parent)
-    : QObject(parent)
+    : TWindowCore(QStringLiteral("frm_SvTune"), parent) // keeps no settings
 {
-    setObjectName(QStringLiteral("frm_SvTune"));
-    instance = this;
-}
-
-Tfrm_SvTune::~Tfrm_SvTune()
-{
-    if (instance == this)
-        instance = nullptr;
-}
-
-Tfrm_SvTune* Tfrm_SvTune::Instance()
-{
-    return instance;
 }

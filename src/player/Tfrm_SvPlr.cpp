@@ -1,24 +1,9 @@
 #include "player/Tfrm_SvPlr.h"
 
-#include "config/TRegDisp.h"
-
 Tfrm_SvPlr::Tfrm_SvPlr(QObject* parent)
     : TWindowCore(QStringLiteral("frm_SvPlr"),
-                  TWindowBounds{false, true, false, 200, 200, 200, 100, false}, parent)
-{
-    regDisp_->OnCfgDflt = [this] { CfgDflt(); };
-    regDisp_->OnCfgLoad = [this](TRegDisp* sender) { CfgLoad(sender); };
-    regDisp_->OnCfgSave = [this](TRegDisp* sender) { CfgSave(sender); };
-}
-
-void Tfrm_SvPlr::CfgDflt()
-{
-}
-
-void Tfrm_SvPlr::CfgLoad(TRegDisp* sender)
-{
-}
-
-void Tfrm_SvPlr::CfgSave(TRegDisp* sender)
+                  TWindowBounds{.SavePos = true,
+                                .Left = 200, .Top = 200, .Width = 200, .Height = 100, .Visible = false},
+                  TWindowEvents{.Dflt = true, .Load = true, .Save = true}, parent)
 {
 }

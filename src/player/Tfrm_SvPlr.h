@@ -7,9 +7,4 @@ class Tfrm_SvPlr : public TWindowCore, public TOneInstance<Tfrm_SvPlr> {
     Q_OBJECT
 public:
     explicit Tfrm_SvPlr(QObject* parent = nullptr);
-
-private:
-    void CfgDflt();
-    void CfgLoad(TRegDisp* sender);
-    void CfgSave(TRegDisp* sender);
 };

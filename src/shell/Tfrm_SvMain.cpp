@@ -5,7 +5,6 @@
 #include "platform/AppPaths.h"
 
 namespace {
-Tfrm_SvMain* instance = nullptr;
 constexpr int TitleChars = 20;
 }
 
@@ -21,18 +20,6 @@ Tfrm_SvMain::Tfrm_SvMain(QObject* parent)
     : QObject(parent)
 {
     setObjectName(QStringLiteral("frm_SvMain"));
-    instance = this;
-}
-
-Tfrm_SvMain::~Tfrm_SvMain()
-{
-    if (instance == this)
-        instance = nullptr;
-}
-
-Tfrm_SvMain* Tfrm_SvMain::Instance()
-{
-    return instance;
 }
 
 QString Tfrm_SvMain::tr_(const QString& text) const

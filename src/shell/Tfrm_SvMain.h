@@ -5,6 +5,8 @@
 // shutdown. Its configuration dispatcher is attached by the application assembly, which calls the
 // handlers below from the dispatcher's events.
 
+#include "shell/kernel/TOneInstance.h"
+
 #include <QObject>
 #include <QString>
 #include <array>
@@ -28,14 +30,10 @@ struct TMainSettings {
     TMainSettings();
 };
 
-class Tfrm_SvMain : public QObject {
+class Tfrm_SvMain : public QObject, public TOneInstance<Tfrm_SvMain> {
     Q_OBJECT
 public:
     explicit Tfrm_SvMain(QObject* parent = nullptr);
-    ~Tfrm_SvMain() override;
-
-    // The one instance of the run.
-    static Tfrm_SvMain* Instance();
 
     static QString AppTitle() { return QStringLiteral("Sorvane-VX"); }
     static constexpr const char* Section = "Cfg.Main";
