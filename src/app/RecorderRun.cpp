@@ -6,6 +6,7 @@
 #include "config/ConfigStore.h"
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
+#include "platform/AppPaths.h"
 #include "platform/instance/InstanceLock.h"
 #include "shell/journal/Journal.h"
 #include "shell/kernel/Kernel.h"
@@ -59,6 +60,16 @@ private:
     bool done_ = false;
 };
 
+// A start that cannot go on says why: on stderr always, and through the program's own display when it has one.
+int refuseStart(const TRunOptions& options, const QString& reason)
+{
+    std::fprintf(stderr, "Sorva_VX: %s\n", reason.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (options.ShowStartFailure)
+        options.ShowStartFailure(reason);
+    return StartRefused;
+}
+
 } // namespace
 
 QString RecorderVersionLine()
@@ -103,11 +114,16 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
         return 0;
     }
 
-    // 4.2. A second copy ends silently without touching anything.
+    // 4.2. A second copy ends without touching anything, and says so.
     TInstanceLock lock(QFileInfo(TCApp::ExeName()).fileName());
     SetSingleInstanceFlag(lock.AnotherInstance());
     if (SingleInstanceFlag())
-        return 0;
+        return refuseStart(options, lock.ErrorText());
+
+    // A recorder that cannot write its home would record nothing and keep no journal: it does not start.
+    QString homeProblem;
+    if (!AppPaths::CheckWritableFolder(AppPaths::AppHome(), &homeProblem))
+        return refuseStart(options, QStringLiteral("the application home cannot be used: ") + homeProblem);
 
     // 4.3. Title.
     app.setApplicationName(QStringLiteral("Sorvane-VX"));

@@ -15,7 +15,13 @@ struct TRunOptions {
     QStringList Args;
     // The windowed program attaches its views to the core objects here (before the configuration loads).
     std::function<void(TRecorderCore& core)> AttachViews;
+    // Shows why the recorder cannot start (the windowed program: a message box, as no window exists yet). The
+    // reason always goes to stderr as well; the run then ends with StartRefused.
+    std::function<void(const QString& reason)> ShowStartFailure;
 };
+
+// Exit code of a start that was refused (another copy runs, the lock or the application home is unusable).
+constexpr int StartRefused = 1;
 
 // Runs the recorder until the main window closes or SIGINT/SIGTERM arrives; returns the exit code.
 int RunRecorder(QCoreApplication& app, const TRunOptions& options);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QStringList>
 
 #include <cstdio>
@@ -48,5 +49,10 @@ int main(int argc, char* argv[])
     }
     // The windows attach here once they exist.
     options.AttachViews = nullptr;
+    // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.
+    if (!headless)
+        options.ShowStartFailure = [](const QString& reason) {
+            QMessageBox::critical(nullptr, QStringLiteral("Sorvane-VX"), reason);
+        };
     return RunRecorder(*app, options);
 }

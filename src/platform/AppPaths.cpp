@@ -2,9 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -72,10 +77,41 @@ QString MakerConfigDir()
 
 QString RuntimeDir()
 {
-    QString dir = envFolder("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QFileInfo(dir).isDir())
-        dir = QStringLiteral("/tmp/");
-    return dir;
+    const QString dir = envFolder("XDG_RUNTIME_DIR");
+    if (!dir.isEmpty() && QFileInfo(dir).isDir())
+        return dir;
+    // /tmp is shared by every user: the fallback is a folder named after this user, private to them. One that
+    // another user made in its place is left alone; the lock inside it then fails and says why.
+    const QString own = QStringLiteral("/tmp/Sorvane-VX-%1/").arg(::geteuid());
+    const QByteArray path = QFile::encodeName(own);
+    if (::mkdir(path.constData(), 0700) != 0 && errno == EEXIST) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077))
+            ::chmod(path.constData(), 0700);
+    }
+    return own;
+}
+
+bool CheckWritableFolder(const QString& folder, QString* why)
+{
+    const auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    const QString dir = withSlash(folder);
+    const QFileInfo info(QDir::cleanPath(dir)); // "file/" would not exist
+    if (info.exists() && !info.isDir())
+        return fail(QStringLiteral("%1 is not a folder").arg(dir));
+    if (!info.exists() && !QDir().mkpath(dir))
+        return fail(QStringLiteral("cannot create the folder %1").arg(dir));
+    QByteArray probe = QFile::encodeName(dir) + ".write-test-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(QStringLiteral("cannot write in %1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+    ::unlink(probe.constData());
+    return true;
 }
 
 QString DataHome()

@@ -16,8 +16,14 @@ QString ConfigHome();
 // The maker's folder in the configuration home: ConfigHome() + "Pavex/", created on demand.
 QString MakerConfigDir();
 
-// Per-user runtime folder for lock files: $XDG_RUNTIME_DIR, else /tmp/, ending with '/'.
+// Per-user runtime folder for lock files, ending with '/': $XDG_RUNTIME_DIR, else a folder of this user's own in
+// /tmp ("/tmp/Sorvane-VX-" + user id + "/", mode 0700), so the locks of one user never stop another user's copy.
 QString RuntimeDir();
+
+// Checks that a folder can be written by making and removing a file in it (the folder is created when missing).
+// True when it can; otherwise false with the reason in `why` ("/x/ is not a folder", "cannot write in /x/:
+// Permission denied").
+bool CheckWritableFolder(const QString& folder, QString* why);
 
 // $XDG_DATA_HOME (default ~/.local/share), ending with '/'.
 QString DataHome();

@@ -45,7 +45,7 @@ protected:
     }
 
     // Runs to the end; returns the exit code (-1 when it did not end normally).
-    int run(const QStringList& args, QByteArray* out = nullptr)
+    int run(const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr)
     {
         QProcess p;
         p.setProcessEnvironment(env_);
@@ -54,6 +54,8 @@ protected:
             return -1;
         if (out)
             *out = p.readAllStandardOutput();
+        if (err)
+            *err = p.readAllStandardError();
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
@@ -183,13 +185,45 @@ TEST_F(Recorder, SecondCopyEndsAtOnceAndChangesNothing)
 {
     QProcess* p = startHeadless();
     const QByteArray journalBefore = journal();
-    QByteArray out;
-    EXPECT_EQ(run({QStringLiteral("--headless")}, &out), 0);
+    QByteArray out, err;
+    EXPECT_EQ(run({QStringLiteral("--headless")}, &out, &err), 1);
     EXPECT_FALSE(out.contains("running"));
+    EXPECT_TRUE(err.contains("another copy is running")) << err.constData();
     EXPECT_EQ(journal(), journalBefore);
     EXPECT_FALSE(QFile::exists(cfq()));
     ASSERT_EQ(terminate(p), 0);
     EXPECT_EQ(journal().count("Run ="), 1);
+}
+
+TEST_F(Recorder, StartThatCannotGoOnSaysWhyAndFails)
+{
+    write(tmp_.path() + QStringLiteral("/plain-file"), "x");
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"lock path is a folder", [&] { QDir().mkpath(tmp_.path() + QStringLiteral("/run/Sorva_VX.lock")); },
+         "cannot take the lock file"},
+        {"home is a file", [&] { env_.insert(QStringLiteral("SORVA_HOME"), tmp_.path() + QStringLiteral("/plain-file")); },
+         "is not a folder"},
+        {"home below a file",
+         [&] { env_.insert(QStringLiteral("SORVA_HOME"), tmp_.path() + QStringLiteral("/plain-file/home")); },
+         "cannot create the folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QProcessEnvironment saved = env_;
+        c.setUp();
+        QByteArray out, err;
+        EXPECT_EQ(run({QStringLiteral("--headless")}, &out, &err), 1);
+        EXPECT_FALSE(out.contains("running"));
+        EXPECT_TRUE(err.contains(c.why)) << err.constData();
+        EXPECT_TRUE(journal().isEmpty());
+        env_ = saved;
+        QDir(tmp_.path() + QStringLiteral("/run/Sorva_VX.lock")).removeRecursively();
+    }
 }
 
 TEST_F(Recorder, MaintenanceSwitchesActAndEnd)

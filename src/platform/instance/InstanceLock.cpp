@@ -5,26 +5,62 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
 
 TInstanceLock::TInstanceLock(const QString& name, const QString& lockFile)
     : fileName_(lockFile.isEmpty() ? AppPaths::RuntimeDir() + name + QStringLiteral(".lock") : lockFile)
 {
+    const auto unusable = [this](const QString& why) {
+        error_ = QStringLiteral("cannot take the lock file %1: %2").arg(fileName_, why);
+        state_ = State::Unusable;
+    };
     const QByteArray path = QFile::encodeName(fileName_);
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    // Without blocking: a FIFO at the lock path must not hang the start.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        unusable(errno == ELOOP ? QStringLiteral("it is a symbolic link") : systemText(errno));
         return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        const int error = errno;
+        ::close(fd);
+        if (!S_ISREG(st.st_mode))
+            unusable(st.st_mode ? QStringLiteral("it is not a regular file") : systemText(error));
+        else
+            unusable(QStringLiteral("it belongs to another user"));
+        return;
+    }
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        const int error = errno;
         ::close(fd);
+        if (error == EWOULDBLOCK) {
+            error_ = QStringLiteral("another copy is running (lock file %1)").arg(fileName_);
+            state_ = State::AnotherInstance;
+        } else {
+            unusable(systemText(error));
+        }
         return;
     }
     fd_ = fd;
+    state_ = State::Taken;
 }
 
 TInstanceLock::~TInstanceLock()
