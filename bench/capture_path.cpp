@@ -12,9 +12,9 @@
 // The sound files (8-bit stereo 8 kHz WAV, N minutes each, default 60) are made on the first run in FOLDER
 // (default the temporary folder) and reused.
 
+#include "capture/THandOver.h"
 #include "capture/Tfrm_SvVX.h"
 #include "config/Cfg.h"
-#include "pack/Tfrm_SvPack.h"
 #include "platform/clock/TClock.h"
 #include "shell/journal/Journal.h"
 
@@ -207,12 +207,13 @@ CaptureResult CaptureSeconds(const QStringList& files, const QString& work)
     for (int c = 1; c <= MaxChannels; ++c)
         Cfg.smpCBPath[size_t(c)] = work + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
     SetJournalFolder(work + QStringLiteral("SJ/"));
-    Tfrm_SvPack pack;
+    THandOver handOver;
     TClock clock;
     auto* vas = new TVAS(nullptr, &clock, 0);
     int ended = 0;
     vas->OnLineEnded = [&ended](TVAS*, int, const QString&) { ++ended; };
     Tfrm_SvVX vx(nullptr, vas);
+    vx.SetHandOver(&handOver);
     for (int k = 0; k < 8; ++k) {
         vx.Settings.DevFile[size_t(k)] = k < files.size() ? TVirtualCardSpec{files[k], false, false} : TVirtualCardSpec{};
     }
@@ -231,7 +232,7 @@ CaptureResult CaptureSeconds(const QStringList& files, const QString& work)
     result.seconds = double(timer.nsecsElapsed()) / 1e9;
     result.ringSize = vas->RingSize(1);
     for (int c = 1; c <= Cfg.nChnl; ++c)
-        result.records += pack.Recorded[size_t(c)];
+        result.records += handOver.Recorded[size_t(c)];
     SetJournalFolder(QString());
     return result;
 }

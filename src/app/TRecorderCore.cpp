@@ -70,6 +70,7 @@ TRecorderCore::TRecorderCore(QObject* parent)
     Plr = new Tfrm_SvPlr();
     VX = new Tfrm_SvVX();
     VX->ClientMode = [this] { return DbGr->ClientMode; };
+    VX->SetHandOver(&Pack->HandOver());
 }
 
 TRecorderCore::~TRecorderCore()
@@ -113,7 +114,7 @@ void TRecorderCore::Shutdown()
     VX->Shutdown(); // every channel stops and lists its last record ("VAS.Stop")
     // Recordings not packed by now are discarded; a client browses another recorder's buffers and keeps them.
     if (!DbGr->ClientMode)
-        Pack->DeleteBuffers();
+        Pack->HandOver().DeleteBuffers();
     Main->Shutdown();
     Q_EMIT Finished();
 }

@@ -1,7 +1,6 @@
 #include "capture/TRecordLister.h"
 
-#include "pack/RecordedList.h"
-#include "pack/Tfrm_SvPack.h"
+#include "capture/THandOver.h"
 #include "platform/clock/TClock.h"
 #include "shell/notify/ErrorNotifier.h"
 
@@ -12,14 +11,9 @@ bool ValidChannel(int ch)
 }
 } // namespace
 
-TRecordLister::TRecordLister(Tfrm_SvPack* pack, TClock* clock)
-    : pack_(pack), clock_(clock ? clock : &TClock::Instance())
+TRecordLister::TRecordLister(THandOver* handOver, TClock* clock)
+    : handOver_(handOver), clock_(clock ? clock : &TClock::Instance())
 {
-}
-
-Tfrm_SvPack* TRecordLister::Pack() const
-{
-    return pack_ ? pack_ : Tfrm_SvPack::Instance();
 }
 
 qint64 TRecordLister::Now(int ch) const
@@ -41,8 +35,8 @@ void TRecordLister::ChannelSwitched(int ch, bool on)
 void TRecordLister::BufferReady(int ch, qint64 blockPos, qint64 blockSize)
 {
     const QString step = QStringLiteral("VASBufferReadyLeft");
-    Tfrm_SvPack* pack = Pack();
-    if (!ValidChannel(ch) || !pack || pack->ParPath[size_t(ch)].isEmpty()) {
+    THandOver* handOver = handOver_;
+    if (!ValidChannel(ch) || !handOver || handOver->ParPath[size_t(ch)].isEmpty()) {
         const QString details = QStringLiteral("channel %1 has no recorded list").arg(ch);
         ShowError(step, details);
         return;
@@ -56,9 +50,9 @@ void TRecordLister::BufferReady(int ch, qint64 blockPos, qint64 blockSize)
     // Whole seconds from the start's second to the end's second: the next record of a cut conversation then
     // starts exactly where this one's start plus its length says.
     entry.lenSeconds = std::max<qint64>(0, now / 1000 - start / 1000);
-    const quint32 n = ++pack->Recorded[size_t(ch)];
-    if (!RecordedList::WriteRecord(pack->ParPath[size_t(ch)], n, entry)) {
-        const QString details = QStringLiteral("channel %1: cannot write %2").arg(ch).arg(pack->ParPath[size_t(ch)]);
+    const quint32 n = ++handOver->Recorded[size_t(ch)];
+    if (!RecordedList::WriteRecord(handOver->ParPath[size_t(ch)], n, entry)) {
+        const QString details = QStringLiteral("channel %1: cannot write %2").arg(ch).arg(handOver->ParPath[size_t(ch)]);
         ShowError(step, details);
     }
     recordStartMs_[size_t(ch)] = now;

@@ -11,12 +11,13 @@
 #include <array>
 
 class TClock;
-class Tfrm_SvPack;
+class THandOver;
 
 class TRecordLister {
 public:
-    // pack == nullptr uses the pack form of the run (Tfrm_SvPack::Instance()) at each call.
-    explicit TRecordLister(Tfrm_SvPack* pack = nullptr, TClock* clock = nullptr);
+    // Lists into the hand-over it is given (none: every record is reported as an error).
+    explicit TRecordLister(THandOver* handOver = nullptr, TClock* clock = nullptr);
+    void SetHandOver(THandOver* handOver) { handOver_ = handOver; }
 
     // The channel switched on or off; on starts its record now.
     void ChannelSwitched(int ch, bool on);
@@ -27,10 +28,9 @@ public:
     qint64 RecordStartMs(int ch) const;
 
 private:
-    Tfrm_SvPack* Pack() const;
     qint64 Now(int ch) const;
 
-    Tfrm_SvPack* pack_;
+    THandOver* handOver_;
     TClock* clock_;
     std::array<qint64, 17> recordStartMs_{};
 };

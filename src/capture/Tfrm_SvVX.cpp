@@ -1,8 +1,8 @@
 #include "capture/Tfrm_SvVX.h"
 
+#include "capture/THandOver.h"
 #include "config/TRegDisp.h"
 #include "i18n/TDict.h"
-#include "pack/Tfrm_SvPack.h"
 #include "platform/AppPaths.h"
 #include "shell/journal/Journal.h"
 #include "shell/kernel/TZnIniFile.h"
@@ -165,9 +165,9 @@ Tfrm_SvVX::Tfrm_SvVX(QObject* parent, TVAS* vas)
 
 Tfrm_SvVX::~Tfrm_SvVX()
 {
-    // Channels still running at the end close their records now, while the lists can still be written; once
-    // the pack form is gone there is nowhere to list them.
-    if (!Tfrm_SvPack::Instance()) {
+    // Channels still running at the end close their records now, while the lists can still be written; without
+    // a hand-over there is nowhere to list them.
+    if (!handOver_) {
         vas_->OnBufferReady = nullptr;
         vas_->OnChangeState = nullptr;
         vas_->OnDataIn = nullptr;
@@ -176,6 +176,12 @@ Tfrm_SvVX::~Tfrm_SvVX()
         if (vas_->CardOf(ch)->GetChannelOpen(ch))
             vas_->StopChannel(ch);
     }
+}
+
+void Tfrm_SvVX::SetHandOver(THandOver* handOver)
+{
+    handOver_ = handOver;
+    lister_.SetHandOver(handOver);
 }
 
 int Tfrm_SvVX::Mode(int ch) const
@@ -271,7 +277,7 @@ bool Tfrm_SvVX::SoundCardWarning()
 
 void Tfrm_SvVX::HandToSwitch()
 {
-    Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
+    THandOver* handOver = handOver_;
     for (int k = 0; k < TVAS::CardSlots; ++k) {
         vas_->Card(k)->SetDeviceID(Settings.DevID[size_t(k)]);
         TVirtualCardSpec vcard = Settings.DevFile[size_t(k)];
@@ -280,8 +286,8 @@ void Tfrm_SvVX::HandToSwitch()
     }
     for (int ch = 1; ch <= MaxChannels; ++ch) {
         const auto c = size_t(ch);
-        if (pack)
-            vas_->SetBufferName(ch, pack->BufPath[c]);
+        if (handOver)
+            vas_->SetBufferName(ch, handOver->BufPath[c]);
         vas_->SetThreshold(ch, Settings.Sencitivity[c]);
         vas_->SetSectionMinutes(ch, Settings.SectSize[c]);
         vas_->SetSectionCount(ch, Settings.SectCount[c]);
@@ -292,10 +298,10 @@ void Tfrm_SvVX::HandToSwitch()
 void Tfrm_SvVX::ApplySettings()
 {
     SoundCardWarning();
-    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance()) {
+    if (THandOver* handOver = handOver_) {
         // A buffer that a running channel holds open stays (the channel restarts it below or writes on).
-        pack->BufferInUse = [this](int ch) { return vas_->FileOpen(ch); };
-        pack->BuildBufferPaths();
+        handOver->BufferInUse = [this](int ch) { return vas_->FileOpen(ch); };
+        handOver->BuildBufferPaths();
     }
     HandToSwitch();
     for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch) {

@@ -28,6 +28,7 @@
 #include <array>
 #include <functional>
 
+class THandOver;
 class TZnIniFile;
 
 // The per-channel settings of the editor and the card slots' lines.
@@ -59,6 +60,9 @@ public:
     ~Tfrm_SvVX() override;
 
     TVAS* VAS() const { return vas_; }
+    // The hand-over of the run (owned by the pack form): buffer names for the switch, lists for the recorder.
+    void SetHandOver(THandOver* handOver);
+    THandOver* HandOver() const { return handOver_; }
     TRecordLister& Lister() { return lister_; }
     TCaptureSettings Settings;
 
@@ -106,6 +110,7 @@ private:
     static void DispatchPending();
 
     TVAS* vas_ = nullptr;
+    THandOver* handOver_ = nullptr;
     TRecordLister lister_;
     bool started_ = false;
     bool warningShown_ = false;

@@ -20,13 +20,13 @@ void CaptureWorkspace::Prepare(int channels)
     Cfg.nChnl = channels;
     for (int c = 1; c <= MaxChannels; ++c)
         Cfg.smpCBPath[size_t(c)] = root_ + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
-    pack_ = std::make_unique<Tfrm_SvPack>();
+    handOver_ = std::make_unique<THandOver>();
 }
 
 void CaptureWorkspace::TearDown()
 {
     vx_.reset();
-    pack_.reset();
+    handOver_.reset();
     SetJournalFolder(QString());
     Cfg = TCfg();
 }

@@ -2,7 +2,7 @@
 // Test lines and sound files for the capture tests.
 
 #include "capture/Tfrm_SvVX.h"
-#include "pack/Tfrm_SvPack.h"
+#include "capture/THandOver.h"
 #include "platform/audio/TWaveDevice.h"
 #include "platform/clock/TClock.h"
 
@@ -17,7 +17,7 @@
 #include <vector>
 
 // A private folder with the journal and the channels' buffer names in it, the settings set to channels
-// lines, and the pack form; a test makes the settings window (vx_) itself.
+// lines, and the hand-over; a test makes the settings window (vx_) itself.
 class CaptureWorkspace : public ::testing::Test {
 protected:
     void Prepare(int channels);
@@ -26,7 +26,7 @@ protected:
     QTemporaryDir tmp_;
     QString root_;
     TClock clock_;
-    std::unique_ptr<Tfrm_SvPack> pack_;
+    std::unique_ptr<THandOver> handOver_;
     std::unique_ptr<Tfrm_SvVX> vx_;
 };
 

@@ -1,6 +1,6 @@
 // The recorded list: what the recorder writes is what the packer takes, in order, once.
 
-#include "pack/RecordedList.h"
+#include "capture/RecordedList.h"
 #include "shell/kernel/TZnIniFile.h"
 
 #include <QFile>

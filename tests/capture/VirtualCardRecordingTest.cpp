@@ -4,8 +4,7 @@
 #include "CaptureFixtures.h"
 #include "capture/Tfrm_SvVX.h"
 #include "config/Cfg.h"
-#include "pack/RecordedList.h"
-#include "pack/Tfrm_SvPack.h"
+#include "capture/RecordedList.h"
 #include "shell/journal/Journal.h"
 #include "shell/kernel/TZnIniFile.h"
 
@@ -50,6 +49,7 @@ protected:
         auto* vas = new TVAS(nullptr, &clock_, 0);
         vas->OnLineEnded = [this](TVAS*, int, const QString&) { ended_ = true; };
         vx_ = std::make_unique<Tfrm_SvVX>(nullptr, vas);
+        vx_->SetHandOver(handOver_.get());
         TVirtualCardSpec vcard;
         vcard.file = file;
         vcard.realTime = realTime;
@@ -73,7 +73,7 @@ protected:
     {
         TZnIniFile::DropCache();
         std::vector<TRecordEntry> entries;
-        const QString list = pack_->ParPath[size_t(ch)];
+        const QString list = handOver_->ParPath[size_t(ch)];
         const quint32 n = RecordedList::RecordedCount(list);
         for (quint32 k = 1; k <= n; ++k) {
             TRecordEntry e;
@@ -87,7 +87,7 @@ protected:
     {
         const std::vector<TRecordEntry> listed = Listed(ch);
         ASSERT_EQ(listed.size(), expected.size()) << "channel " << ch;
-        EXPECT_EQ(pack_->Recorded[size_t(ch)], quint32(expected.size()));
+        EXPECT_EQ(handOver_->Recorded[size_t(ch)], quint32(expected.size()));
         for (size_t k = 0; k < expected.size(); ++k) {
             EXPECT_EQ(listed[k].pos, expected[k].pos) << "channel " << ch << " Record" << k + 1;
             EXPECT_EQ(listed[k].size, expected[k].size) << "channel " << ch << " Record" << k + 1;
@@ -99,7 +99,7 @@ protected:
 
     QByteArray BufferBytes(int ch)
     {
-        QFile f(pack_->BufPath[size_t(ch)]);
+        QFile f(handOver_->BufPath[size_t(ch)]);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
@@ -225,7 +225,7 @@ TEST_F(VirtualCardRecording, FilesOfOtherShapesAreConverted)
     };
     for (const Case& c : cases) {
         vx_.reset();
-        pack_ = std::make_unique<Tfrm_SvPack>();
+        handOver_ = std::make_unique<THandOver>();
         ended_ = false;
         const QString file = root_ + QStringLiteral("shape.wav");
         QFile::remove(file);

@@ -1,4 +1,4 @@
-#include "pack/RecordedList.h"
+#include "capture/RecordedList.h"
 
 #include "shell/kernel/TZnIniFile.h"
 
