@@ -20,7 +20,10 @@ int CurrentLanguage();
 void SetCurrentLanguage(int language);
 
 // Any non-zero language number means the additional language.
-inline int Normalized(int language) { return language == 0 ? lnDefault : lnAdditional; }
+inline int Normalized(int language)
+{
+    return language == 0 ? lnDefault : lnAdditional;
+}
 
 // The folder in which a language file was last found (ending with '/'); empty until then.
 QString LanguageFolder();

@@ -11,125 +11,153 @@ namespace {
 const QString kGeneral = QStringLiteral("General");
 const QString kDictionary = QStringLiteral("Dictionary");
 
-QString Bracketed(const QString& text) {
-  return QLatin1Char('<') + text + QLatin1Char('>');
+QString Bracketed(const QString& text)
+{
+    return QLatin1Char('<') + text + QLatin1Char('>');
 }
 
 } // namespace
 
-TDict::TDict(TMessenger& hub) : hub_(hub) {
-  hub_.Subscribe(QString::fromLatin1(kLangsFileNameKey), tMsgProc(this, &TDict::OnFileNameMessage));
+TDict::TDict(TMessenger& hub)
+    : hub_(hub)
+{
+    hub_.Subscribe(QString::fromLatin1(kLangsFileNameKey), tMsgProc(this, &TDict::OnFileNameMessage));
 }
 
-TDict::~TDict() {
-  hub_.Unsubscribe(QString::fromLatin1(kLangsFileNameKey), tMsgProc(this, &TDict::OnFileNameMessage));
+TDict::~TDict()
+{
+    hub_.Unsubscribe(QString::fromLatin1(kLangsFileNameKey), tMsgProc(this, &TDict::OnFileNameMessage));
 }
 
-std::shared_ptr<const TLngFile> TDict::File() const {
-  QMutexLocker guard(&lock_);
-  return file_;
-}
-
-void TDict::SetFile(std::shared_ptr<const TLngFile> file) {
-  QMutexLocker guard(&lock_);
-  file_ = std::move(file);
-}
-
-QString TDict::Translate(const QString& text) const {
-  if (LangState::CurrentLanguage() == lnDefault) return text;
-  const auto file = File();
-  if (!file) return text;
-  QString translation;
-  return file->Read(kDictionary, Bracketed(text), &translation) ? translation : text;
-}
-
-void TDict::SetLanguage(int n) {
-  const int language = LangState::Normalized(n);
-  LangState::SetCurrentLanguage(language);
-  hub_.Send(QString::fromLatin1(kLangsKey), QVariant(language));
-}
-
-bool TDict::UseDictionary(const QString& name) {
-  if (name.isEmpty()) return false;
-  QStringList candidates;
-  if (QFileInfo(name).isAbsolute()) {
-    candidates << name;
-  } else {
-    candidates << QDir(LangState::ProgramLanguageFolder()).filePath(name);
-    const QString folder = LangState::LanguageFolder();
-    if (!folder.isEmpty()) candidates << QDir(folder).filePath(name);
-  }
-  for (const QString& candidate : candidates) {
-    if (!QFileInfo::exists(candidate)) continue;
-    auto file = TLngFile::Load(candidate);
-    if (!file) {
-      WriteLine(QStringLiteral("Language file \"%1\" cannot be read").arg(candidate));
-      continue;
-    }
-    if (!file->HasSection(kGeneral) && !file->HasSection(kDictionary))
-      WriteLine(QStringLiteral("Language file \"%1\" has neither a [General] nor a [Dictionary] section").arg(candidate));
-    else if (file->DamagedValues() > 0)
-      WriteLine(QStringLiteral("Language file \"%1\": entries without their enclosing characters ignored: %2")
-                    .arg(candidate)
-                    .arg(file->DamagedValues()));
-    LangState::SetLanguageFolder(QFileInfo(candidate).absolutePath());
-    SetFile(std::move(file));
+std::shared_ptr<const TLngFile> TDict::File() const
+{
     QMutexLocker guard(&lock_);
-    dictionaryName_ = name;
-    return true;
-  }
-  WriteLine(QStringLiteral("Language file \"%1\" not found").arg(name));
-  return false;
+    return file_;
 }
 
-void TDict::ReopenFile(const QString& name) {
-  SetFile(nullptr);
-  if (name.isEmpty()) return;
-  const QString programFolder = LangState::ProgramLanguageFolder();
-  const QString inProgramFolder = QDir(programFolder).filePath(name);
-  if (QFileInfo::exists(inProgramFolder)) LangState::SetLanguageFolder(QFileInfo(inProgramFolder).absolutePath());
-  const QString folder = LangState::LanguageFolder();
-  if (folder.isEmpty() && !QFileInfo(name).isAbsolute()) return;
-  SetFile(TLngFile::Load(QDir(folder).filePath(name)));
+void TDict::SetFile(std::shared_ptr<const TLngFile> file)
+{
+    QMutexLocker guard(&lock_);
+    file_ = std::move(file);
 }
 
-void TDict::OnFileNameMessage(const QVariant& msg) {
-  if (msg.typeId() != QMetaType::QString) return;
-  ReopenFile(msg.toString());
+QString TDict::Translate(const QString& text) const
+{
+    if (LangState::CurrentLanguage() == lnDefault)
+        return text;
+    const auto file = File();
+    if (!file)
+        return text;
+    QString translation;
+    return file->Read(kDictionary, Bracketed(text), &translation) ? translation : text;
 }
 
-QString TDict::DefLangName() const {
-  const auto file = File();
-  const QString fallback = QStringLiteral("English");
-  return file ? file->ReadText(kGeneral, QStringLiteral("DefLangName"), fallback) : fallback;
+void TDict::SetLanguage(int n)
+{
+    const int language = LangState::Normalized(n);
+    LangState::SetCurrentLanguage(language);
+    hub_.Send(QString::fromLatin1(kLangsKey), QVariant(language));
 }
 
-QString TDict::AddLangName() const {
-  const auto file = File();
-  const QString fallback = QStringLiteral("Russian");
-  return file ? file->ReadText(kGeneral, QStringLiteral("AddLangName"), fallback) : fallback;
+bool TDict::UseDictionary(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    QStringList candidates;
+    if (QFileInfo(name).isAbsolute()) {
+        candidates << name;
+    } else {
+        candidates << QDir(LangState::ProgramLanguageFolder()).filePath(name);
+        const QString folder = LangState::LanguageFolder();
+        if (!folder.isEmpty())
+            candidates << QDir(folder).filePath(name);
+    }
+    for (const QString& candidate : candidates) {
+        if (!QFileInfo::exists(candidate))
+            continue;
+        auto file = TLngFile::Load(candidate);
+        if (!file) {
+            WriteLine(QStringLiteral("Language file \"%1\" cannot be read").arg(candidate));
+            continue;
+        }
+        if (!file->HasSection(kGeneral) && !file->HasSection(kDictionary))
+            WriteLine(QStringLiteral("Language file \"%1\" has neither a [General] nor a [Dictionary] section")
+                          .arg(candidate));
+        else if (file->DamagedValues() > 0)
+            WriteLine(QStringLiteral("Language file \"%1\": entries without their enclosing characters ignored: %2")
+                          .arg(candidate)
+                          .arg(file->DamagedValues()));
+        LangState::SetLanguageFolder(QFileInfo(candidate).absolutePath());
+        SetFile(std::move(file));
+        QMutexLocker guard(&lock_);
+        dictionaryName_ = name;
+        return true;
+    }
+    WriteLine(QStringLiteral("Language file \"%1\" not found").arg(name));
+    return false;
 }
 
-bool TDict::AddLangHide() const {
-  const auto file = File();
-  return file ? file->ReadBool(kGeneral, QStringLiteral("AddLang_Hide"), true) : true;
+void TDict::ReopenFile(const QString& name)
+{
+    SetFile(nullptr);
+    if (name.isEmpty())
+        return;
+    const QString programFolder = LangState::ProgramLanguageFolder();
+    const QString inProgramFolder = QDir(programFolder).filePath(name);
+    if (QFileInfo::exists(inProgramFolder))
+        LangState::SetLanguageFolder(QFileInfo(inProgramFolder).absolutePath());
+    const QString folder = LangState::LanguageFolder();
+    if (folder.isEmpty() && !QFileInfo(name).isAbsolute())
+        return;
+    SetFile(TLngFile::Load(QDir(folder).filePath(name)));
 }
 
-bool TDict::IsOpen() const {
-  return File() != nullptr;
+void TDict::OnFileNameMessage(const QVariant& msg)
+{
+    if (msg.typeId() != QMetaType::QString)
+        return;
+    ReopenFile(msg.toString());
 }
 
-QString TDict::FileName() const {
-  const auto file = File();
-  return file ? file->FileName() : QString();
+QString TDict::DefLangName() const
+{
+    const auto file = File();
+    const QString fallback = QStringLiteral("English");
+    return file ? file->ReadText(kGeneral, QStringLiteral("DefLangName"), fallback) : fallback;
 }
 
-QString TDict::DictionaryName() const {
-  QMutexLocker guard(&lock_);
-  return dictionaryName_;
+QString TDict::AddLangName() const
+{
+    const auto file = File();
+    const QString fallback = QStringLiteral("Russian");
+    return file ? file->ReadText(kGeneral, QStringLiteral("AddLangName"), fallback) : fallback;
 }
 
-TDict& Dict() {
-  static TDict dict;
-  return dict;
+bool TDict::AddLangHide() const
+{
+    const auto file = File();
+    return file ? file->ReadBool(kGeneral, QStringLiteral("AddLang_Hide"), true) : true;
+}
+
+bool TDict::IsOpen() const
+{
+    return File() != nullptr;
+}
+
+QString TDict::FileName() const
+{
+    const auto file = File();
+    return file ? file->FileName() : QString();
+}
+
+QString TDict::DictionaryName() const
+{
+    QMutexLocker guard(&lock_);
+    return dictionaryName_;
+}
+
+TDict& Dict()
+{
+    static TDict dict;
+    return dict;
 }

@@ -19,49 +19,49 @@
 
 class TDict {
 public:
-  // Subscribes to the hub's "TLangsFileName" (a new language file name reopens the dictionary).
-  explicit TDict(TMessenger& hub = Messenger());
-  ~TDict();
-  TDict(const TDict&) = delete;
-  TDict& operator=(const TDict&) = delete;
+    // Subscribes to the hub's "TLangsFileName" (a new language file name reopens the dictionary).
+    explicit TDict(TMessenger& hub = Messenger());
+    ~TDict();
+    TDict(const TDict&) = delete;
+    TDict& operator=(const TDict&) = delete;
 
-  // The translation of text, or the text itself when the language is the default one, no file is open, or the
-  // file has no (well-formed) entry for it.
-  QString Translate(const QString& text) const;
+    // The translation of text, or the text itself when the language is the default one, no file is open, or the
+    // file has no (well-formed) entry for it.
+    QString Translate(const QString& text) const;
 
-  // Makes n the current language and tells every window's translator (hub message "TLangs" with n).
-  void SetLanguage(int n);
+    // Makes n the current language and tells every window's translator (hub message "TLangs" with n).
+    void SetLanguage(int n);
 
-  // Opens the language file of that name from the program's language folder, else from the folder where a
-  // language file was last found (an absolute name is taken as it is), and remembers the name. False, with
-  // nothing changed, when no such file exists or it cannot be read. A missing, unreadable or damaged file is
-  // noted in the journal (the texts then stay in English).
-  bool UseDictionary(const QString& name);
+    // Opens the language file of that name from the program's language folder, else from the folder where a
+    // language file was last found (an absolute name is taken as it is), and remembers the name. False, with
+    // nothing changed, when no such file exists or it cannot be read. A missing, unreadable or damaged file is
+    // noted in the journal (the texts then stay in English).
+    bool UseDictionary(const QString& name);
 
-  // What the hub message "TLangsFileName" does: close the file, look the name up in the program's language
-  // folder (which becomes the language folder when the file is there), open language folder + name and read the
-  // language names. A missing file leaves the dictionary closed.
-  void ReopenFile(const QString& name);
+    // What the hub message "TLangsFileName" does: close the file, look the name up in the program's language
+    // folder (which becomes the language folder when the file is there), open language folder + name and read the
+    // language names. A missing file leaves the dictionary closed.
+    void ReopenFile(const QString& name);
 
-  // The two language names and whether the additional language is hidden, from the file's "General" section:
-  // "English", "Russian" and true when no file is open or a value is missing.
-  QString DefLangName() const;
-  QString AddLangName() const;
-  bool AddLangHide() const;
+    // The two language names and whether the additional language is hidden, from the file's "General" section:
+    // "English", "Russian" and true when no file is open or a value is missing.
+    QString DefLangName() const;
+    QString AddLangName() const;
+    bool AddLangHide() const;
 
-  bool IsOpen() const;
-  QString FileName() const;       // the open file, empty when none
-  QString DictionaryName() const; // the name last accepted by UseDictionary
+    bool IsOpen() const;
+    QString FileName() const; // the open file, empty when none
+    QString DictionaryName() const; // the name last accepted by UseDictionary
 
 private:
-  void OnFileNameMessage(const QVariant& msg);
-  std::shared_ptr<const TLngFile> File() const;
-  void SetFile(std::shared_ptr<const TLngFile> file);
+    void OnFileNameMessage(const QVariant& msg);
+    std::shared_ptr<const TLngFile> File() const;
+    void SetFile(std::shared_ptr<const TLngFile> file);
 
-  TMessenger& hub_;
-  mutable QMutex lock_;
-  std::shared_ptr<const TLngFile> file_;
-  QString dictionaryName_;
+    TMessenger& hub_;
+    mutable QMutex lock_;
+    std::shared_ptr<const TLngFile> file_;
+    QString dictionaryName_;
 };
 
 // The dictionary of the run, created on first use.

@@ -27,61 +27,61 @@
 
 // The names of the controls a window translates.
 struct TComponentList {
-  QStringList HintNames;
-  QStringList CaptNames;
+    QStringList HintNames;
+    QStringList CaptNames;
 };
 
 class TLangs : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  // Puts a text on a control; a null pointer means "leave that text as it is".
-  using Applier = std::function<void(QObject* control, const QString* caption, const QString* hint)>;
+    // Puts a text on a control; a null pointer means "leave that text as it is".
+    using Applier = std::function<void(QObject* control, const QString* caption, const QString* hint)>;
 
-  // owner: the window; subKey: its section prefix ("frm_SvMain_"); fileName: the language file (opened at once
-  // when it exists, without telling anyone).
-  TLangs(QObject* owner, const QString& subKey, const QString& fileName = QString(), TMessenger& hub = Messenger());
-  ~TLangs() override;
+    // owner: the window; subKey: its section prefix ("frm_SvMain_"); fileName: the language file (opened at once
+    // when it exists, without telling anyone).
+    TLangs(QObject* owner, const QString& subKey, const QString& fileName = QString(), TMessenger& hub = Messenger());
+    ~TLangs() override;
 
-  TComponentList List;
-  // Raised at the end of every Apply: the window re-translates its own dynamic texts through the dictionary.
-  std::function<void(TLangs* sender)> OnLangChange;
+    TComponentList List;
+    // Raised at the end of every Apply: the window re-translates its own dynamic texts through the dictionary.
+    std::function<void(TLangs* sender)> OnLangChange;
 
-  const QString& SubKey() const { return subKey_; }
-  const QString& FileName() const { return fileName_; }
-  // Sets the file name at run time: sends "TLangsFileName" so that every translator and the dictionary reopen.
-  void SetFileName(const QString& fileName);
+    const QString& SubKey() const { return subKey_; }
+    const QString& FileName() const { return fileName_; }
+    // Sets the file name at run time: sends "TLangsFileName" so that every translator and the dictionary reopen.
+    void SetFileName(const QString& fileName);
 
-  // Folder tried when the file is not in the program's language folder; a translator without an open file
-  // tries again at once.
-  const QString& DesignFilePath() const { return designFilePath_; }
-  void SetDesignFilePath(const QString& folder);
+    // Folder tried when the file is not in the program's language folder; a translator without an open file
+    // tries again at once.
+    const QString& DesignFilePath() const { return designFilePath_; }
+    void SetDesignFilePath(const QString& folder);
 
-  TLangName Language() const { return language_; }
-  void SetLanguage(TLangName language) { language_ = language; }
-  bool IsOpen() const { return file_ != nullptr; }
+    TLangName Language() const { return language_; }
+    void SetLanguage(TLangName language) { language_ = language; }
+    bool IsOpen() const { return file_ != nullptr; }
 
-  void SetApplier(Applier applier);
+    void SetApplier(Applier applier);
 
-  // Re-captions and re-hints the listed controls for Language(), then raises OnLangChange.
-  void Apply();
-  // With a file name set: takes over the current language and applies.
-  void Refresh();
+    // Re-captions and re-hints the listed controls for Language(), then raises OnLangChange.
+    void Apply();
+    // With a file name set: takes over the current language and applies.
+    void Refresh();
 
-  // The applier used when none is installed (public for windows that extend it).
-  static void DefaultApplier(QObject* control, const QString* caption, const QString* hint);
+    // The applier used when none is installed (public for windows that extend it).
+    static void DefaultApplier(QObject* control, const QString* caption, const QString* hint);
 
 private:
-  void OnLanguageMessage(const QVariant& msg);
-  void OnFileNameMessage(const QVariant& msg);
-  void OpenFile();
+    void OnLanguageMessage(const QVariant& msg);
+    void OnFileNameMessage(const QVariant& msg);
+    void OpenFile();
 
-  QString subKey_;
-  QString fileName_;
-  QString designFilePath_;
-  TMessenger& hub_;
-  TLangName language_ = lnDefault;
-  int lastApplied_ = lnDefault;
-  bool reapply_ = false;
-  std::shared_ptr<const TLngFile> file_;
-  Applier applier_;
+    QString subKey_;
+    QString fileName_;
+    QString designFilePath_;
+    TMessenger& hub_;
+    TLangName language_ = lnDefault;
+    int lastApplied_ = lnDefault;
+    bool reapply_ = false;
+    std::shared_ptr<const TLngFile> file_;
+    Applier applier_;
 };

@@ -23,92 +23,114 @@
 // Two handlers are equal when they name the same object and the same method (or the same owner and tag).
 class tMsgProc {
 public:
-  tMsgProc() = default;
+    tMsgProc() = default;
 
-  template <class T>
-  tMsgProc(T* object, void (T::*method)(const QVariant&))
-      : object_(object), call_(std::make_shared<Method<T>>(object, method)) {}
+    template <class T>
+    tMsgProc(T* object, void (T::*method)(const QVariant&))
+        : object_(object)
+        , call_(std::make_shared<Method<T>>(object, method))
+    {
+    }
 
-  tMsgProc(const void* owner, int tag, std::function<void(const QVariant&)> fn)
-      : object_(owner), call_(std::make_shared<Tagged>(owner, tag, std::move(fn))) {}
+    tMsgProc(const void* owner, int tag, std::function<void(const QVariant&)> fn)
+        : object_(owner)
+        , call_(std::make_shared<Tagged>(owner, tag, std::move(fn)))
+    {
+    }
 
-  // True for the empty handler (a cleared slot): it is never called.
-  bool IsEmpty() const { return !call_; }
+    // True for the empty handler (a cleared slot): it is never called.
+    bool IsEmpty() const { return !call_; }
 
-  bool operator==(const tMsgProc& other) const {
-    if (!call_ || !other.call_) return !call_ && !other.call_;
-    return object_ == other.object_ && call_->SameAs(*other.call_);
-  }
+    bool operator==(const tMsgProc& other) const
+    {
+        if (!call_ || !other.call_)
+            return !call_ && !other.call_;
+        return object_ == other.object_ && call_->SameAs(*other.call_);
+    }
 
-  void operator()(const QVariant& msg) const {
-    if (call_) call_->Call(msg);
-  }
+    void operator()(const QVariant& msg) const
+    {
+        if (call_)
+            call_->Call(msg);
+    }
 
 private:
-  struct Callable {
-    virtual ~Callable() = default;
-    virtual void Call(const QVariant& msg) const = 0;
-    virtual bool SameAs(const Callable& other) const = 0;
-  };
-  template <class T>
-  struct Method final : Callable {
-    Method(T* o, void (T::*m)(const QVariant&)) : obj(o), method(m) {}
-    void Call(const QVariant& msg) const override { (obj->*method)(msg); }
-    bool SameAs(const Callable& other) const override {
-      auto* o = dynamic_cast<const Method<T>*>(&other);
-      return o && o->obj == obj && o->method == method;
-    }
-    T* obj;
-    void (T::*method)(const QVariant&);
-  };
-  struct Tagged final : Callable {
-    Tagged(const void* o, int t, std::function<void(const QVariant&)> f) : owner(o), tag(t), fn(std::move(f)) {}
-    void Call(const QVariant& msg) const override {
-      if (fn) fn(msg);
-    }
-    bool SameAs(const Callable& other) const override {
-      auto* o = dynamic_cast<const Tagged*>(&other);
-      return o && o->owner == owner && o->tag == tag;
-    }
-    const void* owner;
-    int tag;
-    std::function<void(const QVariant&)> fn;
-  };
+    struct Callable {
+        virtual ~Callable() = default;
+        virtual void Call(const QVariant& msg) const = 0;
+        virtual bool SameAs(const Callable& other) const = 0;
+    };
+    template <class T> struct Method final : Callable {
+        Method(T* o, void (T::*m)(const QVariant&))
+            : obj(o)
+            , method(m)
+        {
+        }
+        void Call(const QVariant& msg) const override { (obj->*method)(msg); }
+        bool SameAs(const Callable& other) const override
+        {
+            auto* o = dynamic_cast<const Method<T>*>(&other);
+            return o && o->obj == obj && o->method == method;
+        }
+        T* obj;
+        void (T::*method)(const QVariant&);
+    };
+    struct Tagged final : Callable {
+        Tagged(const void* o, int t, std::function<void(const QVariant&)> f)
+            : owner(o)
+            , tag(t)
+            , fn(std::move(f))
+        {
+        }
+        void Call(const QVariant& msg) const override
+        {
+            if (fn)
+                fn(msg);
+        }
+        bool SameAs(const Callable& other) const override
+        {
+            auto* o = dynamic_cast<const Tagged*>(&other);
+            return o && o->owner == owner && o->tag == tag;
+        }
+        const void* owner;
+        int tag;
+        std::function<void(const QVariant&)> fn;
+    };
 
-  const void* object_ = nullptr;
-  std::shared_ptr<const Callable> call_;
+    const void* object_ = nullptr;
+    std::shared_ptr<const Callable> call_;
 };
 
 class TMessenger {
 public:
-  TMessenger();
-  ~TMessenger();
-  TMessenger(const TMessenger&) = delete;
-  TMessenger& operator=(const TMessenger&) = delete;
+    TMessenger();
+    ~TMessenger();
+    TMessenger(const TMessenger&) = delete;
+    TMessenger& operator=(const TMessenger&) = delete;
 
-  // Appends the handler under the key (creating the key's entry at the end of the list when it is new). The same
-  // handler subscribed twice runs twice per Send.
-  void Subscribe(const QString& key, const tMsgProc& handler);
+    // Appends the handler under the key (creating the key's entry at the end of the list when it is new). The same
+    // handler subscribed twice runs twice per Send.
+    void Subscribe(const QString& key, const tMsgProc& handler);
 
-  // Removes every element equal to the handler under the key: the last element by shortening the list, any other
-  // by clearing its slot (later Sends skip it). An unknown key or handler changes nothing.
-  void Unsubscribe(const QString& key, const tMsgProc& handler);
+    // Removes every element equal to the handler under the key: the last element by shortening the list, any other
+    // by clearing its slot (later Sends skip it). An unknown key or handler changes nothing.
+    void Unsubscribe(const QString& key, const tMsgProc& handler);
 
-  // Calls the key's handlers with the message. A key nobody subscribed to does nothing and creates no entry.
-  void Send(const QString& key, const QVariant& msg);
+    // Calls the key's handlers with the message. A key nobody subscribed to does nothing and creates no entry.
+    void Send(const QString& key, const QVariant& msg);
 
-  // Number of slots (cleared ones included) under the key; 0 for an unknown key.
-  int SlotCount(const QString& key) const;
-  // Whether an entry exists for the key.
-  bool HasKey(const QString& key) const;
+    // Number of slots (cleared ones included) under the key; 0 for an unknown key.
+    int SlotCount(const QString& key) const;
+    // Whether an entry exists for the key.
+    bool HasKey(const QString& key) const;
 
 private:
-  struct Slot;
-  struct TAlias;
-  TAlias* FindAlias(const QString& key) const;
+    struct Slot;
+    struct TAlias;
+    TAlias* FindAlias(const QString& key) const;
 
-  mutable QMutex lock_;
-  std::vector<std::unique_ptr<TAlias>> aliases_;
+    mutable QMutex lock_;
+    std::vector<std::unique_ptr<TAlias>> aliases_;
 };
 
 // The hub of the run: created on first use (before any window) and freed at the end of the program.
