@@ -70,7 +70,7 @@ qint64 ParseLenTime(const QString& text)
 
 bool WriteRecord(const QString& listFile, quint32 n, const TRecordEntry& entry)
 {
-    TZnIniFile ini(listFile);
+    TZnIniFile ini(listFile, TZnIniFile::Kind::Generated);
     // One rewrite of the list holds the section and the counter that publishes it, the section first: a
     // reader sees both or neither, never "Recorded" = n without a complete "Record" + n.
     return ini.WriteSections({
@@ -109,7 +109,7 @@ bool ReadRecord(const QString& listFile, quint32 k, TRecordEntry& entry)
 
 bool TakeRecord(const QString& listFile, TRecordEntry& entry, quint32* index)
 {
-    TZnIniFile ini(listFile);
+    TZnIniFile ini(listFile, TZnIniFile::Kind::Generated);
     const quint32 packed = ReadCount(ini, QStringLiteral("Packed"));
     const quint32 recorded = ReadCount(ini, QStringLiteral("Recorded"));
     if (recorded <= packed)

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "shell/kernel/Kernel.h"
+#include "shell/kernel/SafeFile.h"
 #include "shell/kernel/TCStr.h"
 
 #include <QDir>
@@ -137,8 +138,9 @@ void WriteLine(const QString& message)
     if (!QFile::exists(fileName))
         QDir().mkpath(JournalFolder());
     // O_APPEND moves to the end and writes in one step, so lines of other threads and processes never mix.
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Only a regular file, opened without blocking and never through a link: a FIFO as today's journal would
+    // hold every thread that writes a line.
+    const int fd = OpenRegularFile(fileName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
     if (fd < 0)
         return; // the journal never stops its caller
     WriteAll(fd, line.constData(), line.size());

@@ -13,33 +13,37 @@ IniDocument IniDocument::Parse(const QByteArray& bytes)
 {
     IniDocument doc;
     QByteArray data = bytes;
-    if (data.startsWith("\xEF\xBB\xBF"))
+    if (data.startsWith("\xEF\xBB\xBF")) {
         data.remove(0, 3);
+        doc.bom_ = true;
+    }
     if (data.contains("\r\n"))
         doc.eol_ = "\r\n";
-    const QString text = QString::fromUtf8(data);
-    const QStringList lines = text.split(QLatin1Char('\n'));
     Section* current = nullptr;
-    for (int i = 0; i < lines.size(); ++i) {
-        QString raw = lines.at(i);
-        if (raw.endsWith(QLatin1Char('\r')))
+    qsizetype from = 0;
+    while (from < data.size()) {
+        qsizetype end = data.indexOf('\n', from);
+        if (end < 0)
+            end = data.size();
+        QByteArray raw = data.mid(from, end - from);
+        from = end + 1;
+        if (raw.endsWith('\r'))
             raw.chop(1);
-        if (i + 1 == lines.size() && raw.isEmpty())
-            break; // the terminator of the last line
-        const QString t = raw.trimmed();
+        const QString text = QString::fromUtf8(raw);
+        const QString t = text.trimmed();
         if (t.startsWith(QLatin1Char('['))) {
             const int close = t.indexOf(QLatin1Char(']'));
             const QString name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
-            doc.sections_.push_back(Section{name, raw, {}});
+            doc.sections_.push_back(Section{name, raw, false, {}});
             current = &doc.sections_.back();
             continue;
         }
         Line line;
         line.raw = raw;
-        const int eq = raw.indexOf(QLatin1Char('='));
+        const int eq = text.indexOf(QLatin1Char('='));
         if (eq > 0 && !t.startsWith(QLatin1Char(';'))) {
-            line.key = raw.left(eq).trimmed();
-            line.value = raw.mid(eq + 1).trimmed();
+            line.key = text.left(eq).trimmed();
+            line.value = text.mid(eq + 1).trimmed();
         }
         (current ? current->lines : doc.preamble_).push_back(line);
     }
@@ -49,20 +53,17 @@ IniDocument IniDocument::Parse(const QByteArray& bytes)
 QByteArray IniDocument::Serialize() const
 {
     QByteArray out;
-    auto put = [&](const QString& s) {
-        out += s.toUtf8();
-        out += eol_;
-    };
+    if (bom_)
+        out += "\xEF\xBB\xBF";
     auto putLine = [&](const Line& l) {
-        if (!l.raw.isNull())
-            put(l.raw);
-        else
-            put(l.key + QLatin1Char('=') + l.value);
+        out += l.fresh ? (l.key + QLatin1Char('=') + l.value).toUtf8() : l.raw;
+        out += eol_;
     };
     for (const Line& l : preamble_)
         putLine(l);
     for (const Section& s : sections_) {
-        put(s.header.isNull() ? QLatin1Char('[') + s.name + QLatin1Char(']') : s.header);
+        out += s.fresh ? (QLatin1Char('[') + s.name + QLatin1Char(']')).toUtf8() : s.header;
+        out += eol_;
         for (const Line& l : s.lines)
             putLine(l);
     }
@@ -102,7 +103,7 @@ void IniDocument::SetValue(const QString& section, const QString& key, const QSt
         return;
     Section* s = find(sec);
     if (!s) {
-        sections_.push_back(Section{sec, QString(), {}});
+        sections_.push_back(Section{sec, QByteArray(), true, {}});
         s = &sections_.back();
     }
     int lastKey = -1;
@@ -111,8 +112,10 @@ void IniDocument::SetValue(const QString& section, const QString& key, const QSt
         if (!l.isKey())
             continue;
         if (sameName(l.key, k)) {
+            if (l.value == v.trimmed() && !l.fresh)
+                return; // unchanged: the line keeps its bytes
             l.value = v;
-            l.raw = QString(); // written anew as key=value
+            l.fresh = true; // written anew as key=value
             return;
         }
         lastKey = i;
@@ -121,10 +124,11 @@ void IniDocument::SetValue(const QString& section, const QString& key, const QSt
     int at = lastKey + 1;
     if (lastKey < 0) {
         at = 0;
-        while (at < int(s->lines.size()) && !s->lines[size_t(at)].raw.trimmed().isEmpty())
+        while (at < int(s->lines.size()) && !s->lines[size_t(at)].raw.trimmed().isEmpty()
+               && !s->lines[size_t(at)].fresh)
             ++at;
     }
-    s->lines.insert(s->lines.begin() + at, Line{QString(), k, v});
+    s->lines.insert(s->lines.begin() + at, Line{QByteArray(), true, k, v});
 }
 
 bool IniDocument::RemoveKey(const QString& section, const QString& key)

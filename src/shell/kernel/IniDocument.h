@@ -1,7 +1,9 @@
 #pragma once
 // The parsed form of an INI file with Windows profile semantics: section and key names compared without regard
 // to case, the first section and the first key of a name win, values are raw text (trimmed), every other line
-// (comments, blank lines, lines without '=') is kept as it was when the file is written back.
+// (comments, blank lines, lines without '=') is kept as it was when the file is written back. Texts are read as
+// UTF-8; a line the program does not change is written back byte for byte, so bytes that are not UTF-8 (a title
+// in an 8-bit code page) survive every rewrite.
 
 #include <QByteArray>
 #include <QString>
@@ -31,14 +33,16 @@ public:
 
 private:
     struct Line {
-        QString raw;   // the line as read (without its terminator); empty for written keys
-        QString key;   // empty for lines that are not "key=value"
+        QByteArray raw; // the line's bytes as read (without its terminator), used while fresh is false
+        bool fresh = false; // set or added by the program: written as key=value
+        QString key;        // empty for lines that are not "key=value"
         QString value;
         bool isKey() const { return !key.isEmpty(); }
     };
     struct Section {
         QString name;
-        QString header; // raw header line
+        QByteArray header; // the header line's bytes as read
+        bool fresh = false; // added by the program: written as [name]
         std::vector<Line> lines;
     };
     Section* find(const QString& name);
@@ -47,4 +51,5 @@ private:
     std::vector<Line> preamble_;
     std::vector<Section> sections_;
     QByteArray eol_ = "\n";
+    bool bom_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "shell/kernel/FdIo.h"
 #include "shell/kernel/Kernel.h"
+#include "shell/kernel/SafeFile.h"
 
 #include <QFile>
 
@@ -32,7 +33,7 @@ bool ReadRange64(const QString& name, void* buffer, qint64 count, qint64 positio
     lastError = 0;
     if (count < 0 || position < 0 || (count > 0 && !buffer))
         return fail(EINVAL);
-    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(name, O_RDONLY);
     if (fd < 0)
         return fail(errno);
     const bool ok = ReadAllAt(fd, buffer, size_t(count), position) || fail(errno);
@@ -47,9 +48,9 @@ bool WriteRange64(const QString& name, const void* buffer, qint64 count, bool cr
         return fail(EINVAL);
     if (position < 0)
         return fail(EINVAL);
-    const QByteArray path = QFile::encodeName(name);
-    const int flags = O_WRONLY | O_CLOEXEC | O_CREAT | (create ? O_TRUNC : 0);
-    const int fd = ::open(path.constData(), flags, 0644);
+    // Files written here are the program's own: never written through a link.
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | (create ? O_TRUNC : 0);
+    const int fd = OpenRegularFile(name, flags);
     if (fd < 0)
         return fail(errno);
     bool ok = WriteAllAt(fd, buffer, size_t(count), position) || fail(errno);

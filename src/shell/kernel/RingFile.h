@@ -6,12 +6,12 @@
 #include <QString>
 #include <QtGlobal>
 
-// Reads count bytes at position. True only when exactly count bytes were read; false when the file is missing,
-// the position is negative or any error occurs.
+// Reads count bytes at position. True only when exactly count bytes were read; false when the file is missing
+// or no regular file, the position is negative or any error occurs.
 bool ReadRange64(const QString& name, void* buffer, qint64 count, qint64 position);
 
 // Writes count bytes at the full 64-bit position. The file is emptied first when create is set and created when
-// it does not exist.
+// it does not exist. Only a regular file is written, and never through a symbolic link at the name.
 // True only when exactly count bytes were written.
 bool WriteRange64(const QString& name, const void* buffer, qint64 count, bool create, qint64 position);
 

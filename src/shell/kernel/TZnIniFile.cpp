@@ -2,16 +2,19 @@
 
 #include "shell/kernel/IniDocument.h"
 #include "shell/kernel/OleDate.h"
+#include "shell/kernel/SafeFile.h"
 #include "shell/kernel/TCStr.h"
+#include "shell/notify/ErrorNotifier.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 
-#include <cmath>
-#include <functional>
 #include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,9 +36,23 @@ struct FileStamp {
 struct CachedFile {
     FileStamp stamp;
     IniDocument doc;
-    bool usable = true; // false: unreadable or too large, so never overwritten
+    bool usable = true; // false: unreadable, too large or no regular file, so never overwritten
+    QString problem;    // why it is not usable
     quint64 lastUse = 0;
 };
+
+// A problem found while the lock was held, reported once it is released: a report may show a box whose event
+// loop reads configuration files again.
+thread_local QString pendingProblem;
+
+void reportPendingProblem()
+{
+    if (pendingProblem.isEmpty())
+        return;
+    const QString text = std::move(pendingProblem);
+    pendingProblem.clear();
+    ShowError(QStringLiteral("ReadIniFile"), text);
+}
 
 QMutex& iniLock()
 {
@@ -51,7 +68,6 @@ QHash<QString, CachedFile>& cache()
 
 quint64 useCounter = 0;
 
-bool replaceFile(const QString& name, const QByteArray& bytes);
 
 FileStamp stampOf(const QString& name)
 {
@@ -78,6 +94,38 @@ void trimCache()
     }
 }
 
+// Reads and parses a file that exists: only a regular file of at most kMaxIniBytes, opened without blocking.
+void readDocument(const QString& name, const FileStamp& st, CachedFile& f)
+{
+    f.usable = false;
+    if (st.size > kMaxIniBytes) {
+        f.problem = QStringLiteral("'%1' is too large for a configuration file (%2 bytes)").arg(name).arg(st.size);
+        return;
+    }
+    const int fd = OpenRegularFile(name, O_RDONLY, &f.problem);
+    if (fd < 0)
+        return;
+    QByteArray bytes(qsizetype(st.size), '\0');
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            f.problem = QStringLiteral("'%1': %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
+            ::close(fd);
+            return;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    bytes.truncate(done);
+    f.doc = IniDocument::Parse(bytes);
+    f.usable = true;
+}
+
 // The current document of a file; the lock is held by the caller.
 CachedFile& load(const QString& name)
 {
@@ -87,13 +135,10 @@ CachedFile& load(const QString& name)
     if (it == c.end() || !(it->stamp == st)) {
         CachedFile f;
         f.stamp = st;
-        if (st.exists) {
-            QFile file(name);
-            if (st.size > kMaxIniBytes || !file.open(QIODevice::ReadOnly))
-                f.usable = false;
-            else
-                f.doc = IniDocument::Parse(file.read(kMaxIniBytes));
-        }
+        if (st.exists)
+            readDocument(name, st, f);
+        if (!f.problem.isEmpty())
+            pendingProblem = f.problem;
         it = c.insert(name, std::move(f));
         trimCache();
         it = c.find(name);
@@ -105,23 +150,30 @@ CachedFile& load(const QString& name)
 template <typename T>
 T readLocked(const QString& name, const std::function<T(const IniDocument&)>& f)
 {
-    QMutexLocker lock(&iniLock());
-    return f(load(name).doc);
+    T result;
+    {
+        QMutexLocker lock(&iniLock());
+        result = f(load(name).doc);
+    }
+    reportPendingProblem();
+    return result;
 }
 
 // Applies a change and writes the file atomically. Nothing is written when the change reports no effect or the
-// file could not be read.
-bool modify(const QString& name, const std::function<bool(IniDocument&)>& change)
+// file could not be read. No fsync: configuration and list files are rewritten per key, many times a second on
+// a busy recorder.
+bool modifyLocked(const QString& name, TReplaceFile::LinkRule rule, const std::function<bool(IniDocument&)>& change)
 {
-    QMutexLocker lock(&iniLock());
     CachedFile& cf = load(name);
     if (!cf.usable)
         return false;
     IniDocument doc = cf.doc;
     if (!change(doc))
         return true;
-    if (!replaceFile(name, doc.Serialize())) {
+    QString error;
+    if (!TReplaceFile::WriteWhole(name, doc.Serialize(), rule, &error)) {
         cache().remove(name);
+        pendingProblem = error;
         return false;
     }
     cf.doc = std::move(doc);
@@ -129,32 +181,14 @@ bool modify(const QString& name, const std::function<bool(IniDocument&)>& change
     return true;
 }
 
-// Writes the bytes under a temporary name in the same folder and renames it over the file, so a reader (or a
-// crash) sees the old file or the new one, never half of one. The old file's permissions are kept. No fsync:
-// configuration and list files are rewritten per key, many times a second on a busy recorder.
-bool replaceFile(const QString& name, const QByteArray& bytes)
+bool modifyFile(const QString& name, TReplaceFile::LinkRule rule, const std::function<bool(IniDocument&)>& change)
 {
-    const QByteArray path = QFile::encodeName(name);
-    QByteArray tmp = path + ".tmpXXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    ::fchmod(fd, ::stat(path.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    qint64 done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? n : 0;
+    bool ok = false;
+    {
+        QMutexLocker lock(&iniLock());
+        ok = modifyLocked(name, rule, change);
     }
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(tmp.constData(), path.constData()) == 0;
-    if (!ok)
-        ::unlink(tmp.constData());
+    reportPendingProblem();
     return ok;
 }
 
@@ -182,9 +216,25 @@ bool parseInteger(QString text, qint64* out)
 
 } // namespace
 
-TZnIniFile::TZnIniFile(const QString& fileName)
+TZnIniFile::TZnIniFile(const QString& fileName, Kind kind)
     : fileName_(fileName)
+    , kind_(kind)
 {
+}
+
+QString TZnIniFile::Problem() const
+{
+    QMutexLocker lock(&iniLock());
+    const QString problem = load(fileName_).problem;
+    pendingProblem.clear(); // the caller asked: it reports what it needs
+    return problem;
+}
+
+bool TZnIniFile::modify(const std::function<bool(IniDocument&)>& change)
+{
+    return modifyFile(fileName_,
+                    kind_ == Kind::Generated ? TReplaceFile::LinkRule::ReplaceLink : TReplaceFile::LinkRule::UpdateTarget,
+                    change);
 }
 
 QString TZnIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
@@ -195,7 +245,7 @@ QString TZnIniFile::ReadString(const QString& section, const QString& key, const
 
 bool TZnIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    return modify(fileName_, [&](IniDocument& d) {
+    return modify([&](IniDocument& d) {
         const QString clean = IniDocument::CleanValue(value);
         const QString old = d.Value(section, key);
         if (!old.isNull() && old == clean.trimmed() && d.HasSection(section))
@@ -212,7 +262,7 @@ bool TZnIniFile::WriteStrings(const QString& section, const KeyValues& values)
 
 bool TZnIniFile::WriteSections(const QList<QPair<QString, KeyValues>>& sections)
 {
-    return modify(fileName_, [&](IniDocument& d) {
+    return modify([&](IniDocument& d) {
         bool changed = false;
         for (const auto& [section, values] : sections) {
             if (values.isEmpty())
@@ -312,12 +362,12 @@ bool TZnIniFile::ValueExists(const QString& section, const QString& key) const
 
 bool TZnIniFile::EraseSection(const QString& section)
 {
-    return modify(fileName_, [&](IniDocument& d) { return d.RemoveSection(section); });
+    return modify([&](IniDocument& d) { return d.RemoveSection(section); });
 }
 
 bool TZnIniFile::DeleteKey(const QString& section, const QString& key)
 {
-    return modify(fileName_, [&](IniDocument& d) { return d.RemoveKey(section, key); });
+    return modify([&](IniDocument& d) { return d.RemoveKey(section, key); });
 }
 
 QString TZnIniFile::FloatText(double value)

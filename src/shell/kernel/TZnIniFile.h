@@ -4,18 +4,35 @@
 // checked against the file's size and time) and every write rewrites the whole file under a temporary name and
 // renames it over the old one, under one lock shared by all threads of the process. Section and key names are
 // compared without regard to case; a missing key gives the caller's default. Files are UTF-8; bytes that are not
-// are read as replacement characters. A file that cannot be opened, or one too large to be a configuration file
-// (64 MiB), reads as empty and is never overwritten by a write.
+// are read as replacement characters, and lines the program does not change keep their bytes. A file that cannot
+// be opened, one that is no regular file (a FIFO, a device, a directory) and one too large to be a configuration
+// file (64 MiB) read as empty and are never overwritten by a write; the problem is reported once through the
+// error notifier (journal or box) and Problem() tells it.
+//
+// A configuration file a person may link on purpose keeps its link: the link's target is rewritten when it is a
+// regular file, anything else behind the link is refused. A file the program generates whole (recorded lists,
+// pack state, request files) is never written through a link: a link at its path is replaced by the new file.
 
 #include <QPair>
+
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <QList>
 
+class IniDocument;
+
 class TZnIniFile {
 public:
-    explicit TZnIniFile(const QString& fileName);
+    enum class Kind {
+        Configuration, // ".CFQ", ".tsk", the registry file, language files
+        Generated,     // recorded lists, pack state, request files
+    };
+    explicit TZnIniFile(const QString& fileName, Kind kind = Kind::Configuration);
     const QString& FileName() const { return fileName_; }
+    // Why the file reads as empty (not a regular file, unreadable, too large); empty when it is fine or simply
+    // missing.
+    QString Problem() const;
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     bool WriteString(const QString& section, const QString& key, const QString& value);
@@ -59,5 +76,8 @@ public:
     static void DropCache();
 
 private:
+    bool modify(const std::function<bool(IniDocument&)>& change);
+
     QString fileName_;
+    Kind kind_;
 };

@@ -1,0 +1,228 @@
+#include "shell/kernel/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString kindOf(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode))
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a directory");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("a symbolic link");
+    return QStringLiteral("no regular file");
+}
+
+QString systemText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Sets errno and the caller's text for a path that is no regular file; always -1.
+int refuse(const QString& path, const QString& kind, QString* error)
+{
+    if (error)
+        *error = NotRegularFileText(path, kind);
+    errno = kind == QLatin1String("a directory") ? EISDIR : kind == QLatin1String("a symbolic link") ? ELOOP : ENXIO;
+    return -1;
+}
+
+// The file a chain of links at path ends in (path itself when it is no link). Empty when the chain is too long.
+QString resolveLinks(const QString& path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        const QString target = info.symLinkTarget(); // absolute, resolved against the link's folder
+        if (target.isEmpty())
+            return {};
+        current = target;
+    }
+    return {};
+}
+
+} // namespace
+
+QString PathKindText(const QString& path, bool followLinks)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if ((followLinks ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0)
+        return {};
+    return kindOf(st);
+}
+
+QString NotRegularFileText(const QString& path, const QString& kind)
+{
+    return QStringLiteral("'%1' is not a regular file (it is %2)").arg(path, kind);
+}
+
+int OpenRegularFile(const QString& path, int flags, QString* error, mode_t mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const bool follow = !(flags & O_NOFOLLOW);
+    // Looked at before it is opened: opening a device may already do something, opening a FIFO for writing
+    // without a reader fails, and a directory is no file whatever the flags say.
+    struct stat st {};
+    if ((follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) == 0 && !S_ISREG(st.st_mode))
+        return refuse(path, kindOf(st), error);
+    int fd = -1;
+    do
+        fd = ::open(native.constData(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ELOOP && !follow)
+            return refuse(path, QStringLiteral("a symbolic link"), error);
+        if (error)
+            *error = QStringLiteral("'%1': %2").arg(path, systemText(err));
+        errno = err;
+        return -1;
+    }
+    // The path may have been swapped between the look and the open: the descriptor decides.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(path, kindOf(st), error);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// ---- TReplaceFile ----------------------------------------------------------------------------------------
+
+TReplaceFile::TReplaceFile(const QString& path, LinkRule rule)
+    : m_path(path)
+    , m_rule(rule)
+{
+}
+
+TReplaceFile::~TReplaceFile()
+{
+    Discard();
+}
+
+bool TReplaceFile::fail(const QString& what, int err)
+{
+    if (m_ok || m_error.isEmpty())
+        m_error = err ? QStringLiteral("%1 '%2': %3").arg(what, m_target.isEmpty() ? m_path : m_target, systemText(err))
+                      : what;
+    m_ok = false;
+    return false;
+}
+
+bool TReplaceFile::Open()
+{
+    Discard();
+    m_error.clear();
+    m_ok = true;
+    m_target = QFileInfo(m_path).absoluteFilePath();
+    struct stat st {};
+    const bool present = ::lstat(QFile::encodeName(m_target).constData(), &st) == 0;
+    if (present && S_ISLNK(st.st_mode) && m_rule == LinkRule::UpdateTarget) {
+        const QString target = resolveLinks(m_target);
+        if (target.isEmpty())
+            return fail(QStringLiteral("'%1' is a chain of symbolic links that does not end").arg(m_path), 0);
+        const QString kind = PathKindText(target);
+        if (!kind.isEmpty())
+            return fail(
+                QStringLiteral("'%1' links to '%2', which is not a regular file (it is %3)").arg(m_path, target, kind),
+                0);
+        m_target = target;
+    } else if (present && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) {
+        return fail(NotRegularFileText(m_path, kindOf(st)), 0);
+    }
+    // The mode of the file that is replaced (never that of a link's target under ReplaceLink).
+    mode_t mode = m_newMode;
+    const QByteArray target = QFile::encodeName(m_target);
+    if (::lstat(target.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        mode = st.st_mode & 07777;
+    m_temp = target + ".tmpXXXXXX";
+    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        const int err = errno;
+        m_temp.clear();
+        return fail(QStringLiteral("Can't write"), err);
+    }
+    if (::fchmod(m_fd, mode) != 0)
+        return fail(QStringLiteral("Can't write"), errno);
+    return true;
+}
+
+bool TReplaceFile::Write(const void* data, qint64 size)
+{
+    if (m_fd < 0 || !m_ok)
+        return m_ok ? fail(QStringLiteral("Nothing open to write for '%1'").arg(m_path), 0) : false;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, p, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(QStringLiteral("Can't write"), n < 0 ? errno : EIO);
+        p += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool TReplaceFile::Commit()
+{
+    if (m_fd < 0) {
+        if (m_ok)
+            fail(QStringLiteral("Nothing open to write for '%1'").arg(m_path), 0);
+        Discard();
+        return false;
+    }
+    // The close reports what a delayed write could not store (a full disk, a lost network volume).
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        fail(QStringLiteral("Can't write"), errno);
+    if (m_ok && ::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) != 0)
+        fail(QStringLiteral("Can't replace"), errno);
+    if (!m_ok) {
+        Discard();
+        return false;
+    }
+    m_temp.clear();
+    return true;
+}
+
+void TReplaceFile::Discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temp.isEmpty())
+        ::unlink(m_temp.constData());
+    m_temp.clear();
+}
+
+bool TReplaceFile::WriteWhole(const QString& path, const QByteArray& bytes, LinkRule rule, QString* error,
+                              mode_t newFileMode)
+{
+    TReplaceFile file(path, rule);
+    file.SetNewFileMode(newFileMode);
+    const bool ok = file.Open() && file.Write(bytes) && file.Commit();
+    if (!ok && error)
+        *error = file.ErrorText();
+    return ok;
+}
