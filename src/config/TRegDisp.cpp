@@ -4,6 +4,7 @@
 #include "config/TRegFile.h"
 #include "config/TRegMaster.h"
 #include "shell/kernel/TZnIniFile.h"
+#include "shell/notify/ErrorNotifier.h"
 
 #include <QList>
 #include <QPair>
@@ -205,20 +206,33 @@ void TRegDisp::DoCfgSave(TRegMaster* master)
     }
 }
 
-void TRegDisp::SaveNow()
+bool TRegDisp::SaveNow()
 {
+    if (!OnCfgSave)
+        return true;
     TRegFile reg;
     TZnIniFile ini(StUpCfg());
+    ini.BeginBatch();
     ini_ = &ini;
     reg_ = &reg;
+    QString failure;
     try {
-        if (OnCfgSave) {
-            saveGeometry();
-            OnCfgSave(this);
-        }
+        saveGeometry();
+        OnCfgSave(this);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
     } catch (...) {
+        failure = QStringLiteral("the window's handler failed");
     }
     release();
+    // What the handler wrote before it failed is still saved; the failure is reported all the same.
+    QString why;
+    const bool written = ini.CommitBatch(&why);
+    if (!failure.isEmpty())
+        ShowErrorAndJournal(QStringLiteral("SaveNow"), WindowSection() + QStringLiteral(": ") + failure);
+    if (!written)
+        ReportUnsavedConfig(QStringLiteral("SaveNow"), ini.FileName(), why);
+    return written && failure.isEmpty();
 }
 
 void TRegDisp::LoadNow()

@@ -69,9 +69,9 @@ public:
     bool LoadBarVisible(const QString& barName, bool defaultValue) const;
     void SaveBarVisible(const QString& barName, bool visible);
 
-    // Save or load this window alone, into or from the start-up configuration file. Neither touches
-    // "Cfg"/"AutoSave".
-    virtual void SaveNow();
+    // Save or load this window alone, into or from the start-up configuration file (one rewrite). Neither
+    // touches "Cfg"/"AutoSave". A save that fails is reported (journal and notifier); SaveNow then gives false.
+    virtual bool SaveNow();
     virtual void LoadNow();
     // The widget reports the end of a caption drag; with AutoSavePos and SavePos the window is saved.
     void CaptionDragEnded();

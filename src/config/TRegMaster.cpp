@@ -4,23 +4,24 @@
 #include "config/ConfigStore.h"
 #include "config/TRegDisp.h"
 #include "config/TRegFile.h"
-#include "shell/journal/Journal.h"
 #include "shell/kernel/TZnIniFile.h"
+#include "shell/notify/ErrorNotifier.h"
 
 #include <QFileInfo>
 
 namespace {
 
-// Runs one window's handler; a failure there is kept to that window.
-template <typename F>
-void guarded(F&& f)
+// Runs one window's handler; a failure there is kept to that window, and reported (journal and notifier) under
+// the step's name.
+template <typename F> void guarded(const QString& step, const TRegDisp* d, F&& f)
 {
+    const auto where = [d] { return d && d->Owner() ? d->Owner()->objectName() : QStringLiteral("all windows"); };
     try {
         f();
     } catch (const std::exception& e) {
-        WriteLine(QStringLiteral("Configuration: ") + QString::fromUtf8(e.what()));
+        ShowErrorAndJournal(step, where() + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        WriteLine(QStringLiteral("Configuration: a window's handler failed"));
+        ShowErrorAndJournal(step, where() + QStringLiteral(": the window's handler failed"));
     }
 }
 
@@ -62,7 +63,7 @@ void TRegMaster::ApplyDefaults()
 {
     const QList<TRegDisp*> list = dispatchers_;
     for (TRegDisp* d : list)
-        guarded([&] { d->DoCfgDflt(this); });
+        guarded(QStringLiteral("CfgDflt"), d, [&] { d->DoCfgDflt(this); });
     NotifyCompleteDflt();
 }
 
@@ -91,7 +92,7 @@ bool TRegMaster::LoadConfig(const QString& key, const QString& fileName)
     reg_->OpenKey(AppKeyPath(), false);
     const QList<TRegDisp*> list = dispatchers_;
     for (TRegDisp* d : list)
-        guarded([&] { d->DoCfgLoad(this); });
+        guarded(QStringLiteral("CfgLoad"), d, [&] { d->DoCfgLoad(this); });
     ini_.reset();
     reg_.reset();
     NotifyCompleteLoad();
@@ -103,16 +104,17 @@ bool TRegMaster::SaveConfig(const QString& key, const QString& fileName)
     CurrKey = key;
     reg_ = std::make_unique<TRegFile>();
     ini_ = std::make_unique<TZnIniFile>(fileName);
+    // Every window writes into one batch: the file is rewritten once per save, whatever its size.
+    ini_->BeginBatch();
     const QList<TRegDisp*> list = dispatchers_;
     for (TRegDisp* d : list)
-        guarded([&] { d->DoCfgSave(this); });
-    // The file counts as written when it holds the store's own key afterwards.
-    TZnIniFile::DropCache();
-    const bool written = ini_->ValueExists(QStringLiteral("Cfg"), QStringLiteral("AutoSave"));
+        guarded(QStringLiteral("CfgSave"), d, [&] { d->DoCfgSave(this); });
+    QString why;
+    const bool written = ini_->CommitBatch(&why);
     ini_.reset();
     reg_.reset();
-    if (!written && !list.isEmpty())
-        WriteLine(QStringLiteral("Configuration file \"") + fileName + QStringLiteral("\" could not be written"));
+    if (!written)
+        ReportUnsavedConfig(QStringLiteral("SaveConfig"), fileName, why);
     NotifyCompleteSave();
     return written;
 }
@@ -121,21 +123,21 @@ void TRegMaster::NotifyCompleteIni()
 {
     const QList<TRegDisp*> list = dispatchers_;
     for (TRegDisp* d : list)
-        guarded([&] { d->DoCompleteIni(); });
+        guarded(QStringLiteral("CompleteIni"), d, [&] { d->DoCompleteIni(); });
 }
 
 void TRegMaster::NotifyCompleteDflt()
 {
     const QList<TRegDisp*> list = dispatchers_;
     for (TRegDisp* d : list)
-        guarded([&] { d->DoCompleteDflt(); });
+        guarded(QStringLiteral("CompleteDflt"), d, [&] { d->DoCompleteDflt(); });
 }
 
 void TRegMaster::NotifyCompleteLoad()
 {
     // One guard for the whole list: a failure ends the notification for the windows after it.
     const QList<TRegDisp*> list = dispatchers_;
-    guarded([&] {
+    guarded(QStringLiteral("CompleteLoad"), nullptr, [&] {
         for (TRegDisp* d : list)
             d->DoCompleteLoad();
     });
@@ -145,7 +147,7 @@ void TRegMaster::NotifyCompleteSave()
 {
     const QList<TRegDisp*> list = dispatchers_;
     for (TRegDisp* d : list)
-        guarded([&] { d->DoCompleteSave(); });
+        guarded(QStringLiteral("CompleteSave"), d, [&] { d->DoCompleteSave(); });
 }
 
 bool TRegMaster::AutoSaveConfig()
@@ -153,6 +155,13 @@ bool TRegMaster::AutoSaveConfig()
     if (!AutoSaveOn() || !loaded_)
         return false;
     return SaveConfig(CurrKey, StUpCfg());
+}
+
+void ReportUnsavedConfig(const QString& step, const QString& fileName, const QString& why)
+{
+    // The cause names the file when the INI layer gave one.
+    const QString cause = why.contains(fileName) ? why : QStringLiteral("%1: %2").arg(fileName, why);
+    ShowErrorAndJournal(step, QStringLiteral("the configuration was not saved: ") + cause);
 }
 
 TRegMaster& RegMaster()

@@ -72,3 +72,6 @@ private:
 
 // The one master of the process (created on first use).
 TRegMaster& RegMaster();
+
+// Reports a configuration file that could not be written (journal and notifier), naming the file and the cause.
+void ReportUnsavedConfig(const QString& step, const QString& fileName, const QString& why);

@@ -1,12 +1,14 @@
 #include "ConfigFixture.h"
 
 #include "config/TRegDisp.h"
+#include "shell/notify/ErrorNotifier.h"
 
 #include <QObject>
 #include <QStringList>
 
 #include <memory>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -190,6 +192,86 @@ TEST_F(Store, GeometryFollowsTheSaveFlags)
     widget.Width = 333;
     ASSERT_TRUE(RegMaster().SaveConfig(QStringLiteral("StartUp"), cfq_));
     EXPECT_EQ(TZnIniFile(cfq_).ReadInteger(QStringLiteral("Sorvane-VX\\\\frm_A"), QStringLiteral("Width"), 0), 333);
+}
+
+quint64 inodeOf(const QString& file)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+TEST_F(Store, OneSaveIsOneRewriteOfTheFileWhateverItsSize)
+{
+    // A large file of sections nobody owns: every window's keys go into one rewrite at the end of the save.
+    QByteArray big = "; kept as it is\n[Win]\nfrm_A=old\n";
+    for (int i = 0; i < 20000; ++i)
+        big += "[Foreign " + QByteArray::number(i) + "]\nKey=" + QByteArray(80, char('a' + i % 26)) + "\n";
+    writeFile(cfq_, big);
+    a_->value = QStringLiteral("one");
+    b_->value = QStringLiteral("two");
+    const quint64 before = inodeOf(cfq_);
+    quint64 seenByB = 0;
+    QString aSeenByB;
+    b_->disp->OnCfgSave = [&](TRegDisp* s) {
+        seenByB = inodeOf(cfq_);
+        aSeenByB = s->Ini()->ReadString(QStringLiteral("Win"), QStringLiteral("frm_A"), QString());
+        s->Ini()->WriteString(QStringLiteral("Win"), QStringLiteral("frm_B"), b_->value);
+    };
+    ASSERT_TRUE(RegMaster().SaveConfig(QStringLiteral("StartUp"), cfq_));
+
+    EXPECT_EQ(seenByB, before) << "the file was rewritten before the last window had written";
+    EXPECT_EQ(aSeenByB, QStringLiteral("one")) << "a window reads what an earlier one wrote in the same save";
+    EXPECT_NE(inodeOf(cfq_), before);
+    TZnIniFile::DropCache();
+    const TZnIniFile ini(cfq_);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Win"), QStringLiteral("frm_A"), QString()), QStringLiteral("one"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Win"), QStringLiteral("frm_B"), QString()), QStringLiteral("two"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Foreign 19999"), QStringLiteral("Key"), QString()).size(), 80);
+    EXPECT_TRUE(readFile(cfq_).startsWith("; kept as it is\n"));
+
+    // Nothing changed: no rewrite at all.
+    const quint64 saved = inodeOf(cfq_);
+    ASSERT_TRUE(RegMaster().SaveConfig(QStringLiteral("StartUp"), cfq_));
+    EXPECT_EQ(inodeOf(cfq_), saved);
+}
+
+TEST_F(Store, ConfigurationThatCannotBeSavedIsReported)
+{
+    QStringList shown;
+    SetErrorHandler([&](const QString& step, const QString& details) { shown << ErrorText(step, details); });
+    const QString nowhere = home_ + QStringLiteral("no-such-folder/Store.CFQ");
+    struct Case {
+        const char* name;
+        std::function<bool()> save;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"whole save into a missing folder", [&] { return RegMaster().SaveConfig(QStringLiteral("StartUp"), nowhere); },
+         "/no-such-folder/Store.CFQ': No such file or directory"},
+        {"one window into a missing folder",
+         [&] {
+             SetStUpCfg(nowhere);
+             return a_->disp->SaveNow();
+         },
+         "/no-such-folder/Store.CFQ': No such file or directory"},
+        {"one window whose handler fails",
+         [&] {
+             SetStUpCfg(cfq_);
+             a_->disp->OnCfgSave = [](TRegDisp*) { throw std::runtime_error("disk says no"); };
+             return a_->disp->SaveNow();
+         },
+         "disk says no"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        const QByteArray before = journal();
+        EXPECT_FALSE(c.save());
+        ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(shown.first().contains(QLatin1String(c.expected))) << shown.first().toStdString();
+        EXPECT_TRUE(journal().mid(before.size()).contains(c.expected)) << journal().constData();
+    }
+    SetErrorHandler(nullptr);
 }
 
 TEST_F(Store, SectionNameIsTitleOwnersOwnerAndOwner)

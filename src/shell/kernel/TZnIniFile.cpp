@@ -19,6 +19,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The text of a file while a batch writes it.
+struct TZnIniFile::Batch {
+    IniDocument doc;
+    bool usable = true; // false: the file could not be read, so it is never overwritten
+    QString problem; // why it could not be read
+    bool changed = false;
+};
+
 namespace {
 
 // A larger file is not a configuration file: it reads as empty and is never rewritten.
@@ -148,8 +156,10 @@ CachedFile& load(const QString& name)
 }
 
 template <typename T>
-T readLocked(const QString& name, const std::function<T(const IniDocument&)>& f)
+T readLocked(const QString& name, const TZnIniFile::Batch* batch, const std::function<T(const IniDocument&)>& f)
 {
+    if (batch)
+        return f(batch->doc);
     T result;
     {
         QMutexLocker lock(&iniLock());
@@ -232,6 +242,13 @@ QString TZnIniFile::Problem() const
 
 bool TZnIniFile::modify(const std::function<bool(IniDocument&)>& change)
 {
+    if (batch_) {
+        if (!batch_->usable)
+            return false;
+        if (change(batch_->doc))
+            batch_->changed = true;
+        return true;
+    }
     return modifyFile(fileName_,
                     kind_ == Kind::Generated ? TReplaceFile::LinkRule::ReplaceLink : TReplaceFile::LinkRule::UpdateTarget,
                     change);
@@ -239,7 +256,8 @@ bool TZnIniFile::modify(const std::function<bool(IniDocument&)>& change)
 
 QString TZnIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
-    const QString v = readLocked<QString>(fileName_, [&](const IniDocument& d) { return d.Value(section, key); });
+    const QString v =
+        readLocked<QString>(fileName_, batch_.get(), [&](const IniDocument& d) { return d.Value(section, key); });
     return v.isNull() ? defaultValue : v;
 }
 
@@ -337,27 +355,29 @@ bool TZnIniFile::WriteDateTime(const QString& section, const QString& key, doubl
 
 QStringList TZnIniFile::ReadSection(const QString& section) const
 {
-    return readLocked<QStringList>(fileName_, [&](const IniDocument& d) { return d.Keys(section); });
+    return readLocked<QStringList>(fileName_, batch_.get(), [&](const IniDocument& d) { return d.Keys(section); });
 }
 
 QStringList TZnIniFile::ReadSections() const
 {
-    return readLocked<QStringList>(fileName_, [&](const IniDocument& d) { return d.SectionNames(); });
+    return readLocked<QStringList>(fileName_, batch_.get(), [&](const IniDocument& d) { return d.SectionNames(); });
 }
 
 QStringList TZnIniFile::ReadSectionValues(const QString& section) const
 {
-    return readLocked<QStringList>(fileName_, [&](const IniDocument& d) { return d.KeyValueLines(section); });
+    return readLocked<QStringList>(fileName_, batch_.get(),
+                                   [&](const IniDocument& d) { return d.KeyValueLines(section); });
 }
 
 bool TZnIniFile::SectionExists(const QString& section) const
 {
-    return readLocked<bool>(fileName_, [&](const IniDocument& d) { return d.HasSection(section); });
+    return readLocked<bool>(fileName_, batch_.get(), [&](const IniDocument& d) { return d.HasSection(section); });
 }
 
 bool TZnIniFile::ValueExists(const QString& section, const QString& key) const
 {
-    return readLocked<bool>(fileName_, [&](const IniDocument& d) { return !d.Value(section, key).isNull(); });
+    return readLocked<bool>(fileName_, batch_.get(),
+                            [&](const IniDocument& d) { return !d.Value(section, key).isNull(); });
 }
 
 bool TZnIniFile::EraseSection(const QString& section)
@@ -426,4 +446,52 @@ void TZnIniFile::DropCache()
 {
     QMutexLocker lock(&iniLock());
     cache().clear();
+}
+
+void TZnIniFile::BeginBatch()
+{
+    auto batch = std::make_shared<Batch>();
+    {
+        QMutexLocker lock(&iniLock());
+        // The batch takes the cached text over rather than copying it: a large file is held once.
+        CachedFile& cf = load(fileName_);
+        batch->usable = cf.usable;
+        batch->problem = cf.problem;
+        batch->doc = std::move(cf.doc);
+        cache().remove(fileName_);
+    }
+    reportPendingProblem();
+    batch_ = std::move(batch);
+}
+
+bool TZnIniFile::CommitBatch(QString* why)
+{
+    const std::shared_ptr<Batch> batch = std::move(batch_);
+    batch_.reset();
+    if (!batch)
+        return true;
+    if (!batch->usable) {
+        if (why)
+            *why = batch->problem + QStringLiteral(" (left as it is)");
+        return false;
+    }
+    if (!batch->changed)
+        return true;
+    QMutexLocker lock(&iniLock());
+    QString error;
+    const TReplaceFile::LinkRule rule =
+        kind_ == Kind::Generated ? TReplaceFile::LinkRule::ReplaceLink : TReplaceFile::LinkRule::UpdateTarget;
+    if (!TReplaceFile::WriteWhole(fileName_, batch->doc.Serialize(), rule, &error)) {
+        cache().remove(fileName_);
+        if (why)
+            *why = error;
+        return false;
+    }
+    CachedFile f;
+    f.stamp = stampOf(fileName_);
+    f.doc = std::move(batch->doc);
+    f.lastUse = ++useCounter;
+    cache().insert(fileName_, std::move(f));
+    trimCache();
+    return true;
 }

@@ -20,6 +20,8 @@
 #include <QStringList>
 #include <QList>
 
+#include <memory>
+
 class IniDocument;
 
 class TZnIniFile {
@@ -75,9 +77,23 @@ public:
     // Forgets every cached file (tests that rewrite files behind the class's back within one clock tick).
     static void DropCache();
 
+    // A batch: from BeginBatch until CommitBatch, the writes of this object change the file's text in memory
+    // only, and its reads see them; CommitBatch rewrites the file once, whatever its size and however many keys
+    // were written. A save that writes many sections is one rewrite. Other objects on the same file see the file
+    // as it was until the commit. An object destroyed with its batch open writes nothing. Copies of the object
+    // share its batch.
+    void BeginBatch();
+    bool InBatch() const { return batch_ != nullptr; }
+    // Writes the batch (nothing when nothing changed) and ends it. False when the file could not be written or
+    // could not be read when the batch began (it is then left as it was); `why` then names the file and the cause.
+    bool CommitBatch(QString* why = nullptr);
+
+    struct Batch;
+
 private:
     bool modify(const std::function<bool(IniDocument&)>& change);
 
     QString fileName_;
     Kind kind_;
+    std::shared_ptr<Batch> batch_;
 };
