@@ -232,7 +232,7 @@ CaptureResult CaptureSeconds(const QStringList& files, const QString& work)
     result.seconds = double(timer.nsecsElapsed()) / 1e9;
     result.ringSize = vas->RingSize(1);
     for (int c = 1; c <= Cfg.nChnl; ++c)
-        result.records += handOver.Recorded[size_t(c)];
+        result.records += handOver.Recorded((c));
     SetJournalFolder(QString());
     return result;
 }

@@ -1,11 +1,20 @@
 #include "capture/RecordedList.h"
 
-#include "shell/kernel/TZnIniFile.h"
+#include "shell/kernel/FdIo.h"
+#include "shell/kernel/IniDocument.h"
+#include "shell/kernel/SafeFile.h"
 
 #include <QLocale>
 #include <QTime>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,10 +42,70 @@ QString ShortDateFormat()
     return format;
 }
 
-quint32 ReadCount(const TZnIniFile& ini, const QString& key)
+// Layout of the [General] section as written here: the digits of both counters sit at fixed offsets.
+constexpr int CounterWidth = 10;
+constexpr qint64 RecordedDigitsAt = 19; // after "[General]\nRecorded="
+constexpr qint64 PackedDigitsAt = 37;   // after "\nPacked="
+constexpr int HeaderFixedBytes = 48;    // up to the line feed after the "Packed" digits
+constexpr int HeaderMaxBytes = 96;      // and the "RingSize" line
+
+QByteArray CounterDigits(quint32 value)
 {
-    const qint64 value = ini.ReadInt64(General, key, 0);
-    return value < 0 || value > 0xFFFFFFFFLL ? 0 : quint32(value);
+    return QByteArray::number(value).rightJustified(CounterWidth, '0');
+}
+
+bool HasFixedHeader(const QByteArray& head)
+{
+    static const QByteArray pattern = RecordedList::HeaderBytes(0, 0, 0).left(HeaderFixedBytes);
+    if (head.size() < HeaderFixedBytes)
+        return false;
+    for (int i = 0; i < HeaderFixedBytes; ++i) {
+        const bool digit = (i >= RecordedDigitsAt && i < RecordedDigitsAt + CounterWidth) ||
+                           (i >= PackedDigitsAt && i < PackedDigitsAt + CounterWidth);
+        if (digit ? !std::isdigit(static_cast<unsigned char>(head[i])) : head[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+quint32 ReadCount(const IniDocument& doc, const QString& key)
+{
+    bool ok = false;
+    const qint64 value = doc.Value(General, key).trimmed().toLongLong(&ok, 10);
+    return !ok || value < 0 || value > 0xFFFFFFFFLL ? 0 : quint32(value);
+}
+
+bool EntryOf(const IniDocument& doc, quint32 k, TRecordEntry& entry)
+{
+    const QString section = RecordSection(k);
+    if (!doc.HasSection(section))
+        return false;
+    const auto number = [&](const char* key) {
+        bool ok = false;
+        const qint64 v = doc.Value(section, QLatin1String(key)).trimmed().toLongLong(&ok, 10);
+        return ok ? v : 0;
+    };
+    entry.pos = number("Pos");
+    entry.size = number("Size");
+    entry.startTime = RecordedList::ParseStartTime(doc.Value(section, QStringLiteral("StartTime")));
+    entry.lenSeconds = std::max<qint64>(0, RecordedList::ParseLenTime(doc.Value(section, QStringLiteral("LenTime"))));
+    return true;
+}
+
+// The whole file, read without blocking and only from a regular file (at most 64 MiB).
+bool ReadWholeFile(const QString& name, QByteArray& bytes, QString* error)
+{
+    const int fd = OpenRegularFile(name, O_RDONLY, error);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0 && st.st_size <= (qint64(64) << 20);
+    bytes.resize(sized ? qsizetype(st.st_size) : 0);
+    const bool ok = sized && ReadAllAt(fd, bytes.data(), size_t(bytes.size()), 0);
+    ::close(fd);
+    if (!ok && error)
+        *error = QStringLiteral("cannot read \"%1\"").arg(name);
+    return ok;
 }
 
 } // namespace
@@ -68,60 +137,162 @@ qint64 ParseLenTime(const QString& text)
     return t.isValid() ? t.msecsSinceStartOfDay() / 1000 : -1;
 }
 
-bool WriteRecord(const QString& listFile, quint32 n, const TRecordEntry& entry)
+QByteArray HeaderBytes(quint32 recorded, quint32 packed, qint64 ringSize)
 {
-    TZnIniFile ini(listFile, TZnIniFile::Kind::Generated);
-    // One rewrite of the list holds the section and the counter that publishes it, the section first: a
-    // reader sees both or neither, never "Recorded" = n without a complete "Record" + n.
-    return ini.WriteSections({
-        {RecordSection(n), {
-            {QStringLiteral("Pos"), QString::number(entry.pos)},
-            {QStringLiteral("Size"), QString::number(entry.size)},
-            {QStringLiteral("StartTime"), StartTimeText(entry.startTime)},
-            {QStringLiteral("LenTime"), LenTimeText(entry.lenSeconds)},
-        }},
-        {General, {{QStringLiteral("Recorded"), QString::number(n)}}},
-    });
+    return QByteArrayLiteral("[General]\nRecorded=") + CounterDigits(recorded) + QByteArrayLiteral("\nPacked=") +
+           CounterDigits(packed) + QByteArrayLiteral("\nRingSize=") + QByteArray::number(std::max<qint64>(0, ringSize)) +
+           '\n';
+}
+
+QByteArray SectionBytes(quint32 k, const TRecordEntry& entry)
+{
+    return QByteArrayLiteral("\n[") + RecordSection(k).toUtf8() + QByteArrayLiteral("]\nPos=") +
+           QByteArray::number(entry.pos) + QByteArrayLiteral("\nSize=") + QByteArray::number(entry.size) +
+           QByteArrayLiteral("\nStartTime=") + IniDocument::CleanValue(StartTimeText(entry.startTime)).toUtf8() +
+           QByteArrayLiteral("\nLenTime=") + IniDocument::CleanValue(LenTimeText(entry.lenSeconds)).toUtf8() + '\n';
+}
+
+bool Read(const QString& listFile, TListContent& content, QString* error)
+{
+    content = TListContent{};
+    QByteArray bytes;
+    if (!ReadWholeFile(listFile, bytes, error))
+        return false;
+    const IniDocument doc = IniDocument::Parse(bytes);
+    content.recorded = ReadCount(doc, QStringLiteral("Recorded"));
+    content.packed = ReadCount(doc, QStringLiteral("Packed"));
+    bool ok = false;
+    const qint64 ring = doc.Value(General, QStringLiteral("RingSize")).trimmed().toLongLong(&ok);
+    content.ringSize = ok && ring > 0 ? ring : 0;
+    for (quint32 k = content.packed + 1; content.packed < content.recorded && k <= content.recorded && k != 0; ++k) {
+        TListedRecord r;
+        r.index = k;
+        if (!EntryOf(doc, k, r.entry)) {
+            ++content.missing;
+            continue;
+        }
+        content.waiting.push_back(r);
+    }
+    return true;
 }
 
 quint32 RecordedCount(const QString& listFile)
 {
-    return ReadCount(TZnIniFile(listFile), QStringLiteral("Recorded"));
+    TListContent c;
+    Read(listFile, c);
+    return c.recorded;
 }
 
 quint32 PackedCount(const QString& listFile)
 {
-    return ReadCount(TZnIniFile(listFile), QStringLiteral("Packed"));
+    TListContent c;
+    Read(listFile, c);
+    return c.packed;
 }
 
 bool ReadRecord(const QString& listFile, quint32 k, TRecordEntry& entry)
 {
-    const TZnIniFile ini(listFile);
-    const QString section = RecordSection(k);
-    if (!ini.SectionExists(section))
+    QByteArray bytes;
+    if (!ReadWholeFile(listFile, bytes, nullptr))
         return false;
-    entry.pos = ini.ReadInt64(section, QStringLiteral("Pos"), 0);
-    entry.size = ini.ReadInt64(section, QStringLiteral("Size"), 0);
-    entry.startTime = ParseStartTime(ini.ReadString(section, QStringLiteral("StartTime"), QString()));
-    entry.lenSeconds = std::max<qint64>(0, ParseLenTime(ini.ReadString(section, QStringLiteral("LenTime"), QString())));
+    return EntryOf(IniDocument::Parse(bytes), k, entry);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+bool TListFile::fail(const QString& what)
+{
+    lastError_ = QStringLiteral("%1 \"%2\": %3").arg(what, fileName_, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+int TListFile::openForWrite()
+{
+    const int fd = OpenRegularFile(fileName_, O_RDWR | O_NOFOLLOW, &lastError_);
+    if (fd < 0)
+        return -1;
+    // Only a file with the layout this class writes is changed in place.
+    char head[HeaderFixedBytes];
+    if (!ReadAllAt(fd, head, sizeof head, 0) || !HasFixedHeader(QByteArray::fromRawData(head, sizeof head))) {
+        ::close(fd);
+        lastError_ = QStringLiteral("\"%1\" does not have the layout of a recorded list").arg(fileName_);
+        return -1;
+    }
+    return fd;
+}
+
+bool TListFile::writeCounter(int fd, qint64 offset, quint32 value)
+{
+    const QByteArray digits = CounterDigits(value);
+    if (!WriteAllAt(fd, digits.constData(), size_t(digits.size()), offset))
+        return fail(QStringLiteral("cannot write"));
+    bytesWritten_ += quint64(digits.size());
     return true;
 }
 
-bool TakeRecord(const QString& listFile, TRecordEntry& entry, quint32* index)
+bool TListFile::Rewrite(quint32 recorded, quint32 packed, qint64 ringSize, const std::vector<TListedRecord>& waiting)
 {
-    TZnIniFile ini(listFile, TZnIniFile::Kind::Generated);
-    const quint32 packed = ReadCount(ini, QStringLiteral("Packed"));
-    const quint32 recorded = ReadCount(ini, QStringLiteral("Recorded"));
-    if (recorded <= packed)
+    QByteArray bytes = HeaderBytes(recorded, packed, ringSize);
+    for (const TListedRecord& r : waiting)
+        bytes += SectionBytes(r.index, r.entry);
+    if (!TReplaceFile::WriteWhole(fileName_, bytes, TReplaceFile::LinkRule::ReplaceLink, &lastError_))
         return false;
-    const quint32 k = packed + 1;
-    entry = TRecordEntry{};
-    ReadRecord(listFile, k, entry);
-    ini.WriteString(General, QStringLiteral("Packed"), QString::number(k));
-    ini.EraseSection(RecordSection(k));
-    if (index)
-        *index = k;
+    bytesWritten_ += quint64(bytes.size());
     return true;
+}
+
+bool TListFile::Append(quint32 k, const TRecordEntry& entry)
+{
+    const int fd = openForWrite();
+    if (fd < 0)
+        return false;
+    const QByteArray section = SectionBytes(k, entry);
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    // The section first, then the counter that publishes it.
+    if (ok && !WriteAllAt(fd, section.constData(), size_t(section.size()), st.st_size)) {
+        ok = fail(QStringLiteral("cannot write"));
+        // A section cut short is removed again, so the next one does not continue it.
+        (void)!::ftruncate(fd, st.st_size);
+    }
+    if (ok)
+        bytesWritten_ += quint64(section.size());
+    ok = ok && writeCounter(fd, RecordedDigitsAt, k);
+    ::close(fd);
+    return ok;
+}
+
+bool TListFile::SetPacked(quint32 packed)
+{
+    const int fd = openForWrite();
+    if (fd < 0)
+        return false;
+    const bool ok = writeCounter(fd, PackedDigitsAt, packed);
+    ::close(fd);
+    return ok;
+}
+
+bool TListFile::CutToHeader()
+{
+    const int fd = openForWrite();
+    if (fd < 0)
+        return false;
+    char head[HeaderMaxBytes];
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    const qint64 n = ok ? std::min<qint64>(st.st_size, sizeof head) : 0;
+    ok = ok && ReadAllAt(fd, head, size_t(n), 0);
+    // The header ends with the line of "RingSize", the third line.
+    const qint64 end = ok ? QByteArray::fromRawData(head, n).indexOf('\n', HeaderFixedBytes) : -1;
+    if (end < 0) {
+        ::close(fd);
+        lastError_ = QStringLiteral("\"%1\" does not have the layout of a recorded list").arg(fileName_);
+        return false;
+    }
+    if (end + 1 < st.st_size && ::ftruncate(fd, end + 1) != 0)
+        ok = fail(QStringLiteral("cannot shorten"));
+    ::close(fd);
+    return ok;
 }
 
 } // namespace RecordedList

@@ -4,25 +4,36 @@
 #include "shell/kernel/TCFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <limits>
+
+namespace {
+
+// Sections of taken records are dropped from a list that never drains once there are at least this many and
+// at least as many as records waiting: the rewrite then costs no more than the takes it follows.
+constexpr qint64 MinTakenBeforeRewrite = 64;
+
+QString ChannelFileName(const QString& folder, int channel, const char* extension)
+{
+    QString f = folder;
+    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')) && !f.endsWith(QLatin1Char(':')))
+        f += QLatin1Char('/');
+    return f + QStringLiteral("VAS%1").arg(channel, 2, 10, QLatin1Char('0')) + QLatin1String(extension);
+}
+
+} // namespace
 
 QString THandOver::ChannelFolder(int channel)
 {
-    const QString ring = channel >= 1 && channel <= MaxChannels ? Cfg.smpCBPath[size_t(channel)] : QString();
+    const QString ring = ValidChannel(channel) ? Cfg.smpCBPath[size_t(channel)] : QString();
     if (ring.isEmpty())
         return AppPaths::AppHome() + QStringLiteral("buf/");
     QString folder = QFileInfo(ring).path();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
-}
-
-static QString ChannelFileName(const QString& folder, int channel, const char* extension)
-{
-    QString f = folder;
-    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')) && !f.endsWith(QLatin1Char(':')))
-        f += QLatin1Char('/');
-    return f + QStringLiteral("VAS%1").arg(channel, 2, 10, QLatin1Char('0')) + QLatin1String(extension);
 }
 
 QString THandOver::BufferFileName(const QString& folder, int channel)
@@ -37,23 +48,205 @@ QString THandOver::ListFileName(const QString& folder, int channel)
 
 void THandOver::BuildBufferPaths()
 {
-    for (int c = 1; c <= MaxChannels; ++c) {
-        const QString folder = ChannelFolder(c);
+    bool leftovers = false;
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        const QString folder = ChannelFolder(ch);
         QDir().mkpath(folder);
-        BufPath[size_t(c)] = BufferFileName(folder, c);
-        ParPath[size_t(c)] = ListFileName(folder, c);
+        Channel& c = Ch(ch);
+        {
+            std::lock_guard<std::mutex> lock(c.lock);
+            c.bufPath = BufferFileName(folder, ch);
+            c.parPath = ListFileName(folder, ch);
+        }
+        // Records an earlier run listed and did not pack (it ended abnormally, or its packing was off).
+        if (QFileInfo::exists(ParPath(ch)) && LoadList(ch))
+            leftovers = leftovers || Waiting(ch) > 0;
     }
+    if (leftovers && BeforeReset)
+        BeforeReset();
     DeleteBuffers();
 }
 
-void THandOver::DeleteBuffers()
+void THandOver::DeleteBuffers(bool keepWaiting)
 {
-    for (int c = 1; c <= MaxChannels; ++c) {
-        if (!BufPath[size_t(c)].isEmpty() && !(BufferInUse && BufferInUse(c)))
-            TCFile::RemoveFile(BufPath[size_t(c)]);
-        if (!ParPath[size_t(c)].isEmpty())
-            TCFile::RemoveFile(ParPath[size_t(c)]);
-        Recorded[size_t(c)] = 0;
-        Packed[size_t(c)] = 0;
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        Channel& c = Ch(ch);
+        std::lock_guard<std::mutex> lock(c.lock);
+        if (keepWaiting && !c.waiting.empty())
+            continue;
+        if (!c.bufPath.isEmpty() && !(BufferInUse && BufferInUse(ch)))
+            TCFile::RemoveFile(c.bufPath);
+        if (!c.parPath.isEmpty())
+            TCFile::RemoveFile(c.parPath);
+        c.recorded = 0;
+        c.packed = 0;
+        c.waiting.clear();
+        c.takenSinceCut = 0;
+        c.fileInStep = true;
+        c.bytesWritten = 0;
     }
+}
+
+QString THandOver::BufPath(int ch) const
+{
+    const Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    return ValidChannel(ch) ? c.bufPath : QString();
+}
+
+QString THandOver::ParPath(int ch) const
+{
+    const Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    return ValidChannel(ch) ? c.parPath : QString();
+}
+
+void THandOver::SetRingSize(int ch, qint64 ringSize)
+{
+    Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    c.ringSize = ringSize;
+}
+
+qint64 THandOver::RingSize(int ch) const
+{
+    const Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    return c.ringSize;
+}
+
+quint32 THandOver::Recorded(int ch) const
+{
+    const Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    return ValidChannel(ch) ? c.recorded : 0;
+}
+
+quint32 THandOver::Packed(int ch) const
+{
+    const Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    return ValidChannel(ch) ? c.packed : 0;
+}
+
+int THandOver::Waiting(int ch) const
+{
+    const Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    return ValidChannel(ch) ? int(c.waiting.size()) : 0;
+}
+
+int THandOver::WaitingTotal() const
+{
+    int n = 0;
+    for (int ch = 1; ch <= MaxChannels; ++ch)
+        n += Waiting(ch);
+    return n;
+}
+
+quint64 THandOver::ListBytesWritten(int ch) const
+{
+    const Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    return c.bytesWritten;
+}
+
+bool THandOver::rewriteList(Channel& c, QString* error)
+{
+    RecordedList::TListFile file(c.parPath);
+    const std::vector<RecordedList::TListedRecord> waiting(c.waiting.begin(), c.waiting.end());
+    c.fileInStep = file.Rewrite(c.recorded, c.packed, c.ringSize, waiting);
+    c.bytesWritten += file.BytesWritten();
+    if (c.fileInStep)
+        c.takenSinceCut = 0;
+    else if (error)
+        *error = file.LastError();
+    return c.fileInStep;
+}
+
+bool THandOver::ListRecord(int ch, const TRecordEntry& entry, QString* error)
+{
+    if (!ValidChannel(ch)) {
+        if (error)
+            *error = QStringLiteral("there is no channel %1").arg(ch);
+        return false;
+    }
+    Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    if (c.parPath.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("channel %1 has no recorded list").arg(ch);
+        return false;
+    }
+    if (c.recorded == std::numeric_limits<quint32>::max()) {
+        if (error)
+            *error = QStringLiteral("\"%1\" cannot list more records").arg(c.parPath);
+        return false;
+    }
+    const quint32 n = ++c.recorded;
+    c.waiting.push_back({n, entry});
+    RecordedList::TListFile file(c.parPath);
+    if (c.fileInStep && file.Append(n, entry)) {
+        c.bytesWritten += file.BytesWritten();
+        return true;
+    }
+    // No list yet, one of another layout, or one that missed an earlier write: written whole.
+    c.bytesWritten += file.BytesWritten();
+    return rewriteList(c, error);
+}
+
+bool THandOver::Peek(int ch, THandedRecord& record) const
+{
+    const Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    if (!ValidChannel(ch) || c.waiting.empty())
+        return false;
+    record.channel = ch;
+    record.index = c.waiting.front().index;
+    record.entry = c.waiting.front().entry;
+    record.bufPath = c.bufPath;
+    record.ringSize = c.ringSize;
+    return true;
+}
+
+bool THandOver::Take(int ch, quint32 index, QString* error)
+{
+    Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    if (!ValidChannel(ch) || c.waiting.empty() || c.waiting.front().index != index)
+        return false;
+    c.waiting.pop_front();
+    c.packed = index;
+    ++c.takenSinceCut;
+    RecordedList::TListFile file(c.parPath);
+    bool ok = c.fileInStep && file.SetPacked(index);
+    if (ok && c.waiting.empty())
+        ok = file.CutToHeader(); // drained: the sections of the taken records go
+    c.bytesWritten += file.BytesWritten();
+    if (ok && !c.waiting.empty() && c.takenSinceCut >= MinTakenBeforeRewrite &&
+        c.takenSinceCut >= qint64(c.waiting.size()))
+        return rewriteList(c, error);
+    if (!ok)
+        return rewriteList(c, error);
+    return true;
+}
+
+bool THandOver::LoadList(int ch, QString* error)
+{
+    Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    RecordedList::TListContent content;
+    if (!ValidChannel(ch) || !RecordedList::Read(c.parPath, content, error))
+        return false;
+    // With nothing waiting the counters start again (a list can then never run out of numbers).
+    c.recorded = content.waiting.empty() ? 0 : content.recorded;
+    c.packed = content.waiting.empty() ? 0 : content.packed;
+    if (content.ringSize > 0)
+        c.ringSize = content.ringSize;
+    c.waiting.assign(content.waiting.begin(), content.waiting.end());
+    c.takenSinceCut = 0;
+    c.fileInStep = false; // rewritten in this program's layout at its next change
+    if (content.missing > 0 && error)
+        *error = QStringLiteral("%1 listed records of \"%2\" have no section").arg(content.missing).arg(c.parPath);
+    return true;
 }

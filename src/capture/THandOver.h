@@ -2,10 +2,18 @@
 // THandOver: everything capture and packing share about a channel's fresh recordings, in one object.
 //
 // Per channel 1..16: the channel buffer ring (".BUF", laid out as ChannelBuffer.h says), the recorded list
-// (".PAR", written and read as RecordedList.h says), their names and the in-memory record counters. The
-// recorder lists finished records here (TRecordLister), the switch writes into the buffers it names (TVAS,
-// through the sound card settings), and the packer takes the records. The pack form owns the one object of the
-// run; the capture side is given it.
+// (".PAR", written and read as RecordedList.h says), their names, the ring size and the record counters. The
+// recorder lists finished records here (TRecordLister), the switch opens the buffers it names and reports their
+// ring size (TVAS), and the packer takes the records. The pack form owns the one object of the run; the capture
+// side is given it.
+//
+// The waiting records of each channel are kept in memory as well as in the list file: listing and taking cost
+// the same however many records wait, and the file is what a later start recovers from. The list file is the
+// record of truth only across runs; while the program runs, a list that could not be written (full disk) still
+// hands its records on, and the next successful write brings the file back in step.
+//
+// Threads: every operation takes the channel's lock, so the recorder (user-interface thread) and the packer
+// (its own thread) can work at once, and names change only under that lock.
 
 #include "capture/ChannelBuffer.h"
 #include "capture/RecordedList.h"
@@ -13,28 +21,92 @@
 
 #include <QString>
 
+#include <array>
+#include <deque>
 #include <functional>
+#include <mutex>
+
+// A record handed to the packer, with everything it needs to read it (a copy, made under the channel's lock).
+struct THandedRecord {
+    int channel = 0;
+    quint32 index = 0; // k of "Record" + k
+    TRecordEntry entry;
+    QString bufPath;
+    qint64 ringSize = 0; // bytes of the buffer ring the position refers to (0: unknown)
+};
 
 class THandOver {
 public:
-    // Channel buffers and recorded lists, per channel 1..16 (index 0 unused): the folder of the channel's
-    // packed ring (Cfg.smpCBPath) + "VAS" + two-digit channel + ".BUF" / ".PAR".
-    ChannelArray<QString> BufPath{};
-    ChannelArray<QString> ParPath{};
-    // Records listed since the list was reset, and records the packer has taken.
-    ChannelArray<quint32> Recorded{};
-    ChannelArray<quint32> Packed{};
+    THandOver() = default;
+    THandOver(const THandOver&) = delete;
+    THandOver& operator=(const THandOver&) = delete;
 
-    // Builds the sixteen names (creating the folders), zeroes the counters and deletes every buffer and list.
-    void BuildBufferPaths();
-    // Deletes every channel's buffer and recorded list and zeroes the counters. A buffer that a running channel
-    // holds open (BufferInUse) is kept: the channel writes on into it and restarts it from its start.
-    void DeleteBuffers();
-    // Set by the owner of the voice activation switch: true while the channel holds its buffer file open.
-    std::function<bool(int channel)> BufferInUse;
-
-    // The folder of a channel's buffer and list, ending with '/'.
+    // The folder of a channel's buffer and list, ending with '/': the folder of the channel's packed ring
+    // (Cfg.smpCBPath), or the application home's "buf/".
     static QString ChannelFolder(int channel);
     static QString BufferFileName(const QString& folder, int channel);
     static QString ListFileName(const QString& folder, int channel);
+
+    // Builds the sixteen names (creating the folders) and resets every channel (ResetChannels). Records that
+    // wait in lists left by an earlier run are read first and handed to BeforeReset, so they can be packed
+    // before their buffers go.
+    void BuildBufferPaths();
+    // Deletes every channel's buffer and recorded list and zeroes the counters. A buffer that a running channel
+    // holds open (BufferInUse) is kept: the channel writes on into it and restarts it from its start. With
+    // keepWaiting, a channel whose records still wait keeps both files (a later start packs them).
+    void DeleteBuffers(bool keepWaiting = false);
+    // Set by the owner of the voice activation switch: true while the channel holds its buffer file open.
+    std::function<bool(int channel)> BufferInUse;
+    // Called by BuildBufferPaths before the files go, while the records of the lists found wait to be taken.
+    std::function<void()> BeforeReset;
+
+    QString BufPath(int ch) const;
+    QString ParPath(int ch) const;
+    // The switch opened the channel's buffer: its ring has this many bytes.
+    void SetRingSize(int ch, qint64 ringSize);
+    qint64 RingSize(int ch) const;
+
+    // Records listed since the list was reset, records the packer has taken, and records waiting.
+    quint32 Recorded(int ch) const;
+    quint32 Packed(int ch) const;
+    int Waiting(int ch) const;
+    int WaitingTotal() const;
+
+    // The recorder's side: record n = Recorded + 1 of the channel is complete in its buffer. It waits for the
+    // packer from now on; false (with the reason) when the list file could not be written.
+    bool ListRecord(int ch, const TRecordEntry& entry, QString* error = nullptr);
+
+    // The packer's side. Peek gives the oldest waiting record without taking it; Take consumes it (index must
+    // be the peeked one) and writes "Packed" into the list. A record the packer cannot store right now (full
+    // disk) is simply not taken and is peeked again later.
+    bool Peek(int ch, THandedRecord& record) const;
+    bool Take(int ch, quint32 index, QString* error = nullptr);
+
+    // Reads the channel's list file as it is now (records Packed + 1 .. Recorded) into the waiting records,
+    // replacing what was held for the channel. False when there is no list file.
+    bool LoadList(int ch, QString* error = nullptr);
+
+    // Bytes written into the channel's list file since it was last reset.
+    quint64 ListBytesWritten(int ch) const;
+
+private:
+    struct Channel {
+        mutable std::mutex lock;
+        QString bufPath;
+        QString parPath;
+        qint64 ringSize = 0;
+        quint32 recorded = 0;
+        quint32 packed = 0;
+        std::deque<RecordedList::TListedRecord> waiting;
+        qint64 takenSinceCut = 0;    // records taken whose sections are still in the file
+        bool fileInStep = true;      // false after a failed write: the next write rewrites the file whole
+        quint64 bytesWritten = 0;
+    };
+    static bool ValidChannel(int ch) { return ch >= 1 && ch <= MaxChannels; }
+    Channel& Ch(int ch) { return channels_[size_t(ValidChannel(ch) ? ch : 0)]; }
+    const Channel& Ch(int ch) const { return channels_[size_t(ValidChannel(ch) ? ch : 0)]; }
+    // Writes the channel's whole state into its list file (caller holds the lock).
+    bool rewriteList(Channel& c, QString* error);
+
+    std::array<Channel, MaxChannels + 1> channels_; // index 0 absorbs invalid numbers
 };

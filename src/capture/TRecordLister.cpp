@@ -35,14 +35,12 @@ void TRecordLister::ChannelSwitched(int ch, bool on)
 void TRecordLister::BufferReady(int ch, qint64 blockPos, qint64 blockSize)
 {
     const QString step = QStringLiteral("VASBufferReadyLeft");
-    THandOver* handOver = handOver_;
-    if (!ValidChannel(ch) || !handOver || handOver->ParPath[size_t(ch)].isEmpty()) {
-        const QString details = QStringLiteral("channel %1 has no recorded list").arg(ch);
-        ShowError(step, details);
+    if (!handOver_) {
+        ShowErrorAndJournal(step, QStringLiteral("channel %1 has no recorded list").arg(ch));
         return;
     }
-    const qint64 now = Now(ch);
-    const qint64 start = recordStartMs_[size_t(ch)];
+    const qint64 now = ValidChannel(ch) ? Now(ch) : 0;
+    const qint64 start = ValidChannel(ch) ? recordStartMs_[size_t(ch)] : 0;
     TRecordEntry entry;
     entry.pos = blockPos;
     entry.size = blockSize;
@@ -50,10 +48,9 @@ void TRecordLister::BufferReady(int ch, qint64 blockPos, qint64 blockSize)
     // Whole seconds from the start's second to the end's second: the next record of a cut conversation then
     // starts exactly where this one's start plus its length says.
     entry.lenSeconds = std::max<qint64>(0, now / 1000 - start / 1000);
-    const quint32 n = ++handOver->Recorded[size_t(ch)];
-    if (!RecordedList::WriteRecord(handOver->ParPath[size_t(ch)], n, entry)) {
-        const QString details = QStringLiteral("channel %1: cannot write %2").arg(ch).arg(handOver->ParPath[size_t(ch)]);
-        ShowError(step, details);
-    }
-    recordStartMs_[size_t(ch)] = now;
+    QString error;
+    if (!handOver_->ListRecord(ch, entry, &error))
+        ShowErrorAndJournal(step, error);
+    if (ValidChannel(ch))
+        recordStartMs_[size_t(ch)] = now;
 }

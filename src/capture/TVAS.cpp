@@ -1,5 +1,6 @@
 #include "capture/TVAS.h"
 
+#include "capture/THandOver.h"
 #include "platform/audio/AlsaDevices.h"
 #include "platform/audio/WaveDeviceFactory.h"
 #include "platform/clock/TClock.h"
@@ -172,6 +173,8 @@ void TVAS::OpenBuffer(int ch)
     if (c.stream)
         return;
     ComputeSizes(ch);
+    if (handOver_)
+        c.bufferName = handOver_->BufPath(ch);
     auto stream = std::make_unique<QFile>(c.bufferName);
     // Opened for reading and writing so an existing ring is kept (not truncated); the packer reads it through
     // handles of its own at the same time.
@@ -183,6 +186,9 @@ void TVAS::OpenBuffer(int ch)
     }
     c.stream = std::move(stream);
     c.ring.Reset();
+    // The packer reads the records listed from now on with this ring's size.
+    if (handOver_)
+        handOver_->SetRingSize(ch, c.ring.RingSize());
     c.pending.clear();
     c.pending.reserve(PendingBytes);
     c.writeErrorShown = false;

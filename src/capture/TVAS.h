@@ -23,6 +23,7 @@
 #include <vector>
 
 class TClock;
+class THandOver;
 
 class TVAS : public QObject {
     Q_OBJECT
@@ -59,6 +60,9 @@ public:
     void SetDeviceFactory(TWaveIn::DeviceFactory factory);
 
     bool WriteToFile = true;
+
+    // The hand-over of the run: it names the channel buffers and learns their ring sizes.
+    void SetHandOver(THandOver* handOver) { handOver_ = handOver; }
 
     void SetBufferName(int ch, const QString& name);
     QString BufferName(int ch) const { return Ch(ch).bufferName; }
@@ -131,6 +135,7 @@ private:
     void CloseBuffer(int ch);
 
     TClock* clock_;
+    THandOver* handOver_ = nullptr;
     int cardCount_;
     std::array<TWaveIn*, CardSlots> cards_{};
     std::array<TVirtualCardSpec, CardSlots> virtualCards_{};

@@ -182,6 +182,7 @@ void Tfrm_SvVX::SetHandOver(THandOver* handOver)
 {
     handOver_ = handOver;
     lister_.SetHandOver(handOver);
+    vas_->SetHandOver(handOver);
 }
 
 int Tfrm_SvVX::Mode(int ch) const
@@ -277,7 +278,6 @@ bool Tfrm_SvVX::SoundCardWarning()
 
 void Tfrm_SvVX::HandToSwitch()
 {
-    THandOver* handOver = handOver_;
     for (int k = 0; k < TVAS::CardSlots; ++k) {
         vas_->Card(k)->SetDeviceID(Settings.DevID[size_t(k)]);
         TVirtualCardSpec vcard = Settings.DevFile[size_t(k)];
@@ -286,8 +286,6 @@ void Tfrm_SvVX::HandToSwitch()
     }
     for (int ch = 1; ch <= MaxChannels; ++ch) {
         const auto c = size_t(ch);
-        if (handOver)
-            vas_->SetBufferName(ch, handOver->BufPath[c]);
         vas_->SetThreshold(ch, Settings.Sencitivity[c]);
         vas_->SetSectionMinutes(ch, Settings.SectSize[c]);
         vas_->SetSectionCount(ch, Settings.SectCount[c]);

@@ -21,6 +21,7 @@ void CaptureWorkspace::Prepare(int channels)
     for (int c = 1; c <= MaxChannels; ++c)
         Cfg.smpCBPath[size_t(c)] = root_ + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
     handOver_ = std::make_unique<THandOver>();
+    handOver_->BuildBufferPaths();
 }
 
 void CaptureWorkspace::TearDown()

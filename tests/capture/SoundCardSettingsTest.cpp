@@ -155,25 +155,24 @@ TEST_F(SoundCardSettings, ApplyingResetsBuffersAndListsAndRestartsRunningChannel
     vx_->ApplySettings();
     ASSERT_TRUE(vx_->VAS()->FileOpen(1));
     // Lists from before (a previous run, or records not packed yet) and a stopped channel's buffer.
-    RecordedList::WriteRecord(handOver_->ParPath[1], 1, TRecordEntry{0, 100, QDateTime::currentDateTime(), 1});
-    QFile(handOver_->BufPath[3]).open(QIODevice::WriteOnly);
-    handOver_->Recorded[1] = 1;
+    handOver_->ListRecord(1, TRecordEntry{0, 100, QDateTime::currentDateTime(), 1});
+    QFile(handOver_->BufPath(3)).open(QIODevice::WriteOnly);
     const int opensBefore = log_.opens;
 
     vx_->Settings.Sencitivity[1] = -20;
     vx_->ApplySettings();
-    EXPECT_FALSE(QFile::exists(handOver_->BufPath[3]));
+    EXPECT_FALSE(QFile::exists(handOver_->BufPath(3)));
     // The old entry is gone. Restarting the running channel switched it off first, which reports the empty
     // record it had open: the new list starts with it (the packer skips records of no bytes).
     TZnIniFile::DropCache();
     TRecordEntry first;
-    ASSERT_TRUE(RecordedList::ReadRecord(handOver_->ParPath[1], 1, first));
+    ASSERT_TRUE(RecordedList::ReadRecord(handOver_->ParPath(1), 1, first));
     EXPECT_EQ(first.size, 0);
-    EXPECT_EQ(RecordedList::RecordedCount(handOver_->ParPath[1]), 1u);
-    EXPECT_EQ(handOver_->Recorded[1], 1u);
+    EXPECT_EQ(RecordedList::RecordedCount(handOver_->ParPath(1)), 1u);
+    EXPECT_EQ(handOver_->Recorded(1), 1u);
     EXPECT_EQ(log_.opens, opensBefore + 1) << "the running channel was restarted";
     EXPECT_EQ(vx_->VAS()->CardOf(1)->GetThreshold(1), -20);
-    EXPECT_TRUE(QFile::exists(handOver_->BufPath[1])) << "and writes its buffer again from the start";
+    EXPECT_TRUE(QFile::exists(handOver_->BufPath(1))) << "and writes its buffer again from the start";
 }
 
 TEST_F(SoundCardSettings, SoundCardWarningIsShownOnceWhenCardsAreTooFew)

@@ -73,7 +73,7 @@ protected:
     {
         TZnIniFile::DropCache();
         std::vector<TRecordEntry> entries;
-        const QString list = handOver_->ParPath[size_t(ch)];
+        const QString list = handOver_->ParPath((ch));
         const quint32 n = RecordedList::RecordedCount(list);
         for (quint32 k = 1; k <= n; ++k) {
             TRecordEntry e;
@@ -87,7 +87,7 @@ protected:
     {
         const std::vector<TRecordEntry> listed = Listed(ch);
         ASSERT_EQ(listed.size(), expected.size()) << "channel " << ch;
-        EXPECT_EQ(handOver_->Recorded[size_t(ch)], quint32(expected.size()));
+        EXPECT_EQ(handOver_->Recorded((ch)), quint32(expected.size()));
         for (size_t k = 0; k < expected.size(); ++k) {
             EXPECT_EQ(listed[k].pos, expected[k].pos) << "channel " << ch << " Record" << k + 1;
             EXPECT_EQ(listed[k].size, expected[k].size) << "channel " << ch << " Record" << k + 1;
@@ -99,7 +99,7 @@ protected:
 
     QByteArray BufferBytes(int ch)
     {
-        QFile f(handOver_->BufPath[size_t(ch)]);
+        QFile f(handOver_->BufPath((ch)));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
