@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QScopeGuard>
 
 namespace {
 
@@ -166,10 +167,7 @@ void TRegDisp::DoCompleteSave()
 void TRegDisp::DoCfgDflt(TRegMaster* master)
 {
     takeOver(master);
-    struct Release {
-        TRegDisp* d;
-        ~Release() { d->release(); }
-    } r{this};
+    const auto done = qScopeGuard([this] { release(); });
     if (OnCfgDflt) {
         applyDefaultGeometry();
         OnCfgDflt();
@@ -179,10 +177,7 @@ void TRegDisp::DoCfgDflt(TRegMaster* master)
 void TRegDisp::DoCfgLoad(TRegMaster* master)
 {
     takeOver(master);
-    struct Release {
-        TRegDisp* d;
-        ~Release() { d->release(); }
-    } r{this};
+    const auto done = qScopeGuard([this] { release(); });
     if (ini_)
         SetAutoSave(ini_->ReadBool(CfgSection, AutoSaveKey, true));
     if (OnCfgLoad) {
@@ -194,10 +189,7 @@ void TRegDisp::DoCfgLoad(TRegMaster* master)
 void TRegDisp::DoCfgSave(TRegMaster* master)
 {
     takeOver(master);
-    struct Release {
-        TRegDisp* d;
-        ~Release() { d->release(); }
-    } r{this};
+    const auto done = qScopeGuard([this] { release(); });
     if (ini_)
         ini_->WriteBool(CfgSection, AutoSaveKey, AutoSaveOn());
     if (OnCfgSave) {
@@ -241,10 +233,7 @@ void TRegDisp::LoadNow()
     TZnIniFile ini(StUpCfg());
     ini_ = &ini;
     reg_ = &reg;
-    struct Release {
-        TRegDisp* d;
-        ~Release() { d->release(); }
-    } r{this};
+    const auto done = qScopeGuard([this] { release(); });
     if (OnCfgLoad) {
         loadGeometry();
         OnCfgLoad(this);
