@@ -22,6 +22,23 @@ TMaintenanceSwitch ParseMaintenanceSwitch(const QStringList& args)
     return TMaintenanceSwitch::None;
 }
 
+QStringList UnknownSwitchWarnings(const QStringList& args)
+{
+    QStringList warnings;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (!a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1String("--")))
+            continue;
+        if (i == 0 && ParseMaintenanceSwitch({a}) != TMaintenanceSwitch::None)
+            continue;
+        if (a.left(10).toUpper() == QLatin1String("-EMBEDDING"))
+            continue;
+        warnings << QStringLiteral("\"%1\" is no switch; it is taken as part of the file name of a normal start")
+                        .arg(a);
+    }
+    return warnings;
+}
+
 QString PasswordServerFile()
 {
     return TCApp::ExePath() + QStringLiteral("zn_o");

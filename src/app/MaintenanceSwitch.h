@@ -10,6 +10,10 @@ enum class TMaintenanceSwitch { None, Inst, Uninst, AutorunOn, AutorunOff, Resto
 // The switch named by the first argument (rebuilt like a file argument), or None for a normal start.
 TMaintenanceSwitch ParseMaintenanceSwitch(const QStringList& args);
 
+// Warnings for one-dash arguments that are neither a maintenance switch (first argument) nor "-EMBEDDING": such
+// an argument still counts as part of the command line's file name.
+QStringList UnknownSwitchWarnings(const QStringList& args);
+
 // Performs the switch: registers or unregisters the password server (started from the executable's folder,
 // not waited for), writes or removes the autostart entry, or writes the restore request. Failures are not
 // reported, as the installer that runs these does not look at them.

@@ -2,9 +2,12 @@
 //   --version   print the version text and end
 //   --help      print the usage and end
 //   --headless  run the core without widgets (QCoreApplication) until SIGINT/SIGTERM
+// Like the one-dash switches, the long options are compared without regard to case; an unknown long option
+// ends the program with exit code 2.
 // Without --headless the same core runs under a QApplication; the windows attach to the core objects
 // through TRunOptions::AttachViews.
 
+#include "app/MaintenanceSwitch.h"
 #include "app/RecorderRun.h"
 #include "platform/memory/ProcessMemory.h"
 
@@ -14,24 +17,39 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
+
+namespace {
+
+bool isOption(const QString& arg, const char* name)
+{
+    return arg.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     KeepFreedMemoryForReuse();
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (!arg.startsWith(QLatin1String("--")))
+            continue;
+        if (isOption(arg, "--version")) {
             std::printf("%s\n", RecorderVersionLine().toUtf8().constData());
             return 0;
         }
-        if (std::strcmp(argv[i], "--help") == 0) {
+        if (isOption(arg, "--help")) {
             std::printf("%s", RecorderUsage().toUtf8().constData());
             return 0;
         }
-        if (std::strcmp(argv[i], "--headless") == 0)
+        if (isOption(arg, "--headless")) {
             headless = true;
+            continue;
+        }
+        std::fprintf(stderr, "Sorva_VX: unknown option \"%s\" (see Sorva_VX --help)\n", argv[i]);
+        return 2;
     }
 
     std::unique_ptr<QCoreApplication> app;
@@ -44,9 +62,13 @@ int main(int argc, char* argv[])
     options.Headless = headless;
     const QStringList all = QCoreApplication::arguments().mid(1);
     for (const QString& a : all) {
-        if (a != QLatin1String("--headless"))
+        if (!isOption(a, "--headless"))
             options.Args.append(a);
     }
+    // A one-dash argument that is no switch is still taken as part of a file name, as it always was; it is
+    // reported so that a mistyped switch does not go unnoticed.
+    for (const QString& warning : UnknownSwitchWarnings(options.Args))
+        std::fprintf(stderr, "Sorva_VX: %s\n", warning.toLocal8Bit().constData());
     // The windows attach here once they exist.
     options.AttachViews = nullptr;
     // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.

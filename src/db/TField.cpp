@@ -4,7 +4,9 @@
 #include "db/DbErrors.h"
 #include "db/TPVXDataSource.h"
 #include "db/TTableFields.h"
+#include "shell/kernel/OleDate.h"
 
+#include <cmath>
 #include <cstring>
 
 static std::bitset<256> charSet(const char* chars)
@@ -178,6 +180,50 @@ bool TField::store(const TVariant& value)
     if (ok)
         std::memcpy(p, &d, 8);
     return true; // a double or date that did not convert leaves the bytes but still writes the record back
+}
+
+bool TField::Converts(const TVariant& value, QString* why) const
+{
+    auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (value.IsNull() || (value.IsString() && m_type != ftString && value.ToString().trimmed().isEmpty()))
+        return true;
+    if (m_type == ftString) {
+        const qsizetype bytes = value.ToUtf8().size();
+        if (bytes > qsizetype(FieldSize))
+            return refuse(QStringLiteral("takes at most %1 bytes; the text has %2").arg(FieldSize).arg(bytes));
+        return true;
+    }
+    if (IsIntegerType(m_type)) {
+        const int64_t low = m_type == ftInteger ? INT32_MIN : 0;
+        const int64_t high = m_type == ftByte    ? 255
+                             : m_type == ftWord  ? 65535
+                             : m_type == ftDWORD ? int64_t(UINT32_MAX)
+                                                 : int64_t(INT32_MAX);
+        int64_t v = 0;
+        if (!value.ToInt64(v) || v < low || v > high)
+            return refuse(QStringLiteral("takes whole numbers from %1 to %2").arg(low).arg(high));
+        return true;
+    }
+    double d = 0.0;
+    const bool parsed = value.IsString() && m_type != ftDouble
+                            ? DateTimeFormat::Parse(value.ToString(), m_type, d)
+                            : value.ToDouble(d) && std::isfinite(d);
+    switch (m_type) {
+    case ftDouble:
+        return parsed || refuse(QStringLiteral("takes a number"));
+    case ftTime:
+        if (!parsed || d < 0.0 || d >= 1.0)
+            return refuse(QStringLiteral("takes a time \"hh:mm:ss\" or a fraction of a day from 0 to below 1"));
+        return true;
+    default: // a date, with or without its time
+        if (!parsed || d < kOleFirstDate || d >= kOleEndDate)
+            return refuse(QStringLiteral("takes a date of the years 100 to 9999 (\"yyyy-mm-dd hh:mm:ss\" or an OLE date number)"));
+        return true;
+    }
 }
 
 void TField::SetValue(const TVariant& value)

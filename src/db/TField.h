@@ -33,6 +33,11 @@ public:
     // Converts and stores the value; with the list's AutoWrite the record is written back. Never raises for a
     // value that does not convert (the field then keeps its bytes).
     void SetValue(const TVariant& value);
+    // Whether SetValue would store the value as it stands, checked before anything is written (the command line,
+    // an in-place edit): an integer within the field's width, a finite number, a date of the calendar (years
+    // 100..9999), a time or length of less than a day and not negative, a text that fits FieldSize bytes (UTF-8).
+    // An empty text converts (to 0). When it does not, *why (if given) says why, to follow the field's name.
+    bool Converts(const TVariant& value, QString* why = nullptr) const;
     // The value as a double; EConvertTypeError for a text field.
     double AsFloat() const;
     // The value as text for people (numbers in decimal with the point, dates with DisplayFormat).

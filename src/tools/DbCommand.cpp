@@ -40,12 +40,15 @@ const char kUsage[] =
     "set     changes fields of a live record.  delete  deletes live records.\n"
     "check   exits 0 when the table and its record map open cleanly and agree, 1 with the error.\n"
     "\n"
+    "Every value is checked against its field before anything is written: numbers within the field's width,\n"
+    "dates of the years 100 to 9999, times and lengths from 0 to below one day, texts that fit the field.\n"
+    "table and csv show a line break, a tab or a backslash inside a value as \\n, \\r, \\t, \\\\.\n"
+    "A file whose name starts with '-' goes after \"--\": sorvactl db info -- -odd.cds\n"
+    "\n"
     "Tables held for writing by the recorder are read (list, info, check) but not changed.\n"
     "Exit codes: 0 success, 1 bad data, 2 bad usage.\n";
 
-struct UsageError {
-    QString text;
-};
+using UsageError = ToolUsageError;
 struct DataError {
     QString text;
 };
@@ -85,9 +88,40 @@ QString dateFormatOf(TFieldTypes type)
     }
 }
 
-// Field=Value pairs checked against the fields before anything is written.
+// A value as one line of text: line breaks, tabs and other control characters escaped, and the backslash
+// itself, so that the escapes read back unambiguously.
+QString oneLine(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+// A value for an error line: one line, and a long one cut.
+QString shownValue(const QString& value)
+{
+    const QString line = oneLine(value);
+    return line.size() <= 60 ? line : line.left(57) + QStringLiteral("...");
+}
+
+// Field=Value pairs, each checked against its field before anything is written. At least one is needed.
 std::vector<std::pair<TField*, TVariant>> parseAssignments(const TTableFields& fields, const QStringList& args)
 {
+    if (args.isEmpty())
+        throw UsageError{QStringLiteral("no Field=Value given")};
     std::vector<std::pair<TField*, TVariant>> out;
     for (const QString& arg : args) {
         const qsizetype eq = arg.indexOf(QLatin1Char('='));
@@ -96,24 +130,11 @@ std::vector<std::pair<TField*, TVariant>> parseAssignments(const TTableFields& f
         TField* f = fields.FieldByName(arg.left(eq));
         if (!f)
             throw UsageError{QStringLiteral("unknown field \"%1\"").arg(arg.left(eq))};
-        const QString value = arg.mid(eq + 1);
-        bool ok = true;
-        if (IsIntegerType(f->FieldType())) {
-            const qlonglong v = value.trimmed().toLongLong(&ok);
-            const qlonglong low = f->FieldType() == ftInteger ? INT32_MIN : 0;
-            const qlonglong high = f->FieldType() == ftByte ? 255 : f->FieldType() == ftWord ? 65535
-                                   : f->FieldType() == ftInteger ? INT32_MAX : qlonglong(UINT32_MAX);
-            ok = value.trimmed().isEmpty() || (ok && v >= low && v <= high);
-        } else if (f->FieldType() == ftDouble) {
-            value.trimmed().toDouble(&ok);
-            ok = ok || value.trimmed().isEmpty();
-        } else if (IsDateTimeType(f->FieldType())) {
-            double d = 0;
-            ok = value.trimmed().isEmpty() || DateTimeFormat::Parse(value, f->FieldType(), d);
-        }
-        if (!ok)
-            throw UsageError{QStringLiteral("\"%1\" is no value for the field %2").arg(value, f->FieldName)};
-        out.emplace_back(f, TVariant(value));
+        const TVariant value(arg.mid(eq + 1));
+        QString why;
+        if (!f->Converts(value, &why))
+            throw UsageError{QStringLiteral("\"%1\" is no value for the field %2, which %3").arg(shownValue(arg.mid(eq + 1)), f->FieldName, why)};
+        out.emplace_back(f, value);
     }
     return out;
 }
@@ -133,8 +154,15 @@ void requireLive(TPVXDataSource& ds, int64_t recNo)
         throw DataError{QStringLiteral("record %1 is not a live record of '%2'").arg(recNo).arg(ds.FullPath())};
 }
 
-int cmdCreate(const QStringList& a)
+// The operands of a subcommand without options.
+QStringList operands(const QStringList& args)
 {
+    return ParseToolArgs(args, {}).operands;
+}
+
+int cmdCreate(const QStringList& args)
+{
+    const QStringList a = operands(args);
     if (a.size() != 1)
         throw UsageError{QStringLiteral("db create takes one file")};
     Table t(a[0], false, true);
@@ -146,8 +174,9 @@ int cmdCreate(const QStringList& a)
     return ToolOk;
 }
 
-int cmdInfo(const QStringList& a)
+int cmdInfo(const QStringList& args)
 {
+    const QStringList a = operands(args);
     if (a.size() != 1)
         throw UsageError{QStringLiteral("db info takes one file")};
     Table t(a[0], true, false);
@@ -208,59 +237,51 @@ int cmdInfo(const QStringList& a)
     return ToolOk;
 }
 
-QString csvQuote(const QString& s)
+// ---- db list: options, the view, and one writer per format ----
+
+struct ListOptions {
+    QString file;
+    QString filter;
+    bool hasFilter = false;
+    QString sort;
+    bool desc = false;
+    QString format = QStringLiteral("table");
+};
+
+ListOptions parseListOptions(const QStringList& args)
 {
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))
-        && !s.contains(QLatin1Char('\r')))
-        return s;
-    QString q = s;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    const ToolArgs parsed = ParseToolArgs(args, {QStringLiteral("--filter"), QStringLiteral("--sort"), QStringLiteral("--format")},
+                                          {QStringLiteral("--desc")});
+    if (parsed.operands.isEmpty())
+        throw UsageError{QStringLiteral("db list needs a file")};
+    if (parsed.operands.size() > 1)
+        throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(parsed.operands[1])};
+    ListOptions o;
+    o.file = parsed.operands[0];
+    o.hasFilter = parsed.values.contains(QStringLiteral("--filter"));
+    o.filter = parsed.values.value(QStringLiteral("--filter"));
+    o.sort = parsed.values.value(QStringLiteral("--sort"));
+    o.desc = parsed.flags.contains(QStringLiteral("--desc"));
+    o.format = parsed.values.value(QStringLiteral("--format"), o.format);
+    if (o.format != QLatin1String("table") && o.format != QLatin1String("csv") && o.format != QLatin1String("json"))
+        throw UsageError{QStringLiteral("unknown format \"%1\" (table, csv or json)").arg(o.format)};
+    return o;
 }
 
-int cmdList(const QStringList& a)
+// The cursor over the table with the sort and the filter of the options; date fields show as ISO texts.
+void openListView(TPVXTable& view, Table& t, const ListOptions& o)
 {
-    QString file, filter, sort, format = QStringLiteral("table");
-    bool desc = false, hasFilter = false;
-    for (int i = 0; i < a.size(); ++i) {
-        const QString& arg = a[i];
-        auto next = [&]() {
-            if (i + 1 >= a.size())
-                throw UsageError{QStringLiteral("%1 needs a value").arg(arg)};
-            return a[++i];
-        };
-        if (arg == QLatin1String("--filter")) {
-            filter = next();
-            hasFilter = true;
-        } else if (arg == QLatin1String("--sort")) {
-            sort = next();
-        } else if (arg == QLatin1String("--desc")) {
-            desc = true;
-        } else if (arg == QLatin1String("--format")) {
-            format = next();
-        } else if (arg.startsWith(QLatin1String("--")) || !file.isEmpty()) {
-            throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(arg)};
-        } else {
-            file = arg;
-        }
-    }
-    if (file.isEmpty())
-        throw UsageError{QStringLiteral("db list needs a file")};
-    if (format != QLatin1String("table") && format != QLatin1String("csv") && format != QLatin1String("json"))
-        throw UsageError{QStringLiteral("unknown format \"%1\" (table, csv or json)").arg(format)};
-    Table t(file, true, false);
     t.open(true);
-    TPVXTable view;
     view.SetDataSource(t.ds.get());
     view.SetActive(true);
-    if (!sort.isEmpty()) {
-        if (view.Fields().IndexOf(sort) < 0)
-            throw UsageError{QStringLiteral("unknown field \"%1\"").arg(sort)};
-        view.SetIndexName(sort);
+    if (!o.sort.isEmpty()) {
+        if (view.Fields().IndexOf(o.sort) < 0)
+            throw UsageError{QStringLiteral("unknown field \"%1\"").arg(o.sort)};
+        view.SetIndexName(o.sort);
     }
-    view.SetSortDirection(desc ? sdDescending : sdAscending);
-    if (hasFilter) {
-        view.SetFilterText(filter);
+    view.SetSortDirection(o.desc ? sdDescending : sdAscending);
+    if (o.hasFilter) {
+        view.SetFilterText(o.filter);
         view.SetFiltered(true);
         if (!view.FilterErrors().isEmpty())
             throw UsageError{view.FilterErrors().join(QStringLiteral("; "))};
@@ -269,7 +290,36 @@ int cmdList(const QStringList& a)
     for (int i = 0; i < fields.Count(); ++i)
         if (IsDateTimeType(fields[i]->FieldType()))
             fields[i]->DisplayFormat = dateFormatOf(fields[i]->FieldType());
+}
 
+// An array of objects with raw values and "RecNo".
+QString jsonRows(TPVXTable& view)
+{
+    TTableFields& fields = view.RowFields();
+    QJsonArray rows;
+    for (int pos = 0; pos < view.OrderCount(); ++pos) {
+        view.ReadRow(pos);
+        QJsonObject row;
+        row.insert(QStringLiteral("RecNo"), qint64(fields.RecNo));
+        for (int i = 0; i < fields.Count(); ++i) {
+            const TVariant v = fields[i]->Value();
+            if (fields[i]->FieldType() == ftString) {
+                row.insert(fields[i]->FieldName, v.ToString());
+            } else {
+                double d = 0;
+                v.ToDouble(d);
+                row.insert(fields[i]->FieldName, d);
+            }
+        }
+        rows.append(row);
+    }
+    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented));
+}
+
+// The header and one row per record of display texts, each one line.
+QList<QStringList> textRows(TPVXTable& view)
+{
+    TTableFields& fields = view.RowFields();
     auto displayOf = [&](int i) {
         try {
             return fields[i]->DisplayText();
@@ -277,27 +327,6 @@ int cmdList(const QStringList& a)
             return fields[i]->Value().ToString();
         }
     };
-    if (format == QLatin1String("json")) {
-        QJsonArray rows;
-        for (int pos = 0; pos < view.OrderCount(); ++pos) {
-            view.ReadRow(pos);
-            QJsonObject row;
-            row.insert(QStringLiteral("RecNo"), qint64(fields.RecNo));
-            for (int i = 0; i < fields.Count(); ++i) {
-                const TVariant v = fields[i]->Value();
-                if (fields[i]->FieldType() == ftString) {
-                    row.insert(fields[i]->FieldName, v.ToString());
-                } else {
-                    double d = 0;
-                    v.ToDouble(d);
-                    row.insert(fields[i]->FieldName, d);
-                }
-            }
-            rows.append(row);
-        }
-        ToolOut(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented)));
-        return ToolOk;
-    }
     QList<QStringList> table;
     QStringList header{QStringLiteral("RecNo")};
     for (int i = 0; i < fields.Count(); ++i)
@@ -307,37 +336,70 @@ int cmdList(const QStringList& a)
         view.ReadRow(pos);
         QStringList row{QString::number(fields.RecNo)};
         for (int i = 0; i < fields.Count(); ++i)
-            row << displayOf(i);
+            row << oneLine(displayOf(i));
         table << row;
     }
+    return table;
+}
+
+QString csvQuote(const QString& s)
+{
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')))
+        return s;
+    QString q = s;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString csvText(const QList<QStringList>& table)
+{
     QString out;
-    if (format == QLatin1String("csv")) {
-        for (const QStringList& row : table) {
-            QStringList cells;
-            for (const QString& c : row)
-                cells << csvQuote(c);
-            out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-        }
-    } else {
-        std::vector<qsizetype> widths(size_t(header.size()), 0);
-        for (const QStringList& row : table)
-            for (int i = 0; i < row.size(); ++i)
-                widths[size_t(i)] = std::max(widths[size_t(i)], row[i].size());
-        for (const QStringList& row : table) {
-            QStringList cells;
-            for (int i = 0; i < row.size(); ++i)
-                cells << row[i].leftJustified(widths[size_t(i)]);
-            out += cells.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
-        }
+    for (const QStringList& row : table) {
+        QStringList cells;
+        for (const QString& c : row)
+            cells << csvQuote(c);
+        out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
-    ToolOut(out);
+    return out;
+}
+
+// Columns padded to their widest cell, two spaces apart.
+QString alignedText(const QList<QStringList>& table)
+{
+    std::vector<qsizetype> widths(size_t(table.first().size()), 0);
+    for (const QStringList& row : table)
+        for (int i = 0; i < row.size(); ++i)
+            widths[size_t(i)] = std::max(widths[size_t(i)], row[i].size());
+    QString out;
+    for (const QStringList& row : table) {
+        QStringList cells;
+        for (int i = 0; i < row.size(); ++i)
+            cells << row[i].leftJustified(widths[size_t(i)]);
+        out += cells.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
+    }
+    return out;
+}
+
+int cmdList(const QStringList& args)
+{
+    const ListOptions o = parseListOptions(args);
+    Table t(o.file, true, false);
+    TPVXTable view;
+    openListView(view, t, o);
+    if (o.format == QLatin1String("json"))
+        ToolOut(jsonRows(view));
+    else if (o.format == QLatin1String("csv"))
+        ToolOut(csvText(textRows(view)));
+    else
+        ToolOut(alignedText(textRows(view)));
     return ToolOk;
 }
 
-int cmdAppend(const QStringList& a)
+int cmdAppend(const QStringList& args)
 {
-    if (a.size() < 1)
-        throw UsageError{QStringLiteral("db append needs a file")};
+    const QStringList a = operands(args);
+    if (a.size() < 2)
+        throw UsageError{QStringLiteral("db append needs a file and Field=Value")};
     Table t(a[0], false, false);
     t.open(true);
     t.requireWritable();
@@ -364,8 +426,9 @@ int cmdAppend(const QStringList& a)
     return ToolOk;
 }
 
-int cmdSet(const QStringList& a)
+int cmdSet(const QStringList& args)
 {
+    const QStringList a = operands(args);
     if (a.size() < 3)
         throw UsageError{QStringLiteral("db set needs a file, a record number and Field=Value")};
     const int64_t recNo = parseRecNo(a[1]);
@@ -384,8 +447,9 @@ int cmdSet(const QStringList& a)
     return ToolOk;
 }
 
-int cmdDelete(const QStringList& a)
+int cmdDelete(const QStringList& args)
 {
+    const QStringList a = operands(args);
     if (a.size() < 2)
         throw UsageError{QStringLiteral("db delete needs a file and record numbers")};
     std::vector<int64_t> recNos;
@@ -401,8 +465,9 @@ int cmdDelete(const QStringList& a)
     return ToolOk;
 }
 
-int cmdCheck(const QStringList& a)
+int cmdCheck(const QStringList& args)
 {
+    const QStringList a = operands(args);
     if (a.size() != 1)
         throw UsageError{QStringLiteral("db check takes one file")};
     Table t(a[0], true, false);

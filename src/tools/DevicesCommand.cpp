@@ -15,17 +15,30 @@ namespace {
 
 int run(const QStringList& args)
 {
-    QString configFile;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--config") && i + 1 < args.size()) {
-            configFile = args[++i];
-        } else {
-            ToolError(QStringLiteral("devices: unknown argument \"%1\" (see sorvactl devices --help)").arg(args[i]));
+    const ToolArgs parsed = ParseToolArgs(args, {QStringLiteral("--config")});
+    if (!parsed.operands.isEmpty()) {
+        ToolError(QStringLiteral("devices: unexpected argument \"%1\" (see sorvactl devices --help)").arg(parsed.operands[0]));
+        return ToolBadUsage;
+    }
+    QString configFile = parsed.values.value(QStringLiteral("--config"));
+    if (parsed.values.contains(QStringLiteral("--config"))) {
+        // A file named on the command line must be there: defaults would hide a mistyped name.
+        if (configFile.isEmpty()) {
+            ToolError(QStringLiteral("devices: --config needs a file name"));
             return ToolBadUsage;
         }
-    }
-    if (configFile.isEmpty())
+        const QFileInfo named(configFile);
+        if (!named.exists()) {
+            ToolError(QStringLiteral("devices: the configuration file \"%1\" does not exist").arg(configFile));
+            return ToolBadData;
+        }
+        if (!named.isFile()) {
+            ToolError(QStringLiteral("devices: \"%1\" is not a regular file").arg(configFile));
+            return ToolBadData;
+        }
+    } else {
         configFile = AppPaths::AppHome() + QStringLiteral("Sorva_VX.CFQ");
+    }
 
     const QList<TCaptureDeviceInfo> devices = CaptureDevices();
     ToolOut(QStringLiteral("Capture devices: %1\n").arg(devices.size()));
@@ -86,7 +99,8 @@ const bool registered = RegisterToolCommand(
                     "and the eight card slots of the configuration file (default: the application home's\n"
                     "Sorva_VX.CFQ): the device each slot uses, or its virtual card (\"DevFile\" + slot) with\n"
                     "its pace (\"DevFileSpeed\": 1 real time, 0 fast) and loop (\"DevFileLoop\").\n"
-                    "Exit code 1 when a virtual card's file cannot be used.\n"),
+                    "Exit code 1 when a virtual card's file cannot be used or the file named by --config\n"
+                    "does not exist (a missing default file gives the defaults).\n"),
      run});
 
 } // namespace

@@ -11,39 +11,24 @@
 
 namespace {
 
-// Options of the form "--name value" after the positional arguments; false on an unknown or valueless option.
-bool parseOptions(const QStringList& args, int firstOption, const QStringList& known, QMap<QString, QString>& values,
-                  QString* error)
-{
-    for (int i = firstOption; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (!known.contains(a)) {
-            *error = QStringLiteral("unknown option \"%1\"").arg(a);
-            return false;
-        }
-        if (i + 1 >= args.size()) {
-            *error = QStringLiteral("option %1 needs a value").arg(a);
-            return false;
-        }
-        values[a] = args[++i];
-    }
-    return true;
-}
-
-// Two positional arguments (IN OUT), then known options; on anything else the usage or the error goes to
-// stderr and the result is false.
-bool parseCommandLine(const QStringList& args, const QString& usage, const QStringList& known,
+// Two operands (IN OUT) and the known valued options; on anything else the usage or the error goes to stderr
+// and the result is false. The operands end up in args[0] and args[1] of the caller's copy.
+bool parseCommandLine(QStringList& args, const QString& usage, const QStringList& known,
                       QMap<QString, QString>& options)
 {
-    if (args.size() < 2 || args[0].startsWith(QLatin1String("--")) || args[1].startsWith(QLatin1String("--"))) {
+    ToolArgs parsed;
+    try {
+        parsed = ParseToolArgs(args, known);
+    } catch (const ToolUsageError& e) {
+        ToolError(e.text);
+        return false;
+    }
+    if (parsed.operands.size() != 2) {
         ToolError(usage);
         return false;
     }
-    QString error;
-    if (!parseOptions(args, 2, known, options, &error)) {
-        ToolError(error);
-        return false;
-    }
+    options = parsed.values;
+    args = parsed.operands;
     return true;
 }
 
@@ -57,7 +42,7 @@ bool toInt(const QString& text, qint64 lo, qint64 hi, qint64* value)
     return true;
 }
 
-int runPack(const QStringList& args)
+int runPack(QStringList args)
 {
     QMap<QString, QString> opt;
     if (!parseCommandLine(args, QStringLiteral("usage: sorvactl pack IN.wav OUT.s7w --method 0..5 [--quality Q]"),
@@ -131,7 +116,7 @@ int runPack(const QStringList& args)
     return ToolOk;
 }
 
-int runUnpack(const QStringList& args)
+int runUnpack(QStringList args)
 {
     QMap<QString, QString> opt;
     if (!parseCommandLine(args, QStringLiteral("usage: sorvactl unpack IN OUT.wav [--ring-records N] [--pos BYTES]"),

@@ -38,6 +38,45 @@ void ToolOut(const QString& text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
+ToolArgs ParseToolArgs(const QStringList& args, const QStringList& valued, const QStringList& flags)
+{
+    ToolArgs out;
+    bool optionsEnd = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (!optionsEnd && a == QLatin1String("--")) {
+            optionsEnd = true;
+        } else if (!optionsEnd && a.startsWith(QLatin1Char('-'))) {
+            if (flags.contains(a)) {
+                out.flags.insert(a);
+            } else if (valued.contains(a)) {
+                if (i + 1 >= args.size())
+                    throw ToolUsageError{QStringLiteral("option %1 needs a value").arg(a)};
+                out.values[a] = args[++i];
+            } else {
+                throw ToolUsageError{
+                    QStringLiteral("unknown option \"%1\" (a file whose name starts with '-' goes after \"--\")").arg(a)};
+            }
+        } else if (a.isEmpty()) {
+            throw ToolUsageError{QStringLiteral("an empty argument is no file name and no value")};
+        } else {
+            out.operands << a;
+        }
+    }
+    return out;
+}
+
+bool AsksForHelp(const QStringList& args)
+{
+    for (const QString& a : args) {
+        if (a == QLatin1String("--"))
+            return false;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            return true;
+    }
+    return false;
+}
+
 static QString helpText()
 {
     QString text = QStringLiteral("Usage: sorvactl COMMAND [ARGS...]\n"
@@ -68,11 +107,17 @@ int main(int argc, char** argv)
     }
     for (const auto& c : ToolCommands()) {
         if (c.name == first) {
-            if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+            // Help anywhere on the line (also after a subcommand) prints the usage and changes nothing.
+            if (AsksForHelp(args)) {
                 ToolOut(c.usage);
                 return ToolOk;
             }
-            return c.run(args);
+            try {
+                return c.run(args);
+            } catch (const ToolUsageError& e) {
+                ToolError(e.text);
+                return ToolBadUsage;
+            }
         }
     }
     ToolError(QStringLiteral("unknown command \"%1\" (see sorvactl --help)").arg(first));

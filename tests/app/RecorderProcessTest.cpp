@@ -139,6 +139,28 @@ TEST_F(Recorder, VersionAndHelp)
     EXPECT_FALSE(QFile::exists(cfq()));
 }
 
+TEST_F(Recorder, LongOptionsIgnoreCaseAndUnknownOnesAreReported)
+{
+    QByteArray out, err;
+    ASSERT_EQ(run({QStringLiteral("--Version")}, &out), 0);
+    EXPECT_TRUE(out.startsWith("Sorvane-VX ver.4.01")) << out.constData();
+    ASSERT_EQ(run({QStringLiteral("--HELP")}, &out), 0);
+    EXPECT_TRUE(out.contains("--headless"));
+    EXPECT_EQ(run({QStringLiteral("--headles")}, &out, &err), 2);
+    EXPECT_TRUE(err.contains("unknown option \"--headles\"")) << err.constData();
+    EXPECT_FALSE(QFile::exists(cfq()));
+
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env_);
+    p->start(Binary, {QStringLiteral("--HEADLESS")});
+    while (!out.contains("running") && p->waitForReadyRead(WaitMs))
+        out += p->readAllStandardOutput();
+    ASSERT_TRUE(out.contains("running")) << out.constData();
+    running_.push_back(std::move(p));
+    ASSERT_EQ(terminate(running_.back().get()), 0);
+    EXPECT_TRUE(journal().contains("Exit"));
+}
+
 TEST_F(Recorder, HeadlessRunWritesRunAndExitAndSavesEveryKey)
 {
     QProcess* p = startHeadless();
@@ -265,6 +287,7 @@ TEST_F(Recorder, ArgumentThatOnlyBeginsWithASwitchIsANormalStart)
 {
     QProcess* p = startHeadless({QStringLiteral("-RESTOREX")});
     ASSERT_EQ(terminate(p), 0);
+    EXPECT_TRUE(p->readAllStandardError().contains("\"-RESTOREX\" is no switch"));
     EXPECT_FALSE(QFile::exists(home_ + QStringLiteral("Kelp.err")));
     EXPECT_TRUE(QFile::exists(cfq()));
 }

@@ -92,6 +92,39 @@ TEST_F(DbTest, IntegerFieldsStoreTheLowBytes)
     }
 }
 
+TEST_F(DbTest, ConvertsTellsWhatSetValueWouldStoreAsItStands)
+{
+    TTableFields fields;
+    for (const auto& [name, type] : {std::pair{"B", ftByte}, {"W", ftWord}, {"D", ftDWORD}, {"I", ftInteger},
+                                     {"F", ftDouble}, {"S", ftString}, {"DT", ftTimeDate}, {"T", ftTime}, {"Da", ftDate}})
+        fields.Add(QLatin1String(name), type, type == ftString ? 4 : 0);
+    struct Case {
+        const char* field;
+        TVariant value;
+        bool converts;
+    };
+    const Case cases[] = {
+        {"B", TVariant("255"), true},          {"B", TVariant("256"), false},        {"B", TVariant("-1"), false},
+        {"W", TVariant(int32_t(65535)), true}, {"W", TVariant(int32_t(65536)), false},
+        {"D", TVariant("4294967295"), true},   {"D", TVariant("4294967296"), false},
+        {"I", TVariant("-2147483648"), true},  {"I", TVariant("2147483648"), false}, {"I", TVariant("x"), false},
+        {"I", TVariant(""), true},             {"F", TVariant("1e300"), true},       {"F", TVariant("nan"), false},
+        {"S", TVariant("abcd"), true},         {"S", TVariant("abcde"), false},      {"S", TVariant("\xc3\xa4\xc3\xa4"), true},
+        {"S", TVariant("a\xc3\xa4\xc3\xa4"), false},
+        {"DT", TVariant("2004-01-01 12:00:00"), true}, {"DT", TVariant(1e308), false}, {"DT", TVariant("-1e9"), false},
+        {"DT", TVariant(-657434.0), true},     {"DT", TVariant(2958466.0), false},   {"DT", TVariant("someday"), false},
+        {"Da", TVariant("9999-12-31"), true},  {"Da", TVariant(3e6), false},
+        {"T", TVariant("23:59:59"), true},     {"T", TVariant(0.0), true},           {"T", TVariant(-0.5), false},
+        {"T", TVariant("1e300"), false},       {"T", TVariant(1.0), false},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        EXPECT_EQ(fields.FieldByName(QLatin1String(c.field))->Converts(c.value, &why), c.converts)
+            << c.field << " = " << c.value.ToUtf8().constData();
+        EXPECT_EQ(why.isEmpty(), c.converts) << c.field << ": " << why.toStdString();
+    }
+}
+
 TEST_F(DbTest, TextFieldsFillOrCutWithoutTerminator)
 {
     auto ds = source();

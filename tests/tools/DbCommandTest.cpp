@@ -182,3 +182,83 @@ TEST_F(DbCommandTest, TableHeldByAnotherProcessIsReadButNotChanged)
     EXPECT_TRUE(r.err.contains(QStringLiteral("held for writing")));
     EXPECT_EQ(sorvactl({QStringLiteral("check"), table}).code, 0);
 }
+
+TEST_F(DbCommandTest, HelpEmptyNamesAndDashNamesChangeNothing)
+{
+    const QString dashTable = tmp.path() + QStringLiteral("/-t.cds");
+    struct Case {
+        QStringList args;
+        int code;
+        const char* message; // in stdout for code 0, else in stderr
+    };
+    const Case cases[] = {
+        {{QStringLiteral("create"), QString()}, 2, "empty argument"},
+        {{QStringLiteral("info"), QString()}, 2, "empty argument"},
+        {{QStringLiteral("list"), QString()}, 2, "empty argument"},
+        {{QStringLiteral("append"), QString(), QStringLiteral("Chanel=1")}, 2, "empty argument"},
+        {{QStringLiteral("delete"), table, QString()}, 2, "empty argument"},
+        {{QStringLiteral("check"), QString()}, 2, "empty argument"},
+        {{QStringLiteral("create"), QStringLiteral("--help")}, 0, "Usage: sorvactl db"},
+        {{QStringLiteral("append"), table, QStringLiteral("--help")}, 0, "Usage: sorvactl db"},
+        {{QStringLiteral("delete"), table, QStringLiteral("0"), QStringLiteral("-h")}, 0, "Usage: sorvactl db"},
+        {{QStringLiteral("append"), table}, 2, "Field=Value"},
+        {{QStringLiteral("create"), dashTable.section(QLatin1Char('/'), -1)}, 2, "after \"--\""},
+        {{QStringLiteral("append"), table, QStringLiteral("--"), QStringLiteral("Chanel=1")}, 0, "3"},
+        {{QStringLiteral("create"), QStringLiteral("--"), dashTable}, 0, "created"},
+    };
+    for (const Case& c : cases) {
+        const Result r = sorvactl(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE((c.code == 0 ? r.out : r.err).contains(QLatin1String(c.message)))
+            << c.args.join(QLatin1Char(' ')).toStdString() << ": " << r.out.toStdString() << r.err.toStdString();
+    }
+    // Help was never taken for a table name, and only the append after "--" added a row.
+    EXPECT_FALSE(QFile::exists(QStringLiteral("--help.cds")));
+    EXPECT_FALSE(QFile::exists(tmp.path() + QStringLiteral("/--help.cds")));
+    EXPECT_TRUE(QFile::exists(dashTable));
+    EXPECT_EQ(listJson({}).size(), 4);
+}
+
+TEST_F(DbCommandTest, ValuesAFieldCannotMeanAreRefusedBeforeAnythingIsWritten)
+{
+    const QByteArray before = [&] {
+        QFile f(table);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString longComment(41, QLatin1Char('c'));
+    for (const QString& value : {QStringLiteral("StartTime=1e308"), QStringLiteral("StartTime=-1e9"),
+                                 QStringLiteral("StartTime=inf"), QStringLiteral("LenTime=1e300"),
+                                 QStringLiteral("LenTime=-0.5"), QStringLiteral("LenTime=1"),
+                                 QStringLiteral("Chanel=2147483648"), QStringLiteral("Comment=") + longComment}) {
+        for (const QStringList& args : {QStringList{QStringLiteral("append"), table, value},
+                                        QStringList{QStringLiteral("set"), table, QStringLiteral("0"), value}}) {
+            const Result r = sorvactl(args);
+            EXPECT_EQ(r.code, 2) << args.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("is no value for the field"))) << r.err.toStdString();
+            EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+        }
+    }
+    QFile f(table);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+
+    // The edges themselves are values.
+    for (const QString& value : {QStringLiteral("StartTime=0100-01-01 00:00:00"), QStringLiteral("StartTime=9999-12-31 23:59:59"),
+                                 QStringLiteral("LenTime=23:59:59"), QStringLiteral("Comment=") + longComment.left(40)}) {
+        const Result r = sorvactl({QStringLiteral("append"), table, value});
+        EXPECT_EQ(r.code, 0) << value.toStdString() << ": " << r.err.toStdString();
+    }
+}
+
+TEST_F(DbCommandTest, LineBreaksInAValueKeepEachRowOnOneLine)
+{
+    ASSERT_EQ(sorvactl({QStringLiteral("set"), table, QStringLiteral("1"), QStringLiteral("Comment=two\nlines\r\\x")}).code, 0);
+    for (const char* format : {"table", "csv"}) {
+        const Result r = sorvactl({QStringLiteral("list"), table, QStringLiteral("--format"), QLatin1String(format)});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.count(QLatin1Char('\n')), 4) << format << ": " << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("two\\nlines\\r\\\\x"))) << format << ": " << r.out.toStdString();
+    }
+    // json keeps the value as it is.
+    EXPECT_EQ(listJson({})[1].toObject().value(QStringLiteral("Comment")).toString(), QStringLiteral("two\nlines\r\\x"));
+}

@@ -6,6 +6,9 @@
 
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kOleOneSecond = 1.0 / kSecondsPerDay;
+// The calendar an OLE date can stand for: 1 January 100 up to the end of 31 December 9999.
+constexpr double kOleFirstDate = -657434.0;
+constexpr double kOleEndDate = 2958466.0;
 
 // Local date and time as an OLE date.
 double ToOleDate(const QDateTime& dateTime);

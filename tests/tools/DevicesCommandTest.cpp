@@ -1,0 +1,66 @@
+// sorvactl devices run as a process: the configuration file it reads.
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QString out, err;
+};
+
+Result devices(const QString& home, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SORVA_HOME"), home + QLatin1Char('/'));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SORVA_BIN_DIR "/sorvactl"), QStringList{QStringLiteral("devices")} + args);
+    Result r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+TEST(DevicesCommand, ANamedConfigurationMustExistTheDefaultOneMayBeMissing)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    Result r = devices(home.path(), {});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("defaults"))) << r.out.toStdString();
+
+    struct Case {
+        QStringList args;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{QStringLiteral("--config"), home.filePath(QStringLiteral("nonexistent.CFQ"))}, 1, "does not exist"},
+        {{QStringLiteral("--config"), home.path()}, 1, "not a regular file"},
+        {{QStringLiteral("--config"), QString()}, 2, "needs a file name"},
+        {{QStringLiteral("--config")}, 2, "needs a value"},
+        {{QStringLiteral("--cfg"), QStringLiteral("x")}, 2, "unknown option"},
+    };
+    for (const Case& c : cases) {
+        r = devices(home.path(), c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+    }
+
+    QFile cfq(home.filePath(QStringLiteral("named.CFQ")));
+    ASSERT_TRUE(cfq.open(QIODevice::WriteOnly));
+    cfq.write("[Cfg.VX]\nDevID0=5\n");
+    cfq.close();
+    r = devices(home.path(), {QStringLiteral("--config"), cfq.fileName()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("device 5"))) << r.out.toStdString();
+}
