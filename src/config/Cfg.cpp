@@ -7,6 +7,7 @@
 #include "shell/journal/Journal.h"
 #include "shell/kernel/TCStr.h"
 #include "shell/kernel/TZnIniFile.h"
+#include "shell/notify/ErrorNotifier.h"
 
 #include <QList>
 #include <QPair>
@@ -54,6 +55,48 @@ const ChannelIntSection channelIntSections[] = {
 };
 
 const QString PathSection = QStringLiteral("Cfg.smpCBPath");
+
+// Why a stored value cannot be taken as a password block; empty when the block was read into `block`.
+QString openStoredBlock(TRegFile::BinaryRead read, const QByteArray& stored, TPassBlock& block)
+{
+    if (read != TRegFile::BinaryRead::Ok)
+        return QStringLiteral("it is not a binary value");
+    if (stored.size() == TPassBlock::BlockBytes)
+        return block.FromBytes(stored) ? QString() : QStringLiteral("it is damaged"); // an earlier, unsealed block
+    QByteArray plain;
+    const SecretBox::OpenResult r = SecretBox::Open(stored, plain);
+    QString why;
+    switch (r) {
+    case SecretBox::OpenResult::Ok:
+        if (!block.FromBytes(plain))
+            why = QStringLiteral("its sealed content has the wrong size");
+        break;
+    case SecretBox::OpenResult::NoKey:
+        why = QStringLiteral("its key file %1 is missing or damaged").arg(SecretBox::DefaultKeyFile());
+        break;
+    case SecretBox::OpenResult::Damaged: why = QStringLiteral("it is damaged or was sealed with another key"); break;
+    case SecretBox::OpenResult::NotSealed:
+        why = QStringLiteral("it is neither sealed nor an earlier unsealed block");
+        break;
+    }
+    SecretBox::Wipe(plain);
+    return why;
+}
+
+// Seals the slots and stores them as "par.Self".
+bool writeBlock()
+{
+    QByteArray image = Cfg.Passwords.ToBytes();
+    QByteArray sealed;
+    const bool sealedOk = SecretBox::Seal(image, sealed);
+    SecretBox::Wipe(image);
+    TRegFile reg;
+    const bool ok = sealedOk && OpenAppKey(reg, true) && reg.WriteBinary(ParSelf, sealed);
+    if (!ok)
+        ShowErrorAndJournal(QStringLiteral("PasswordsSave"),
+                            QStringLiteral("the password block \"par.Self\" could not be stored"));
+    return ok;
+}
 const QString KSection = QStringLiteral("Cfg.Pack_K");
 
 } // namespace
@@ -118,7 +161,10 @@ bool TPassBlock::FromBytes(const QByteArray& image)
     return true;
 }
 
-void CfgDefaults()
+namespace {
+
+// The record's defaults, apart from the passwords.
+void recordDefaults()
 {
     const QString dir = IniDir();
     Cfg.nChnl = 2;
@@ -142,13 +188,22 @@ void CfgDefaults()
     Cfg.DBCopy2_N = 500;
     Cfg.DBCopy2_On = false;
     Cfg.MaxChnl = MaxChannels;
-    Cfg.Passwords.Clear();
     SetJournalFolder(Cfg.SJ_Dir);
+}
+
+} // namespace
+
+void CfgDefaults()
+{
+    recordDefaults();
+    // The passwords live apart from the configuration file: a start without one keeps them in effect (and
+    // says so when they cannot be opened), rather than running unprotected and storing an empty block.
+    PasswordsLoad();
 }
 
 void CfgLoad(TRegDisp* sender)
 {
-    CfgDefaults();
+    recordDefaults();
     const TZnIniFile* ini = sender ? sender->Ini() : nullptr;
     if (ini) {
         const QString s = QLatin1String(CfgMainSection);
@@ -221,41 +276,62 @@ void CfgSave(TRegDisp* sender)
 bool PasswordsLoad()
 {
     Cfg.Passwords.Clear();
+    Cfg.PassProblem.clear();
     TRegFile reg;
-    if (!OpenAppKey(reg, true))
-        return true;
     QByteArray stored;
-    const TRegFile::BinaryRead r = reg.ReadBinary(ParSelf, stored);
-    if (r == TRegFile::BinaryRead::Missing)
+    const TRegFile::BinaryRead r =
+        OpenAppKey(reg, true) ? reg.ReadBinary(ParSelf, stored) : TRegFile::BinaryRead::Missing;
+    if (r == TRegFile::BinaryRead::Missing) {
+        Cfg.PassState = TPassBlockState::Absent;
         return true;
-    bool ok = false;
-    if (r == TRegFile::BinaryRead::Ok) {
-        if (stored.size() == TPassBlock::BlockBytes) {
-            ok = Cfg.Passwords.FromBytes(stored); // an unprotected block of an earlier version
-        } else {
-            QByteArray plain;
-            if (SecretBox::Open(stored, plain) == SecretBox::OpenResult::Ok)
-                ok = Cfg.Passwords.FromBytes(plain);
-            SecretBox::Wipe(plain);
-        }
     }
+    Cfg.PassProblem = openStoredBlock(r, stored, Cfg.Passwords);
     SecretBox::Wipe(stored);
-    if (!ok) {
-        Cfg.Passwords.Clear();
-        WriteLine(QStringLiteral("Password block \"par.Self\" is damaged or cannot be unprotected: passwords are empty"));
+    if (Cfg.PassProblem.isEmpty()) {
+        Cfg.PassState = TPassBlockState::Open;
+        return true;
     }
-    return ok;
+    Cfg.Passwords.Clear();
+    Cfg.PassState = TPassBlockState::Unreadable;
+    // Said at every start until an administrator acts: the passwords may come back with their key.
+    ShowErrorAndJournal(QStringLiteral("PasswordsLoad"),
+                        QStringLiteral("the password block \"par.Self\" cannot be opened (%1). It is kept as it is; no "
+                                       "action asks for a password until its key is restored or an administrator "
+                                       "replaces the block")
+                            .arg(Cfg.PassProblem));
+    return false;
 }
 
 bool PasswordsSave()
 {
-    QByteArray image = Cfg.Passwords.ToBytes();
-    QByteArray sealed;
-    const bool sealedOk = SecretBox::Seal(image, sealed);
-    SecretBox::Wipe(image);
-    TRegFile reg;
-    const bool ok = sealedOk && OpenAppKey(reg, true) && reg.WriteBinary(ParSelf, sealed);
-    if (!ok)
-        WriteLine(QStringLiteral("Password block \"par.Self\" could not be stored"));
-    return ok;
+    if (Cfg.PassState == TPassBlockState::NotRead) {
+        // Without a load (defaults only) a save may store the slots where nothing is stored yet, never over a block.
+        TRegFile reg;
+        if (!OpenAppKey(reg, false) || !reg.ValueExists(ParSelf))
+            Cfg.PassState = TPassBlockState::Absent;
+    }
+    if (Cfg.PassState == TPassBlockState::NotRead || Cfg.PassState == TPassBlockState::Unreadable)
+        return true; // the stored block stays as it is
+    return writeBlock();
+}
+
+TPassBlockState PasswordsState()
+{
+    return Cfg.PassState;
+}
+
+QString PasswordsProblem()
+{
+    return Cfg.PassProblem;
+}
+
+bool ReplaceStoredPasswords()
+{
+    if (!writeBlock())
+        return false;
+    if (Cfg.PassState != TPassBlockState::Open && Cfg.PassState != TPassBlockState::Absent)
+        WriteLine(QStringLiteral("The password block \"par.Self\" was replaced by an administrator"));
+    Cfg.PassState = TPassBlockState::Open;
+    Cfg.PassProblem.clear();
+    return true;
 }

@@ -66,6 +66,16 @@ private:
     std::array<QString, SlotCount> slots_;
 };
 
+// What became of the stored password block ("par.Self" in the application key). A block that was not read, or
+// could not be opened, is never overwritten by a save: only an administrator's explicit replacement
+// (ReplaceUnreadablePasswords) does that.
+enum class TPassBlockState {
+    NotRead, // not read in this run: a stored block is left as it is
+    Absent, // nothing stored: the slots are empty and a save stores them
+    Open, // read: a save stores the slots (sealed)
+    Unreadable, // stored but cannot be opened (its key file lost or damaged, or a damaged value): kept as it is
+};
+
 struct TCfg {
     QString DB_Dir;      // database folder
     QString SJ_Dir;      // system journal folder (not stored)
@@ -93,6 +103,8 @@ struct TCfg {
     qint32 MaxChnl = 0;                // highest channel count: always 16
 
     TPassBlock Passwords;              // the action passwords (stored in the registry file, protected)
+    TPassBlockState PassState = TPassBlockState::NotRead; // what became of the stored block
+    QString PassProblem; // why the stored block cannot be opened
 };
 
 // The one settings record of the process.
@@ -101,7 +113,7 @@ extern TCfg Cfg;
 // Section of the single keys in the configuration file.
 inline constexpr const char* CfgMainSection = "<Sorvane>\\Cfg";
 
-// Applies the defaults used when no configuration file is loaded.
+// Applies the defaults used when no configuration file is loaded; the password block is read as in CfgLoad.
 void CfgDefaults();
 // Reads the record from the configuration file of the current load (the dispatcher's INI object) and the
 // password block from the registry file. Missing keys give the "missing key" defaults.
@@ -110,8 +122,17 @@ void CfgLoad(TRegDisp* sender);
 // (protected) into the registry file.
 void CfgSave(TRegDisp* sender);
 
-// Reads "par.Self" from the application key. A missing value leaves the block empty; a damaged one is
-// reported by the result (false), written to the journal, and leaves the block empty.
+// Reads "par.Self" from the application key. A missing value leaves the block empty. One that cannot be opened
+// leaves the slots empty for this run (no action asks for a password) and is kept as it is: the journal and the
+// notifier say so (no secret in the text), and the result is false.
 bool PasswordsLoad();
-// Writes the block protected as "par.Self" into the application key. False when it could not be written.
+// Writes the block sealed as "par.Self" into the application key, unless the stored block was not read or
+// cannot be opened (then nothing is written, the result is true). False when it could not be written.
 bool PasswordsSave();
+TPassBlockState PasswordsState();
+// Why the stored block cannot be opened (empty unless Unreadable).
+QString PasswordsProblem();
+// The administrator's explicit action: the slots as they are now are sealed and stored in place of a block that
+// could not be opened or was not read (the old block is gone). Journal line; no secret is logged. False when the
+// new block could not be written.
+bool ReplaceStoredPasswords();

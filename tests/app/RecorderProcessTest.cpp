@@ -1,5 +1,8 @@
 // Runs the recorder as a process with its homes in temporary folders.
 
+#include "config/Cfg.h"
+#include "platform/secret/SecretBox.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -305,11 +308,49 @@ TEST_F(Recorder, DamagedConfigurationAndPasswordValueStartWithDefaults)
     const QByteArray j = journal();
     EXPECT_TRUE(j.contains("Exit"));
     EXPECT_TRUE(j.contains("par.Self"));
+    EXPECT_TRUE(read(registry()).contains("par.Self=hex:53565831a0b1\n")) << "a block that cannot be opened is kept";
     // The unreadable channel count gave the default: either the save wrote it, or the INI layer refused to
     // overwrite a file it could not read as text and left it as it was.
     const QByteArray after = read(cfq());
     if (after != garbage)
         EXPECT_EQ(parseIni(after).value(QStringLiteral("<Sorvane>\\Cfg")).value("nChnl"), QStringLiteral("2"));
+}
+
+TEST_F(Recorder, PasswordBlockWhoseKeyIsLostIsKeptSaidAtEveryStartAndReplacedOnlyByTheAdministrator)
+{
+    const QString keyFile = xdg_ + QStringLiteral("Pavex/key");
+    TPassBlock block;
+    block.SetSlot(pwExit, QStringLiteral("exit-pw"));
+    QByteArray sealed;
+    ASSERT_TRUE(SecretBox::Seal(block.ToBytes(), sealed, keyFile));
+    const QByteArray value = "par.Self=hex:" + sealed.toHex() + "\n";
+    write(registry(), "[Software\\Pavex\\<Sorvane-VX>]\n" + value);
+    ASSERT_TRUE(QFile::remove(keyFile));
+
+    for (int start = 1; start <= 2; ++start) {
+        ASSERT_EQ(terminate(startHeadless()), 0);
+        EXPECT_EQ(journal().count("cannot be opened"), start);
+        EXPECT_TRUE(read(registry()).contains(value));
+    }
+    EXPECT_FALSE(journal().contains("exit-pw"));
+
+    const auto tool = [this](const QString& command, QByteArray* err) {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(QStringLiteral(SORVA_BIN_DIR "/sorvactl"), {QStringLiteral("passwords"), command});
+        p.waitForFinished(WaitMs);
+        *err = p.readAllStandardError();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QByteArray err;
+    EXPECT_EQ(tool(QStringLiteral("status"), &err), 1);
+    EXPECT_TRUE(err.contains("key file")) << err.constData();
+    EXPECT_EQ(tool(QStringLiteral("clear"), &err), 0) << err.constData();
+    EXPECT_FALSE(read(registry()).contains(value));
+    EXPECT_EQ(tool(QStringLiteral("status"), &err), 0) << err.constData();
+    const qsizetype reports = journal().count("cannot be opened");
+    ASSERT_EQ(terminate(startHeadless()), 0);
+    EXPECT_EQ(journal().count("cannot be opened"), reports);
 }
 
 TEST_F(Recorder, TaskFileNamedOnTheCommandLineIsLoadedAndSaved)

@@ -1,6 +1,7 @@
 #include "ConfigFixture.h"
 
 #include "platform/secret/SecretBox.h"
+#include "shell/notify/ErrorNotifier.h"
 
 #include <QFileInfo>
 
@@ -98,23 +99,81 @@ TEST_F(PasswordStorage, DamagedValuesGiveEmptySlotsAndAJournalLine)
         {"a string, not a binary value", QStringLiteral("plain text")},
         {"one changed byte", flipped},
     };
+    QStringList shown;
+    SetErrorHandler([&](const QString& step, const QString& details) { shown << ErrorText(step, details); });
     for (const Case& c : cases) {
         storeValue(c.value);
+        const QString stored = storedValue();
         const QByteArray before = journal();
+        shown.clear();
         Cfg.Passwords.SetSlot(pwExit, QStringLiteral("stale"));
         EXPECT_FALSE(PasswordsLoad()) << c.name;
+        EXPECT_EQ(PasswordsState(), TPassBlockState::Unreadable) << c.name;
         EXPECT_TRUE(Cfg.Passwords.Slot(pwExit).isEmpty()) << c.name;
-        EXPECT_GT(journal().size(), before.size()) << c.name;
+        EXPECT_TRUE(journal().mid(before.size()).contains("cannot be opened")) << c.name;
+        EXPECT_EQ(shown.size(), 1) << c.name;
+        // A save leaves the block that could not be opened as it was.
+        Cfg.Passwords.SetSlot(pwExit, QStringLiteral("typed-later"));
+        EXPECT_TRUE(PasswordsSave()) << c.name;
+        EXPECT_EQ(storedValue(), stored) << c.name;
     }
+    SetErrorHandler(nullptr);
 }
 
-TEST_F(PasswordStorage, BlockSealedWithALostKeyIsNotReadable)
+TEST_F(PasswordStorage, BlockWhoseKeyIsLostIsKeptUntilTheKeyReturnsOrAnAdministratorReplacesIt)
 {
-    Cfg.Passwords.SetSlot(pwExit, QStringLiteral("x"));
+    const QString key = SecretBox::DefaultKeyFile();
+    Cfg.Passwords.SetSlot(pwExit, QStringLiteral("exit-secret"));
     ASSERT_TRUE(PasswordsSave());
-    ASSERT_TRUE(QFile::remove(SecretBox::DefaultKeyFile()));
+    const QString sealed = storedValue();
+    ASSERT_TRUE(QFile::rename(key, key + QStringLiteral(".away")));
+
+    // Two starts without the key: each says so, neither touches the block.
+    for (int start = 1; start <= 2; ++start) {
+        EXPECT_FALSE(PasswordsLoad());
+        EXPECT_TRUE(PasswordsProblem().contains(QStringLiteral("key file"))) << PasswordsProblem().toStdString();
+        EXPECT_TRUE(Cfg.Passwords.Slot(pwExit).isEmpty());
+        EXPECT_TRUE(PasswordsSave());
+        EXPECT_EQ(storedValue(), sealed);
+        EXPECT_EQ(journal().count("cannot be opened"), start);
+    }
+
+    // The key comes back: so do the passwords.
+    ASSERT_TRUE(QFile::remove(key) || !QFile::exists(key));
+    ASSERT_TRUE(QFile::rename(key + QStringLiteral(".away"), key));
+    ASSERT_TRUE(PasswordsLoad());
+    EXPECT_EQ(Cfg.Passwords.Slot(pwExit), QStringLiteral("exit-secret"));
+
+    // Lost for good: only the administrator's explicit replacement writes a new block.
+    ASSERT_TRUE(QFile::remove(key));
     EXPECT_FALSE(PasswordsLoad());
+    Cfg.Passwords.SetSlot(pwSettings, QStringLiteral("new-secret"));
+    ASSERT_TRUE(ReplaceStoredPasswords());
+    EXPECT_NE(storedValue(), sealed);
+    Cfg.Passwords.Clear();
+    ASSERT_TRUE(PasswordsLoad());
+    EXPECT_EQ(Cfg.Passwords.Slot(pwSettings), QStringLiteral("new-secret"));
     EXPECT_TRUE(Cfg.Passwords.Slot(pwExit).isEmpty());
+    EXPECT_TRUE(journal().contains("replaced by an administrator"));
+    EXPECT_FALSE(journal().contains("secret"));
+}
+
+TEST_F(PasswordStorage, StartWithoutConfigurationFileKeepsThePasswords)
+{
+    Cfg.Passwords.SetSlot(pwExit, QStringLiteral("kept"));
+    ASSERT_TRUE(PasswordsSave());
+    const QString sealed = storedValue();
+
+    // A later run that found no configuration file: the passwords stay in effect and are not emptied.
+    Cfg = TCfg();
+    CfgDefaults();
+    EXPECT_EQ(PasswordsState(), TPassBlockState::Open);
+    EXPECT_EQ(Cfg.Passwords.Slot(pwExit), QStringLiteral("kept"));
+
+    // Nothing read in this run (a save before any load): the stored block is left as it is.
+    Cfg = TCfg();
+    EXPECT_TRUE(PasswordsSave());
+    EXPECT_EQ(storedValue(), sealed);
 }
 
 } // namespace
