@@ -2,6 +2,7 @@
 
 #include "db/TTableFields.h"
 #include "shell/kernel/FdIo.h"
+#include "shell/kernel/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -102,8 +103,7 @@ void TColumnFile::Attach(const QString& path, const TTableFields& fields, const 
         m_columnOfField[size_t(i)] = int(m_layout.size());
         m_layout.push_back({i, uint32_t(f->Offset), f->FieldType()});
     }
-    const QByteArray native = QFile::encodeName(path);
-    m_fd = ::open(native.constData(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    m_fd = OpenRegularFile(path, writable ? O_RDWR | O_NOFOLLOW : O_RDONLY);
     if (m_fd >= 0 && trusted(table, count, writable)) {
         m_usable = m_file.Map(m_fd, size_t(fileSizeFor(m_capacity)));
         // A writer marks the file in use before the table changes, and holds its lock while it keeps it in
@@ -180,7 +180,7 @@ template <typename Fill> bool TColumnFile::replaceFile(uint32_t capacity, Fill f
     const uint32_t oldCapacity = m_capacity;
     m_capacity = capacity;
     const QByteArray temp = QFile::encodeName(m_path + QStringLiteral(".tmp"));
-    const int fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = OpenRegularFile(QFile::decodeName(temp), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
     bool ok = fd >= 0 && ::ftruncate(fd, off_t(fileSizeFor(capacity))) == 0 && writeHeader(fd, false, nullptr);
     for (size_t column = 0; ok && column <= m_layout.size(); ++column)
         ok = fill(fd, column, columnStart(column, capacity), column == 0 ? 1u : FieldTypeSize(m_layout[column - 1].type));

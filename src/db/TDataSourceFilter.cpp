@@ -3,9 +3,9 @@
 #include "db/DbErrors.h"
 #include "shell/kernel/FdIo.h"
 #include "shell/kernel/MappedFile.h"
+#include "shell/kernel/SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -87,10 +87,11 @@ QByteArray TDataSourceFilter::Encode(const TMapList& entries)
 void TDataSourceFilter::Load(uint32_t recordCount)
 {
     m_entries.clear();
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    QString why;
+    const int fd = OpenRegularFile(m_path, O_RDONLY, &why);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = fd < 0 ? why : QString::fromLocal8Bit(std::strerror(errno));
         if (fd >= 0)
             ::close(fd);
         throw EOpenCreateError(indexError(m_path, reason));
@@ -131,30 +132,32 @@ void TDataSourceFilter::Load(uint32_t recordCount)
 void TDataSourceFilter::Save()
 {
     if (m_prefixOnDisk && m_savedCount <= m_entries.size()) {
-        QFile file(m_path);
-        if (file.open(QIODevice::ReadWrite) && file.size() >= kHeaderSize + 4 * qint64(m_savedCount)) {
+        const int fd = OpenRegularFile(m_path, O_RDWR | O_NOFOLLOW);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= kHeaderSize + 4 * qint64(m_savedCount)) {
             const size_t tail = m_entries.size() - m_savedCount;
             QByteArray bytes(4 * qsizetype(tail), '\0');
             for (size_t i = 0; i < tail; ++i)
                 put32(bytes.data() + 4 * i, m_entries[m_savedCount + i].RecNo);
             const QByteArray header = encodeHeader(uint32_t(m_entries.size()));
             // The entries go first: until the header names them, a reader sees the old, consistent map.
-            bool ok = file.seek(kHeaderSize + 4 * qint64(m_savedCount)) && file.write(bytes) == bytes.size()
-                      && file.resize(kHeaderSize + 4 * qint64(m_entries.size())) && file.seek(0)
-                      && file.write(header) == header.size();
-            ok = file.flush() && ok;
-            if (!ok)
-                throw EDataWriteError(QStringLiteral("Can't write the index file '%1': %2").arg(m_path, file.errorString()));
+            const bool ok = WriteAllAt(fd, bytes.constData(), size_t(bytes.size()), kHeaderSize + 4 * qint64(m_savedCount))
+                            && ::ftruncate(fd, off_t(kHeaderSize + 4 * qint64(m_entries.size()))) == 0
+                            && WriteAllAt(fd, header.constData(), size_t(header.size()), 0);
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            const bool closed = ::close(fd) == 0;
+            if (!ok || !closed)
+                throw EDataWriteError(QStringLiteral("Can't write the index file '%1': %2").arg(m_path, reason));
             m_savedCount = m_entries.size();
             m_changed = false;
             return;
         }
+        if (fd >= 0)
+            ::close(fd);
     }
-    QSaveFile file(m_path);
-    file.setDirectWriteFallback(false);
-    const QByteArray bytes = Encode(m_entries);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EDataWriteError(QStringLiteral("Can't write the index file '%1': %2").arg(m_path, file.errorString()));
+    QString error;
+    if (!TReplaceFile::WriteWhole(m_path, Encode(m_entries), TReplaceFile::LinkRule::ReplaceLink, &error))
+        throw EDataWriteError(error); // names the file and the cause
     m_prefixOnDisk = true;
     m_savedCount = m_entries.size();
     m_changed = false;

@@ -5,17 +5,19 @@
 #include "db/TPVXTable.h"
 #include "db/TColumnFile.h"
 #include "shell/kernel/FdIo.h"
+#include "shell/kernel/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace TableFormat;
@@ -28,6 +30,38 @@ QString withExtension(const QString& name)
 }
 
 QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Takes the writer's lock, waiting up to waitMs for another writer to give it up. True when it is held.
+bool lockForWriting(int fd, int waitMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TFileStamp stampOf(const QString& path)
+{
+    TFileStamp s;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.size = int64_t(st.st_size);
+    s.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    s.inode = uint64_t(st.st_ino);
+    return s;
+}
+
+// How often a reader opens again while a writer keeps changing the table, and how long it waits in between.
+constexpr int kReaderAttempts = 100;
+constexpr int kReaderPauseMs = 10;
 
 } // namespace
 
@@ -149,6 +183,24 @@ QString TPVXDataSource::MapPath() const
     return path.left(path.size() - suffix.size()) + QStringLiteral("dnx");
 }
 
+bool TPVXDataSource::ChangedSinceOpen() const
+{
+    DataLock lock(m_mutex);
+    return m_fd >= 0 && !(m_openStamps == std::make_pair(stampOf(FullPath()), stampOf(MapPath())));
+}
+
+bool TPVXDataSource::HeldByWriter() const
+{
+    DataLock lock(m_mutex);
+    if (m_fd < 0 || !ReadOnly())
+        return false;
+    if (::flock(m_fd, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(m_fd, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
 void TPVXDataSource::notifyState()
 {
     const auto cursors = m_cursors;
@@ -197,17 +249,19 @@ void TPVXDataSource::createTable()
     EncodeHeader(h, reinterpret_cast<uint8_t*>(bytes.data()));
     bytes += area;
 
-    // The file appears complete or not at all.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EOpenCreateError(QStringLiteral("Can't create the table '%1': %2").arg(path, file.errorString()));
+    // The map first, then the table: each file appears complete or not at all, and a failed create leaves
+    // neither behind (a map without its table is taken for nothing and overwritten by the next create).
     TDataSourceFilter emptyMap;
     emptyMap.SetPath(MapPath());
     try {
         emptyMap.Save();
     } catch (const EDbError& e) {
-        throw EOpenCreateError(e.Message());
+        throw EOpenCreateError(QStringLiteral("Can't create the table '%1': %2").arg(path, e.Message()));
+    }
+    QString error;
+    if (!TReplaceFile::WriteWhole(path, bytes, TReplaceFile::LinkRule::ReplaceLink, &error)) {
+        QFile::remove(MapPath());
+        throw EOpenCreateError(QStringLiteral("Can't create the table '%1': %2").arg(path, error));
     }
 }
 
@@ -216,16 +270,45 @@ void TPVXDataSource::openTable()
     if (QFileInfo(m_tableName).suffix().isEmpty())
         m_tableName = withExtension(m_tableName);
     const QString path = FullPath();
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         createTable();
     if (!QFileInfo::exists(path))
         throw EOpenCreateError(QStringLiteral("The table '%1' not exists").arg(path));
+    // A reader opens again while a writer changes the table under it, so that it sees the table of one moment
+    // (up to the last complete record), never an error that only the timing caused.
+    for (int attempt = 1;; ++attempt) {
+        const TFileStamp table = stampOf(path), map = stampOf(MapPath());
+        m_openStamps = {table, map};
+        bool stable = true;
+        try {
+            openFile(path);
+            stable = !ReadOnly() || (stampOf(path) == table && stampOf(MapPath()) == map);
+        } catch (const EDbError&) {
+            if (attempt >= kReaderAttempts || (stampOf(path) == table && stampOf(MapPath()) == map))
+                throw;
+            stable = false;
+        }
+        if (stable || attempt >= kReaderAttempts)
+            break;
+        if (m_active) {
+            releaseFile();
+            m_active = false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kReaderPauseMs));
+    }
+}
 
-    const QByteArray native = QFile::encodeName(path);
+// Opens the table file, reads and checks its header and descriptors, maps it and loads the record map.
+void TPVXDataSource::openFile(const QString& path)
+{
+    QString why;
     m_fallbackReadOnly = false;
     if (!m_readOnly) {
-        m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        // Tables are the program's own files: written only when the name is a regular file, not a link.
+        m_fd = OpenRegularFile(path, O_RDWR | O_NOFOLLOW, &why);
+        if (m_fd < 0 && (errno == ENXIO || errno == EISDIR || errno == ELOOP))
+            throw EOpenCreateError(OpenErrorText(path, why));
+        if (m_fd >= 0 && !lockForWriting(m_fd, m_lockWaitMs)) {
             ::close(m_fd); // another writer holds the table
             m_fd = -1;
         }
@@ -233,9 +316,9 @@ void TPVXDataSource::openTable()
             m_fallbackReadOnly = true;
     }
     if (m_fd < 0)
-        m_fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        m_fd = OpenRegularFile(path, O_RDONLY, &why);
     if (m_fd < 0)
-        throw EOpenCreateError(OpenErrorText(path, sysError()));
+        throw EOpenCreateError(OpenErrorText(path, why));
 
     try {
         struct stat st {};
@@ -516,6 +599,9 @@ int TPVXDataSource::AppendBlank()
 
 void TPVXDataSource::truncate()
 {
+    // The empty map first: a map that names records the file no longer has would keep the table from opening,
+    // while deleted records with an empty map are a consistent table.
+    m_map.Save();
     m_header.RecordCount = 0;
     m_columns.CountChanged(0);
     if (::ftruncate(m_fd, off_t(m_header.DataOffset)) != 0)
@@ -558,15 +644,35 @@ void TPVXDataSource::DeleteRecords(const std::vector<int64_t>& recNos)
             sorted.push_back(uint32_t(r));
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // Status bytes first, then the map: when the map cannot be written (a full disk, an unwritable folder) the
+    // status bytes are put back, so the table and its map stay as they were and agree.
+    const TDataSourceFilter mapBefore = m_map;
+    std::vector<std::pair<uint32_t, uint8_t>> written;
+    written.reserve(sorted.size());
     const uint8_t deleted = 1;
-    for (uint32_t r : sorted) {
-        if (!WriteAllAt(m_fd, &deleted, 1, slotPos(r)))
-            throw EDataWriteError(QStringLiteral("Can't delete record %1 of '%2': %3").arg(r).arg(FullPath(), sysError()));
-        m_columns.StatusWritten(r, deleted);
+    try {
+        for (uint32_t r : sorted) {
+            const uint8_t old = *slot(r);
+            if (!WriteAllAt(m_fd, &deleted, 1, slotPos(r)))
+                throw EDataWriteError(QStringLiteral("Can't delete record %1 of '%2': %3").arg(r).arg(FullPath(), sysError()));
+            written.emplace_back(r, old);
+            m_columns.StatusWritten(r, deleted);
+        }
+        m_map.RemoveSorted(sorted);
+        if (m_map.Count() > 0)
+            m_map.Save();
+        else
+            truncate(); // saves the empty map before the file is shortened
+    } catch (...) {
+        if (m_header.RecordCount > 0) { // not shortened: every slot is still there
+            for (const auto& [r, old] : written) {
+                WriteAllAt(m_fd, &old, 1, slotPos(r)); // overwrites in place: needs no room on the disk
+                m_columns.StatusWritten(r, old);
+            }
+            m_map = mapBefore;
+        }
+        throw;
     }
-    m_map.RemoveSorted(sorted);
-    if (m_map.Count() == 0)
-        truncate();
     forEachActiveCursor([&](TPVXTable* c) { c->onRecordsRemoved(sorted); });
     Flush();
 }

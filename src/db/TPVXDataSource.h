@@ -20,9 +20,18 @@
 #include <QString>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class TPVXTable;
+
+// Size, time and inode of a file, to tell whether someone changed it.
+struct TFileStamp {
+    bool exists = false;
+    int64_t size = 0, mtimeNs = 0;
+    uint64_t inode = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
 
 class TPVXDataSource {
 public:
@@ -52,10 +61,23 @@ public:
     bool ReadOnly() const;
     void SetReadOnly(bool readOnly);
     bool ReadOnlyFallback() const;
+    // Whether another opening holds the open table for writing (a reader may then see the map file behind or
+    // ahead of the table for a moment).
+    bool HeldByWriter() const;
+    // Whether the table file or its map changed since they were read at open (another process wrote them): a
+    // reader that compares what it read with the files now opens again instead of reporting a difference.
+    bool ChangedSinceOpen() const;
+    // How long an opening for writing waits for another writer to close the table before it falls back to
+    // reading (milliseconds; 5 s unless set).
+    void SetLockWait(int ms) { m_lockWaitMs = ms; }
+    int LockWait() const { return m_lockWaitMs; }
 
     bool Active() const;
     // Opens (creating the file from DefFields when it is missing) or closes. On failure Active keeps its
     // value and the exception reaches the caller; every attached cursor is told the state either way.
+    // A name that is no regular file (a FIFO, a device, a directory; a link when opened for writing) is
+    // refused with an error naming it. Opened for reading, a table that another process changes meanwhile
+    // is opened again until header and map are of one moment (at most about a second).
     void SetActive(bool active);
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
@@ -137,6 +159,8 @@ private:
     TTableFields m_storedFields;
     bool m_readOnly = false;
     bool m_fallbackReadOnly = false;
+    int m_lockWaitMs = 5000;
+    std::pair<TFileStamp, TFileStamp> m_openStamps; // table and map as they were when the open began
     bool m_active = false;
     int m_fd = -1;
     TTableHeader m_header;
@@ -152,6 +176,7 @@ private:
     int m_appendDepth = 0;
 
     void openTable();
+    void openFile(const QString& path);
     void createTable();
     void closeTable();
     void releaseFile();

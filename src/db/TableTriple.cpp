@@ -1,9 +1,14 @@
 #include "db/TableTriple.h"
 
+#include "shell/kernel/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace TableTriple {
 
@@ -16,26 +21,28 @@ QString BaseName(const QString& tableName)
     return QFileInfo(tableName).completeBaseName();
 }
 
+// A copy is made under a temporary name and appears whole or not at all; the source is read only when it is a
+// regular file (a FIFO would hold the copy for good).
 static bool copyWhole(const QString& from, const QString& to)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
+    const int in = OpenRegularFile(from, O_RDONLY);
+    if (in < 0)
         return false;
-    QSaveFile out(to);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
+    TReplaceFile out(to);
+    bool ok = out.Open();
     char buffer[64 * 1024];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0)
-            return false;
-        if (n == 0)
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
             break;
-        if (out.write(buffer, n) != n)
-            return false;
+        }
+        ok = out.Write(buffer, n);
     }
-    return out.commit();
+    ::close(in);
+    return ok && out.Commit();
 }
 
 bool Copy(const QString& sourceFolder, const QString& sourceTable, const QString& destFolder, const QString& destTable)

@@ -9,12 +9,15 @@
 #include "db/TPVXTable.h"
 #include "db/TableFormat.h"
 #include "db/DateTimeFormat.h"
+#include "shell/kernel/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <fcntl.h>
 #include <memory>
 
 namespace {
@@ -181,9 +184,11 @@ int cmdInfo(const QStringList& args)
         throw UsageError{QStringLiteral("db info takes one file")};
     Table t(a[0], true, false);
     const QString path = t.ds->FullPath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DataError{QStringLiteral("can't read '%1': %2").arg(path, file.errorString())};
+    QString why;
+    const int fd = OpenRegularFile(path, O_RDONLY, &why);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw DataError{QStringLiteral("can't read '%1': %2").arg(path, fd < 0 ? why : file.errorString())};
     const QByteArray head = file.read(TableFormat::kHeaderSize);
     if (head.size() < int(TableFormat::kHeaderSize))
         throw DataError{QStringLiteral("'%1' is shorter than a table header").arg(path)};
@@ -212,9 +217,9 @@ int cmdInfo(const QStringList& args)
     if (!mapPresent) {
         mapState = QStringLiteral("missing (rebuilt in memory; the next open for writing saves it)");
     } else {
-        QFile map(t.ds->MapPath());
-        map.open(QIODevice::ReadOnly);
-        mapState = map.readAll() == TDataSourceFilter::Encode(t.ds->RecordMap().Entries())
+        QByteArray map;
+        ReadRegularFile(t.ds->MapPath(), &map);
+        mapState = map == TDataSourceFilter::Encode(t.ds->RecordMap().Entries())
                        ? QStringLiteral("in step, %1 entries").arg(live)
                        : QStringLiteral("behind the table (completed in memory at open)");
     }
@@ -465,25 +470,41 @@ int cmdDelete(const QStringList& args)
     return ToolOk;
 }
 
+// The first disagreement between the table and its record map; empty when they agree.
+QString checkProblem(TPVXDataSource& ds)
+{
+    if (!QFileInfo::exists(ds.MapPath()))
+        return QStringLiteral("the record map '%1' is missing").arg(ds.MapPath());
+    QByteArray map;
+    ReadRegularFile(ds.MapPath(), &map);
+    if (map != TDataSourceFilter::Encode(ds.RecordMap().Entries()))
+        return QStringLiteral("the record map '%1' lags behind the table").arg(ds.MapPath());
+    const TPVXDataSource::Images images = ds.RecordImages();
+    for (const TMapEntry& e : ds.RecordMap().Entries())
+        if (images.At(e.RecNo)[0] == 1)
+            return QStringLiteral("the record map '%1' lists the deleted record %2").arg(ds.MapPath()).arg(e.RecNo);
+    return {};
+}
+
 int cmdCheck(const QStringList& args)
 {
     const QStringList a = operands(args);
     if (a.size() != 1)
         throw UsageError{QStringLiteral("db check takes one file")};
-    Table t(a[0], true, false);
-    t.open(true);
-    if (!QFileInfo::exists(t.ds->MapPath()))
-        throw DataError{QStringLiteral("the record map '%1' is missing").arg(t.ds->MapPath())};
-    QFile map(t.ds->MapPath());
-    map.open(QIODevice::ReadOnly);
-    if (map.readAll() != TDataSourceFilter::Encode(t.ds->RecordMap().Entries()))
-        throw DataError{QStringLiteral("the record map '%1' lags behind the table").arg(t.ds->MapPath())};
-    const TPVXDataSource::Images images = t.ds->RecordImages();
-    for (const TMapEntry& e : t.ds->RecordMap().Entries())
-        if (images.At(e.RecNo)[0] == 1)
-            throw DataError{QStringLiteral("the record map '%1' lists the deleted record %2").arg(t.ds->MapPath()).arg(e.RecNo)};
-    ToolOut(QStringLiteral("ok: %1 live records of %2\n").arg(t.ds->RecordMap().Count()).arg(t.ds->RecordCount()));
-    return ToolOk;
+    // A difference that another process made while it was being looked at is no damage: look again.
+    constexpr int kAttempts = 100;
+    for (int attempt = 1;; ++attempt) {
+        Table t(a[0], true, false);
+        t.open(true);
+        const QString problem = checkProblem(*t.ds);
+        if (problem.isEmpty()) {
+            ToolOut(QStringLiteral("ok: %1 live records of %2\n").arg(t.ds->RecordMap().Count()).arg(t.ds->RecordCount()));
+            return ToolOk;
+        }
+        if (attempt >= kAttempts || !(t.ds->HeldByWriter() || t.ds->ChangedSinceOpen()))
+            throw DataError{problem};
+        QThread::msleep(10);
+    }
 }
 
 int run(const QStringList& args)

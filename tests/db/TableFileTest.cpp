@@ -243,6 +243,7 @@ TEST_F(DbTest, SecondWriterFallsBackToReadOnlyForOneOpening)
     first->AppendBlank();
     first->Flush();
     auto second = source();
+    second->SetLockWait(0);
     second->Open();
     EXPECT_TRUE(second->ReadOnly());
     EXPECT_TRUE(second->ReadOnlyFallback());

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -104,6 +105,49 @@ int OpenRegularFile(const QString& path, int flags, QString* error, mode_t mode)
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error, qint64 maxBytes)
+{
+    bytes->clear();
+    const int fd = OpenRegularFile(path, O_RDONLY, error);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && st.st_size > maxBytes) {
+        if (error)
+            *error = QStringLiteral("'%1' is too large (%2 bytes)").arg(path).arg(qint64(st.st_size));
+        ::close(fd);
+        return false;
+    }
+    // Read up to what the size said, and a little more for a file that grows meanwhile.
+    QByteArray data(qsizetype(ok ? st.st_size : 0), '\0');
+    qsizetype done = 0;
+    while (ok) {
+        if (done == data.size()) {
+            if (data.size() >= maxBytes)
+                break;
+            data.resize(std::min<qsizetype>(maxBytes, data.size() + 65536));
+        }
+        const ssize_t n = ::read(fd, data.data() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        else if (n == 0)
+            break;
+        else
+            done += n;
+    }
+    if (!ok && error)
+        *error = QStringLiteral("'%1': %2").arg(path, systemText(errno));
+    ::close(fd);
+    if (ok) {
+        data.truncate(done);
+        *bytes = std::move(data);
+    }
+    return ok;
 }
 
 // ---- TReplaceFile ----------------------------------------------------------------------------------------

@@ -35,6 +35,11 @@ QString NotRegularFileText(const QString& path, const QString& kind);
 // names the path.
 int OpenRegularFile(const QString& path, int flags, QString* error = nullptr, mode_t mode = 0644);
 
+// Reads a whole regular file (opened as OpenRegularFile does). A file larger than maxBytes is refused. False
+// with *error, when given, naming the path and the cause.
+bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error = nullptr,
+                     qint64 maxBytes = qint64(1) << 30);
+
 class TReplaceFile {
 public:
     enum class LinkRule {

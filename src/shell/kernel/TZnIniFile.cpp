@@ -110,26 +110,9 @@ void readDocument(const QString& name, const FileStamp& st, CachedFile& f)
         f.problem = QStringLiteral("'%1' is too large for a configuration file (%2 bytes)").arg(name).arg(st.size);
         return;
     }
-    const int fd = OpenRegularFile(name, O_RDONLY, &f.problem);
-    if (fd < 0)
+    QByteArray bytes;
+    if (!ReadRegularFile(name, &bytes, &f.problem, kMaxIniBytes))
         return;
-    QByteArray bytes(qsizetype(st.size), '\0');
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            f.problem = QStringLiteral("'%1': %2").arg(name, QString::fromLocal8Bit(std::strerror(errno)));
-            ::close(fd);
-            return;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    ::close(fd);
-    bytes.truncate(done);
     f.doc = IniDocument::Parse(bytes);
     f.usable = true;
 }
