@@ -59,9 +59,7 @@ void Tfrm_SvDbGr::CfgLoad(TRegDisp* sender)
     ::CfgLoad(sender);
     const TZnIniFile* ini = sender->Ini();
     if (ini) {
-        SortIndex = ini->ReadInteger(GridSection, QStringLiteral("sortByInd"), 0);
-        if (SortIndex < 0 || SortIndex > 5)
-            SortIndex = 0;
+        SortIndex = ini->ReadInteger(GridSection, QStringLiteral("sortByInd"), 0); // 0..5 (SettingRanges)
         AutoRefresh = ini->ReadBool(GridSection, QStringLiteral("DB_AutoRefr_On"), true);
         ClientMode = ini->ReadBool(ServerSection, QStringLiteral("ClientMode"), false);
         ServerCfg = ini->ReadString(ServerSection, QStringLiteral("ServerCFG"), QString());

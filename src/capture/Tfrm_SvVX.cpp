@@ -74,14 +74,12 @@ void TCaptureSettings::Load(const TZnIniFile& ini)
 {
     for (int ch = 1; ch <= MaxChannels; ++ch) {
         const auto c = size_t(ch);
-        // Values outside what the editor allows would break the ring arithmetic or never end a record: they
-        // are brought into range.
-        SectSize[c] = std::clamp(ini.ReadInteger(kSecSize, Key(ch), 5), 1, 60);
-        SectCount[c] = std::max(1, ini.ReadInteger(kSecCount, Key(ch), 4));
-        Delay[c] = std::clamp(ini.ReadInteger(kSecDelay, Key(ch), 2), 1, 60);
+        // The configuration store has brought every number into its editor's range (config/SettingRanges).
+        SectSize[c] = ini.ReadInteger(kSecSize, Key(ch), 5);
+        SectCount[c] = ini.ReadInteger(kSecCount, Key(ch), 4);
+        Delay[c] = ini.ReadInteger(kSecDelay, Key(ch), 2);
         Sencitivity[c] = ini.ReadInteger(kSecLevel, Key(ch), -36);
-        const int mode = ini.ReadInteger(kSecMode, Key(ch), 1);
-        RecState[c] = mode >= 0 && mode <= 2 ? mode : 0;
+        RecState[c] = ini.ReadInteger(kSecMode, Key(ch), 1);
         JoyOn[c] = ini.ReadBool(kSecJoyOn, Key(ch), false);
         JoyInv[c] = ini.ReadBool(kSecJoyInv, Key(ch), false);
         JoyID[c] = ini.ReadInteger(kSecJoyID, Key(ch), (ch - 1) / 2 + 1);

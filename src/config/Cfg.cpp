@@ -212,10 +212,7 @@ void CfgLoad(TRegDisp* sender)
         Cfg.extPlr_On = ini->ReadBool(s, QStringLiteral("extPlr_On"), false);
         Cfg.extPlr_Path = ini->ReadString(s, QStringLiteral("extPlr_Path"), QString());
         Cfg.WavDir = TCStr::IncludeBackslash(ini->ReadString(s, QStringLiteral("WavDir"), Cfg.WavDir));
-        Cfg.nChnl = ini->ReadInteger(s, QStringLiteral("nChnl"), 2);
-        // A channel count outside 1..16 would index past the channel arrays.
-        if (Cfg.nChnl < 1 || Cfg.nChnl > MaxChannels)
-            Cfg.nChnl = 2;
+        Cfg.nChnl = ini->ReadInteger(s, QStringLiteral("nChnl"), 2); // 1..16: the store's load keeps it in range
         Cfg.DBCopy1_T = ini->ReadInteger(s, QStringLiteral("DBCopy1_T"), 10);
         Cfg.DBCopy1_On = ini->ReadBool(s, QStringLiteral("DBCopy1_On"), true);
         Cfg.DBCopy2_N = ini->ReadInteger(s, QStringLiteral("DBCopy2_N"), 100);

@@ -1,6 +1,7 @@
 #include "config/TRegDisp.h"
 
 #include "config/ConfigStore.h"
+#include "config/SettingRanges.h"
 #include "config/TRegFile.h"
 #include "config/TRegMaster.h"
 #include "shell/kernel/TZnIniFile.h"
@@ -231,6 +232,8 @@ void TRegDisp::LoadNow()
 {
     TRegFile reg;
     TZnIniFile ini(StUpCfg());
+    ini.BeginBatch(); // read only: the numbers brought into range stay in memory
+    ApplySettingRanges(ini);
     ini_ = &ini;
     reg_ = &reg;
     const auto done = qScopeGuard([this] { release(); });

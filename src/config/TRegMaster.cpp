@@ -2,6 +2,7 @@
 
 #include "config/ConfigQuestions.h"
 #include "config/ConfigStore.h"
+#include "config/SettingRanges.h"
 #include "config/TRegDisp.h"
 #include "config/TRegFile.h"
 #include "shell/kernel/TZnIniFile.h"
@@ -87,6 +88,10 @@ bool TRegMaster::LoadConfig(const QString& key, const QString& fileName)
         return false;
     }
     ini_ = std::make_unique<TZnIniFile>(file);
+    // The windows read the file's text with every number in its range; that text is never written back as such
+    // (the batch is dropped), the windows' next save writes what they hold.
+    ini_->BeginBatch();
+    ApplySettingRanges(*ini_);
     CurrKey = key;
     reg_ = std::make_unique<TRegFile>();
     reg_->OpenKey(AppKeyPath(), false);

@@ -353,6 +353,16 @@ TEST_F(Recorder, PasswordBlockWhoseKeyIsLostIsKeptSaidAtEveryStartAndReplacedOnl
     EXPECT_EQ(journal().count("cannot be opened"), reports);
 }
 
+TEST_F(Recorder, SettingsOutsideTheirEditorsRangeAreSavedInRange)
+{
+    write(cfq(), "[Cfg.VX.SectCount]\n1=2147483647\n[Cfg.VX.SectSize]\n1=5\n[<Sorvane>\\Cfg]\nnChnl=-4\n");
+    ASSERT_EQ(terminate(startHeadless()), 0);
+    const auto saved = parseIni(read(cfq()));
+    EXPECT_EQ(saved.value(QStringLiteral("Cfg.VX.SectCount")).value(QStringLiteral("1")), QStringLiteral("24"));
+    EXPECT_EQ(saved.value(QStringLiteral("<Sorvane>\\Cfg")).value(QStringLiteral("nChnl")), QStringLiteral("1"));
+    EXPECT_TRUE(journal().contains("[Cfg.VX.SectCount] 1=2147483647 -> 24"));
+}
+
 TEST_F(Recorder, TaskFileNamedOnTheCommandLineIsLoadedAndSaved)
 {
     const QString task = tmp_.path() + QStringLiteral("/Night.tsk");

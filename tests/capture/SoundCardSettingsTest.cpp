@@ -3,6 +3,7 @@
 #include "CaptureFixtures.h"
 #include "capture/Tfrm_SvVX.h"
 #include "config/Cfg.h"
+#include "config/SettingRanges.h"
 #include "config/TRegDisp.h"
 #include "capture/RecordedList.h"
 #include "shell/journal/Journal.h"
@@ -86,7 +87,11 @@ TEST_F(SoundCardSettings, KeysRoundTripAndOutOfRangeValuesAreBroughtIntoRange)
     };
     for (const Bad& b : bad) {
         ini.WriteString(b.section, QStringLiteral("1"), b.value);
-        loaded.Load(ini);
+        // As the configuration store loads it: the numbers in their ranges first.
+        TZnIniFile bounded(ini.FileName());
+        bounded.BeginBatch();
+        ApplySettingRanges(bounded);
+        loaded.Load(bounded);
         EXPECT_EQ(b.read(loaded), b.expected) << b.section.toStdString() << "=" << b.value.toStdString();
     }
 }

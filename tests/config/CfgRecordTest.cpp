@@ -94,7 +94,8 @@ TEST_F(CfgRecord, StoredValuesAreReadWithTheirCorrections)
         std::function<void()> check;
     };
     const Case cases[] = {
-        {"DB_Dir with separator", "[<Sorvane>\\Cfg]\nDB_Dir=/rec/db/\n", [] { EXPECT_EQ(Cfg.DB_Dir, QStringLiteral("/rec/db/")); }},
+        {"DB_Dir with separator", "[<Sorvane>\\Cfg]\nDB_Dir=/rec/db/\n",
+         [] { EXPECT_EQ(Cfg.DB_Dir, QStringLiteral("/rec/db/")); }},
         {"DB_Dir without separator drops its last part", "[<Sorvane>\\Cfg]\nDB_Dir=/rec/db\n",
          [] { EXPECT_EQ(Cfg.DB_Dir, QStringLiteral("/rec/")); }},
         {"DB_Dir without any folder keeps the default", "[<Sorvane>\\Cfg]\nDB_Dir=db\n",
@@ -103,9 +104,10 @@ TEST_F(CfgRecord, StoredValuesAreReadWithTheirCorrections)
         {"Pack_XF is always 32", "[Cfg.Pack_XF]\n1=64\n", [] { EXPECT_EQ(Cfg.Pack_XF[1], 32); }},
         {"Pack_K with a comma", "[Cfg.Pack_K]\n1=2,5\n", [] { EXPECT_DOUBLE_EQ(Cfg.Pack_K[1], 2.5); }},
         {"Pack_K not a number", "[Cfg.Pack_K]\n1=abc\n", [] { EXPECT_DOUBLE_EQ(Cfg.Pack_K[1], 3.0); }},
-        {"Pack_K in the stored form", "[Cfg.Pack_K]\n3= 1.25000000000000E+0000\n", [] { EXPECT_DOUBLE_EQ(Cfg.Pack_K[3], 1.25); }},
-        {"channel count beyond the arrays", "[<Sorvane>\\Cfg]\nnChnl=99\n", [] { EXPECT_EQ(Cfg.nChnl, 2); }},
-        {"channel count zero", "[<Sorvane>\\Cfg]\nnChnl=0\n", [] { EXPECT_EQ(Cfg.nChnl, 2); }},
+        {"Pack_K in the stored form", "[Cfg.Pack_K]\n3= 1.25000000000000E+0000\n",
+         [] { EXPECT_DOUBLE_EQ(Cfg.Pack_K[3], 1.25); }},
+        {"channel count beyond the arrays", "[<Sorvane>\\Cfg]\nnChnl=99\n", [] { EXPECT_EQ(Cfg.nChnl, 16); }},
+        {"channel count zero", "[<Sorvane>\\Cfg]\nnChnl=0\n", [] { EXPECT_EQ(Cfg.nChnl, 1); }},
         {"channel count in range", "[<Sorvane>\\Cfg]\nnChnl=5\n", [] { EXPECT_EQ(Cfg.nChnl, 5); }},
         {"section names ignore case", "[<SORVANE>\\cfg]\nnchnl=7\n[cfg.pack_qf]\n2=77\n",
          [] {
