@@ -5,9 +5,13 @@
 #include "platform/audio/WaveDeviceFactory.h"
 #include "platform/clock/TClock.h"
 #include "shell/journal/Journal.h"
+#include "shell/kernel/FdIo.h"
 #include "shell/notify/ErrorNotifier.h"
 
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 bool oneCard = false;
@@ -292,9 +296,14 @@ bool TVAS::WritePending(int ch)
     if (c.pending.empty())
         return true;
     const qint64 size = qint64(c.pending.size());
-    const qint64 written = c.stream->write(c.pending.data(), size);
+    // Through the descriptor: a write that gets only part of its bytes in still tells why (the file class
+    // reports such a short write without a cause).
+    const qint64 at = c.stream->pos();
+    const bool written = WriteAllAt(c.stream->handle(), c.pending.data(), size_t(size), at);
+    const int error = errno;
     c.pending.clear();
-    if (written == size) {
+    if (written) {
+        c.stream->seek(at + size);
         c.writeErrorShown = false;
         return true;
     }
@@ -302,7 +311,7 @@ bool TVAS::WritePending(int ch)
     // One report per failing stretch, not one per write.
     if (!c.writeErrorShown)
         ShowError(QStringLiteral("WriteDataToBuf"),
-                  QStringLiteral("(left) channel %1: %2").arg(ch).arg(c.stream->errorString()));
+                  QStringLiteral("(left) channel %1: %2").arg(ch).arg(QString::fromLocal8Bit(std::strerror(error))));
     c.writeErrorShown = true;
     c.stream->seek(c.ring.FileOffset());
     return false;

@@ -4,13 +4,16 @@
 #include "CaptureFixtures.h"
 #include "capture/TVAS.h"
 #include "shell/notify/ErrorNotifier.h"
+#include "support/FullVolume.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -194,6 +197,48 @@ TEST_F(SwitchTest, FailingBufferWritesAreReportedOnceAndTheRecordsKeepTheirPlace
     EXPECT_EQ(quint8(bytes[Frames]), 2);
     EXPECT_EQ(quint8(bytes[400384]), 200);
     EXPECT_EQ(quint8(bytes[400384 + 2 * Frames]), 202);
+}
+
+TEST_F(SwitchTest, EveryChannelOnAFullDiskReportsTheRealCause)
+{
+    // Two channels of one card fill a small volume: one buffer write gets only part of its bytes in, the next
+    // ones none. Each channel's report names the cause (without root: a file-size limit stands in for the disk).
+    TFullVolume volume(900 * 1024);
+    ASSERT_TRUE(volume.Valid());
+    for (int ch = 1; ch <= 2; ++ch)
+        vas_->SetBufferName(ch, volume.Path() + QStringLiteral("VAS%1.BUF").arg(ch, 2, 10, QLatin1Char('0')));
+    const char* cause = std::strerror(volume.IsTmpfs() ? ENOSPC : EFBIG);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    if (!volume.IsTmpfs()) {
+        rlimit limited = saved;
+        limited.rlim_cur = 400 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    std::vector<QString> reports;
+    const ErrorHandler previous = SetErrorHandler(
+        [&reports](const QString& step, const QString& details) { reports.push_back(ErrorText(step, details)); });
+    for (int ch = 1; ch <= 2; ++ch) {
+        vas_->SetThreshold(ch, -1000);
+        ASSERT_EQ(vas_->StartChannel(ch), WaveOk);
+    }
+    for (int b = 0; b < 600; ++b)
+        lines_[0]->Push(StereoBlock8(Frames, quint8(1 + b % 100), quint8(1 + b % 100)));
+    vas_->StopChannel(1);
+    vas_->StopChannel(2);
+    SetErrorHandler(previous);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+
+    ASSERT_EQ(reports.size(), 2u);
+    for (int ch = 1; ch <= 2; ++ch) {
+        const QString channel = QStringLiteral("channel %1: ").arg(ch);
+        const auto it =
+            std::find_if(reports.begin(), reports.end(), [&](const QString& r) { return r.contains(channel); });
+        ASSERT_NE(it, reports.end()) << "channel " << ch;
+        EXPECT_TRUE(it->contains(QLatin1String(cause))) << it->toStdString();
+    }
 }
 
 } // namespace
