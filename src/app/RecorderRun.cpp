@@ -102,19 +102,19 @@ QString RecorderUsage()
 
 int RunRecorder(QCoreApplication& app, const TRunOptions& options)
 {
-    // 1. Version text (shown by the windows).
+    // The version text, which the windows show.
     app.setApplicationVersion(ProgramVersionText());
-    // 2. A short pause, dispatching events, as a copy that starts another one may still be ending.
+    // A short pause, dispatching events: a copy that starts another one may still be ending.
     PauseWithMessages(500);
 
-    // 3. Maintenance switches: act and end.
+    // A maintenance switch acts and ends the program.
     const TMaintenanceSwitch sw = ParseMaintenanceSwitch(options.Args);
     if (sw != TMaintenanceSwitch::None) {
         RunMaintenanceSwitch(sw);
         return 0;
     }
 
-    // 4.2. A second copy ends without touching anything, and says so.
+    // A second copy ends without touching anything, and says so.
     TInstanceLock lock(QFileInfo(TCApp::ExeName()).fileName());
     SetSingleInstanceFlag(lock.AnotherInstance());
     if (SingleInstanceFlag())
@@ -125,7 +125,7 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
     if (!AppPaths::CheckWritableFolder(AppPaths::AppHome(), &homeProblem))
         return refuseStart(options, QStringLiteral("the application home cannot be used: ") + homeProblem);
 
-    // 4.3. Title.
+    // The application title.
     app.setApplicationName(QStringLiteral("Sorvane-VX"));
 
     TSignalWatcher watcher;
@@ -134,7 +134,7 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
     // The dictionary is open before the store asks its first start-up question.
     Dict().UseDictionary(QLatin1String(kLanguageFileName));
 
-    // 4.4. The windows, in order.
+    // The window core objects, in their fixed order.
     TRecorderCore core;
     if (options.AttachViews)
         options.AttachViews(core);
@@ -149,7 +149,7 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
         core.Shutdown();
     });
 
-    // 4.5. The configuration store.
+    // The configuration store: it loads the start-up configuration into every window.
     InitConfiguration(true, QStringLiteral("Pavex"), QStringLiteral("<Sorvane-VX>"), QStringLiteral(".CFQ"), true, false, 3,
                       options.Args);
 
@@ -159,7 +159,7 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
         std::fflush(stdout);
     }
 
-    // 4.6. The event loop, until the main window closes or a termination signal arrives.
+    // The event loop, until the main window closes or a termination signal arrives.
     const int rc = finished ? 0 : app.exec();
     if (!finished) {
         watchdog.Start();

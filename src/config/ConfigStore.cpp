@@ -88,7 +88,7 @@ void InitConfiguration(bool useCurrentUser, const QString& masterKey, const QStr
 {
     StoreState& s = state();
     TRegMaster& master = RegMaster();
-    // 1. Keys of the master.
+    // The master's registry keys.
     s.useCurrentUser = useCurrentUser;
     s.configInFile = configInFile;
     master.MasterKey = masterKey;
@@ -97,7 +97,7 @@ void InitConfiguration(bool useCurrentUser, const QString& masterKey, const QStr
     master.StartUpKey = QStringLiteral("StartUp");
     master.CurrKey = QStringLiteral("StartUp");
 
-    // 2. Command line.
+    // The command line.
     const QString home = AppPaths::AppHome();
     const TConfigCommandLine cmd = ParseConfigCommandLine(args, home);
     master.UserKey = cmd.UserKey;
@@ -105,7 +105,7 @@ void InitConfiguration(bool useCurrentUser, const QString& masterKey, const QStr
     s.embedding = cmd.Embedding;
     s.configNamed = cmd.ConfigNamed;
 
-    // 3. Extension and default configuration file (in the application home).
+    // The extension and the default configuration file (in the application home).
     QString ext = configFile.isEmpty() ? QStringLiteral(".CFG") : suffixWithDot(configFile);
     if (ext.isEmpty() && configFile.startsWith(QLatin1Char('.')))
         ext = configFile;
@@ -116,16 +116,16 @@ void InitConfiguration(bool useCurrentUser, const QString& masterKey, const QStr
     else
         defaultConfig = home + nameWithoutSuffix(TCApp::ExeName()) + ext;
 
-    // 4. Registry, application key (created when missing).
+    // The registry's application key (created when missing).
     TRegFile reg;
     OpenAppKey(reg, true);
 
-    // 5. Working folder.
+    // The working folder.
     s.iniDir = withSlash(reg.ReadString(QStringLiteral("iniDir"), folderOf(defaultConfig)));
     if (s.iniDir.isEmpty())
         s.iniDir = home;
 
-    // 6. Language.
+    // The language.
     const int stored = reg.ReadInteger(QStringLiteral("App_Lang"), languageDefault);
     int language;
     if (stored == -1) {
@@ -141,10 +141,10 @@ void InitConfiguration(bool useCurrentUser, const QString& masterKey, const QStr
         language = IsRussianLocale() ? 1 : 0;
     SetCurrentLanguage(language);
 
-    // 7. Load the configuration also for an embedded start?
+    // Whether an embedded start loads the configuration too.
     s.useCfgForOLE = reg.ReadBool(QStringLiteral("useCfgForOLE"), useCfgForOleDefault);
 
-    // 8. Start-up configuration file; one named on the command line wins.
+    // The start-up configuration file; one named on the command line wins.
     if (!(s.embedding && !s.useCfgForOLE)) {
         s.stUpCfg = reg.ReadString(QStringLiteral("StUpCfg"), defaultConfig);
         if (s.stUpCfg.isEmpty())
@@ -153,7 +153,7 @@ void InitConfiguration(bool useCurrentUser, const QString& masterKey, const QStr
             s.stUpCfg = cmd.ConfigName;
     }
 
-    // 11. Load, or the defaults for an embedded start.
+    // Load it, or apply the defaults for an embedded start.
     if (s.useCfgForOLE || !s.embedding)
         master.LoadStartUp();
     else
