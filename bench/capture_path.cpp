@@ -215,7 +215,7 @@ CaptureResult CaptureSeconds(const QStringList& files, const QString& work)
     Tfrm_SvVX vx(nullptr, vas);
     vx.SetHandOver(&handOver);
     for (int k = 0; k < 8; ++k) {
-        vx.Settings.DevFile[size_t(k)] = k < files.size() ? TVirtualCardSpec{files[k], false, false} : TVirtualCardSpec{};
+        vx.Settings.DevFile[size_t(k)] = k < files.size() ? TVirtualCard{files[k], false, false} : TVirtualCard{};
     }
     for (int ch = 1; ch <= MaxChannels; ++ch)
         vx.Settings.RecState[size_t(ch)] = ch <= Cfg.nChnl ? 1 : 0;

@@ -82,15 +82,15 @@ TWaveIn* TVAS::Card(int slot) const
     return slot >= 0 && slot < CardSlots ? cards_[size_t(slot)] : cards_[0];
 }
 
-void TVAS::SetVirtualCard(int slot, const TVirtualCardSpec& vcard)
+void TVAS::SetVirtualCard(int slot, const TVirtualCard& vcard)
 {
     if (slot >= 0 && slot < CardSlots)
         virtualCards_[size_t(slot)] = vcard;
 }
 
-TVirtualCardSpec TVAS::VirtualCard(int slot) const
+TVirtualCard TVAS::VirtualCard(int slot) const
 {
-    return slot >= 0 && slot < CardSlots ? virtualCards_[size_t(slot)] : TVirtualCardSpec{};
+    return slot >= 0 && slot < CardSlots ? virtualCards_[size_t(slot)] : TVirtualCard{};
 }
 
 void TVAS::SetDeviceFactory(TWaveIn::DeviceFactory factory)

@@ -55,8 +55,8 @@ public:
 
     // The lines of the slots: a sound file per slot makes it a virtual card; the factory (tests) replaces
     // the choice altogether.
-    void SetVirtualCard(int slot, const TVirtualCardSpec& vcard);
-    TVirtualCardSpec VirtualCard(int slot) const;
+    void SetVirtualCard(int slot, const TVirtualCard& vcard);
+    TVirtualCard VirtualCard(int slot) const;
     void SetDeviceFactory(TWaveIn::DeviceFactory factory);
 
     bool WriteToFile = true;
@@ -138,7 +138,7 @@ private:
     THandOver* handOver_ = nullptr;
     int cardCount_;
     std::array<TWaveIn*, CardSlots> cards_{};
-    std::array<TVirtualCardSpec, CardSlots> virtualCards_{};
+    std::array<TVirtualCard, CardSlots> virtualCards_{};
     TWaveIn::DeviceFactory factory_;
     std::array<ChannelState, Channels + 1> channels_; // index 0 absorbs invalid numbers
 };

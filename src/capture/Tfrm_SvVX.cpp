@@ -64,7 +64,7 @@ void TCaptureSettings::SetDefaults()
     }
     for (int k = 0; k < 8; ++k) {
         DevID[size_t(k)] = k;
-        DevFile[size_t(k)] = TVirtualCardSpec{};
+        DevFile[size_t(k)] = TVirtualCard{};
     }
     Freq = 8000;
     Bits = 8;
@@ -86,7 +86,7 @@ void TCaptureSettings::Load(const TZnIniFile& ini)
     }
     for (int k = 0; k < 8; ++k) {
         DevID[size_t(k)] = ini.ReadInteger(kSecVX, QStringLiteral("DevID%1").arg(k), k);
-        TVirtualCardSpec vcard;
+        TVirtualCard vcard;
         vcard.file = ini.ReadString(kSecVX, QStringLiteral("DevFile%1").arg(k), QString()).trimmed();
         vcard.realTime = ini.ReadInteger(kSecVX, QStringLiteral("DevFileSpeed%1").arg(k), 1) != 0;
         vcard.loop = ini.ReadBool(kSecVX, QStringLiteral("DevFileLoop%1").arg(k), false);
@@ -116,7 +116,7 @@ void TCaptureSettings::Save(TZnIniFile& ini) const
     perChannel(kSecJoyID, [this](size_t c) { return JoyID[c]; });
     Values card;
     for (int k = 0; k < 8; ++k) {
-        const TVirtualCardSpec& vcard = DevFile[size_t(k)];
+        const TVirtualCard& vcard = DevFile[size_t(k)];
         card.append({QStringLiteral("DevID%1").arg(k), QString::number(DevID[size_t(k)])});
         card.append({QStringLiteral("DevFile%1").arg(k), vcard.file});
         card.append({QStringLiteral("DevFileSpeed%1").arg(k), vcard.realTime ? QStringLiteral("1") : QStringLiteral("0")});
@@ -278,7 +278,7 @@ void Tfrm_SvVX::HandToSwitch()
 {
     for (int k = 0; k < TVAS::CardSlots; ++k) {
         vas_->Card(k)->SetDeviceID(Settings.DevID[size_t(k)]);
-        TVirtualCardSpec vcard = Settings.DevFile[size_t(k)];
+        TVirtualCard vcard = Settings.DevFile[size_t(k)];
         vcard.file = ResolveCardFile(vcard.file);
         vas_->SetVirtualCard(k, vcard);
     }

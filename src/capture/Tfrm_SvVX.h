@@ -42,7 +42,7 @@ struct TCaptureSettings {
     ChannelArray<bool> JoyInv{};
     ChannelArray<int> JoyID{};
     std::array<int, 8> DevID{};
-    std::array<TVirtualCardSpec, 8> DevFile{};
+    std::array<TVirtualCard, 8> DevFile{};
     int Freq = 8000;
     int Bits = 8;
 

@@ -54,7 +54,7 @@ TEST_F(SoundCardSettings, KeysRoundTripAndOutOfRangeValuesAreBroughtIntoRange)
     saved.Sencitivity[16] = -50;
     saved.RecState[2] = 2;
     saved.DevID[1] = 3;
-    saved.DevFile[7] = TVirtualCardSpec{QStringLiteral("calls.wav"), false, true};
+    saved.DevFile[7] = TVirtualCard{QStringLiteral("calls.wav"), false, true};
     TZnIniFile ini(root_ + QStringLiteral("Sorva_VX.CFQ"));
     saved.Save(ini);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Cfg.VX"), QStringLiteral("DevFile7"), QString()), QStringLiteral("calls.wav"));

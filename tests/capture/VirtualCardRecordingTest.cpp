@@ -50,7 +50,7 @@ protected:
         vas->OnLineEnded = [this](TVAS*, int, const QString&) { ended_ = true; };
         vx_ = std::make_unique<Tfrm_SvVX>(nullptr, vas);
         vx_->SetHandOver(handOver_.get());
-        TVirtualCardSpec vcard;
+        TVirtualCard vcard;
         vcard.file = file;
         vcard.realTime = realTime;
         vx_->Settings.DevFile[0] = vcard;

@@ -32,7 +32,7 @@ QString SndfileError(SNDFILE* file)
 
 } // namespace
 
-TWavFileDevice::TWavFileDevice(const TVirtualCardSpec& vcard, int source, TClock* clock, QObject* parent)
+TWavFileDevice::TWavFileDevice(const TVirtualCard& vcard, int source, TClock* clock, QObject* parent)
     : TWaveDevice(parent), vcard_(vcard), source_(source), clock_(clock ? clock : &TClock::Instance())
 {
     pace_.setTimerType(Qt::PreciseTimer);

@@ -20,7 +20,7 @@ class TClock;
 typedef struct sf_private_tag SNDFILE;
 typedef struct SRC_STATE_tag SRC_STATE;
 
-struct TVirtualCardSpec {
+struct TVirtualCard {
     QString file;          // the sound file; empty = no virtual card
     bool realTime = true;  // true: paced by the wall clock; false: as fast as possible
     bool loop = false;     // start again at the end of the file
@@ -30,7 +30,7 @@ class TWavFileDevice : public TWaveDevice {
     Q_OBJECT
 public:
     // source is the card slot whose time the card drives in fast mode.
-    TWavFileDevice(const TVirtualCardSpec& vcard, int source, TClock* clock = nullptr, QObject* parent = nullptr);
+    TWavFileDevice(const TVirtualCard& vcard, int source, TClock* clock = nullptr, QObject* parent = nullptr);
     ~TWavFileDevice() override;
 
     int Open(const TWaveFormat& format, int blockBytes) override;
@@ -48,7 +48,7 @@ private:
     int ProduceFloat(float* out, int frames); // the same at the card's rate
     bool DeliverBlock(); // false when the card has ended
 
-    TVirtualCardSpec vcard_;
+    TVirtualCard vcard_;
     int source_;
     TClock* clock_;
     TWaveFormat format_;

@@ -25,7 +25,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TWaveDevice> CreateWaveDevice(int slot, int deviceId, const TVirtualCardSpec& virtualCard,
+std::unique_ptr<TWaveDevice> CreateWaveDevice(int slot, int deviceId, const TVirtualCard& virtualCard,
                                               TClock* clock)
 {
     if (!virtualCard.file.isEmpty())

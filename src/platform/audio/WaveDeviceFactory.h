@@ -9,5 +9,5 @@
 
 class TClock;
 
-std::unique_ptr<TWaveDevice> CreateWaveDevice(int slot, int deviceId, const TVirtualCardSpec& virtualCard,
+std::unique_ptr<TWaveDevice> CreateWaveDevice(int slot, int deviceId, const TVirtualCard& virtualCard,
                                               TClock* clock = nullptr);

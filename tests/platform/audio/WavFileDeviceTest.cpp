@@ -94,7 +94,7 @@ TEST_F(WavFileDevice, FastModeDeliversTheFileAndDrivesTheSlotClock)
     for (int i = 0; i < 5000; ++i)
         frames.push_back({quint8(i % 256), quint8(255 - i % 256)});
     ASSERT_TRUE(WriteFrames(file, frames));
-    TWavFileDevice device(TVirtualCardSpec{file, false, false}, 4, &clock_);
+    TWavFileDevice device(TVirtualCard{file, false, false}, 4, &clock_);
     Delivery d;
     Watch(device, d);
     TWaveFormat format;
@@ -118,7 +118,7 @@ TEST_F(WavFileDevice, LoopStartsAgainAndCloseStopsDelivery)
     for (int i = 0; i < 3000; ++i)
         frames.push_back({quint8(i < 1500 ? 10 : 20), 128});
     ASSERT_TRUE(WriteFrames(file, frames));
-    TWavFileDevice device(TVirtualCardSpec{file, false, true}, 0, &clock_);
+    TWavFileDevice device(TVirtualCard{file, false, true}, 0, &clock_);
     Delivery d;
     Watch(device, d);
     TWaveFormat format;
@@ -153,7 +153,7 @@ TEST_F(WavFileDevice, UnusableFilesFailWithAClearReason)
         {empty, WaveErrBadFormat},
     };
     for (const Case& c : cases) {
-        TWavFileDevice device(TVirtualCardSpec{c.file, false, true}, 0, &clock_);
+        TWavFileDevice device(TVirtualCard{c.file, false, true}, 0, &clock_);
         TWaveFormat format;
         EXPECT_EQ(device.Open(format, format.QuarterSecondBytes()), c.result) << c.file.toStdString();
         EXPECT_TRUE(device.ErrorText().contains(c.file)) << device.ErrorText().toStdString();
@@ -164,7 +164,7 @@ TEST_F(WavFileDevice, UnusableFilesFailWithAClearReason)
 TEST_F(WavFileDevice, DeviceNumberWithoutDeviceFailsToOpen)
 {
     const int count = CaptureDeviceCount();
-    auto device = CreateWaveDevice(0, count + 3, TVirtualCardSpec{}, &clock_);
+    auto device = CreateWaveDevice(0, count + 3, TVirtualCard{}, &clock_);
     TWaveFormat format;
     EXPECT_EQ(device->Open(format, format.QuarterSecondBytes()), WaveErrBadDevice);
     EXPECT_TRUE(device->ErrorText().contains(QStringLiteral("does not exist")));
