@@ -12,13 +12,6 @@
 
 #include <memory>
 
-// The offscreen platform's font set-up keeps a few fontconfig allocations until the process ends; the leak
-// checker of sanitizer builds is told so here (the function is unused in other builds).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
-
 namespace {
 
 QApplication* App()

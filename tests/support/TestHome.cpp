@@ -2,8 +2,8 @@
 // into a real home (a journal "SJ/" beside the test executables, a registry file in the user's ~/.config).
 // A fixture that needs a particular home still sets SORVA_HOME itself. The folder goes when the process ends.
 //
-// This file is linked into every test executable (tests/CMakeLists.txt keeps its anchor symbol undefined so the
-// linker always takes it).
+// The leak checker's suppressions of tests/lsan.supp are built in here too. This file is linked into every test
+// executable (tests/CMakeLists.txt keeps its anchor symbol undefined so the linker always takes it).
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +13,13 @@
 
 extern "C" {
 int sorva_test_home_anchor = 0;
+
+const char* __lsan_default_suppressions()
+{
+    return
+#include "lsan_suppressions.inc"
+        ;
+}
 }
 
 namespace {
