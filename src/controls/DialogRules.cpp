@@ -1,0 +1,35 @@
+#include "controls/DialogRules.h"
+
+#include "i18n/TDict.h"
+#include "shell/kernel/TCStr.h"
+
+namespace DialogRules {
+
+bool PasswordNeeded(const QString& expected)
+{
+    return !expected.isEmpty();
+}
+
+bool PasswordAccepted(const QString& expected, const QString& typed)
+{
+    return expected.compare(typed, Qt::CaseSensitive) == 0;
+}
+
+QString KindCaption(const QString& title, const QString& kind)
+{
+    return title + QStringLiteral(" - ") + Dict().Translate(kind);
+}
+
+QString ChosenFolder(const QString& folder, int maxLength)
+{
+    const QString f = TCStr::AddBackslashShort(folder);
+    return maxLength > 0 ? f.left(maxLength) : f;
+}
+
+QString CreateFolderQuestion(const QString& path)
+{
+    return Dict().Translate(QStringLiteral("The folder")) + QStringLiteral(" \"") + path + QStringLiteral("\" ") +
+           Dict().Translate(QStringLiteral("does not exist. Do you want the folder to be created?"));
+}
+
+} // namespace DialogRules

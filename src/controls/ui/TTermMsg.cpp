@@ -1,0 +1,76 @@
+#include "controls/ui/TTermMsg.h"
+
+#include "i18n/TDict.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TTermMsgWindow::TTermMsgWindow(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frm_TermMsg"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* layout = new QVBoxLayout(this);
+    line1_ = new QLabel(this);
+    line2_ = new QLabel(this);
+    for (QLabel* l : {line1_, line2_}) {
+        l->setWordWrap(true);
+        l->setMinimumWidth(300);
+        layout->addWidget(l);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &QDialog::accept);
+    connect(this, &QDialog::finished, &timer_, &QTimer::stop);
+}
+
+void TTermMsgWindow::Present(const QString& title, const QString& line1, const QString& line2, int delayMs)
+{
+    setWindowTitle(title);
+    line1_->setText(line1);
+    line2_->setText(line2);
+    line2_->setVisible(!line2.isEmpty());
+    adjustSize();
+    show();
+    raise();
+    timer_.start(std::max(0, delayMs));
+}
+
+QString TTermMsgWindow::Line1() const
+{
+    return line1_->text();
+}
+
+QString TTermMsgWindow::Line2() const
+{
+    return line2_->text();
+}
+
+TTermMsg::TTermMsg(QObject* parent, bool isStatic)
+    : QObject(parent)
+    , static_(isStatic)
+{
+    if (static_)
+        window_ = std::make_unique<TTermMsgWindow>();
+}
+
+TTermMsg::~TTermMsg() = default;
+
+void TTermMsg::Show(const QString& title, const QString& line1, const QString& line2)
+{
+    // A window made for this message alone replaces the previous one of this component.
+    if (!static_)
+        window_ = std::make_unique<TTermMsgWindow>();
+    QApplication::beep();
+    window_->Present(title, line1, line2, Delay);
+}
+
+TTermMsgWindow* TTermMsg::Window() const
+{
+    return window_ && window_->isVisible() ? window_.get() : nullptr;
+}

@@ -1,0 +1,162 @@
+#include "controls/ui/VisualControls.h"
+
+#include "controls/ui/Icons.h"
+
+#include <QFontMetrics>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+// ----- TLevelBar ------------------------------------------------------------------------------------------
+
+TLevelBar::TLevelBar(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TLevelBar::SetRange(int minimum, int maximum)
+{
+    min_ = minimum;
+    max_ = std::max(minimum, maximum);
+    SetPosition(pos_);
+}
+
+void TLevelBar::SetPosition(int position)
+{
+    const int p = std::clamp(position, min_, max_);
+    if (p == pos_)
+        return;
+    pos_ = p;
+    update();
+}
+
+void TLevelBar::SetText(const QString& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    update();
+}
+
+void TLevelBar::SetBackground(const QColor& color)
+{
+    if (color == background_)
+        return;
+    background_ = color;
+    update();
+}
+
+int TLevelBar::FilledWidth(int innerWidth) const
+{
+    if (max_ == min_ || innerWidth <= 0)
+        return 0;
+    return int(qint64(innerWidth) * (pos_ - min_) / (max_ - min_));
+}
+
+QSize TLevelBar::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(QStringLiteral("-100 dB")) + 12, fm.height() + 6};
+}
+
+QSize TLevelBar::minimumSizeHint() const
+{
+    return {24, QFontMetrics(font()).height() + 2};
+}
+
+void TLevelBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    p.fillRect(r, background_);
+    const QRect inner = r.adjusted(2, 2, -2, -2);
+    const int filled = FilledWidth(inner.width());
+    if (filled > 0) {
+        // Calm green for speech levels, amber near full scale.
+        QLinearGradient g(inner.topLeft(), inner.topRight());
+        g.setColorAt(0.0, QColor(46, 160, 90));
+        g.setColorAt(0.8, QColor(120, 190, 70));
+        g.setColorAt(1.0, QColor(230, 170, 40));
+        p.fillRect(QRect(inner.left(), inner.top(), filled, inner.height()), g);
+    }
+    if (!text_.isEmpty()) {
+        p.setPen(Qt::white);
+        p.drawText(r, Qt::AlignCenter, text_);
+    }
+}
+
+void TLevelBar::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT Pressed();
+    QWidget::mousePressEvent(event);
+}
+
+// ----- TTwoStateButton ------------------------------------------------------------------------------------
+
+TTwoStateButton::TTwoStateButton(const QString& iconName, QWidget* parent)
+    : QToolButton(parent)
+{
+    setCheckable(true);
+    setAutoRaise(true);
+    setIcon(TwoStateIcon(iconName));
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TTwoStateButton::SetDown(bool down)
+{
+    const QSignalBlocker block(this);
+    setChecked(down);
+}
+
+// ----- TNumberBox -----------------------------------------------------------------------------------------
+
+TNumberBox::TNumberBox(QWidget* parent)
+    : QDoubleSpinBox(parent)
+{
+    setLocale(QLocale::c()); // numbers shown with the point as the decimal separator
+    setDecimals(0);
+    setKeyboardTracking(false);
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+}
+
+void TNumberBox::SetBounds(double minimum, double maximum, int decimals)
+{
+    setDecimals(decimals);
+    setRange(minimum, maximum);
+}
+
+double TNumberBox::valueFromText(const QString& text) const
+{
+    QString t = text;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.trimmed().toDouble(&ok);
+    return ok ? std::clamp(v, minimum(), maximum()) : value();
+}
+
+QValidator::State TNumberBox::validate(QString& input, int& pos) const
+{
+    QString t = input;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return QDoubleSpinBox::validate(t, pos);
+}
+
+// ----- TPercentBar ----------------------------------------------------------------------------------------
+
+TPercentBar::TPercentBar(QWidget* parent)
+    : QProgressBar(parent)
+{
+    setRange(0, 100);
+    setValue(0);
+    setFormat(QStringLiteral("%p %"));
+    setTextVisible(true);
+}
+
+void TPercentBar::SetPart(qint64 part, qint64 whole)
+{
+    setValue(whole <= 0 ? 0 : int(std::clamp<qint64>(part * 100 / whole, 0, 100)));
+}
