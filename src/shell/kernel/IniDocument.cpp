@@ -72,10 +72,15 @@ QByteArray IniDocument::Serialize() const
 
 IniDocument::Section* IniDocument::find(const QString& name)
 {
-    for (Section& s : sections_)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    if (!indexed_) {
+        index_.clear();
+        // Backwards: the first section of a name is the one a lookup finds.
+        for (size_t i = sections_.size(); i-- > 0;)
+            index_.insert(sections_[i].name.toCaseFolded(), i);
+        indexed_ = true;
+    }
+    const auto it = index_.constFind(name.toCaseFolded());
+    return it == index_.constEnd() ? nullptr : &sections_[*it];
 }
 
 const IniDocument::Section* IniDocument::find(const QString& name) const
@@ -105,6 +110,8 @@ void IniDocument::SetValue(const QString& section, const QString& key, const QSt
     if (!s) {
         sections_.push_back(Section{sec, QByteArray(), true, {}});
         s = &sections_.back();
+        if (indexed_)
+            index_.insert(sec.toCaseFolded(), sections_.size() - 1);
     }
     int lastKey = -1;
     for (int i = 0; i < int(s->lines.size()); ++i) {
@@ -152,6 +159,7 @@ bool IniDocument::RemoveSection(const QString& section)
         if (sameName(it->name, section)) {
             it = sections_.erase(it);
             removed = true;
+            indexed_ = false;
         } else {
             ++it;
         }

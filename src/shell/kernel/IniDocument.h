@@ -6,6 +6,7 @@
 // in an 8-bit code page) survive every rewrite.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -50,6 +51,10 @@ private:
 
     std::vector<Line> preamble_;
     std::vector<Section> sections_;
+    // Case-folded section name -> index of its first section, built on first use: a lookup costs the same in a
+    // file of a hundred thousand sections as in a small one.
+    mutable QHash<QString, size_t> index_;
+    mutable bool indexed_ = false;
     QByteArray eol_ = "\n";
     bool bom_ = false;
 };

@@ -114,6 +114,16 @@ TEST_F(IniTest, SectionsAndKeysCanBeRemoved)
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("Record1"), QStringLiteral("Pos")));
     ASSERT_TRUE(ini.EraseSection(QStringLiteral("RECORD1")));
     EXPECT_EQ(ini.ReadSections(), QStringList{"Recorded"});
+    // Lookups find the sections at their places after a removal and an addition, in a batch as in the file.
+    EXPECT_EQ(ini.ReadString(QStringLiteral("recorded"), QStringLiteral("count"), {}), QStringLiteral("1"));
+    ini.BeginBatch();
+    ASSERT_TRUE(ini.WriteString(QStringLiteral("Record2"), QStringLiteral("Pos"), QStringLiteral("5")));
+    ASSERT_TRUE(ini.EraseSection(QStringLiteral("recorded")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("RECORD2"), QStringLiteral("pos"), {}), QStringLiteral("5"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("Recorded")));
+    ASSERT_TRUE(ini.CommitBatch());
+    TZnIniFile::DropCache();
+    EXPECT_EQ(ini.ReadSections(), QStringList{"Record2"});
 }
 
 TEST_F(IniTest, SeveralSectionsAreWrittenInOneReplacementOfTheFile)
