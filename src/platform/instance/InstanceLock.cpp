@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -27,6 +28,14 @@ TInstanceLock::TInstanceLock(const QString& name, const QString& lockFile)
         error_ = QStringLiteral("cannot take the lock file %1: %2").arg(fileName_, why);
         state_ = State::Unusable;
     };
+    // A folder another user can change (one made in our place in /tmp) could take the lock from under us.
+    const QByteArray folder = QFile::encodeName(QFileInfo(fileName_).path());
+    struct stat fst {};
+    if (::lstat(folder.constData(), &fst) == 0 && S_ISDIR(fst.st_mode) && fst.st_uid != ::geteuid()
+        && !(fst.st_uid == 0 && (fst.st_mode & S_ISVTX)) && (fst.st_mode & (S_IWGRP | S_IWOTH))) {
+        unusable(QStringLiteral("its folder belongs to another user and others may change it"));
+        return;
+    }
     const QByteArray path = QFile::encodeName(fileName_);
     // Without blocking: a FIFO at the lock path must not hang the start.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);

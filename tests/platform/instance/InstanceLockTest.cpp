@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,12 +65,19 @@ TEST_F(InstanceLock, UnusableLockFileSaysWhy)
         QString file;
         const char* why;
     };
-    const Case cases[] = {
+    // A folder of another user that others may write into (made in our place in /tmp).
+    ASSERT_TRUE(QDir().mkpath(path("foreign")));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("foreign")).constData(), 0777), 0);
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(QFile::encodeName(path("foreign")).constData(), 65534, 65534), 0);
+    std::vector<Case> cases = {
         {path("dir.lock"), "Is a directory"},
         {path("fifo.lock"), "not a regular file"},
         {path("link.lock"), "symbolic link"},
         {QStringLiteral("/proc/no/such/folder/x.lock"), "No such file or directory"},
     };
+    if (::geteuid() == 0) // only root can give the folder to another user
+        cases.push_back({path("foreign/x.lock"), "belongs to another user"});
     for (const Case& c : cases) {
         TInstanceLock lock(QString(), c.file);
         EXPECT_TRUE(lock.AnotherInstance()) << c.why;
