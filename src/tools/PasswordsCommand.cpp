@@ -38,6 +38,11 @@ int run(const QStringList& args)
         }
         }
     }
+    if (PasswordsState() == TPassBlockState::Open) {
+        // A block that opens is changed in the settings, behind the administrator's password.
+        ToolError(QStringLiteral("passwords: the password block opens; change the passwords in the settings"));
+        return ToolBadData;
+    }
     Cfg.Passwords.Clear();
     if (!ReplaceStoredPasswords()) {
         ToolError(QStringLiteral("passwords: the new password block could not be stored"));
@@ -52,9 +57,10 @@ const bool registered = RegisterToolCommand(
      QStringLiteral("Usage: sorvactl passwords status | clear\n"
                     "status  whether the password block (\"par.Self\" of the registry file) opens with the user's\n"
                     "        key, and how many actions it protects; exit code 1 when it cannot be opened.\n"
-                    "clear   replace the stored block, whatever it holds, by an empty one (no action asks for a\n"
+                    "clear   replace a stored block that cannot be opened by an empty one (no action asks for a\n"
                     "        password until new ones are set). The recorder never overwrites a block it cannot\n"
-                    "        open: this is the administrator's way to replace one whose key is lost.\n"),
+                    "        open: this is the administrator's way to replace one whose key is lost. A block that\n"
+                    "        opens is refused (exit code 1): its passwords are changed in the settings.\n"),
      run});
 
 } // namespace

@@ -348,6 +348,7 @@ TEST_F(Recorder, PasswordBlockWhoseKeyIsLostIsKeptSaidAtEveryStartAndReplacedOnl
     EXPECT_EQ(tool(QStringLiteral("clear"), &err), 0) << err.constData();
     EXPECT_FALSE(read(registry()).contains(value));
     EXPECT_EQ(tool(QStringLiteral("status"), &err), 0) << err.constData();
+    EXPECT_EQ(tool(QStringLiteral("clear"), &err), 1) << "a block that opens is changed in the settings";
     const qsizetype reports = journal().count("cannot be opened");
     ASSERT_EQ(terminate(startHeadless()), 0);
     EXPECT_EQ(journal().count("cannot be opened"), reports);
