@@ -144,6 +144,8 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
         finished = true;
         QCoreApplication::exit(0);
     });
+    // Every shutdown, from the window or from a signal, is watched by the halt timer.
+    QObject::connect(&core, &TRecorderCore::ShutdownStarting, &app, [&] { watchdog.Start(); });
     QObject::connect(&watcher, &TSignalWatcher::TerminationRequested, &app, [&](int) {
         watchdog.Start();
         core.Shutdown();

@@ -1,5 +1,8 @@
 #include "app/TRecorderCore.h"
 
+#include "automation/PasswordServerCheck.h"
+#include "automation/TServer.h"
+
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/Tfrm_SvNuv.h"
@@ -28,7 +31,11 @@ namespace {
 class TMainWindowCfg : public TCfgHandlers {
 public:
     explicit TMainWindowCfg(Tfrm_SvMain* main) : main_(main) {}
-    void CompleteIni() override { main_->CompleteIni(); }
+    void CompleteIni() override
+    {
+        main_->StartNoActivityTimers(Cfg.nChnl);
+        main_->CompleteIni();
+    }
     void CompleteLoad() override { SetAutoSave(true); }
     void CfgDflt() override { main_->CfgDefaults(); }
     void CfgLoad(TRegDisp* sender) override
@@ -71,10 +78,24 @@ TRecorderCore::TRecorderCore(QObject* parent)
     VX = new Tfrm_SvVX();
     VX->ClientMode = [this] { return DbGr->ClientMode; };
     VX->SetHandOver(&Pack->HandOver());
+    // The main window shows what the switch reports; silence is an alarm only for a channel waiting for sound.
+    VX->OnChannelState = [this](int ch, bool on) { Main->ChangeState(ch, on); };
+    VX->OnChannelData = [this](int ch, int integral, int samples, const void*) { Main->DataIn(ch, integral, samples); };
+    Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == 1; };
+
+    passwordServer_ = std::make_unique<TServer>(QLatin1String(kPasswordServerProgID));
+    ServerPasswordCheck = [this](const QString& action, const QString& password) {
+        if (password.isEmpty())
+            return true;
+        return CheckPasswordByServer(*passwordServer_, Tfrm_SvMain::AppTitle(), action, password);
+    };
 }
 
 TRecorderCore::~TRecorderCore()
 {
+    // The views first: they read the core objects until they go.
+    while (!views_.isEmpty())
+        delete views_.takeLast();
     // Freed in the reverse order of creation (the shell windows' dispatchers with them, before their handlers).
     QList<QObject*> list = Windows();
     for (auto it = list.rbegin(); it != list.rend(); ++it)
@@ -105,12 +126,33 @@ void TRecorderCore::wireSysJrn()
     WireEvents(*SysJrnRegDisp, {.Dflt = true, .Load = true, .Save = true}, *sysJrnCfg_);
 }
 
+void TRecorderCore::AdoptView(QObject* view)
+{
+    if (view && !views_.contains(view)) {
+        views_.append(view);
+        connect(view, &QObject::destroyed, this, [this, view] { views_.removeAll(view); });
+    }
+}
+
+bool TRecorderCore::ExitAllowed()
+{
+    if (shuttingDown_)
+        return true;
+    RegMaster().AutoSaveConfig();
+    if (!ServerPasswordCheck(Dict().Translate(QStringLiteral("Exit")), Cfg.Passwords.Slot(pwExit)))
+        return false;
+    savedForExit_ = true;
+    return true;
+}
+
 void TRecorderCore::Shutdown()
 {
     if (shuttingDown_)
         return;
     shuttingDown_ = true;
-    RegMaster().AutoSaveConfig();
+    Q_EMIT ShutdownStarting();
+    if (!savedForExit_)
+        RegMaster().AutoSaveConfig();
     VX->Shutdown(); // every channel stops and lists its last record ("VAS.Stop")
     // Recordings not packed by now are discarded; a client browses another recorder's buffers and keeps them.
     if (!DbGr->ClientMode)

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class Tfrm_SvMain;
@@ -26,6 +27,7 @@ class Tfrm_SvPlr;
 class Tfrm_SvVX;
 class TRegDisp;
 class TCfgHandlers;
+class TServer;
 
 class TRecorderCore : public QObject {
     Q_OBJECT
@@ -60,7 +62,19 @@ public:
     // stop, journal "Exit" line). Runs once.
     void Shutdown();
 
+    // The main window asks to close: the configuration is saved, then the exit password decides. A refused
+    // exit changes nothing (every channel keeps recording); an allowed one is followed by Shutdown().
+    bool ExitAllowed();
+    // Asks for a password through the password prompt server (action text in the current language); an empty
+    // password passes unasked, a server that cannot be reached refuses. Replaceable (tests).
+    std::function<bool(const QString& action, const QString& password)> ServerPasswordCheck;
+
+    // A view (the windowed program's widget of a core object); freed before the core objects.
+    void AdoptView(QObject* view);
+
 Q_SIGNALS:
+    // Shutdown begins (the program arms its halt timer).
+    void ShutdownStarting();
     // Shutdown is complete; the event loop may end.
     void Finished();
 
@@ -70,5 +84,8 @@ private:
     // The handlers of the shell windows' dispatchers (the shell cannot see the configuration store).
     std::unique_ptr<TCfgHandlers> mainCfg_;
     std::unique_ptr<TCfgHandlers> sysJrnCfg_;
+    std::unique_ptr<TServer> passwordServer_;
+    QList<QObject*> views_;
     bool shuttingDown_ = false;
+    bool savedForExit_ = false;
 };

@@ -9,7 +9,9 @@
 
 #include "app/MaintenanceSwitch.h"
 #include "app/RecorderRun.h"
+#include "app/TRecorderCore.h"
 #include "platform/memory/ProcessMemory.h"
+#include "shell/ui/TMainBar.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -52,6 +54,14 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    // Without a display the windowed program could not even start: the recorder runs without windows instead
+    // and says so, so a start from a service or a remote shell still records.
+    if (!headless && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "Sorva_VX: no display (DISPLAY and WAYLAND_DISPLAY are not set): running without windows\n");
+        headless = true;
+    }
+
     std::unique_ptr<QCoreApplication> app;
     if (headless)
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -69,8 +79,10 @@ int main(int argc, char* argv[])
     // reported so that a mistyped switch does not go unnoticed.
     for (const QString& warning : UnknownSwitchWarnings(options.Args))
         std::fprintf(stderr, "Sorva_VX: %s\n", warning.toLocal8Bit().constData());
-    // The windows attach here once they exist.
-    options.AttachViews = nullptr;
+    // The windows attach to the core objects once these exist: the main bar (it shows itself when the
+    // configuration is loaded).
+    if (!headless)
+        options.AttachViews = [](TRecorderCore& core) { core.AdoptView(new TMainBar(core)); };
     // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.
     if (!headless)
         options.ShowStartFailure = [](const QString& reason) {

@@ -1,8 +1,14 @@
 #include "shell/Tfrm_SvMain.h"
 
+#include "shell/ChannelDisplay.h"
+
 #include "shell/journal/Journal.h"
 #include "shell/kernel/TZnIniFile.h"
 #include "platform/AppPaths.h"
+
+#include <QTimer>
+
+#include <cmath>
 
 namespace {
 constexpr int TitleChars = 20;
@@ -82,6 +88,7 @@ QString Tfrm_SvMain::ExitLine(const QString& exitText)
 void Tfrm_SvMain::CompleteIni()
 {
     WriteLine(RunLine(tr_(QStringLiteral("Run"))));
+    Q_EMIT Loaded();
 }
 
 void Tfrm_SvMain::Shutdown()
@@ -92,6 +99,90 @@ void Tfrm_SvMain::Shutdown()
     Q_EMIT ShuttingDown();
     WriteLine(ExitLine(tr_(QStringLiteral("Exit"))));
     Q_EMIT Closed();
+}
+
+namespace {
+bool validChannel(int ch)
+{
+    return ch >= 1 && ch <= TMainSettings::Channels;
+}
+} // namespace
+
+void Tfrm_SvMain::ChangeState(int ch, bool on)
+{
+    if (!validChannel(ch))
+        return;
+    const quint8 bits = ChannelDisplay::WithChannelState(trayBits_, ch, on);
+    TChannelView& v = Channels[size_t(ch)];
+    v.Recording = on;
+    if (on)
+        v.Start = QDateTime::currentDateTime();
+    v.Position = 0;
+    v.Text.clear();
+    v.Alarm = false;
+    if (QTimer* t = noActivity_[size_t(ch)])
+        t->start();
+    Q_EMIT ChannelChanged(ch);
+    if (bits != trayBits_) {
+        trayBits_ = bits;
+        Q_EMIT TrayBitsChanged(bits);
+    }
+}
+
+void Tfrm_SvMain::DataIn(int ch, int levelDb, int samples)
+{
+    if (!validChannel(ch))
+        return;
+    TChannelView& v = Channels[size_t(ch)];
+    v.Samples = samples;
+    const ChannelDisplay::TLevelShown s = ChannelDisplay::LevelShown(Settings.lvlKind, levelDb);
+    if (!s.KeepPosition)
+        v.Position = s.Position;
+    if (!s.Repaint)
+        v.Text = s.Text;
+    Q_EMIT ChannelChanged(ch);
+}
+
+void Tfrm_SvMain::SetLevelKind(int kind)
+{
+    Settings.lvlKind = kind;
+    for (int ch = 1; ch <= TMainSettings::Channels; ++ch) {
+        Channels[size_t(ch)].Position = 0;
+        Channels[size_t(ch)].Text.clear();
+        Q_EMIT ChannelChanged(ch);
+    }
+}
+
+int Tfrm_SvMain::NoActivityIntervalMs() const
+{
+    const double ms = std::round(Settings.NoAct_Min * 60000.0);
+    // A stored time that makes no sense (zero, negative, beyond a timer's range) falls back to the default.
+    return ms >= 1 && ms <= 2147483647.0 ? int(ms) : int(TMainSettings().NoAct_Min * 60000);
+}
+
+void Tfrm_SvMain::StartNoActivityTimers(int nChnl)
+{
+    for (int ch = 1; ch <= std::min(nChnl, TMainSettings::Channels); ++ch) {
+        if (noActivity_[size_t(ch)])
+            continue;
+        auto* t = new QTimer(this);
+        t->setInterval(NoActivityIntervalMs());
+        connect(t, &QTimer::timeout, this, [this, ch] { NoActivityElapsed(ch); });
+        t->start();
+        noActivity_[size_t(ch)] = t;
+    }
+}
+
+void Tfrm_SvMain::NoActivityElapsed(int ch)
+{
+    if (!validChannel(ch) || (WatchesActivity && !WatchesActivity(ch)))
+        return;
+    TChannelView& v = Channels[size_t(ch)];
+    // A channel in the middle of a long call is active, not silent.
+    if (v.Alarm || v.Recording)
+        return;
+    v.Alarm = true;
+    Q_EMIT ChannelChanged(ch);
 }
 
 QString Tfrm_SvMain::RestoreRequestFile()

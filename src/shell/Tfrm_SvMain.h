@@ -7,11 +7,13 @@
 
 #include "shell/kernel/TOneInstance.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <array>
 #include <functional>
 
+class QTimer;
 class TZnIniFile;
 
 // The main window's settings (section "Cfg.Main").
@@ -28,6 +30,16 @@ struct TMainSettings {
     std::array<bool, Channels + 1> chnl_On{};       // 1..16
 
     TMainSettings();
+};
+
+// What one channel's panel shows now.
+struct TChannelView {
+    bool Recording = false;
+    bool Alarm = false;  // no switch-on for the no-activity time: the panel turns red
+    int Position = 0;    // level bar, 0..40 for -40..0 dB
+    QString Text;        // level bar text
+    int Samples = 0;     // samples in the last block
+    QDateTime Start;     // start of the record running now
 };
 
 class Tfrm_SvMain : public QObject, public TOneInstance<Tfrm_SvMain> {
@@ -62,10 +74,34 @@ public:
     // A missing value reads as true.
     static bool ReadRestoreRequest();
 
+    // ----- the channels' display (fed by the voice activation switch) -----
+    std::array<TChannelView, TMainSettings::Channels + 1> Channels{};
+    // Bit c - 1 set while channel c records.
+    quint8 TrayBits() const { return trayBits_; }
+    // A channel switched on or off: tray bits, record start, bar cleared, colours back to normal, the
+    // no-activity time starts again.
+    void ChangeState(int ch, bool on);
+    // A block arrived with its level (dB, -1000 for silence) and its sample count.
+    void DataIn(int ch, int levelDb, int samples);
+    // Sets the level display kind and clears what the previous kind left on the bars.
+    void SetLevelKind(int kind);
+    // Creates the no-activity timers of channels 1..nChnl that do not exist yet (interval NoAct_Min minutes).
+    void StartNoActivityTimers(int nChnl);
+    int NoActivityIntervalMs() const;
+    // The no-activity time of a channel ran out: red, when the channel waits for sound (WatchesActivity).
+    void NoActivityElapsed(int ch);
+    // Whether a channel's silence is an alarm (the assembly: the channel records automatically).
+    std::function<bool(int ch)> WatchesActivity;
+
     static QString RunLine(const QString& runText);
     static QString ExitLine(const QString& exitText);
 
 Q_SIGNALS:
+    // What channel ch shows has changed (state, level, colours); Repaint: the oscillograph is to be redrawn.
+    void ChannelChanged(int ch);
+    void TrayBitsChanged(quint8 bits);
+    // The configuration of every window is loaded: the window shows itself (or hides in the tray).
+    void Loaded();
     // Shutdown has begun: stop channels, wait for workers, reset buffers. Connected handlers run in order.
     void ShuttingDown();
     // The "Exit" line is written; the event loop may end.
@@ -74,4 +110,6 @@ Q_SIGNALS:
 private:
     QString tr_(const QString& text) const;
     bool closing_ = false;
+    quint8 trayBits_ = 0;
+    std::array<QTimer*, TMainSettings::Channels + 1> noActivity_{};
 };

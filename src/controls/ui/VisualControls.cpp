@@ -41,6 +41,14 @@ void TLevelBar::SetText(const QString& text)
     update();
 }
 
+void TLevelBar::SetCaption(const QString& caption)
+{
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    update();
+}
+
 void TLevelBar::SetBackground(const QColor& color)
 {
     if (color == background_)
@@ -77,15 +85,24 @@ void TLevelBar::paintEvent(QPaintEvent*)
     if (filled > 0) {
         // Calm green for speech levels, amber near full scale.
         QLinearGradient g(inner.topLeft(), inner.topRight());
-        g.setColorAt(0.0, QColor(46, 160, 90));
-        g.setColorAt(0.8, QColor(120, 190, 70));
-        g.setColorAt(1.0, QColor(230, 170, 40));
+        g.setColorAt(0.0, QColor(34, 120, 68));
+        g.setColorAt(0.8, QColor(70, 150, 60));
+        g.setColorAt(1.0, QColor(200, 140, 30));
         p.fillRect(QRect(inner.left(), inner.top(), filled, inner.height()), g);
     }
-    if (!text_.isEmpty()) {
+    // White letters with a dark edge stay legible over the fill and over the background alike.
+    const QRect textArea = r.adjusted(4, 0, -4, 0);
+    const int textWidth = text_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(text_) + 6;
+    auto draw = [&](const QString& t, Qt::Alignment a) {
+        p.setPen(QColor(0, 0, 0, 170));
+        p.drawText(textArea.translated(1, 1), a, t);
         p.setPen(Qt::white);
-        p.drawText(r, Qt::AlignCenter, text_);
-    }
+        p.drawText(textArea, a, t);
+    };
+    if (!caption_.isEmpty())
+        draw(fontMetrics().elidedText(caption_, Qt::ElideRight, textArea.width() - textWidth), Qt::AlignLeft | Qt::AlignVCenter);
+    if (!text_.isEmpty())
+        draw(text_, (caption_.isEmpty() ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter);
 }
 
 void TLevelBar::mousePressEvent(QMouseEvent* event)

@@ -9,7 +9,8 @@
 #include <QToolButton>
 #include <QWidget>
 
-// A horizontal bar from Minimum to Maximum (the main window uses 0..40 for -40..0 dB) with a text over it.
+// A horizontal bar from Minimum to Maximum (the main window uses 0..40 for -40..0 dB) with a caption at its
+// left (cut short when room is scarce) and a text at its right.
 // The background colour is the channel's state colour (normal or the no-activity alarm).
 class TLevelBar : public QWidget {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     int Position() const { return pos_; }
     void SetText(const QString& text);
     QString Text() const { return text_; }
+    void SetCaption(const QString& caption);
+    QString Caption() const { return caption_; }
     void SetBackground(const QColor& color);
     QColor Background() const { return background_; }
     // The filled width for a given inner width (0 at the minimum, all of it at the maximum).
@@ -44,6 +47,7 @@ private:
     int max_ = 40;
     int pos_ = 0;
     QString text_;
+    QString caption_;
     QColor background_{64, 0, 64};
 };
 

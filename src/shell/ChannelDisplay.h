@@ -1,0 +1,45 @@
+#pragma once
+// What the main window shows for each channel, decided without a screen: the level bar's position and text for
+// a level in dB, the order of the channel panels, the oscillograph's lines, the tray icon's state bits and the
+// no-activity alarm. The widgets only paint what these say.
+
+#include <QList>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+struct TMainSettings;
+
+namespace ChannelDisplay {
+
+// The level bar spans -40..0 dB in 41 steps: position 0..40.
+inline constexpr int BarMinDb = -40;
+inline constexpr int BarSteps = 40;
+// The level that stands for silence.
+inline constexpr double SilenceDb = -1000;
+
+enum TLevelKind : int { lkLevel = 0, lkOscillograph = 1, lkNumeric = 2 };
+
+// What a new level changes on the bar: its position (unless KeepPosition) and its text.
+struct TLevelShown {
+    int Position = 0;
+    QString Text;
+    bool KeepPosition = false;
+    bool Repaint = false; // the oscillograph is repainted instead
+};
+TLevelShown LevelShown(int kind, double dB);
+
+// The channels whose panels the bar shows, in the order they appear (left to right or top to bottom): channels
+// 1..nChnl whose panel is switched on.
+QList<int> PanelOrder(const TMainSettings& settings, int nChnl);
+
+// The oscillograph's half line heights for a block of n samples on a paint box of the given width: sample
+// k = 1, 1 + s, 1 + 2s, ... while k < n - 1 with s = max(1, n / width), each magnitude / 12.
+QVector<int> OscillographLines(int samples, int width, const std::function<int(int k)>& magnitude);
+
+// Tray state bits: bit c - 1 set while channel c records; the icon shows channels 1..4 ("00000101").
+quint8 WithChannelState(quint8 bits, int channel, bool recording);
+QString TrayIconName(quint8 bits);
+
+} // namespace ChannelDisplay

@@ -1,0 +1,151 @@
+// The main bar over the real core objects: panels in layout order, the level bar and the no-activity red as the
+// core decides them, channel buttons that go through the recording-control password, and the exit password
+// guarding the window's close.
+
+#include "app/TRecorderCore.h"
+#include "capture/Tfrm_SvVX.h"
+#include "config/Cfg.h"
+#include "controls/ui/VisualControls.h"
+#include "shell/Tfrm_SvMain.h"
+#include "shell/journal/Journal.h"
+#include "shell/ui/TMainBar.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Cfg = TCfg();
+        Cfg.nChnl = 3;
+        core_ = std::make_unique<TRecorderCore>();
+        bar_ = new TMainBar(*core_);
+        core_->AdoptView(bar_);
+        core_->Main->Settings.lvlKind = 0;
+    }
+    void TearDown() override
+    {
+        core_.reset();
+        Cfg = TCfg();
+    }
+    static QString journalText()
+    {
+        QFile f(DayJournalFileName(QDate::currentDate()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    std::unique_ptr<TRecorderCore> core_;
+    TMainBar* bar_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(MainBarTest, HorizontalLayoutWithAHiddenChannelClosesUp)
+{
+    core_->Main->Settings.formKind = 0;
+    core_->Main->Settings.chnl_On[2] = false;
+    bar_->Relayout();
+    bar_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar_));
+    EXPECT_TRUE(bar_->Panel(1)->isVisible());
+    EXPECT_FALSE(bar_->Panel(2)->isVisible());
+    EXPECT_TRUE(bar_->Panel(3)->isVisible());
+    EXPECT_FALSE(bar_->Panel(4)->isVisible());
+    EXPECT_LT(bar_->Panel(1)->x(), bar_->Panel(3)->x());
+    EXPECT_EQ(bar_->Panel(1)->y(), bar_->Panel(3)->y());
+    EXPECT_LE(bar_->Panel(1)->geometry().right(), bar_->Panel(3)->x());
+
+    core_->Main->Settings.formKind = 1;
+    core_->Main->Settings.chnl_On[2] = true;
+    bar_->Relayout();
+    EXPECT_TRUE(bar_->Panel(2)->isVisible());
+    EXPECT_EQ(bar_->Panel(1)->x(), bar_->Panel(2)->x());
+    EXPECT_LT(bar_->Panel(1)->y(), bar_->Panel(2)->y());
+    EXPECT_LT(bar_->Panel(2)->y(), bar_->Panel(3)->y());
+}
+
+TEST_F(MainBarTest, LevelBarAndNoActivityRedFollowTheCore)
+{
+    bar_->Relayout();
+    core_->Main->Settings.lvlKind = 0;
+    const struct {
+        int dB;
+        int position;
+    } cases[] = {{-40, 0}, {-20, 20}, {0, 40}, {-60, 0}};
+    for (const auto& c : cases) {
+        core_->Main->DataIn(1, c.dB, 2000);
+        EXPECT_EQ(bar_->Panel(1)->Bar()->Position(), c.position) << c.dB;
+    }
+    EXPECT_EQ(bar_->Panel(1)->Bar()->Text(), QStringLiteral("-60 dB"));
+
+    core_->Main->WatchesActivity = [](int) { return true; };
+    core_->Main->NoActivityElapsed(1);
+    EXPECT_EQ(bar_->Panel(1)->Bar()->Background(), QColor(255, 0, 0));
+    core_->Main->ChangeState(1, true);
+    EXPECT_EQ(bar_->Panel(1)->Bar()->Background(), QColor(64, 0, 64));
+    core_->Main->ChangeState(1, false);
+}
+
+TEST_F(MainBarTest, RefusedRecordingPasswordKeepsTheModeAndTheButtonsInStep)
+{
+    Cfg.Passwords.SetSlot(pwStartStop, QStringLiteral("Rec"));
+    bar_->Relayout();
+    bar_->show();
+    const int before = core_->VX->Mode(2);
+    auto* timer = new QTimer(bar_);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        if (TPasswordDialog* d = bar_->PassWrd().OpenDialog(); d && d->isVisible()) {
+            timer->stop();
+            QTest::keyClicks(d->Edit(), QStringLiteral("rec"));
+            QTest::keyClick(d->Edit(), Qt::Key_Return);
+        }
+    });
+    timer->start();
+    TTwoStateButton* manual = bar_->Panel(2)->ManualButton();
+    QTest::mouseClick(manual, Qt::LeftButton);
+    EXPECT_EQ(core_->VX->Mode(2), before);
+    EXPECT_EQ(manual->isChecked(), before == 2);
+}
+
+TEST_F(MainBarTest, WrongExitPasswordKeepsTheProgramRunningARightOneClosesInOrder)
+{
+    bar_->Relayout();
+    bar_->show();
+    int asked = 0;
+    bool answer = false;
+    core_->ServerPasswordCheck = [&](const QString& action, const QString&) {
+        ++asked;
+        EXPECT_EQ(action, QStringLiteral("Exit"));
+        return answer;
+    };
+    int finished = 0;
+    QObject::connect(core_.get(), &TRecorderCore::Finished, [&] { ++finished; });
+
+    bar_->close();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(bar_->isVisible());
+    EXPECT_FALSE(core_->Main->Closing());
+    EXPECT_EQ(finished, 0);
+    EXPECT_FALSE(journalText().contains(QStringLiteral("VAS.Stop")));
+
+    answer = true;
+    bar_->close();
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(core_->Main->Closing());
+    EXPECT_FALSE(bar_->isVisible());
+    const QString journal = journalText();
+    const qsizetype stop = journal.indexOf(QStringLiteral("VAS.Stop"));
+    const qsizetype exit = journal.indexOf(Tfrm_SvMain::ExitLine(QStringLiteral("Exit")));
+    EXPECT_GE(stop, 0);
+    EXPECT_GT(exit, stop);
+}

@@ -1,0 +1,23 @@
+// sorva_screengrab OUT.png [X Y W H]: saves the X screen of $DISPLAY (or the given part of it) as a picture.
+// scripts/screenshots uses it to take the desktop program's pictures under its own Xvfb.
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2 && args.size() != 6) {
+        std::fprintf(stderr, "usage: sorva_screengrab OUT.png [X Y W H]\n");
+        return 2;
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 1;
+    QPixmap shot = args.size() == 6 ? screen->grabWindow(0, args[2].toInt(), args[3].toInt(), args[4].toInt(), args[5].toInt())
+                                    : screen->grabWindow(0);
+    return shot.save(args[1]) ? 0 : 1;
+}
