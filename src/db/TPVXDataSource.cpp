@@ -467,6 +467,12 @@ uint64_t TPVXDataSource::slotPos(uint32_t recNo) const
     return uint64_t(m_header.DataOffset) + uint64_t(recNo) * slotSize();
 }
 
+void TPVXDataSource::requireActive() const
+{
+    if (!m_active)
+        throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
+}
+
 void TPVXDataSource::requireReadable() const
 {
     if (!m_active && m_fd < 0)
@@ -524,8 +530,7 @@ uint8_t* TPVXDataSource::RecordBuffer()
 void TPVXDataSource::LoadRecord(int64_t recNo)
 {
     DataLock lock(m_mutex);
-    if (!m_active)
-        throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
+    requireActive();
     readSlot(recNo, m_recordBuffer.data());
     m_storedFields.RecNo = recNo;
 }
@@ -533,8 +538,7 @@ void TPVXDataSource::LoadRecord(int64_t recNo)
 int TPVXDataSource::ReadRecord(int64_t recNo, uint8_t* buffer)
 {
     DataLock lock(m_mutex);
-    if (!m_active)
-        throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
+    requireActive();
     readSlot(recNo, buffer);
     return int(slotSize());
 }
@@ -549,7 +553,7 @@ void TPVXDataSource::requireSlotForWrite(int64_t recNo) const
 void TPVXDataSource::WriteRecord(int64_t recNo, const uint8_t* image)
 {
     DataLock lock(m_mutex);
-    if (!m_active || ReadOnly())
+    if (!writable())
         return;
     requireSlotForWrite(recNo);
     if (BeforePost)
@@ -572,7 +576,7 @@ void TPVXDataSource::WriteRecord(int64_t recNo, const uint8_t* image)
 int TPVXDataSource::AppendBlank()
 {
     DataLock lock(m_mutex);
-    if (!m_active || ReadOnly())
+    if (!writable())
         return 0;
     if (BeforePost)
         BeforePost(this);
@@ -614,7 +618,7 @@ void TPVXDataSource::DeleteRecord(int64_t recNo)
 {
     DbHandshake::Guard handshake;
     DataLock lock(m_mutex);
-    if (!m_active || ReadOnly())
+    if (!writable())
         return;
     requireSlotForWrite(recNo);
     const uint8_t deleted = 1;
@@ -635,7 +639,7 @@ void TPVXDataSource::DeleteRecords(const std::vector<int64_t>& recNos)
 {
     DbHandshake::Guard handshake;
     DataLock lock(m_mutex);
-    if (!m_active || ReadOnly())
+    if (!writable())
         return;
     std::vector<uint32_t> sorted;
     sorted.reserve(recNos.size());
@@ -680,7 +684,7 @@ void TPVXDataSource::DeleteRecords(const std::vector<int64_t>& recNos)
 void TPVXDataSource::Flush()
 {
     DataLock lock(m_mutex);
-    if (!m_active || ReadOnly())
+    if (!writable())
         return;
     writeHeader();
     if (m_map.Changed() || !QFileInfo::exists(m_map.Path()))
@@ -690,8 +694,7 @@ void TPVXDataSource::Flush()
 bool TPVXDataSource::IsDeleted(int64_t recNo)
 {
     DataLock lock(m_mutex);
-    if (!m_active)
-        throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
+    requireActive();
     const bool deleted = *slot(recNo) == 1;
     CheckIntact();
     return deleted;

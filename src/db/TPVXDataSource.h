@@ -188,7 +188,12 @@ private:
     void notifyState();
     uint64_t slotPos(uint32_t recNo) const;
     uint32_t slotSize() const { return m_header.RecordLength + 1; }
+    // EDataReadError unless the table is open.
+    void requireActive() const;
+    // EDataReadError unless the table is open or its file is still held (reads during a close).
     void requireReadable() const;
+    // True when the table is open for writing; the writers do nothing otherwise.
+    bool writable() const { return m_active && !ReadOnly(); }
     const uint8_t* slot(int64_t recNo) const;
     void requireSlotForWrite(int64_t recNo) const;
     void readSlot(int64_t recNo, uint8_t* buffer);
