@@ -185,6 +185,31 @@ double TWaveIn::LevelOfMagnitude(int magnitude, int bitsPerSample)
     return std::log(double(magnitude) / fullScale) / std::log(DbBase);
 }
 
+namespace {
+
+// Splits interleaved stereo frames of little-endian samples S into the two channels. The split keeps each
+// channel's smallest and largest sample; the peak magnitude is the larger distance of the two from silence.
+// (Loops of plain minima and maxima over the sample type run many samples at a time.)
+template <typename S>
+void splitStereo(const uchar* bytes, int frames, S silence, S* left, S* right, int& peak1, int& peak2)
+{
+    S lo1 = silence, hi1 = silence, lo2 = silence, hi2 = silence;
+    for (int f = 0; f < frames; ++f) {
+        const S l = qFromLittleEndian<S>(bytes + 2 * sizeof(S) * size_t(f));
+        const S r = qFromLittleEndian<S>(bytes + 2 * sizeof(S) * size_t(f) + sizeof(S));
+        left[f] = l;
+        right[f] = r;
+        lo1 = std::min(lo1, l);
+        hi1 = std::max(hi1, l);
+        lo2 = std::min(lo2, r);
+        hi2 = std::max(hi2, r);
+    }
+    peak1 = std::max(int(hi1) - int(silence), int(silence) - int(lo1));
+    peak2 = std::max(int(hi2) - int(silence), int(silence) - int(lo2));
+}
+
+} // namespace
+
 void TWaveIn::ProcessBlock(const char* data, int n)
 {
     if (n < 2 || !data)
@@ -194,42 +219,12 @@ void TWaveIn::ProcessBlock(const char* data, int n)
     int peak1 = 0;
     int peak2 = 0;
     const auto* bytes = reinterpret_cast<const uchar*>(data);
-    // The split keeps each channel's smallest and largest sample; the peak magnitude is the larger distance of
-    // the two from silence. (Loops of plain minima and maxima over the sample type run many samples at a time.)
     if (bitsPerSample_ == 16) {
         frames = std::min(n / 4, MaxBlockFrames);
-        qint16* left = split16_[1].data();
-        qint16* right = split16_[2].data();
-        qint16 lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;
-        for (int f = 0; f < frames; ++f) {
-            const qint16 l = qFromLittleEndian<qint16>(bytes + 4 * f);
-            const qint16 r = qFromLittleEndian<qint16>(bytes + 4 * f + 2);
-            left[f] = l;
-            right[f] = r;
-            lo1 = std::min(lo1, l);
-            hi1 = std::max(hi1, l);
-            lo2 = std::min(lo2, r);
-            hi2 = std::max(hi2, r);
-        }
-        peak1 = std::max(int(hi1), -int(lo1));
-        peak2 = std::max(int(hi2), -int(lo2));
+        splitStereo<qint16>(bytes, frames, 0, split16_[1].data(), split16_[2].data(), peak1, peak2);
     } else {
         frames = std::min(n / 2, MaxBlockFrames);
-        quint8* left = split8_[1].data();
-        quint8* right = split8_[2].data();
-        quint8 lo1 = 128, hi1 = 128, lo2 = 128, hi2 = 128;
-        for (int f = 0; f < frames; ++f) {
-            const quint8 l = bytes[2 * f];
-            const quint8 r = bytes[2 * f + 1];
-            left[f] = l;
-            right[f] = r;
-            lo1 = std::min(lo1, l);
-            hi1 = std::max(hi1, l);
-            lo2 = std::min(lo2, r);
-            hi2 = std::max(hi2, r);
-        }
-        peak1 = std::max(int(hi1) - 128, 128 - int(lo1));
-        peak2 = std::max(int(hi2) - 128, 128 - int(lo2));
+        splitStereo<quint8>(bytes, frames, 128, split8_[1].data(), split8_[2].data(), peak1, peak2);
     }
     splitCount_ = frames;
     // The largest sample level is the level of the largest magnitude: one logarithm per channel and block.
