@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "shell/kernel/TCFile.h"
+#include "shell/kernel/TCStr.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +18,7 @@ constexpr qint64 MinTakenBeforeRewrite = 64;
 
 QString ChannelFileName(const QString& folder, int channel, const char* extension)
 {
-    QString f = folder;
-    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')) && !f.endsWith(QLatin1Char(':')))
-        f += QLatin1Char('/');
-    return f + QStringLiteral("VAS%1").arg(channel, 2, 10, QLatin1Char('0')) + QLatin1String(extension);
+    return TCStr::AddBackslashShort(folder) + QStringLiteral("VAS%1").arg(channel, 2, 10, QLatin1Char('0')) + QLatin1String(extension);
 }
 
 } // namespace
@@ -30,10 +28,7 @@ QString THandOver::ChannelFolder(int channel)
     const QString ring = ValidChannel(channel) ? Cfg.smpCBPath[size_t(channel)] : QString();
     if (ring.isEmpty())
         return AppPaths::AppHome() + QStringLiteral("buf/");
-    QString folder = QFileInfo(ring).path();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
+    return TCStr::IncludeBackslash(QFileInfo(ring).path());
 }
 
 QString THandOver::BufferFileName(const QString& folder, int channel)

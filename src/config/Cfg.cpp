@@ -32,10 +32,7 @@ QString boolText(bool b)
 QString folderPart(const QString& text)
 {
     const int slash = text.lastIndexOf(QLatin1Char('/'));
-    QString folder = slash < 0 ? QString() : text.left(slash);
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char(':')))
-        folder += QLatin1Char('/');
-    return folder;
+    return TCStr::AddBackslashShort(slash < 0 ? QString() : text.left(slash));
 }
 
 // The per-channel sections and their "missing key" defaults.

@@ -32,13 +32,6 @@ StoreState& state()
     return s;
 }
 
-QString withSlash(const QString& folder)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
-        return folder;
-    return folder + QLatin1Char('/');
-}
-
 QString folderOf(const QString& file)
 {
     const int slash = file.lastIndexOf(QLatin1Char('/'));
@@ -79,7 +72,7 @@ TConfigCommandLine ParseConfigCommandLine(const QStringList& args, const QString
     } else {
         name = fileArg;
     }
-    r.ConfigName = name.isEmpty() ? QString() : TCStr::ResolveName(withSlash(programFolder), name);
+    r.ConfigName = name.isEmpty() ? QString() : TCStr::ResolveName(TCStr::IncludeBackslash(programFolder), name);
     return r;
 }
 
@@ -121,7 +114,7 @@ void InitConfiguration(bool useCurrentUser, const QString& masterKey, const QStr
     OpenAppKey(reg, true);
 
     // The working folder.
-    s.iniDir = withSlash(reg.ReadString(QStringLiteral("iniDir"), folderOf(defaultConfig)));
+    s.iniDir = TCStr::IncludeBackslash(reg.ReadString(QStringLiteral("iniDir"), folderOf(defaultConfig)));
     if (s.iniDir.isEmpty())
         s.iniDir = home;
 
@@ -180,7 +173,7 @@ QString IniDir()
 
 void SetIniDir(const QString& folder)
 {
-    state().iniDir = withSlash(folder);
+    state().iniDir = TCStr::IncludeBackslash(folder);
 }
 
 QString StUpCfg()
