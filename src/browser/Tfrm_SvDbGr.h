@@ -4,6 +4,7 @@
 // Its configuration handlers carry the settings record `Cfg`: the defaults, the load and the save of the
 // record go through this window's dispatcher, followed by the window's own keys.
 
+#include "config/Cfg.h"
 #include "config/TWindowCore.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ public:
     bool AutoRefresh = true;   // refresh requests of other subsystems are honoured
     bool ClientMode = false;   // browsing another recorder's databases
     QString ServerCfg;         // the server's configuration file in client mode
-    std::array<QString, 17> PrevBufPath{}; // 1..16: the server's packed ring paths at the last client entry
+    ChannelArray<QString> PrevBufPath{}; // 1..16: the server's packed ring paths at the last client entry
     bool MenuBarVisible = true;
 
     // The status line.

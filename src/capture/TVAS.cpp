@@ -13,10 +13,6 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-bool oneCard = false;
-}
-
 TVAS::TVAS(QObject* parent, TClock* clock, int cardCount)
     : QObject(parent), clock_(clock ? clock : &TClock::Instance())
 {
@@ -47,10 +43,9 @@ TVAS::TVAS(QObject* parent, TClock* clock, int cardCount)
         });
         cards_[size_t(k)] = card;
     }
-    for (int ch = 1; ch <= Channels; ++ch)
+    for (int ch = 1; ch <= MaxChannels; ++ch)
         Ch(ch).bufferName = QStringLiteral("TVAS%1.buf").arg(ch);
     cardCount_ = cardCount >= 0 ? cardCount : CaptureDeviceCount();
-    oneCard = cardCount_ == 1;
 }
 
 TVAS::~TVAS()
@@ -62,18 +57,13 @@ TVAS::~TVAS()
         card->OnStop = nullptr;
         card->OnLineEnded = nullptr;
     }
-    for (int ch = 1; ch <= Channels; ++ch)
+    for (int ch = 1; ch <= MaxChannels; ++ch)
         CloseBuffer(ch);
-}
-
-bool TVAS::OneCard()
-{
-    return oneCard;
 }
 
 void TVAS::DisableAll()
 {
-    for (int ch = 1; ch <= Channels; ++ch)
+    for (int ch = 1; ch <= MaxChannels; ++ch)
         CardOf(ch)->SetDisabled(ch, true);
 }
 

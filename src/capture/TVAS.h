@@ -13,6 +13,7 @@
 #include "capture/ChannelBuffer.h"
 #include "capture/TWaveIn.h"
 #include "platform/audio/TWavFileDevice.h"
+#include "shell/kernel/Channels.h"
 
 #include <QFile>
 #include <QObject>
@@ -28,8 +29,6 @@ class THandOver;
 class TVAS : public QObject {
     Q_OBJECT
 public:
-    static constexpr int CardSlots = 8;
-    static constexpr int Channels = 16;
 
     using DataInEvent = std::function<void(TVAS* sender, int channel, const void* buf, int size, int integral)>;
     using StateEvent = std::function<void(TVAS* sender, int channel, bool& state)>;
@@ -47,8 +46,6 @@ public:
     void DisableAll();
 
     int CardCount() const { return cardCount_; }
-    // True when the system had exactly one capture device when the switch was created.
-    static bool OneCard();
     TWaveIn* Card(int slot) const;
     TWaveIn* CardOf(int ch) const { return Card((ch - 1) / 2); }
     TClock* Clock() const { return clock_; }
@@ -121,7 +118,7 @@ private:
     // Samples gathered per channel before one write of the buffer file.
     static constexpr size_t PendingBytes = 256 * 1024;
 
-    static bool ValidChannel(int ch) { return ch >= 1 && ch <= Channels; }
+    static bool ValidChannel(int ch) { return ch >= 1 && ch <= MaxChannels; }
     ChannelState& Ch(int ch) { return channels_[size_t(ValidChannel(ch) ? ch : 0)]; }
     const ChannelState& Ch(int ch) const { return channels_[size_t(ValidChannel(ch) ? ch : 0)]; }
 
@@ -140,5 +137,5 @@ private:
     std::array<TWaveIn*, CardSlots> cards_{};
     std::array<TVirtualCard, CardSlots> virtualCards_{};
     TWaveIn::DeviceFactory factory_;
-    std::array<ChannelState, Channels + 1> channels_; // index 0 absorbs invalid numbers
+    std::array<ChannelState, MaxChannels + 1> channels_; // index 0 absorbs invalid numbers
 };

@@ -62,7 +62,7 @@ void TCaptureSettings::SetDefaults()
         JoyInv[c] = false;
         JoyID[c] = (ch - 1) / 2 + 1;
     }
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < CardSlots; ++k) {
         DevID[size_t(k)] = k;
         DevFile[size_t(k)] = TVirtualCard{};
     }
@@ -84,7 +84,7 @@ void TCaptureSettings::Load(const TZnIniFile& ini)
         JoyInv[c] = ini.ReadBool(kSecJoyInv, Key(ch), false);
         JoyID[c] = ini.ReadInteger(kSecJoyID, Key(ch), (ch - 1) / 2 + 1);
     }
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < CardSlots; ++k) {
         DevID[size_t(k)] = ini.ReadInteger(kSecVX, QStringLiteral("DevID%1").arg(k), k);
         TVirtualCard vcard;
         vcard.file = ini.ReadString(kSecVX, QStringLiteral("DevFile%1").arg(k), QString()).trimmed();
@@ -115,7 +115,7 @@ void TCaptureSettings::Save(TZnIniFile& ini) const
     perChannel(kSecJoyInv, [this](size_t c) { return JoyInv[c] ? 1 : 0; });
     perChannel(kSecJoyID, [this](size_t c) { return JoyID[c]; });
     Values card;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < CardSlots; ++k) {
         const TVirtualCard& vcard = DevFile[size_t(k)];
         card.append({QStringLiteral("DevID%1").arg(k), QString::number(DevID[size_t(k)])});
         card.append({QStringLiteral("DevFile%1").arg(k), vcard.file});
@@ -248,7 +248,7 @@ void Tfrm_SvVX::StopAll()
 
 int Tfrm_SvVX::AvailableCards() const
 {
-    const int needed = std::clamp((Cfg.nChnl + 1) / 2, 0, 8);
+    const int needed = std::clamp((Cfg.nChnl + 1) / 2, 0, CardSlots);
     int virtualCards = 0;
     for (int k = 0; k < needed; ++k) {
         if (!Settings.DevFile[size_t(k)].file.isEmpty())
@@ -276,7 +276,7 @@ bool Tfrm_SvVX::SoundCardWarning()
 
 void Tfrm_SvVX::HandToSwitch()
 {
-    for (int k = 0; k < TVAS::CardSlots; ++k) {
+    for (int k = 0; k < CardSlots; ++k) {
         vas_->Card(k)->SetDeviceID(Settings.DevID[size_t(k)]);
         TVirtualCard vcard = Settings.DevFile[size_t(k)];
         vcard.file = ResolveCardFile(vcard.file);

@@ -41,8 +41,8 @@ struct TCaptureSettings {
     ChannelArray<bool> JoyOn{};
     ChannelArray<bool> JoyInv{};
     ChannelArray<int> JoyID{};
-    std::array<int, 8> DevID{};
-    std::array<TVirtualCard, 8> DevFile{};
+    std::array<int, CardSlots> DevID{};
+    std::array<TVirtualCard, CardSlots> DevFile{};
     int Freq = 8000;
     int Bits = 8;
 

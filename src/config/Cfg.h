@@ -7,14 +7,14 @@
 // Folder fields always end with '/'.
 
 #include <QByteArray>
+#include "shell/kernel/Channels.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <array>
 
 class TRegDisp;
 class TRegFile;
-
-constexpr int MaxChannels = 16;
 
 // Indexed by channel number 1..MaxChannels (index 0 unused).
 template <typename T>

@@ -32,7 +32,7 @@ TLevelShown LevelShown(int kind, double dB)
 QList<int> PanelOrder(const TMainSettings& settings, int nChnl)
 {
     QList<int> order;
-    for (int c = 1; c <= std::min(nChnl, TMainSettings::Channels); ++c) {
+    for (int c = 1; c <= std::min(nChnl, MaxChannels); ++c) {
         if (settings.chnl_On[size_t(c)])
             order.append(c);
     }

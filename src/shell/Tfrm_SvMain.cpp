@@ -16,7 +16,7 @@ constexpr int TitleChars = 20;
 
 TMainSettings::TMainSettings()
 {
-    for (int c = 1; c <= Channels; ++c) {
+    for (int c = 1; c <= MaxChannels; ++c) {
         Chnl_Title[c] = QStringLiteral("Channel-") + QString::number(c);
         chnl_On[c] = true;
     }
@@ -49,7 +49,7 @@ void Tfrm_SvMain::CfgLoad(const TZnIniFile& ini)
     Settings.InVisOn = ini.ReadBool(s, QStringLiteral("InVisOn"), d.InVisOn);
     Settings.NoAct_Min = ini.ReadFloat(s, QStringLiteral("NoAct_Min"), d.NoAct_Min);
     Settings.AnimIco_On = ini.ReadBool(s, QStringLiteral("AnimIco_On"), d.AnimIco_On);
-    for (int c = 1; c <= TMainSettings::Channels; ++c) {
+    for (int c = 1; c <= MaxChannels; ++c) {
         const QString n = QString::number(c);
         Settings.Chnl_Title[c] = ini.ReadString(s, QStringLiteral("Chnl_Title") + n, d.Chnl_Title[c]).left(TitleChars);
         Settings.chnl_On[c] = ini.ReadBool(s, QStringLiteral("chnl_On") + n, d.chnl_On[c]);
@@ -67,7 +67,7 @@ void Tfrm_SvMain::CfgSave(TZnIniFile& ini) const
     v.append({QStringLiteral("InVisOn"), b(Settings.InVisOn)});
     v.append({QStringLiteral("NoAct_Min"), TZnIniFile::FloatText(Settings.NoAct_Min)});
     v.append({QStringLiteral("AnimIco_On"), b(Settings.AnimIco_On)});
-    for (int c = 1; c <= TMainSettings::Channels; ++c) {
+    for (int c = 1; c <= MaxChannels; ++c) {
         const QString n = QString::number(c);
         v.append({QStringLiteral("Chnl_Title") + n, Settings.Chnl_Title[c]});
         v.append({QStringLiteral("chnl_On") + n, b(Settings.chnl_On[c])});
@@ -104,7 +104,7 @@ void Tfrm_SvMain::Shutdown()
 namespace {
 bool validChannel(int ch)
 {
-    return ch >= 1 && ch <= TMainSettings::Channels;
+    return ch >= 1 && ch <= MaxChannels;
 }
 } // namespace
 
@@ -146,7 +146,7 @@ void Tfrm_SvMain::DataIn(int ch, int levelDb, int samples)
 void Tfrm_SvMain::SetLevelKind(int kind)
 {
     Settings.lvlKind = kind;
-    for (int ch = 1; ch <= TMainSettings::Channels; ++ch) {
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
         Channels[size_t(ch)].Position = 0;
         Channels[size_t(ch)].Text.clear();
         Q_EMIT ChannelChanged(ch);
@@ -162,7 +162,7 @@ int Tfrm_SvMain::NoActivityIntervalMs() const
 
 void Tfrm_SvMain::StartNoActivityTimers(int nChnl)
 {
-    for (int ch = 1; ch <= std::min(nChnl, TMainSettings::Channels); ++ch) {
+    for (int ch = 1; ch <= std::min(nChnl, MaxChannels); ++ch) {
         if (noActivity_[size_t(ch)])
             continue;
         auto* t = new QTimer(this);

@@ -5,6 +5,7 @@
 // shutdown. Its configuration dispatcher is attached by the application assembly, which calls the
 // handlers below from the dispatcher's events.
 
+#include "shell/kernel/Channels.h"
 #include "shell/kernel/TOneInstance.h"
 
 #include <QDateTime>
@@ -18,7 +19,6 @@ class TZnIniFile;
 
 // The main window's settings (section "Cfg.Main").
 struct TMainSettings {
-    static constexpr int Channels = 16;
     int formKind = 1;        // layout: 0 horizontal, 1 vertical
     bool vx_OnTop = false;   // stay on top
     int lvlKind = 1;         // level display: 0 level bar, 1 oscillograph, 2 numeric
@@ -26,8 +26,8 @@ struct TMainSettings {
     bool InVisOn = false;    // hide without a tray icon, wait for a restore request
     double NoAct_Min = 20;   // no-activity time in minutes
     bool AnimIco_On = false; // animate the application icon
-    std::array<QString, Channels + 1> Chnl_Title{}; // 1..16, at most 20 characters
-    std::array<bool, Channels + 1> chnl_On{};       // 1..16
+    std::array<QString, MaxChannels + 1> Chnl_Title{}; // 1..16, at most 20 characters
+    std::array<bool, MaxChannels + 1> chnl_On{};       // 1..16
 
     TMainSettings();
 };
@@ -75,7 +75,7 @@ public:
     static bool ReadRestoreRequest();
 
     // ----- the channels' display (fed by the voice activation switch) -----
-    std::array<TChannelView, TMainSettings::Channels + 1> Channels{};
+    std::array<TChannelView, MaxChannels + 1> Channels{};
     // Bit c - 1 set while channel c records.
     quint8 TrayBits() const { return trayBits_; }
     // A channel switched on or off: tray bits, record start, bar cleared, colours back to normal, the
@@ -111,5 +111,5 @@ private:
     QString tr_(const QString& text) const;
     bool closing_ = false;
     quint8 trayBits_ = 0;
-    std::array<QTimer*, TMainSettings::Channels + 1> noActivity_{};
+    std::array<QTimer*, MaxChannels + 1> noActivity_{};
 };

@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "platform/audio/AlsaDevices.h"
 #include "platform/audio/TWavFileDevice.h"
+#include "shell/kernel/Channels.h"
 #include "shell/kernel/TZnIniFile.h"
 
 #include <QDir>
@@ -55,7 +56,7 @@ int run(const QStringList& args)
                        : QStringLiteral("Card slots (no configuration file %1, defaults):\n").arg(configFile));
     const TZnIniFile ini(configFile);
     const QString section = QStringLiteral("Cfg.VX");
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < CardSlots; ++k) {
         const QString file = haveConfig ? ini.ReadString(section, QStringLiteral("DevFile%1").arg(k), QString()).trimmed()
                                         : QString();
         const int slotChannels = 2 * k + 1;
@@ -96,7 +97,7 @@ const bool registered = RegisterToolCommand(
     {QStringLiteral("devices"), QStringLiteral("list capture devices and the configured virtual cards"),
      QStringLiteral("Usage: sorvactl devices [--config FILE]\n"
                     "Lists the capture devices by number (the \"DevID\" + slot values of section \"Cfg.VX\")\n"
-                    "and the eight card slots of the configuration file (default: the application home's\n"
+                    "and the card slots of the configuration file (default: the application home's\n"
                     "Sorva_VX.CFQ): the device each slot uses, or its virtual card (\"DevFile\" + slot) with\n"
                     "its pace (\"DevFileSpeed\": 1 real time, 0 fast) and loop (\"DevFileLoop\").\n"
                     "Exit code 1 when a virtual card's file cannot be used or the file named by --config\n"

@@ -46,7 +46,7 @@ constexpr int LangTag = 1;
 
 int channelCount()
 {
-    return std::clamp(int(Cfg.nChnl), 0, TMainSettings::Channels);
+    return std::clamp(int(Cfg.nChnl), 0, MaxChannels);
 }
 
 } // namespace
@@ -242,7 +242,7 @@ TMainBar::TMainBar(TRecorderCore& core)
     clientLabel_->hide();
     layout_->addWidget(clientLabel_);
 
-    for (int c = 1; c <= TMainSettings::Channels; ++c) {
+    for (int c = 1; c <= MaxChannels; ++c) {
         auto* panel = new TChannelPanel(core_, c, this);
         panel->hide();
         panels_[size_t(c)] = panel;
@@ -255,7 +255,7 @@ TMainBar::TMainBar(TRecorderCore& core)
 
     // The core tells what changed; the bar paints it.
     connect(core_.Main, &Tfrm_SvMain::ChannelChanged, this, [this](int ch) {
-        if (ch >= 1 && ch <= TMainSettings::Channels)
+        if (ch >= 1 && ch <= MaxChannels)
             panels_[size_t(ch)]->Refresh();
     });
     connect(core_.Main, &Tfrm_SvMain::Loaded, this, [this] {
@@ -271,7 +271,7 @@ TMainBar::TMainBar(TRecorderCore& core)
         hide();
     });
     core_.VX->OnModeButtons = [this](int ch, int mode) {
-        if (ch >= 1 && ch <= TMainSettings::Channels)
+        if (ch >= 1 && ch <= MaxChannels)
             panels_[size_t(ch)]->SetModeButtons(mode);
     };
     core_.VX->PasswordPrompt = [this](const QString& password) {
@@ -397,7 +397,7 @@ void TMainBar::Relayout()
 
     if (core_.DbGr->ClientMode) {
         // A client records nothing: the caption and the "Client Mode" sign only.
-        for (int c = 1; c <= TMainSettings::Channels; ++c)
+        for (int c = 1; c <= MaxChannels; ++c)
             panels_[size_t(c)]->hide();
         caption_->setText(title);
         caption_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -426,7 +426,7 @@ void TMainBar::Relayout()
         vertical ? std::max(150, widest + fm.horizontalAdvance(QStringLiteral(" -100.0% ")) + 12) : HorizontalDisplayWidth;
 
     const QList<int> shown = ChannelDisplay::PanelOrder(s, n);
-    for (int c = 1; c <= TMainSettings::Channels; ++c) {
+    for (int c = 1; c <= MaxChannels; ++c) {
         TChannelPanel* p = panels_[size_t(c)];
         p->SetHints(s.Chnl_Title[size_t(c)]);
         p->SetKind(s.lvlKind, displayWidth);
