@@ -5,7 +5,7 @@
 // LAME and mpg123, memcpy for PCM) with the packer's cost relative to it.
 // Run: bench_pack_codecs [seconds of sound, default 600]
 
-#include "pack/SyntheticSpeech.h"
+#include "signal/SyntheticSpeech.h"
 #include "pack/TVXAcm.h"
 #include "pack/TWavPack.h"
 

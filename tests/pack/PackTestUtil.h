@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the packing tests.
 
-#include "pack/SyntheticSpeech.h"
+#include "signal/SyntheticSpeech.h"
 #include "pack/TArray1D.h"
 
 #include <QByteArray>

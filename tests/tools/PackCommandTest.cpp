@@ -1,6 +1,6 @@
 // sorvactl pack / unpack run as a process.
 
-#include "pack/SyntheticSpeech.h"
+#include "signal/SyntheticSpeech.h"
 #include "pack/TVXAcm.h"
 #include "pack/TWavHeader.h"
 #include "pack/TWavPack.h"

@@ -1,4 +1,4 @@
-#include "pack/SyntheticSpeech.h"
+#include "signal/SyntheticSpeech.h"
 
 #include <algorithm>
 #include <cmath>
