@@ -155,8 +155,9 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
     InitConfiguration(true, QStringLiteral("Pavex"), QStringLiteral("<Sorvane-VX>"), QStringLiteral(".CFQ"), true, false, 3,
                       options.Args);
 
-    // A headless run says once on stdout that it is up (scripts and tests wait for this line).
-    if (options.Headless && !finished) {
+    // The recorder says once on stdout that it is up, with or without windows (scripts and tests wait for this
+    // line).
+    if (!finished) {
         std::printf("%s running\n", RecorderVersionLine().toUtf8().constData());
         std::fflush(stdout);
     }

@@ -120,6 +120,7 @@ void TRecorderCore::wireMain()
 void TRecorderCore::wireSysJrn()
 {
     // The journal window keeps only its bounds; its widget adds what it shows.
+    SysJrn->Translate = [](const QString& text) { return Dict().Translate(text); };
     sysJrnCfg_ = std::make_unique<TCfgHandlers>();
     SysJrnRegDisp = new TRegDisp(SysJrn);
     ApplyBounds(*SysJrnRegDisp, {.SaveSize = true, .SavePos = true, .SaveVisible = true});

@@ -12,6 +12,7 @@
 #include "app/TRecorderCore.h"
 #include "platform/memory/ProcessMemory.h"
 #include "shell/ui/TMainBar.h"
+#include "shell/ui/TSysJrnWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -80,9 +81,12 @@ int main(int argc, char* argv[])
     for (const QString& warning : UnknownSwitchWarnings(options.Args))
         std::fprintf(stderr, "Sorva_VX: %s\n", warning.toLocal8Bit().constData());
     // The windows attach to the core objects once these exist: the main bar (it shows itself when the
-    // configuration is loaded).
+    // configuration is loaded) and the journal window (shown from the database window).
     if (!headless)
-        options.AttachViews = [](TRecorderCore& core) { core.AdoptView(new TMainBar(core)); };
+        options.AttachViews = [](TRecorderCore& core) {
+            core.AdoptView(new TMainBar(core));
+            core.AdoptView(new TSysJrnWindow(*core.SysJrn, core.SysJrnRegDisp));
+        };
     // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.
     if (!headless)
         options.ShowStartFailure = [](const QString& reason) {

@@ -185,6 +185,38 @@ void Tfrm_SvMain::NoActivityElapsed(int ch)
     Q_EMIT ChannelChanged(ch);
 }
 
+bool Tfrm_SvMain::TakeRestoreRequest()
+{
+    const bool asked = ReadRestoreRequest();
+    WriteRestoreRequest(false);
+    return asked;
+}
+
+void Tfrm_SvMain::StartRestorePoll()
+{
+    WriteRestoreRequest(false);
+    if (!restorePoll_) {
+        restorePoll_ = new QTimer(this);
+        restorePoll_->setInterval(RestorePollMs);
+        connect(restorePoll_, &QTimer::timeout, this, [this] {
+            if (TakeRestoreRequest())
+                Q_EMIT RestoreRequested();
+        });
+    }
+    restorePoll_->start();
+}
+
+void Tfrm_SvMain::StopRestorePoll()
+{
+    if (restorePoll_)
+        restorePoll_->stop();
+}
+
+bool Tfrm_SvMain::RestorePolling() const
+{
+    return restorePoll_ && restorePoll_->isActive();
+}
+
 QString Tfrm_SvMain::RestoreRequestFile()
 {
     return AppPaths::AppHome() + QStringLiteral("Kelp.err");

@@ -93,6 +93,16 @@ public:
     // Whether a channel's silence is an alarm (the assembly: the channel records automatically).
     std::function<bool(int ch)> WatchesActivity;
 
+    // ----- hiding -----
+    // Takes a restore request a second copy left: reads "Restore" (missing: true) and resets it to false.
+    static bool TakeRestoreRequest();
+    // While hidden without a tray icon: resets the request, then looks for a new one every 500 ms and raises
+    // RestoreRequested when one arrives (the poll goes on until stopped).
+    void StartRestorePoll();
+    void StopRestorePoll();
+    bool RestorePolling() const;
+    static constexpr int RestorePollMs = 500;
+
     static QString RunLine(const QString& runText);
     static QString ExitLine(const QString& exitText);
 
@@ -102,6 +112,8 @@ Q_SIGNALS:
     void TrayBitsChanged(quint8 bits);
     // The configuration of every window is loaded: the window shows itself (or hides in the tray).
     void Loaded();
+    // A second copy asked the hidden window to come back (the restore password is still to be asked).
+    void RestoreRequested();
     // Shutdown has begun: stop channels, wait for workers, reset buffers. Connected handlers run in order.
     void ShuttingDown();
     // The "Exit" line is written; the event loop may end.
@@ -111,5 +123,6 @@ private:
     QString tr_(const QString& text) const;
     bool closing_ = false;
     quint8 trayBits_ = 0;
+    QTimer* restorePoll_ = nullptr;
     std::array<QTimer*, MaxChannels + 1> noActivity_{};
 };

@@ -1,11 +1,16 @@
 #pragma once
 // Tfrm_SysJrn: the system journal window (core object; its widget attaches later). Its configuration
 // dispatcher is attached by the application assembly.
+//
+// What the window shows is decided here: today's journal when it opens (noting "View system journal"), a day's
+// file named by the user, looked up in the journal folder only, and the captions of the window and of a print.
 
 #include "shell/kernel/TOneInstance.h"
 
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class Tfrm_SysJrn : public QObject, public TOneInstance<Tfrm_SysJrn> {
     Q_OBJECT
@@ -14,4 +19,18 @@ public:
 
     // Short name (file name without folder) of the journal the window shows.
     QString ShownName;
+    // Translation of the window's texts; the identity until the dictionary is attached.
+    std::function<QString(const QString&)> Translate;
+
+    // The window opens: journal line "View system journal", today's file becomes the shown one; its text.
+    QString OpenToday();
+    // Shows the named day file of the journal folder (a path is cut to its file name, so nothing outside the
+    // folder is read); its text, empty when it does not exist. A lone carriage return ends a line.
+    QString Show(const QString& name);
+    // application title + " - System journal"
+    QString Caption() const;
+    // Caption() + " : " + the shown name
+    QString PrintTitle() const;
+    // The text of a journal file with its line ends made plain ("\r" and "\r\n" become "\n").
+    static QString ReadJournalText(const QString& fileName);
 };

@@ -376,3 +376,61 @@ TEST_F(Recorder, TaskFileNamedOnTheCommandLineIsLoadedAndSaved)
 }
 
 } // namespace
+
+// The windowed program (offscreen): hidden with the invisible flag, a second copy's -RESTORE is taken within a
+// poll or two; SIGTERM and SIGINT end it in the same order as the headless run.
+class DesktopRecorder : public Recorder {
+protected:
+    // Starts the windowed program and waits until it says it runs.
+    QProcess* startWindowed()
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env_);
+        p->start(Binary, QStringList{});
+        QByteArray out;
+        while (!out.contains("running") && p->waitForReadyRead(WaitMs))
+            out += p->readAllStandardOutput();
+        EXPECT_TRUE(out.contains("running")) << out.constData();
+        EXPECT_TRUE(journal().contains("= Run =")) << journal().constData();
+        running_.push_back(std::move(p));
+        return running_.back().get();
+    }
+    QByteArray restoreValue() const
+    {
+        return parseIni(read(home_ + QStringLiteral("Kelp.err"))).value(QStringLiteral("FuncState")).value(QStringLiteral("Restore")).toUtf8();
+    }
+};
+
+TEST_F(DesktopRecorder, RestoreFromASecondCopyReachesACopyHiddenWithTheInvisibleFlag)
+{
+    write(cfq(), "[Cfg.Main]\nTrayOn=1\nInVisOn=1\n");
+    QProcess* p = startWindowed();
+    for (int i = 0; i < 100 && restoreValue() != "0"; ++i)
+        p->waitForFinished(50); // hiding resets the request and starts the poll
+    ASSERT_EQ(restoreValue(), "0");
+    ASSERT_EQ(run({QStringLiteral("-RESTORE")}), 0);
+    // Taken by the running copy (which resets it) within a poll or two, 500 ms apart.
+    bool taken = false;
+    for (int i = 0; i < 60 && !taken; ++i) {
+        taken = restoreValue() == "0";
+        if (!taken)
+            p->waitForFinished(50);
+    }
+    EXPECT_TRUE(taken) << restoreValue().constData();
+    EXPECT_EQ(terminate(p), 0);
+}
+
+TEST_F(DesktopRecorder, SignalsEndTheWindowedProgramInOrder)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        QFile::remove(home_ + QStringLiteral("SJ"));
+        QDir(home_ + QStringLiteral("SJ")).removeRecursively();
+        QProcess* p = startWindowed();
+        ASSERT_EQ(terminate(p, sig), 0) << sig;
+        const QByteArray j = journal();
+        const qsizetype stop = j.indexOf("VAS.Stop");
+        EXPECT_GE(stop, 0) << sig;
+        EXPECT_GT(j.indexOf("================== Exit ==================="), stop) << sig;
+        EXPECT_TRUE(QFile::exists(cfq())) << sig; // the configuration was saved
+    }
+}

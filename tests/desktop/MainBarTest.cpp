@@ -9,11 +9,16 @@
 #include "shell/Tfrm_SvMain.h"
 #include "shell/journal/Journal.h"
 #include "shell/ui/TMainBar.h"
+#include "shell/ui/TSysJrnWindow.h"
+#include "shell/ui/TTrayIcon.h"
+#include "shell/Tfrm_SysJrn.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -148,4 +153,67 @@ TEST_F(MainBarTest, WrongExitPasswordKeepsTheProgramRunningARightOneClosesInOrde
     const qsizetype exit = journal.indexOf(Tfrm_SvMain::ExitLine(QStringLiteral("Exit")));
     EXPECT_GE(stop, 0);
     EXPECT_GT(exit, stop);
+}
+
+TEST_F(MainBarTest, HiddenWithTheInvisibleFlagComesBackOnARestoreRequestAfterThePassword)
+{
+    core_->Main->Settings.TrayOn = true;
+    core_->Main->Settings.InVisOn = true;
+    bool allow = false;
+    QString askedAction;
+    core_->ServerPasswordCheck = [&](const QString& action, const QString&) {
+        askedAction = action;
+        return allow;
+    };
+    bar_->Relayout();
+    bar_->HideAway();
+    EXPECT_FALSE(bar_->isVisible());
+    EXPECT_TRUE(core_->Main->RestorePolling());
+
+    Tfrm_SvMain::WriteRestoreRequest(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !askedAction.isEmpty(); }, 2000));
+    EXPECT_EQ(askedAction, QStringLiteral("Restore from tray"));
+    EXPECT_FALSE(bar_->isVisible()); // refused: stays hidden and keeps waiting
+    EXPECT_TRUE(core_->Main->RestorePolling());
+
+    allow = true;
+    Tfrm_SvMain::WriteRestoreRequest(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar_->isVisible(); }, 2000));
+    EXPECT_FALSE(core_->Main->RestorePolling());
+    EXPECT_FALSE(Tfrm_SvMain::ReadRestoreRequest());
+}
+
+TEST_F(MainBarTest, WithoutATrayTheBarStaysReachableAndSaysSoOnce)
+{
+    if (TTrayIcon::Available())
+        GTEST_SKIP() << "this display has a system tray";
+    core_->Main->Settings.TrayOn = true;
+    bar_->Relayout();
+    bar_->show();
+    bar_->HideAway();
+    EXPECT_FALSE(core_->Main->RestorePolling());
+    EXPECT_TRUE(journalText().contains(QStringLiteral("no system tray")));
+    bar_->HideAway();
+    EXPECT_EQ(journalText().count(QStringLiteral("no system tray")), 1);
+}
+
+TEST_F(MainBarTest, JournalWindowShowsTodayAndOnlyFilesOfTheJournalFolder)
+{
+    WriteLine(QStringLiteral("first line"));
+    WriteLine(QStringLiteral("second line"));
+    TSysJrnWindow w(*core_->SysJrn, nullptr);
+    w.ShowToday();
+    const QString text = w.View()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("first line\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("View system journal")));
+    EXPECT_EQ(w.NameEdit()->text(), QFileInfo(DayJournalFileName(QDate::currentDate())).fileName());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Sorvane-VX - System journal"));
+
+    // A name with a folder is cut to the file name: nothing outside the journal folder is read.
+    w.LoadName(QStringLiteral("../../etc/passwd"));
+    EXPECT_EQ(core_->SysJrn->ShownName, QStringLiteral("passwd"));
+    EXPECT_TRUE(w.View()->toPlainText().isEmpty());
+    w.LoadName(QStringLiteral("no-such-day.jrn"));
+    EXPECT_TRUE(w.View()->toPlainText().isEmpty());
+    EXPECT_EQ(core_->SysJrn->PrintTitle(), QStringLiteral("Sorvane-VX - System journal : no-such-day.jrn"));
 }

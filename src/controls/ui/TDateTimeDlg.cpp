@@ -1,6 +1,7 @@
 #include "controls/ui/TDateTimeDlg.h"
 
 #include "controls/DialogRules.h"
+#include "i18n/LangState.h"
 #include "i18n/TDict.h"
 
 #include <QCalendarWidget>
@@ -100,6 +101,8 @@ void TDateWindow::fromLists()
 
 void TDateWindow::SetDate(const QDate& date)
 {
+    // The calendar speaks the language of the rest of the window.
+    calendar_->setLocale(LangState::CurrentLanguage() == lnAdditional ? QLocale(QLocale::Russian) : QLocale());
     const QDate d = date.isValid() ? date : QDate::currentDate();
     calendar_->setSelectedDate(d);
     const QSignalBlocker b1(month_), b2(year_);

@@ -13,7 +13,9 @@
 #include "shell/Tfrm_SvMain.h"
 #include "shell/hub/TMessenger.h"
 #include "shell/kernel/Version.h"
+#include "shell/journal/Journal.h"
 #include "shell/ui/HelpWindow.h"
+#include "shell/ui/TTrayIcon.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -231,7 +233,7 @@ TMainBar::TMainBar(TRecorderCore& core)
     }
     sysLayout->addWidget(minimize);
     sysLayout->addWidget(exit);
-    connect(minimize, &QToolButton::clicked, this, &QWidget::showMinimized);
+    connect(minimize, &QToolButton::clicked, this, &TMainBar::HideAway);
     connect(exit, &QToolButton::clicked, this, &QWidget::close);
     headLayout_->addWidget(sys_);
     layout_->addWidget(head_);
@@ -261,15 +263,33 @@ TMainBar::TMainBar(TRecorderCore& core)
     connect(core_.Main, &Tfrm_SvMain::Loaded, this, [this] {
         retranslate();
         Relayout();
-        if (!core_.Main->Settings.TrayOn)
+        const TMainSettings& s = core_.Main->Settings;
+        if (s.TrayOn && !s.InVisOn && TTrayIcon::Available())
+            tray_->Show(core_.Main->TrayBits());
+        if (s.TrayOn)
+            HideAway();
+        else
             show();
-        if (core_.Main->Settings.AnimIco_On)
+        if (s.AnimIco_On)
             animation_.start();
     });
     connect(&core_, &TRecorderCore::Finished, this, [this] {
         exiting_ = true;
+        core_.Main->StopRestorePoll();
+        tray_->Hide();
         hide();
     });
+    connect(core_.Main, &Tfrm_SvMain::RestoreRequested, this, [this] { RestoreFromHiding(); });
+    connect(core_.Main, &Tfrm_SvMain::TrayBitsChanged, this, [this](quint8 bits) {
+        if (tray_->Visible())
+            tray_->SetBits(bits);
+    });
+
+    tray_ = new TTrayIcon(this);
+    connect(tray_, &TTrayIcon::RestoreAsked, this, [this] { RestoreFromHiding(); });
+    connect(tray_, &TTrayIcon::MinimizeAsked, this, &TMainBar::HideAway);
+    connect(tray_, &TTrayIcon::ExitAsked, this, [this] { RequestClose(); });
+    connect(tray_, &TTrayIcon::TitleAsked, this, &TMainBar::showAbout);
     core_.VX->OnModeButtons = [this](int ch, int mode) {
         if (ch >= 1 && ch <= MaxChannels)
             panels_[size_t(ch)]->SetModeButtons(mode);
@@ -361,7 +381,7 @@ void TMainBar::buildMenus()
         applyOnTop();
     });
     mainMenu_->addSeparator();
-    actMinimize_ = mainMenu_->addAction(QString(), this, &QWidget::showMinimized);
+    actMinimize_ = mainMenu_->addAction(QString(), this, &TMainBar::HideAway);
     actExit_ = mainMenu_->addAction(QString(), this, &QWidget::close);
     actDatabase_->setEnabled(false);
 }
@@ -391,6 +411,7 @@ void TMainBar::Relayout()
     const QString title = Tfrm_SvMain::AppTitle();
     const QString titleVersion = title + QLatin1Char(' ') + ProgramVersionText();
     actTitle_->setText(titleVersion);
+    tray_->Retranslate(titleVersion);
     setToolTip(title + QStringLiteral(" (") + ProgramVersionText() + QLatin1Char(')'));
     caption_->setToolTip(toolTip());
     actDatabase_->setEnabled(bool(ShowDatabase));
@@ -498,6 +519,56 @@ void TMainBar::popupAt(const QPoint& global)
     mainMenu_->popup(global);
 }
 
+void TMainBar::HideAway()
+{
+    const TMainSettings& s = core_.Main->Settings;
+    if (!s.TrayOn) {
+        showMinimized();
+        return;
+    }
+    if (!s.InVisOn && !TTrayIcon::Available()) {
+        // Nowhere to hide: the bar stays reachable from the task bar.
+        if (!noTrayTold_) {
+            noTrayTold_ = true;
+            const QString text = tr_("This desktop has no system tray: the window is minimised instead.");
+            WriteLine(text);
+            notice_.Delay = 15000;
+            notice_.Show(Tfrm_SvMain::AppTitle(), text, QString());
+        }
+        showMinimized();
+        return;
+    }
+    hidden_ = true;
+    tray_->SetMinimized(true);
+    hide();
+    if (s.InVisOn)
+        core_.Main->StartRestorePoll();
+}
+
+bool TMainBar::RestoreFromHiding()
+{
+    if (exiting_)
+        return false;
+    if (!core_.ServerPasswordCheck(tr_("Restore from tray"), Cfg.Passwords.Slot(pwRestore)))
+        return false;
+    core_.Main->StopRestorePoll();
+    hidden_ = false;
+    tray_->SetMinimized(false);
+    showNormal();
+    raise();
+    activateWindow();
+    return true;
+}
+
+void TMainBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Minimised by the window manager or the minimise button: with the tray flag the bar leaves the task bar.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && core_.Main->Settings.TrayOn && !hidden_ &&
+        (core_.Main->Settings.InVisOn || TTrayIcon::Available()))
+        QTimer::singleShot(0, this, &TMainBar::HideAway);
+}
+
 bool TMainBar::RequestClose()
 {
     if (exiting_)
@@ -505,12 +576,14 @@ bool TMainBar::RequestClose()
     if (!core_.ExitAllowed())
         return false; // every channel goes on recording
     exiting_ = true;
+    core_.Main->StopRestorePoll();
     TStopFlag stop{false};
     wait_.Start(Tfrm_SvMain::AppTitle(), &stop);
     wait_.Status(tr_("Exiting. Wait, please."));
     QCoreApplication::processEvents();
     core_.Shutdown();
     wait_.Close();
+    tray_->Hide();
     hide();
     return true;
 }

@@ -5,6 +5,7 @@
 // the channel buttons to SetModeGuarded, the exit to TRecorderCore::ExitAllowed.
 
 #include "controls/ui/TPassWrd.h"
+#include "controls/ui/TTermMsg.h"
 #include "controls/ui/TWait.h"
 
 #include <QPointer>
@@ -22,6 +23,7 @@ class QStackedWidget;
 class QToolButton;
 class TLevelBar;
 class TRecorderCore;
+class TTrayIcon;
 class TTwoStateButton;
 
 // The oscillograph of one channel: the last block's samples as vertical lines while the channel records.
@@ -91,7 +93,15 @@ public:
     // The database window's view, once it exists ("Database" action, clicks on a level).
     std::function<void()> ShowDatabase;
 
+    // Hides as the settings say: in the tray (TrayOn), or without a trace waiting for a restore request
+    // (TrayOn and InVisOn); a desktop without a tray keeps the bar, says so once, and minimises it.
+    void HideAway();
+    // Comes back after the restore password (asked through the password server; a refusal keeps it hidden).
+    bool RestoreFromHiding();
+    TTrayIcon* Tray() const { return tray_; }
+
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -110,6 +120,10 @@ private:
     TRecorderCore& core_;
     TPassWrd passWrd_;
     TWait wait_;
+    TTermMsg notice_;
+    TTrayIcon* tray_ = nullptr;
+    bool hidden_ = false;
+    bool noTrayTold_ = false;
     QBoxLayout* layout_ = nullptr;
     QWidget* head_ = nullptr;
     QBoxLayout* headLayout_ = nullptr;

@@ -1,5 +1,5 @@
-// The windows need an application object; the tests run inside it, on the offscreen platform unless told
-// otherwise (listing the tests runs without the test environment).
+// main() of the tests of windows (test_controls, test_desktop): an application object for the windows, on the
+// offscreen platform unless told otherwise (listing the tests runs without the test environment).
 #include <QApplication>
 #include <gtest/gtest.h>
 
