@@ -74,7 +74,7 @@ TEST_F(PackStream, BlockPlans)
     } cases[] = {{100000, 2, 34464}, {65536, 1, 65536}, {131071, 2, 65535}, {1, 1, 1}};
     for (const auto& c : cases) {
         TWavPack pack;
-        ASSERT_TRUE(pack.Start("src", 0, 0, c.size, 0, path("t.pkc"), 0, 90, 32, 1, 100, 0));
+        ASSERT_TRUE(StartPack(pack, {.source = "src", .size = c.size, .target = path("t.pkc"), .targetRing = 100}));
         EXPECT_EQ(pack.BlockCount, c.blocks) << c.size;
         EXPECT_EQ(pack.LastBlockBytes, c.last) << c.size;
         EXPECT_EQ(pack.Header.TotalBytes(), c.size);
@@ -92,7 +92,14 @@ TEST_F(PackStream, StartRefusesWhatCannotBePacked)
                  {"no image width", 10, 1, 0, 1},     {"over 2 GiB", 3000000000ll, 1, 32, 0}};
     for (const auto& c : cases) {
         TWavPack pack;
-        EXPECT_FALSE(pack.Start("src", 0, 0, c.size, 0, path("t.pkc"), 0, 90, c.width, c.divisor, 100, c.method))
+        EXPECT_FALSE(StartPack(pack,
+                               {.source = "src",
+                                .size = c.size,
+                                .target = path("t.pkc"),
+                                .imageWidth = c.width,
+                                .ampDivisor = c.divisor,
+                                .targetRing = 100,
+                                .method = c.method}))
             << c.what;
         EXPECT_FALSE(pack.LastError.isEmpty()) << c.what;
     }
@@ -104,7 +111,9 @@ TEST_F(PackStream, HeaderAndA5000ByteBlockOccupySixRecords)
     const QString source = makeSource(samples, 64, 0);
     TWavPack pack;
     setUpLikeThePipeline(pack);
-    ASSERT_TRUE(pack.Start(source, 0, 0, samples.size(), 64, path("01.pkc"), 0, 90, 32, 1, 100, 0));
+    ASSERT_TRUE(StartPack(
+        pack,
+        {.source = source, .size = samples.size(), .sourceRing = 64, .target = path("01.pkc"), .targetRing = 100}));
     ASSERT_TRUE(packAll(pack));
     EXPECT_EQ(pack.Header.PackedSize(), 5000);
     EXPECT_EQ(pack.TargetPos, 6144);
@@ -126,7 +135,13 @@ TEST_F(PackStream, BlockWrapsFromTheLastRecordToTheStartOfTheRing)
     WriteAll(target, QByteArray(100 * 1024, '\0'));
     TWavPack pack;
     setUpLikeThePipeline(pack);
-    ASSERT_TRUE(pack.Start(source, 0, 0, samples.size(), 16, target, 98 * 1024, 90, 32, 1, 100, 0));
+    ASSERT_TRUE(StartPack(pack,
+                          {.source = source,
+                           .size = samples.size(),
+                           .sourceRing = 16,
+                           .target = target,
+                           .targetPos = 98 * 1024,
+                           .targetRing = 100}));
     ASSERT_TRUE(packAll(pack));
     const QByteArray ring = ReadAll(target);
     EXPECT_EQ(ring.size(), 100 * 1024);
@@ -156,7 +171,13 @@ TEST_F(PackStream, AmplitudeDivisorPacksHalfAndUnpacksDouble)
     const QString source = makeSource(samples, 4, 0);
     TWavPack pack;
     setUpLikeThePipeline(pack);
-    ASSERT_TRUE(pack.Start(source, 0, 0, samples.size(), 4, path("04.pkc"), 0, 90, 32, 2, 10, 0));
+    ASSERT_TRUE(StartPack(pack,
+                          {.source = source,
+                           .size = samples.size(),
+                           .sourceRing = 4,
+                           .target = path("04.pkc"),
+                           .ampDivisor = 2,
+                           .targetRing = 10}));
     ASSERT_TRUE(packAll(pack));
     const QByteArray ring = ReadAll(path("04.pkc"));
     EXPECT_EQ(quint8(ring[17]), 2);
@@ -180,7 +201,7 @@ TEST_F(PackStream, UnpackedWavDeclaresTheRateOfThePacker)
         pack.smp_CBRec = 1;
         pack.src_Freq = c.srcFreq;
         const QString packed = path(QString("r%1.s7w").arg(c.srcFreq));
-        ASSERT_TRUE(pack.Start(source, 0, 0, samples.size(), 0, packed, 0, 90, 32, 1, 0, 3));
+        ASSERT_TRUE(StartPack(pack, {.source = source, .size = samples.size(), .target = packed, .method = 3}));
         ASSERT_TRUE(packAll(pack));
         TWavUnPack unpack;
         unpack.smp_CBRec = 1024;
@@ -212,7 +233,8 @@ TEST_F(PackStream, FailedRingWriteIsReported)
     const QString source = makeSource(samples, 4, 0);
     TWavPack pack;
     setUpLikeThePipeline(pack);
-    ASSERT_TRUE(pack.Start(source, 0, 0, samples.size(), 4, path("05.pkc"), 0, 90, 32, 1, 10, 0));
+    ASSERT_TRUE(StartPack(
+        pack, {.source = source, .size = samples.size(), .sourceRing = 4, .target = path("05.pkc"), .targetRing = 10}));
     ASSERT_TRUE(QDir().mkpath(path("05.pkc"))); // a folder where the ring file should be
     ASSERT_TRUE(pack.LoadNextBlock());
     pack.PackBlock();
@@ -224,7 +246,9 @@ TEST_F(PackStream, UnreadableSourceFailsLoadNextBlock)
 {
     TWavPack pack;
     setUpLikeThePipeline(pack);
-    ASSERT_TRUE(pack.Start(path("missing.BUF"), 0, 0, 5000, 8, path("06.pkc"), 0, 90, 32, 1, 10, 0));
+    ASSERT_TRUE(StartPack(
+        pack,
+        {.source = path("missing.BUF"), .size = 5000, .sourceRing = 8, .target = path("06.pkc"), .targetRing = 10}));
     EXPECT_FALSE(pack.LoadNextBlock());
 }
 
@@ -234,7 +258,13 @@ TEST_F(PackStream, DamagedBlockInTheRingFailsDecoding)
     const QString source = makeSource(samples, 16, 0);
     TWavPack pack;
     setUpLikeThePipeline(pack);
-    ASSERT_TRUE(pack.Start(source, 0, 0, samples.size(), 16, path("07.pkc"), 0, 90, 32, 1, 30, 1));
+    ASSERT_TRUE(StartPack(pack,
+                          {.source = source,
+                           .size = samples.size(),
+                           .sourceRing = 16,
+                           .target = path("07.pkc"),
+                           .targetRing = 30,
+                           .method = 1}));
     ASSERT_TRUE(packAll(pack));
     QByteArray ring = ReadAll(path("07.pkc"));
     ring[1024 + 4] = char(0x7f); // the container now declares far more samples than its pictures hold
@@ -279,8 +309,15 @@ TEST_P(PackMethods, RecordingRoundTripsThroughThePackedRing)
     const QString target = path("09.pkc");
     TWavPack pack;
     setUpLikeThePipeline(pack);
-    ASSERT_TRUE(pack.Start(source, 0, 120 * 1024, samples.size(), bufferRecords, target, 7 * 1024, 90, 32, 1,
-                           2000, method));
+    ASSERT_TRUE(StartPack(pack,
+                          {.source = source,
+                           .sourcePos = 120 * 1024,
+                           .size = samples.size(),
+                           .sourceRing = bufferRecords,
+                           .target = target,
+                           .targetPos = 7 * 1024,
+                           .targetRing = 2000,
+                           .method = method}));
     ASSERT_TRUE(packAll(pack));
     EXPECT_EQ(pack.BlocksRead, 3);
     EXPECT_TRUE(pack.LastCodingError.isEmpty()) << pack.LastCodingError.toStdString();

@@ -3,6 +3,7 @@
 
 #include "signal/SyntheticSpeech.h"
 #include "pack/TArray1D.h"
+#include "pack/TWavPack.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -54,4 +55,27 @@ inline int BestLag(const QByteArray& a, const QByteArray& b, int range)
         }
     }
     return best;
+}
+
+// The arguments of TWavPack::Start by name, with the values most tests use: a plain source of 8-bit samples,
+// picture quality 90 and width 32, no amplitude division, a plain target, method 0 (PCM).
+struct TPackJob {
+    QString source;
+    int sampleWidth = 0;      // 0: 8-bit source samples
+    qint64 sourcePos = 0;     // bytes
+    qint64 size = 0;          // samples
+    qint64 sourceRing = 0;    // records of the source ring (0: a plain file)
+    QString target;
+    qint64 targetPos = 0;     // bytes
+    int quality = 90;
+    int imageWidth = 32;
+    int ampDivisor = 1;
+    qint64 targetRing = 0;    // records of the target ring (0: a plain file)
+    int method = 0;
+};
+
+inline bool StartPack(TWavPack& pack, const TPackJob& j)
+{
+    return pack.Start(j.source, j.sampleWidth, j.sourcePos, j.size, j.sourceRing, j.target, j.targetPos, j.quality,
+                      j.imageWidth, j.ampDivisor, j.targetRing, j.method);
 }
