@@ -9,6 +9,7 @@
 #include "db/TPVXDataSource.h"
 #include "db/TPVXTable.h"
 #include "platform/memory/ProcessMemory.h"
+#include "shell/kernel/Channels.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -74,21 +75,48 @@ struct Line {
     double sqlite;
 };
 
-} // namespace
+// What every workload works on: the rows, and the folder with our table "day.cds" and the SQLite file.
+struct Bench {
+    int n = 0;
+    QString dir;
+    std::vector<Row> rows;
+    QByteArray sqlitePath;
+};
 
-int main(int argc, char** argv)
+// Our table, opened for writing, with a cursor over it.
+struct OurTable {
+    TPVXDataSource ds;
+    TPVXTable view;
+    explicit OurTable(const Bench& b)
+    {
+        ds.SetDatabaseName(b.dir);
+        ds.SetTableName(QStringLiteral("day.cds"));
+        ds.Open();
+        view.SetDataSource(&ds);
+        view.SetActive(true);
+    }
+    ~OurTable()
+    {
+        view.SetDataSource(nullptr);
+        ds.Close();
+    }
+};
+
+sqlite3* openSqlite(const Bench& b)
 {
-    QCoreApplication app(argc, argv);
-    KeepFreedMemoryForReuse(); // as the recorder does: both engines run under the same heap setting
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-    QTemporaryDir tmp;
-    const QString dir = tmp.path() + QLatin1Char('/');
-    DbHandshake::SetLockFilePath(dir + QStringLiteral("lock"));
-    const std::vector<Row> rows = makeRows(n);
-    std::vector<Line> lines;
-    const QByteArray sqlitePath = QFile::encodeName(dir + QStringLiteral("rec.sqlite"));
+    sqlite3* db = nullptr;
+    check(sqlite3_open(b.sqlitePath.constData(), &db), db, "open");
+    exec(db, "PRAGMA synchronous=NORMAL");
+    return db;
+}
 
-    // ---- append, each row posted (twice, as the pack pipeline completes it) and flushed ----------------
+// Append rows, each posted (twice, as the pack pipeline completes it) and flushed.
+std::vector<Line> appendRows(Bench& b)
+{
+    const int n = b.n;
+    const std::vector<Row>& rows = b.rows;
+    const QString& dir = b.dir;
+    const QByteArray& sqlitePath = b.sqlitePath;
     double oursAppend = millis([&] {
         TPVXDataSource ds;
         ds.SetDatabaseName(dir);
@@ -147,9 +175,15 @@ int main(int argc, char** argv)
         sqlite3_finalize(upd);
         sqlite3_close(db);
     });
-    lines.push_back({"append rows, post twice + flush each", oursAppend, sqliteAppend});
+    return {{"append rows, post twice + flush each", oursAppend, sqliteAppend}};
+}
 
-    // ---- open (average of several) ---------------------------------------------------------------------
+// Open the table and count its rows (the average of several), with its record map and with the map rebuilt.
+std::vector<Line> openTables(Bench& b)
+{
+    const int n = b.n;
+    const QString& dir = b.dir;
+    const QByteArray& sqlitePath = b.sqlitePath;
     const int opens = 10;
     auto oursOpen = [&](bool withMap) {
         double total = 0;
@@ -196,25 +230,19 @@ int main(int argc, char** argv)
             sqlite3_close(db);
         });
     sqliteOpen /= opens;
-    lines.push_back({"open table and count, with .dnx", oursOpenMap, sqliteOpen});
-    lines.push_back({"open table and count, map rebuilt", oursOpenRebuild, sqliteOpen});
+    return {{"open table and count, with .dnx", oursOpenMap, sqliteOpen},
+            {"open table and count, map rebuilt", oursOpenRebuild, sqliteOpen}};
+}
 
-    // ---- filter, sort, walk, find ---------------------------------------------------------------------
-    TPVXDataSource ds;
-    ds.SetDatabaseName(dir);
-    ds.SetTableName(QStringLiteral("day.cds"));
-    ds.Open();
-    TPVXTable view;
-    view.SetDataSource(&ds);
-    view.SetActive(true);
-    sqlite3* db = nullptr;
-    check(sqlite3_open(sqlitePath.constData(), &db), db, "open");
-    exec(db, "PRAGMA synchronous=NORMAL");
-
+// Filter each channel and count.
+std::vector<Line> filterChannels(Bench& b)
+{
+    const QString& dir = b.dir;
+    const QByteArray& sqlitePath = b.sqlitePath;
     // Each channel in turn, each on a table just opened (the open is not timed), the best of three tries on
     // each side: one filter takes a fraction of a millisecond, too little to time once.
     double oursFilter = 0, sqliteFilter = 0;
-    for (int channel = 1; channel <= 16; ++channel) {
+    for (int channel = 1; channel <= MaxChannels; ++channel) {
         const QString text = QStringLiteral("Chanel=%1").arg(channel);
         int oursCount = 0, sqliteCount = 0;
         double oursBest = 1e9, sqliteBest = 1e9;
@@ -251,10 +279,17 @@ int main(int argc, char** argv)
         if (oursCount != sqliteCount)
             std::fprintf(stderr, "filter counts differ for channel %d: %d %d\n", channel, oursCount, sqliteCount);
     }
+    return {{"filter Chanel=k and count, k = 1..16", oursFilter, sqliteFilter}};
+}
+
+// Sort a filtered view and walk it; then find a comment in the whole table in the same order.
+std::vector<Line> sortAndFind(Bench& b)
+{
+    OurTable t(b);
+    TPVXTable& view = t.view;
+    sqlite3* db = openSqlite(b);
     view.SetFilterText(QStringLiteral("Chanel=3"));
     view.SetFiltered(true);
-    lines.push_back({"filter Chanel=k and count, k = 1..16", oursFilter, sqliteFilter});
-
     double oursSum = 0, sqliteSum = 0;
     const double oursSort = millis([&] {
         view.SetIndexName(QStringLiteral("StartTime"));
@@ -273,8 +308,6 @@ int main(int argc, char** argv)
     });
     if (std::abs(oursSum - sqliteSum) > 1e-3 * std::abs(sqliteSum))
         std::fprintf(stderr, "walks differ\n");
-    lines.push_back({"sort filtered view by StartTime desc, walk", oursSort, sqliteSort});
-
     // Find the next comment with a text, from the first row of the whole table in StartTime order.
     view.SetFiltered(false);
     int oursFound = -1;
@@ -291,9 +324,18 @@ int main(int argc, char** argv)
     });
     if (oursFound != sqliteFound)
         std::fprintf(stderr, "find differs: %d %lld\n", oursFound, sqliteFound);
-    lines.push_back({"find next comment containing a text", oursFind, sqliteFind});
+    sqlite3_close(db);
+    return {{"sort filtered view by StartTime desc, walk", oursSort, sqliteSort},
+            {"find next comment containing a text", oursFind, sqliteFind}};
+}
 
-    // ---- delete 1000 marked rows ----------------------------------------------------------------------
+// Delete 1000 marked rows.
+std::vector<Line> deleteMarked(Bench& b)
+{
+    const int n = b.n;
+    OurTable t(b);
+    TPVXDataSource& ds = t.ds;
+    sqlite3* db = openSqlite(b);
     std::vector<int64_t> marked;
     for (int i = 0; i < 1000 && i * (n / 1000) < n; ++i)
         marked.push_back(int64_t(i) * (n / 1000) + 7 % std::max(1, n / 1000));
@@ -309,12 +351,34 @@ int main(int argc, char** argv)
         sqlite3_finalize(s);
         exec(db, "COMMIT");
     });
-    lines.push_back({"delete 1000 marked rows", oursDelete, sqliteDelete});
     sqlite3_close(db);
-    view.SetDataSource(nullptr);
-    ds.Close();
+    return {{"delete 1000 marked rows", oursDelete, sqliteDelete}};
+}
 
-    std::printf("%d rows\n%-46s %12s %12s %8s\n", n, "workload", "ours ms", "SQLite ms", "ratio");
+// The workloads in the order they run: each one leaves the tables as the next expects them.
+using Workload = std::vector<Line> (*)(Bench&);
+const Workload kWorkloads[] = {appendRows, openTables, filterChannels, sortAndFind, deleteMarked};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    KeepFreedMemoryForReuse(); // as the recorder does: both engines run under the same heap setting
+    QTemporaryDir tmp;
+    Bench b;
+    b.n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    b.dir = tmp.path() + QLatin1Char('/');
+    DbHandshake::SetLockFilePath(b.dir + QStringLiteral("lock"));
+    b.rows = makeRows(b.n);
+    b.sqlitePath = QFile::encodeName(b.dir + QStringLiteral("rec.sqlite"));
+
+    std::vector<Line> lines;
+    for (const auto workload : kWorkloads)
+        for (const Line& l : workload(b))
+            lines.push_back(l);
+
+    std::printf("%d rows\n%-46s %12s %12s %8s\n", b.n, "workload", "ours ms", "SQLite ms", "ratio");
     for (const Line& l : lines)
         std::printf("%-46s %12.2f %12.2f %8.2f\n", l.name, l.ours, l.sqlite, l.ours / l.sqlite);
     return 0;
