@@ -3,30 +3,22 @@
 #include "db/DbHandshake.h"
 #include "db/RecordSchema.h"
 #include "db/TPVXDataSource.h"
+#include "SorvactlProcess.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Result = SorvactlResult;
 
 Result sorvactl(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(SORVA_BIN_DIR "/sorvactl"), QStringList{QStringLiteral("db")} + args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return RunSorvactl(QStringList{QStringLiteral("db")} + args);
 }
 
 class DbCommandTest : public ::testing::Test {

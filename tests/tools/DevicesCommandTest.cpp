@@ -1,32 +1,20 @@
 // sorvactl devices run as a process: the configuration file it reads.
 
+#include "SorvactlProcess.h"
+
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Result {
-    int code = -1;
-    QString out, err;
-};
+using Result = SorvactlResult;
 
 Result devices(const QString& home, const QStringList& args)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SORVA_HOME"), home + QLatin1Char('/'));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(SORVA_BIN_DIR "/sorvactl"), QStringList{QStringLiteral("devices")} + args);
-    Result r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunSorvactl(QStringList{QStringLiteral("devices")} + args, env);
 }
 
 } // namespace

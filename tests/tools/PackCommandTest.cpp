@@ -4,9 +4,9 @@
 #include "pack/TVXAcm.h"
 #include "pack/TWavHeader.h"
 #include "pack/TWavPack.h"
+#include "SorvactlProcess.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -15,22 +15,11 @@
 
 namespace {
 
-struct Result {
-    int code = -1;
-    QString out, err;
-};
+using Result = SorvactlResult;
 
 Result sorvactl(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(SORVA_BIN_DIR "/sorvactl"), args);
-    Result r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunSorvactl(args);
 }
 
 QByteArray readAll(const QString& path)
