@@ -143,16 +143,26 @@ Tfrm_SvVX::Tfrm_SvVX(QObject* parent, TVAS* vas)
         vas_->setParent(this);
     vas_->WriteToFile = true;
     lister_ = TRecordLister(nullptr, vas_->Clock());
+    joystick_ = new TJoystickControl(nullptr, this);
+    joystick_->SetMode = [this](int ch, int mode) { SetMode(ch, mode); };
     vas_->OnDataIn = [this](TVAS* sender, int ch, const void* buf, int size, int integral) {
+        if (ch == noiseCh_) {
+            noiseMax_ = std::max(noiseMax_, integral);
+            return;
+        }
         if (OnChannelData)
             OnChannelData(ch, integral, sender->GetChannelBits(ch) == 16 ? size / 2 : size, buf);
     };
     vas_->OnChangeState = [this](TVAS*, int ch, bool& state) {
+        if (ch == noiseCh_)
+            return;
         lister_.ChannelSwitched(ch, state);
         if (OnChannelState)
             OnChannelState(ch, state);
     };
     vas_->OnBufferReady = [this](TVAS*, int ch, qint64 pos, qint64 size) {
+        if (ch == noiseCh_)
+            return; // the test's sound is no recording
         lister_.BufferReady(ch, pos, size);
         if (OnRecordListed)
             OnRecordListed(ch, pos, size);
@@ -317,8 +327,58 @@ void Tfrm_SvVX::TrimChannels()
         SetMode(ch, 0);
 }
 
+bool Tfrm_SvVX::BeginNoiseTest(int ch)
+{
+    if (!ValidChannel(ch) || noiseCh_ != 0)
+        return false;
+    noiseMode_ = Mode(ch);
+    SetMode(ch, 0);
+    SetMode(ch, 2);
+    // From here the switch only measures the channel; every block counts, a quiet line too.
+    noiseCh_ = ch;
+    noiseMax_ = -1000;
+    vas_->StopChannel(ch);
+    vas_->SetThreshold(ch, -1000);
+    vas_->SetOffDelay(ch, 60);
+    vas_->SetState(ch, true);
+    vas_->StartChannel(ch);
+    return true;
+}
+
+void Tfrm_SvVX::EndNoiseTest()
+{
+    if (noiseCh_ == 0)
+        return;
+    const int ch = noiseCh_;
+    vas_->StopChannel(ch);
+    DispatchPending();
+    noiseCh_ = 0;
+    vas_->SetThreshold(ch, Settings.Sencitivity[size_t(ch)]);
+    vas_->SetOffDelay(ch, Settings.Delay[size_t(ch)]);
+    SetMode(ch, noiseMode_);
+}
+
+QString Tfrm_SvVX::NoiseLevelText(int maximum)
+{
+    return Dict().Translate(QStringLiteral("Noise level: ")) +
+           (maximum <= -1000 ? QStringLiteral("-Inf. dB") : QString::number(maximum) + QStringLiteral(" dB"));
+}
+
+void Tfrm_SvVX::StartJoystick(bool act)
+{
+    std::array<TJoystickChannel, MaxChannels + 1> channels{};
+    for (int ch = 1; ch <= MaxChannels; ++ch)
+        channels[size_t(ch)] = {.On = Settings.JoyOn[size_t(ch)], .Inv = Settings.JoyInv[size_t(ch)], .ID = Settings.JoyID[size_t(ch)]};
+    joystick_->Start(Cfg.nChnl, channels);
+    if (act) {
+        for (int ch = 1; ch <= MaxChannels; ++ch)
+            joystick_->Act(ch);
+    }
+}
+
 void Tfrm_SvVX::Shutdown()
 {
+    joystick_->Stop();
     StopAll();
     WriteLine(QStringLiteral("VAS.Stop"));
 }
@@ -328,6 +388,7 @@ void Tfrm_SvVX::CompleteIni()
     // The start-up configuration is in (or its defaults): the channels start.
     ApplySettings();
     WriteLine(QStringLiteral("VAS.Start"));
+    StartJoystick(true);
     started_ = true;
 }
 

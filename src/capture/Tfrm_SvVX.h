@@ -17,6 +17,7 @@
 // It starts its channels when the start-up configuration has been loaded (journal "VAS.Start") and whenever a
 // later load or an edit changes the capture settings; Shutdown stops them (journal "VAS.Stop").
 
+#include "capture/TJoystickControl.h"
 #include "capture/TRecordLister.h"
 #include "capture/TVAS.h"
 #include "config/Cfg.h"
@@ -80,8 +81,28 @@ public:
     // After the channel count changed: the sound-card warning test, then mode 0 for channels 16 down to
     // nChnl + 1.
     void TrimChannels();
-    // The program ends: every channel is stopped (journal "VAS.Stop").
+    // The program ends: joystick control stops, every channel is stopped (journal "VAS.Stop").
     void Shutdown();
+
+    // ----- noise test of one channel -----
+    // The channel records manually for the test while the switch only measures it: its largest level is kept,
+    // its record is neither switched on nor listed. The other channels go on recording as before.
+    // False (nothing changed) for a channel outside 1..16 or while a test runs.
+    bool BeginNoiseTest(int ch);
+    // The channel stops and gets its mode back. Nothing happens when no test runs.
+    void EndNoiseTest();
+    int NoiseTestChannel() const { return noiseCh_; }
+    // The largest level (dB) seen since the test began; -1000 while nothing louder than silence came.
+    int NoiseMaximum() const { return noiseMax_; }
+    // "Noise level: " + "-Inf. dB" (nothing came) or the level + " dB", through the dictionary.
+    static QString NoiseLevelText(int maximum);
+    static constexpr int NoiseTestMs = 10000;
+
+    // Line control by game-port buttons for the channels that have it on (runs while any of 1..nChnl has it).
+    TJoystickControl& Joystick() { return *joystick_; }
+    // (Re)starts joystick control from the settings; with acting, every controlled channel acts on its state
+    // once (at start-up: manual recording until the first poll reports the button).
+    void StartJoystick(bool act);
 
     // The sound-card warning (once per run): true when it was shown by this call.
     bool SoundCardWarning();
@@ -112,6 +133,10 @@ private:
     TVAS* vas_ = nullptr;
     THandOver* handOver_ = nullptr;
     TRecordLister lister_;
+    TJoystickControl* joystick_ = nullptr;
+    int noiseCh_ = 0;
+    int noiseMax_ = -1000;
+    int noiseMode_ = 0;
     bool started_ = false;
     bool warningShown_ = false;
 };

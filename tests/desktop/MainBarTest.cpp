@@ -4,6 +4,7 @@
 
 #include "app/TRecorderCore.h"
 #include "capture/Tfrm_SvVX.h"
+#include "capture/ui/TNoiseTestWindow.h"
 #include "config/Cfg.h"
 #include "controls/ui/VisualControls.h"
 #include "shell/Tfrm_SvMain.h"
@@ -216,4 +217,18 @@ TEST_F(MainBarTest, JournalWindowShowsTodayAndOnlyFilesOfTheJournalFolder)
     w.LoadName(QStringLiteral("no-such-day.jrn"));
     EXPECT_TRUE(w.View()->toPlainText().isEmpty());
     EXPECT_EQ(core_->SysJrn->PrintTitle(), QStringLiteral("Sorvane-VX - System journal : no-such-day.jrn"));
+}
+
+TEST_F(MainBarTest, NoiseTestWindowCancelledGivesTheChannelBack)
+{
+    core_->VX->Settings.RecState[3] = 0;
+    TNoiseTestWindow w(*core_->VX, 3);
+    QTimer::singleShot(300, &w, [&] {
+        EXPECT_EQ(core_->VX->NoiseTestChannel(), 3);
+        EXPECT_GT(w.Bar()->value(), 0); // the bar moves with the time
+        w.reject();
+    });
+    EXPECT_FALSE(w.Run());
+    EXPECT_EQ(core_->VX->NoiseTestChannel(), 0);
+    EXPECT_EQ(core_->VX->Mode(3), 0);
 }

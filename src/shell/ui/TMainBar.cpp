@@ -295,7 +295,7 @@ TMainBar::TMainBar(TRecorderCore& core)
             panels_[size_t(ch)]->SetModeButtons(mode);
     };
     core_.VX->PasswordPrompt = [this](const QString& password) {
-        return passWrd_.Execute(Tfrm_SvMain::AppTitle(), tr_("Start/Stop recording"), password);
+        return passWrd_.Execute(Tfrm_SvMain::AppTitle(), tr_("Recording Control"), password);
     };
     Messenger().Subscribe(QLatin1String(kLangsKey), tMsgProc(this, LangTag, [this](const QVariant&) {
                               retranslate();
