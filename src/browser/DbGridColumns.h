@@ -1,0 +1,17 @@
+#pragma once
+// The database window's grid columns: StartTime, LenTime, Chanel, TelNo and Comment with their widths,
+// alignments and display formats (only Comment may be edited), and the header texts in the current language.
+
+#include "db/TPVXGridModel.h"
+
+#include <vector>
+
+namespace DbGridColumns {
+
+// The five columns; StartTime is shown with StartTimeDisplayFormat of the locale's long time format unless a
+// format is given.
+std::vector<TColumn> Make(const QString& startTimeFormat = QString());
+// "Date   Time", "Length", "Channel", "Ph.No", "Comment" through the dictionary.
+QStringList Titles();
+
+} // namespace DbGridColumns

@@ -1,0 +1,396 @@
+#include "db/ui/TPVXDataGrid.h"
+
+#include "i18n/TDict.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QValidator>
+
+// ---- in-place editor ------------------------------------------------------------------------------------
+
+namespace {
+
+// Refuses, as they are typed, characters the field does not take and texts that no longer fit a text field;
+// a number may be incomplete while it is typed (the commit checks it whole).
+class FieldValidator : public QValidator {
+public:
+    FieldValidator(const TPVXGridModel* model, int column, QObject* parent)
+        : QValidator(parent)
+        , m_model(model)
+        , m_column(column)
+    {
+    }
+    State validate(QString& input, int&) const override
+    {
+        for (QChar c : input)
+            if (!m_model->IsValidChar(m_column, c))
+                return Invalid;
+        if (m_model->Accepts(m_column, input))
+            return Acceptable;
+        return m_model->IsTextColumn(m_column) ? Invalid : Intermediate;
+    }
+
+private:
+    const TPVXGridModel* m_model;
+    int m_column;
+};
+
+} // namespace
+
+class TPVXGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TPVXGridDelegate(TPVXDataGrid* grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+    {
+    }
+
+    QLineEdit* Editor() const { return m_editor; }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        edit->setValidator(new FieldValidator(m_grid->Model(), index.column(), edit));
+        m_editor = edit;
+        QObject::connect(edit, &QObject::destroyed, edit, [this, edit] {
+            if (m_editor == edit)
+                m_editor = nullptr;
+        });
+        return edit;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* edit = static_cast<QLineEdit*>(editor);
+        edit->setText(index.data(Qt::EditRole).toString());
+        edit->setModified(false);
+    }
+    // Only a changed text is written.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* edit = static_cast<QLineEdit*>(editor);
+        if (!edit->isModified())
+            return;
+        edit->setModified(false);
+        model->setData(index, edit->text(), Qt::EditRole);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        opt.state &= ~QStyle::State_Selected;
+        if (index.column() == 0) {
+            painter->fillRect(opt.rect, opt.palette.button());
+            paintIndicator(painter, opt, TPVXGridModel::Indicator(index.data(TPVXGridModel::IndicatorRole).toInt()));
+            return;
+        }
+        if (index.data(TPVXGridModel::MarkedRole).toBool())
+            opt.state |= QStyle::State_Selected | QStyle::State_Active;
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+
+protected:
+    // Moves between rows leave the editor: the edit is committed and the key goes to the grid.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            switch (key->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown: {
+                auto* editor = qobject_cast<QWidget*>(object);
+                QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+                Q_EMIT commitData(editor);
+                Q_EMIT closeEditor(editor, NoHint);
+                QApplication::sendEvent(m_grid, &copy);
+                return true;
+            }
+            default: break;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    TPVXDataGrid* m_grid;
+    mutable QLineEdit* m_editor = nullptr;
+
+    // The indicator marks, drawn at the right edge of the cell: a triangle for the current row, a dot for another
+    // marked row, both for the current row inside a multi-selection, a text cursor while the editor is open.
+    static void paintIndicator(QPainter* painter, const QStyleOptionViewItem& opt, TPVXGridModel::Indicator kind)
+    {
+        if (kind == TPVXGridModel::indNone)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QColor ink = opt.palette.color(QPalette::ButtonText);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ink);
+        const QRectF r = QRectF(opt.rect).adjusted(1, 1, -1, -1);
+        const double h = std::min(r.height(), 10.0), w = std::min(r.width(), h * 0.6);
+        const QPointF c(r.right() - w / 2, r.center().y());
+        if (kind == TPVXGridModel::indCurrent || kind == TPVXGridModel::indCurrSel) {
+            QPainterPath tri;
+            tri.moveTo(c.x() - w / 2, c.y() - h / 2);
+            tri.lineTo(c.x() + w / 2, c.y());
+            tri.lineTo(c.x() - w / 2, c.y() + h / 2);
+            tri.closeSubpath();
+            painter->drawPath(tri);
+            if (kind == TPVXGridModel::indCurrSel) {
+                painter->setBrush(opt.palette.color(QPalette::Highlight));
+                painter->drawEllipse(QPointF(c.x() - w / 2 + 1.5, c.y()), 1.5, 1.5);
+            }
+        } else if (kind == TPVXGridModel::indSelected) {
+            painter->drawEllipse(c, w / 2, w / 2);
+        } else if (kind == TPVXGridModel::indEdit) {
+            painter->setPen(QPen(ink, 1.4));
+            painter->drawLine(QPointF(c.x(), c.y() - h / 2), QPointF(c.x(), c.y() + h / 2));
+            painter->drawLine(QPointF(c.x() - w / 2, c.y() - h / 2), QPointF(c.x() + w / 2, c.y() - h / 2));
+            painter->drawLine(QPointF(c.x() - w / 2, c.y() + h / 2), QPointF(c.x() + w / 2, c.y() + h / 2));
+        }
+        painter->restore();
+    }
+};
+
+// ---- the grid -------------------------------------------------------------------------------------------
+
+namespace {
+constexpr int kIndicatorWidth = 12;
+}
+
+TPVXDataGrid::TPVXDataGrid(QWidget* parent)
+    : QTableView(parent)
+    , m_model(new TPVXGridModel(this))
+    , m_delegate(new TPVXGridDelegate(this))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    // The marks are the model's; the view's own selection is not used.
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    setAutoScroll(false);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setShowGrid(true);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setStretchLastSection(true);
+    connect(m_model, &TPVXGridModel::CurrentRowChanged, this, &TPVXDataGrid::followCurrentRow);
+    connect(m_model, &TPVXGridModel::CommitFailed, this, &TPVXDataGrid::showCommitError);
+    connect(m_model, &TPVXGridModel::LaidOut, this, &TPVXDataGrid::applyWidths);
+    applyWidths();
+}
+
+TPVXDataGrid::~TPVXDataGrid() = default;
+
+void TPVXDataGrid::SetColumns(std::vector<TColumn> columns)
+{
+    m_model->SetColumns(std::move(columns));
+}
+
+void TPVXDataGrid::applyWidths()
+{
+    setColumnWidth(0, kIndicatorWidth);
+    horizontalHeader()->setMinimumSectionSize(kIndicatorWidth);
+    // A column is never narrower than its header text (in every language), nor than the texts of its first rows
+    // (the widths are given for a smaller font than most desktops use).
+    const auto& columns = m_model->Columns();
+    const QFontMetrics header(horizontalHeader()->font()), cells(font());
+    const int margin = 2 * cells.averageCharWidth() + 4;
+    const int sampleRows = std::min(m_model->RowCount(), 50);
+    for (size_t i = 0; i + 1 < columns.size(); ++i) { // the last column fills the rest
+        const int column = int(i) + 1;
+        int width = std::max(columns[i].Width,
+                             header.horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString()) + margin);
+        if (columns[i].ReadOnly)
+            for (int row = 0; row < sampleRows; ++row)
+                width =
+                    std::max(width, cells.horizontalAdvance(m_model->index(row, column).data().toString()) + margin);
+        setColumnWidth(column, width);
+    }
+    if (!columns.empty())
+        setColumnWidth(int(columns.size()), columns.back().Width);
+}
+
+int TPVXDataGrid::VisibleRows() const
+{
+    const int h = verticalHeader()->defaultSectionSize();
+    return std::max(1, h > 0 ? viewport()->height() / h : 1);
+}
+
+void TPVXDataGrid::followCurrentRow(int row, bool scroll)
+{
+    if (row < 0)
+        return;
+    const int column = std::max(1, currentIndex().isValid() ? currentIndex().column() : 1);
+    const QModelIndex idx = m_model->index(row, std::min(column, m_model->columnCount() - 1));
+    if (idx != currentIndex())
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    if (scroll)
+        scrollTo(idx);
+}
+
+void TPVXDataGrid::moveTo(int row, int column)
+{
+    const int columns = m_model->columnCount();
+    column = std::clamp(column, 1, std::max(1, columns - 1));
+    m_model->SetCurrentRow(row);
+    const QModelIndex idx = m_model->index(m_model->CurrentRow(), column);
+    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    scrollTo(idx);
+}
+
+void TPVXDataGrid::navigate(int row)
+{
+    CommitEditor();
+    m_model->CarryOutRefresh();
+    if (m_model->RowCount() == 0)
+        return;
+    moveTo(row, currentIndex().column());
+    m_model->MarkCurrentOnly();
+}
+
+bool TPVXDataGrid::FindValue(const TVariant& value, const QString& fieldName, const QString& format)
+{
+    CommitEditor();
+    return m_model->FindValue(value, fieldName, format);
+}
+
+void TPVXDataGrid::CommitEditor()
+{
+    if (QLineEdit* editor = m_delegate->Editor(); editor && EditorOpen()) {
+        m_delegate->setModelData(editor, m_model, currentIndex());
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TPVXDataGrid::showCommitError(const QString& why)
+{
+    const QRect cell = visualRect(currentIndex());
+    QToolTip::showText(viewport()->mapToGlobal(cell.bottomLeft()),
+                       Dict().Translate(QStringLiteral("The value was not stored:")) + QLatin1Char(' ') + why, this);
+}
+
+bool TPVXDataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!index.isValid() || !m_model->CanEdit(index.column()))
+        return false;
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened)
+        m_model->SetEditing(true);
+    return opened;
+}
+
+void TPVXDataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Tab and Backtab would move the editor along the row; here they only leave it.
+    QTableView::closeEditor(editor,
+                            hint == QAbstractItemDelegate::EditNextItem
+                                    || hint == QAbstractItemDelegate::EditPreviousItem
+                                ? QAbstractItemDelegate::NoHint
+                                : hint);
+    m_model->SetEditing(false);
+}
+
+void TPVXDataGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (m_model->RowCount() == 0) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    if (m_model->RefreshPending() && !m_model->Editing()) {
+        m_model->CarryOutRefresh();
+        return;
+    }
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const int row = m_model->CurrentRow();
+    const int column = currentIndex().isValid() ? currentIndex().column() : 1;
+    if ((mods & Qt::ShiftModifier) && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        CommitEditor();
+        m_model->ShiftMove(key == Qt::Key_Up ? -1 : 1);
+        return;
+    }
+    if (mods & Qt::ControlModifier) {
+        if (key == Qt::Key_A)
+            m_model->SelectAll();
+        else
+            QTableView::keyPressEvent(event);
+        return;
+    }
+    switch (key) {
+    case Qt::Key_PageUp: moveTo(row - VisibleRows(), column); break;
+    case Qt::Key_PageDown: moveTo(row + VisibleRows(), column); break;
+    case Qt::Key_Home: moveTo(0, column); break;
+    case Qt::Key_End: moveTo(m_model->RowCount() - 1, column); break;
+    case Qt::Key_Up: moveTo(row - 1, column); break;
+    case Qt::Key_Down: moveTo(row + 1, column); break;
+    case Qt::Key_Left: moveTo(row, column - 1); break;
+    case Qt::Key_Right: moveTo(row, column + 1); break;
+    case Qt::Key_Delete:
+        if (DeleteHook)
+            DeleteHook();
+        else
+            m_model->DeleteMarked();
+        break;
+    case Qt::Key_F2: edit(currentIndex(), AllEditTriggers, event); break;
+    case Qt::Key_Escape: break;
+    default:
+        // Typing opens the editor with the character typed.
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    if (key != Qt::Key_Delete)
+        m_model->MarkCurrentOnly();
+}
+
+void TPVXDataGrid::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !idx.isValid()) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const bool wasEditing = EditorOpen();
+    CommitEditor();
+    if (m_model->RefreshPending() && !wasEditing) {
+        m_model->CarryOutRefresh();
+        return;
+    }
+    const int column = std::max(1, idx.column());
+    const bool wasCurrent = idx.row() == m_model->CurrentRow() && column == currentIndex().column();
+    m_model->ClickRow(idx.row(), event->modifiers());
+    const QModelIndex target = m_model->index(idx.row(), column);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    if (wasCurrent && !wasEditing && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
+        edit(target, AllEditTriggers, event);
+}
+
+void TPVXDataGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept(); // no rubber band: marks change by click, Shift and Ctrl
+}
+
+void TPVXDataGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void TPVXDataGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && idx.isValid())
+        Q_EMIT RowDoubleClicked(idx.row());
+}

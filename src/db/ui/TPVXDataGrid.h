@@ -1,0 +1,69 @@
+#pragma once
+// TPVXDataGrid: the list control over a table cursor. A view of TPVXGridModel, which holds the rows, the
+// marks, the anchor and the current row; the grid turns keys and clicks into the model's operations, paints the
+// marks in the highlight colours and the indicator column's marks, and edits single cells in place (a value is
+// written at once; characters the field does not take are refused as they are typed).
+//
+// Keys: Up/Down, Page Up/Down, Home/End move the current row, Left/Right the column (never onto the
+// indicator), Shift+Up/Down extend the marked range from the anchor, Ctrl+A marks everything, Delete deletes
+// the marked records (through DeleteHook when set), F2 or typing opens the editor, Enter commits it, Esc
+// drops it. A refresh that waited while an edit was open is carried out by the next key or click instead.
+
+#include "db/TPVXGridModel.h"
+
+#include <QTableView>
+#include <functional>
+
+class TPVXGridDelegate;
+
+class TPVXDataGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TPVXDataGrid(QWidget* parent = nullptr);
+    ~TPVXDataGrid() override;
+
+    TPVXGridModel* Model() const { return m_model; }
+    void SetTable(TPVXTable* table) { m_model->SetTable(table); }
+    // The design columns (widths applied to the view).
+    void SetColumns(std::vector<TColumn> columns);
+
+    // The window's answer to Delete (its question and password); without it the marks are deleted at once.
+    std::function<void()> DeleteHook;
+
+    // Moves used by the window's buttons: a pending refresh first, the marks reduced to the current row.
+    void First() { navigate(0); }
+    void Prior() { navigate(m_model->CurrentRow() - 1); }
+    void Next() { navigate(m_model->CurrentRow() + 1); }
+    void Last() { navigate(m_model->RowCount() - 1); }
+    // Finds a value (see TPVXGridModel::FindValue) and shows the row found.
+    bool FindValue(const TVariant& value, const QString& fieldName, const QString& format);
+    // Whether the in-place editor is open.
+    bool EditorOpen() const { return state() == QAbstractItemView::EditingState; }
+    // Commits an open editor (when it changed something) and closes it.
+    void CommitEditor();
+    // Number of whole rows the viewport shows (Page Up/Down move by it).
+    int VisibleRows() const;
+
+Q_SIGNALS:
+    // A double click on a row (the window plays it).
+    void RowDoubleClicked(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    TPVXGridModel* m_model;
+    TPVXGridDelegate* m_delegate;
+
+    void navigate(int row);
+    void moveTo(int row, int column);
+    void followCurrentRow(int row, bool scroll);
+    void applyWidths();
+    void showCommitError(const QString& why);
+};

@@ -1,0 +1,117 @@
+// Draws the windows of the database browser into PNG files, in English and in Russian, for people to look at:
+//   sorva_gridshots <output folder>
+// A day of a few hundred calls is made in a temporary folder; every picture comes from QWidget::grab().
+
+#include "browser/DbGridColumns.h"
+#include "db/DbHandshake.h"
+#include "db/RecordSchema.h"
+#include "db/TPVXDataSource.h"
+#include "db/TPVXTable.h"
+#include "db/ui/TPVXDataGrid.h"
+#include "i18n/TDict.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const char* const kComments[] = {"",
+                                 "",
+                                 "Callback tomorrow",
+                                 "Order 1742 confirmed",
+                                 "no answer",
+                                 "",
+                                 "Сверка счёта",
+                                 "complaint: late delivery",
+                                 "",
+                                 "wrong number",
+                                 "Call the manager",
+                                 "Доставка на пятницу"};
+
+void fillDay(TPVXTable& t, int calls)
+{
+    QRandomGenerator rng(7);
+    double start = 37987.0 + 7.0 / 24;
+    for (int i = 0; i < calls; ++i) {
+        start += rng.bounded(1, 200) / 86400.0;
+        t.Append();
+        t.SetFieldValue(QStringLiteral("Chanel"), int32_t(rng.bounded(1, 9)));
+        t.SetFieldValue(QStringLiteral("StartTime"), start);
+        t.SetFieldValue(QStringLiteral("LenTime"), rng.bounded(3, 900) / 86400.0);
+        if (rng.bounded(3) == 0)
+            t.SetFieldValue(QStringLiteral("TelNo"), QString::number(rng.bounded(1000000, 9999999)));
+        t.SetFieldValue(QStringLiteral("Comment"),
+                        QString::fromUtf8(kComments[rng.bounded(int(std::size(kComments)))]));
+        t.Post();
+    }
+}
+
+void save(QWidget& w, const QString& path)
+{
+    QTest::qWait(50);
+    if (!w.grab().save(path))
+        qWarning("cannot write %s", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(out);
+    QTemporaryDir tmp;
+    DbHandshake::SetLockFilePath(tmp.filePath(QStringLiteral("handshake.lock")));
+    TPVXDataSource ds;
+    ds.SetDatabaseName(tmp.path() + QLatin1Char('/'));
+    ds.SetTableName(RecordSchema::DayTableName(QDate(2004, 1, 1)));
+    RecordSchema::Define(ds.DefFields());
+    ds.Open();
+    TPVXTable writer, list;
+    writer.SetDataSource(&ds);
+    writer.SetActive(true);
+    fillDay(writer, 300);
+    list.SetDataSource(&ds);
+    list.SetActive(true);
+    Dict().UseDictionary(QStringLiteral("SvVX.lng"));
+
+    for (int lang : {0, 1}) {
+        Dict().SetLanguage(lang);
+        const QString suffix = lang ? QStringLiteral("_ru") : QStringLiteral("_en");
+        list.SetFiltered(false);
+        list.SetIndexName(QString());
+        TPVXDataGrid grid;
+        grid.SetColumns(DbGridColumns::Make(QStringLiteral("dd.mm.yy  hh:mm:ss")));
+        grid.SetTable(&list);
+        grid.resize(560, 360);
+        grid.show();
+        grid.setFocus();
+        if (!QTest::qWaitForWindowExposed(&grid))
+            qWarning("the window was not shown");
+        // A marked range, and the current row inside it.
+        grid.Model()->ClickRow(3, Qt::NoModifier);
+        grid.Model()->ClickRow(6, Qt::ShiftModifier);
+        grid.Model()->ClickRow(9, Qt::ControlModifier);
+        save(grid, out + QStringLiteral("/grid") + suffix + QStringLiteral(".png"));
+        // Channel 3 only, sorted by comment.
+        list.SetFilterText(QStringLiteral("Chanel=3;"));
+        list.SetFiltered(true);
+        list.SetIndexName(QStringLiteral("Comment"));
+        grid.Model()->SetColumnTitle(5, QStringLiteral("^") + DbGridColumns::Titles()[4]);
+        grid.First();
+        save(grid, out + QStringLiteral("/grid_filtered") + suffix + QStringLiteral(".png"));
+        // The editor open on a comment, with the 12-hour clock.
+        grid.SetColumns(DbGridColumns::Make(QStringLiteral("m/d/yy h:nn:ss am/pm")));
+        grid.FindValue(TVariant("Call"), QStringLiteral("Comment"), QString());
+        grid.setCurrentIndex(grid.Model()->index(grid.Model()->CurrentRow(), 5));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        save(grid, out + QStringLiteral("/grid_editing") + suffix + QStringLiteral(".png"));
+        grid.SetTable(nullptr);
+    }
+    list.SetDataSource(nullptr);
+    writer.SetDataSource(nullptr);
+    return 0;
+}
