@@ -30,12 +30,12 @@ struct TWindowBounds {
 
 // The dispatcher events a window takes part in.
 struct TWindowEvents {
-    bool CompleteIni = false;  // after the start-up load of all windows
+    bool CompleteIni = false; // after the start-up load of all windows
     bool CompleteDflt = false; // after defaults were applied to all windows
     bool CompleteLoad = false; // after a load of all windows
-    bool Dflt = false;         // set this window's defaults (and its default bounds)
-    bool Load = false;         // read this window's keys (after its bounds)
-    bool Save = false;         // write this window's keys (then its bounds)
+    bool Dflt = false; // set this window's defaults (and its default bounds)
+    bool Load = false; // read this window's keys (after its bounds)
+    bool Save = false; // write this window's keys (then its bounds)
 };
 
 // Gives a dispatcher the designed bounds of its window. Every dispatcher of a window gets its bounds here.
@@ -65,8 +65,7 @@ public:
 
 protected:
     // A window that keeps settings: a dispatcher with the designed bounds and the wired events.
-    TWindowCore(const QString& objectName, const TWindowBounds& bounds, const TWindowEvents& events,
-                QObject* parent);
+    TWindowCore(const QString& objectName, const TWindowBounds& bounds, const TWindowEvents& events, QObject* parent);
     // A window that keeps no settings: no dispatcher.
     TWindowCore(const QString& objectName, QObject* parent);
 

@@ -3,8 +3,7 @@
 // is then reachable through T::Instance() while it lives. Kept in the kernel so that the shell's own windows
 // (main window, system journal) use the same pattern as the windows of the subsystems above it.
 
-template <typename T>
-class TOneInstance {
+template <typename T> class TOneInstance {
 public:
     // The living instance; nullptr before it is created and after it is freed.
     static T* Instance() { return instance_ ? static_cast<T*>(instance_) : nullptr; }
