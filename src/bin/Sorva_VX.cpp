@@ -10,6 +10,7 @@
 #include "app/MaintenanceSwitch.h"
 #include "app/RecorderRun.h"
 #include "app/TRecorderCore.h"
+#include "browser/ui/TFindCommentWindow.h"
 #include "platform/memory/ProcessMemory.h"
 #include "shell/ui/TMainBar.h"
 #include "shell/ui/TSysJrnWindow.h"
@@ -57,9 +58,10 @@ int main(int argc, char* argv[])
 
     // Without a display the windowed program could not even start: the recorder runs without windows instead
     // and says so, so a start from a service or a remote shell still records.
-    if (!headless && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr, "Sorva_VX: no display (DISPLAY and WAYLAND_DISPLAY are not set): running without windows\n");
+    if (!headless && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr,
+                     "Sorva_VX: no display (DISPLAY and WAYLAND_DISPLAY are not set): running without windows\n");
         headless = true;
     }
 
@@ -81,11 +83,12 @@ int main(int argc, char* argv[])
     for (const QString& warning : UnknownSwitchWarnings(options.Args))
         std::fprintf(stderr, "Sorva_VX: %s\n", warning.toLocal8Bit().constData());
     // The windows attach to the core objects once these exist: the main bar (it shows itself when the
-    // configuration is loaded) and the journal window (shown from the database window).
+    // configuration is loaded), the journal window (shown from the database window) and the find comment dialog.
     if (!headless)
         options.AttachViews = [](TRecorderCore& core) {
             core.AdoptView(new TMainBar(core));
             core.AdoptView(new TSysJrnWindow(*core.SysJrn, core.SysJrnRegDisp));
+            core.AdoptView(new TFindCommentWindow(*core.FndCom));
         };
     // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.
     if (!headless)

@@ -1,9 +1,54 @@
 #include "browser/Tfrm_SvFndCom.h"
 
+#include "db/TPVXGridModel.h"
+#include "i18n/TDict.h"
+#include "shell/Tfrm_SvMain.h"
+
+namespace {
+QString& searchText()
+{
+    static QString text;
+    return text;
+}
+} // namespace
+
 Tfrm_SvFndCom::Tfrm_SvFndCom(QObject* parent)
     : TWindowCore(
         QStringLiteral("frm_SvFndCom"),
         TWindowBounds{.SavePos = true, .Left = 100, .Top = 200, .Width = 200, .Height = 100, .Visible = false},
         TWindowEvents{.Dflt = true, .Load = true, .Save = true}, parent)
 {
+}
+
+QString Tfrm_SvFndCom::SearchText()
+{
+    return searchText();
+}
+
+void Tfrm_SvFndCom::SetSearchText(const QString& text)
+{
+    searchText() = text.left(kMaxText);
+}
+
+bool Tfrm_SvFndCom::AskSearchText(QString& text)
+{
+    QString edited = text;
+    if (!Ask || !Ask(edited))
+        return false;
+    text = edited.left(kMaxText);
+    SetSearchText(text);
+    return true;
+}
+
+QString Tfrm_SvFndCom::Caption() const
+{
+    return Tfrm_SvMain::AppTitle() + QLatin1Char(' ') + Dict().Translate(QStringLiteral("- Find comment"));
+}
+
+bool Tfrm_SvFndCom::FindNext(TPVXGridModel& grid)
+{
+    QString text = SearchText();
+    if (!AskSearchText(text) || text.isEmpty())
+        return false;
+    return grid.FindValue(TVariant(text), QStringLiteral("Comment"), QString());
 }

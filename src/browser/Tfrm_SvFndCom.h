@@ -1,10 +1,37 @@
 #pragma once
-// Tfrm_SvFndCom: the find comment (core object; its widget attaches later).
+// Tfrm_SvFndCom: the find comment. Asks for a text (through the dialog its widget attaches, Ask) and looks for
+// the next comment of the database window's grid that contains it, below the current row and wrapping round.
+// The text entered last is kept for the whole run and offered again.
 
 #include "config/TWindowCore.h"
+
+#include <QString>
+#include <functional>
+
+class TPVXGridModel;
 
 class Tfrm_SvFndCom : public TWindowCore, public TOneInstance<Tfrm_SvFndCom> {
     Q_OBJECT
 public:
     explicit Tfrm_SvFndCom(QObject* parent = nullptr);
+
+    // The longest search text (a short text of the system).
+    static constexpr int kMaxText = 255;
+    // The last text entered (process-wide; empty at start).
+    static QString SearchText();
+    static void SetSearchText(const QString& text);
+
+    // The dialog: shows the text modally, answers true on "OK" with the text entered. Set by the widget; without
+    // one nothing is asked (false).
+    std::function<bool(QString& text)> Ask;
+    // Shows the dialog with text in the box; on "OK" text holds the entered text (cut to kMaxText) and is kept
+    // as the search text; answers whether it was "OK".
+    bool AskSearchText(QString& text);
+    // The application title + " - Find comment" (through the dictionary).
+    QString Caption() const;
+
+    // Asks for the text and looks for the next comment holding it (letter case counts). True when a row was
+    // found and became current; false on "Cancel", for an empty text or when nothing holds it (the grid then
+    // stays where it was).
+    bool FindNext(TPVXGridModel& grid);
 };

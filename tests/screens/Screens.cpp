@@ -1,8 +1,10 @@
-// Draws the windows of the database browser into PNG files, in English and in Russian, for people to look at:
+// Draws the data grid and the find comment dialog into PNG files, in English and in Russian, for people to look at:
 //   sorva_gridshots <output folder>
 // A day of a few hundred calls is made in a temporary folder; every picture comes from QWidget::grab().
 
 #include "browser/DbGridColumns.h"
+#include "browser/Tfrm_SvFndCom.h"
+#include "browser/ui/TFindCommentWindow.h"
 #include "db/DbHandshake.h"
 #include "db/RecordSchema.h"
 #include "db/TPVXDataSource.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,6 +113,15 @@ int main(int argc, char** argv)
         QTest::keyClick(&grid, Qt::Key_F2);
         save(grid, out + QStringLiteral("/grid_editing") + suffix + QStringLiteral(".png"));
         grid.SetTable(nullptr);
+        // The find comment's dialog with the text entered last.
+        Tfrm_SvFndCom findCore;
+        TFindCommentWindow find(findCore);
+        find.Retranslate();
+        find.TextBox()->setText(QStringLiteral("Callback"));
+        find.show();
+        if (!QTest::qWaitForWindowExposed(&find))
+            qWarning("the dialog was not shown");
+        save(find, out + QStringLiteral("/find_comment") + suffix + QStringLiteral(".png"));
     }
     list.SetDataSource(nullptr);
     writer.SetDataSource(nullptr);

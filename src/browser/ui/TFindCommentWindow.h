@@ -1,0 +1,31 @@
+#pragma once
+// The find comment's dialog: a text box (InV_Comm) and "OK" and "Cancel". Attaches to its core object: the
+// core's Ask shows it modally, and its position is the one the configuration keeps.
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class Tfrm_SvFndCom;
+
+class TFindCommentWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFindCommentWindow(Tfrm_SvFndCom& core, QWidget* parent = nullptr);
+    ~TFindCommentWindow() override;
+
+    // Shows the text modally; true on "OK" with the text entered.
+    bool Execute(QString& text);
+    // Captions and texts in the current language (done at every showing).
+    void Retranslate();
+
+    QLineEdit* TextBox() const { return m_text; }
+    QPushButton* OkButton() const { return m_ok; }
+    QPushButton* CancelButton() const { return m_cancel; }
+
+private:
+    Tfrm_SvFndCom& m_core;
+    QLineEdit* m_text;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+};

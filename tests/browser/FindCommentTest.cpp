@@ -1,0 +1,71 @@
+// The find comment: the text kept for the next time, cancel, and the search in the grid's comments.
+
+#include "browser/Tfrm_SvFndCom.h"
+#include "db/GridTestSupport.h"
+
+class FindCommentTest : public GridTest {
+protected:
+    TPVXGridModel grid;
+    Tfrm_SvFndCom core;
+    QStringList shown; // the texts the dialog was shown with
+    QString answer; // what the user types
+    bool ok = true; // "OK" or "Cancel"
+
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        Tfrm_SvFndCom::SetSearchText(QString());
+        grid.SetColumns(windowColumns());
+        grid.SetTable(&list);
+        core.Ask = [this](QString& text) {
+            shown << text;
+            if (ok)
+                text = answer;
+            return ok;
+        };
+    }
+    void TearDown() override
+    {
+        grid.SetTable(nullptr);
+        GridTest::TearDown();
+    }
+};
+
+TEST_F(FindCommentTest, FindsTheNextCommentAndOffersTheTextAgain)
+{
+    answer = QStringLiteral("Call");
+    ASSERT_TRUE(core.FindNext(grid));
+    EXPECT_EQ(grid.CurrentRow(), 3);
+    ASSERT_TRUE(core.FindNext(grid));
+    EXPECT_EQ(grid.CurrentRow(), 5);
+    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("Call")}));
+    EXPECT_EQ(Tfrm_SvFndCom::SearchText(), QStringLiteral("Call"));
+}
+
+TEST_F(FindCommentTest, CancelAndEmptyTextLeaveTheGridWhereItWas)
+{
+    grid.SetCurrentRow(2);
+    ok = false;
+    answer = QStringLiteral("Call");
+    EXPECT_FALSE(core.FindNext(grid));
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    EXPECT_EQ(Tfrm_SvFndCom::SearchText(), QString()); // a cancelled text is not kept
+    ok = true;
+    answer = QString();
+    EXPECT_FALSE(core.FindNext(grid));
+    answer = QStringLiteral("nobody said this");
+    EXPECT_FALSE(core.FindNext(grid));
+    EXPECT_EQ(grid.CurrentRow(), 2);
+    // Without a dialog nothing is asked.
+    core.Ask = nullptr;
+    EXPECT_FALSE(core.FindNext(grid));
+}
+
+TEST_F(FindCommentTest, KeepsAShortTextAndTheCaptionNamesTheProgram)
+{
+    QString text;
+    answer = QString(300, QLatin1Char('a'));
+    ASSERT_TRUE(core.AskSearchText(text));
+    EXPECT_EQ(text.size(), Tfrm_SvFndCom::kMaxText);
+    EXPECT_EQ(core.Caption(), QStringLiteral("Sorvane-VX - Find comment"));
+}
