@@ -2,6 +2,7 @@
 
 #include "automation/PasswordServerCheck.h"
 #include "automation/TServer.h"
+#include "shell/notify/ErrorNotifier.h"
 
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
@@ -87,7 +88,13 @@ TRecorderCore::TRecorderCore(QObject* parent)
     ServerPasswordCheck = [this](const QString& action, const QString& password) {
         if (password.isEmpty())
             return true;
-        return CheckPasswordByServer(*passwordServer_, Tfrm_SvMain::AppTitle(), action, password);
+        QString problem;
+        const bool passed =
+            CheckPasswordByServer(*passwordServer_, Tfrm_SvMain::AppTitle(), action, password, kAutoPromptTimeoutMs, &problem);
+        // Refused without an answer: say why, so a missing server is not taken for a wrong password.
+        if (!problem.isEmpty())
+            ShowErrorAndJournal(QStringLiteral("PW_Check"), action + QStringLiteral(" refused: ") + problem);
+        return passed;
     };
 }
 

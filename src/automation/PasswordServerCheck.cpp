@@ -13,7 +13,7 @@ bool NeverDelivered(const TAutoResult& r)
 } // namespace
 
 bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText,
-                           const QString& password, int timeoutMs)
+                           const QString& password, int timeoutMs, QString* problem)
 {
     const QString caption = appTitle + QStringLiteral(" - Password");
     const QVariantList args{appTitle, caption, actionText, password};
@@ -24,6 +24,14 @@ bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString
         answer = link.GetObject().Call(QStringLiteral("PW_Check"), args, timeoutMs);
     const QVariant value = answer.Value();
     const bool passed = answer.Ok() && value.metaType().id() == QMetaType::Bool && value.toBool();
+    if (problem) {
+        if (answer.error == TAutoError::NullObject)
+            *problem = QStringLiteral("the password server %1 cannot be reached").arg(link.ProgID());
+        else if (!answer.Ok())
+            *problem = QStringLiteral("no answer from the password server %1: %2").arg(link.ProgID(), answer.errorText);
+        else
+            problem->clear();
+    }
     // The server keeps no state; the closing call is a courtesy and its failure changes nothing. Without a
     // server in the first place, trying to start one again would only make the person wait twice.
     if (answer.error != TAutoError::NullObject)

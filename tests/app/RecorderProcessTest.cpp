@@ -434,3 +434,23 @@ TEST_F(DesktopRecorder, SignalsEndTheWindowedProgramInOrder)
         EXPECT_TRUE(QFile::exists(cfq())) << sig; // the configuration was saved
     }
 }
+
+TEST_F(DesktopRecorder, WithoutADisplayTheRecorderRunsWithoutWindowsAndSaysSo)
+{
+    env_.remove(QStringLiteral("DISPLAY"));
+    env_.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env_.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env_);
+    p->start(Binary, QStringList{});
+    QByteArray out;
+    while (!out.contains("running") && p->waitForReadyRead(WaitMs))
+        out += p->readAllStandardOutput();
+    ASSERT_TRUE(out.contains("running")) << out.constData();
+    EXPECT_TRUE(journal().contains("VAS.Start"));
+    running_.push_back(std::move(p));
+    QProcess* rec = running_.back().get();
+    EXPECT_EQ(terminate(rec), 0);
+    EXPECT_TRUE(rec->readAllStandardError().contains("no display")) << "stderr";
+    EXPECT_TRUE(journal().contains("================== Exit ==================="));
+}

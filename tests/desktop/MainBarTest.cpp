@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -231,4 +232,24 @@ TEST_F(MainBarTest, NoiseTestWindowCancelledGivesTheChannelBack)
     EXPECT_FALSE(w.Run());
     EXPECT_EQ(core_->VX->NoiseTestChannel(), 0);
     EXPECT_EQ(core_->VX->Mode(3), 0);
+}
+
+TEST_F(MainBarTest, ExitPasswordWithoutItsServerIsRefusedAndSaysWhy)
+{
+    // No password server on this bus (or no bus at all): the exit is refused, the channels go on, and the
+    // journal and a box that does not wait say what is missing.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sorva-test-bus");
+    Cfg.Passwords.SetSlot(pwExit, QStringLiteral("Exit!"));
+    bar_->Relayout();
+    bar_->show();
+    bar_->close();
+    EXPECT_TRUE(bar_->isVisible());
+    EXPECT_FALSE(core_->Main->Closing());
+    EXPECT_TRUE(journalText().contains(QStringLiteral("Exit refused: the password server zn_o.Main cannot be reached")))
+        << journalText().toStdString();
+    auto* box = bar_->findChild<QMessageBox*>(QStringLiteral("box_Error"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal());
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

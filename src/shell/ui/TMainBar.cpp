@@ -14,6 +14,7 @@
 #include "shell/hub/TMessenger.h"
 #include "shell/kernel/Version.h"
 #include "shell/journal/Journal.h"
+#include "shell/notify/ErrorNotifier.h"
 #include "shell/ui/HelpWindow.h"
 #include "shell/ui/TTrayIcon.h"
 
@@ -312,6 +313,18 @@ TMainBar::TMainBar(TRecorderCore& core)
             keepOnScreen();
         });
 
+    // Failures inside handlers and timers are shown in a box with one OK button. The box never waits: an
+    // unattended recorder goes on recording while nobody is there to press OK.
+    previousErrorHandler_ = SetErrorHandler([this](const QString& step, const QString& details) {
+        auto* box = new QMessageBox(QMessageBox::Warning, Tfrm_SvMain::AppTitle(), ErrorText(step, details),
+                                    QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("box_Error"));
+        box->setPalette(QApplication::palette());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    });
+
     animation_.setInterval(1000);
     connect(&animation_, &QTimer::timeout, this, [this] {
         animFrame_ = (animFrame_ + 1) % 6;
@@ -323,6 +336,7 @@ TMainBar::TMainBar(TRecorderCore& core)
 
 TMainBar::~TMainBar()
 {
+    SetErrorHandler(previousErrorHandler_);
     Messenger().Unsubscribe(QLatin1String(kLangsKey), tMsgProc(this, LangTag, nullptr));
     core_.MainRegDisp->SetGeometryTarget(nullptr, nullptr);
     core_.VX->OnModeButtons = nullptr;

@@ -122,6 +122,7 @@ private:
     TWait wait_;
     TTermMsg notice_;
     TTrayIcon* tray_ = nullptr;
+    std::function<void(const QString&, const QString&)> previousErrorHandler_;
     bool hidden_ = false;
     bool noTrayTold_ = false;
     QBoxLayout* layout_ = nullptr;
