@@ -95,7 +95,8 @@ Result RunRecorder(const QString& bin, const QString& root, const QString& name,
         return r;
     QByteArray text = "[<Sorvane>\\Cfg]\nnChnl=16\n[Cfg.Main]\nformKind=1\nlvlKind=1\n[Cfg.VX]\n";
     for (int k = 0; k < Cards; ++k)
-        text += QStringLiteral("DevFile%1=%2/card%1.wav\nDevFileSpeed%1=1\nDevFileLoop%1=1\n").arg(k).arg(cards).toUtf8();
+        text +=
+            QStringLiteral("DevFile%1=%2/card%1.wav\nDevFileSpeed%1=1\nDevFileLoop%1=1\n").arg(k).arg(cards).toUtf8();
     cfq.write(text);
     cfq.close();
 
@@ -157,9 +158,9 @@ int main(int argc, char** argv)
     }
 
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QByteArray number;
     while (!number.contains('\n') && xvfb.waitForReadyRead(10000))
         number += xvfb.readAllStandardOutput();

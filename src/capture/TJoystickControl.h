@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 
-
 // What the line control needs of a channel's settings.
 struct TJoystickChannel {
     bool On = false;

@@ -28,8 +28,8 @@ QString ChosenFolder(const QString& folder, int maxLength)
 
 QString CreateFolderQuestion(const QString& path)
 {
-    return Dict().Translate(QStringLiteral("The folder")) + QStringLiteral(" \"") + path + QStringLiteral("\" ") +
-           Dict().Translate(QStringLiteral("does not exist. Do you want the folder to be created?"));
+    return Dict().Translate(QStringLiteral("The folder")) + QStringLiteral(" \"") + path + QStringLiteral("\" ")
+        + Dict().Translate(QStringLiteral("does not exist. Do you want the folder to be created?"));
 }
 
 } // namespace DialogRules

@@ -224,7 +224,8 @@ QString Tfrm_SvMain::RestoreRequestFile()
 
 void Tfrm_SvMain::WriteRestoreRequest(bool flag)
 {
-    TZnIniFile(RestoreRequestFile(), TZnIniFile::Kind::Generated).WriteBool(QStringLiteral("FuncState"), QStringLiteral("Restore"), flag);
+    TZnIniFile(RestoreRequestFile(), TZnIniFile::Kind::Generated)
+        .WriteBool(QStringLiteral("FuncState"), QStringLiteral("Restore"), flag);
 }
 
 bool Tfrm_SvMain::ReadRestoreRequest()

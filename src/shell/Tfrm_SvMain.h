@@ -19,15 +19,15 @@ class TZnIniFile;
 
 // The main window's settings (section "Cfg.Main").
 struct TMainSettings {
-    int formKind = 1;        // layout: 0 horizontal, 1 vertical
-    bool vx_OnTop = false;   // stay on top
-    int lvlKind = 1;         // level display: 0 level bar, 1 oscillograph, 2 numeric
-    bool TrayOn = false;     // hide in the tray when minimised, start hidden
-    bool InVisOn = false;    // hide without a tray icon, wait for a restore request
-    double NoAct_Min = 20;   // no-activity time in minutes
+    int formKind = 1; // layout: 0 horizontal, 1 vertical
+    bool vx_OnTop = false; // stay on top
+    int lvlKind = 1; // level display: 0 level bar, 1 oscillograph, 2 numeric
+    bool TrayOn = false; // hide in the tray when minimised, start hidden
+    bool InVisOn = false; // hide without a tray icon, wait for a restore request
+    double NoAct_Min = 20; // no-activity time in minutes
     bool AnimIco_On = false; // animate the application icon
     std::array<QString, MaxChannels + 1> Chnl_Title{}; // 1..16, at most 20 characters
-    std::array<bool, MaxChannels + 1> chnl_On{};       // 1..16
+    std::array<bool, MaxChannels + 1> chnl_On{}; // 1..16
 
     TMainSettings();
 };
@@ -35,11 +35,11 @@ struct TMainSettings {
 // What one channel's panel shows now.
 struct TChannelView {
     bool Recording = false;
-    bool Alarm = false;  // no switch-on for the no-activity time: the panel turns red
-    int Position = 0;    // level bar, 0..40 for -40..0 dB
-    QString Text;        // level bar text
-    int Samples = 0;     // samples in the last block
-    QDateTime Start;     // start of the record running now
+    bool Alarm = false; // no switch-on for the no-activity time: the panel turns red
+    int Position = 0; // level bar, 0..40 for -40..0 dB
+    QString Text; // level bar text
+    int Samples = 0; // samples in the last block
+    QDateTime Start; // start of the record running now
 };
 
 class Tfrm_SvMain : public QObject, public TOneInstance<Tfrm_SvMain> {

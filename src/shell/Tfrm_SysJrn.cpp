@@ -32,7 +32,8 @@ QString Tfrm_SysJrn::Show(const QString& name)
 
 QString Tfrm_SysJrn::Caption() const
 {
-    const QString suffix = QStringLiteral(" - ") + (Translate ? Translate(QStringLiteral("System journal")) : QStringLiteral("System journal"));
+    const QString suffix = QStringLiteral(" - ")
+        + (Translate ? Translate(QStringLiteral("System journal")) : QStringLiteral("System journal"));
     return QStringLiteral("Sorvane-VX") + suffix;
 }
 

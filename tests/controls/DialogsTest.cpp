@@ -26,8 +26,7 @@
 namespace {
 
 // Runs act on the modal window as soon as find() returns it (the caller's Execute blocks meanwhile).
-template <typename W>
-void whenOpen(std::function<W*()> find, std::function<void(W&)> act)
+template <typename W> void whenOpen(std::function<W*()> find, std::function<void(W&)> act)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -51,9 +50,8 @@ TEST(PasswordRules, ExactMatchOnlyAndEmptyNeverAsks)
         bool accepted;
     };
     const Case cases[] = {
-        {"Secret", "Secret", true}, {"Secret", "secret", false}, {"Secret", "SECRET", false},
-        {"Secret", "", false},      {"Secret", "Secret ", false}, {"пароль", "пароль", true},
-        {"пароль", "Пароль", false},
+        {"Secret", "Secret", true},   {"Secret", "secret", false}, {"Secret", "SECRET", false}, {"Secret", "", false},
+        {"Secret", "Secret ", false}, {"пароль", "пароль", true},  {"пароль", "Пароль", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DialogRules::PasswordAccepted(QString::fromUtf8(c.expected), QString::fromUtf8(c.typed)), c.accepted)
@@ -83,19 +81,21 @@ TEST(PasswordPrompt, ComparesWhatWasTypedHoweverTheWindowCloses)
         bool accepted;
     };
     const Case cases[] = {
-        {true, "Secret", false, true},  {true, "secret", false, false}, {false, "Secret", false, true},
+        {true, "Secret", false, true},   {true, "secret", false, false}, {false, "Secret", false, true},
         {false, "SECRET", false, false}, {true, "Secret", true, true},   {true, "", true, false},
     };
     for (const Case& c : cases) {
         TPassWrd pw(nullptr, c.isStatic);
         QString caption;
-        whenOpen<TPasswordDialog>([&] { return pw.OpenDialog() && pw.OpenDialog()->isVisible() ? pw.OpenDialog() : nullptr; },
-                                  [&](TPasswordDialog& d) {
-                                      caption = d.windowTitle();
-                                      QTest::keyClicks(d.Edit(), QString::fromUtf8(c.typed));
-                                      QTest::keyClick(d.Edit(), c.byEscape ? Qt::Key_Escape : Qt::Key_Return);
-                                  });
-        EXPECT_EQ(pw.Execute(QStringLiteral("Sorvane-VX"), QStringLiteral("Exit"), QStringLiteral("Secret")), c.accepted)
+        whenOpen<TPasswordDialog>(
+            [&] { return pw.OpenDialog() && pw.OpenDialog()->isVisible() ? pw.OpenDialog() : nullptr; },
+            [&](TPasswordDialog& d) {
+                caption = d.windowTitle();
+                QTest::keyClicks(d.Edit(), QString::fromUtf8(c.typed));
+                QTest::keyClick(d.Edit(), c.byEscape ? Qt::Key_Escape : Qt::Key_Return);
+            });
+        EXPECT_EQ(pw.Execute(QStringLiteral("Sorvane-VX"), QStringLiteral("Exit"), QStringLiteral("Secret")),
+                  c.accepted)
             << c.typed << (c.byEscape ? " (Escape)" : "");
         EXPECT_EQ(caption, QStringLiteral("Sorvane-VX - Password"));
     }
@@ -105,12 +105,13 @@ TEST(PasswordPrompt, TypedTextDoesNotStayInTheWindow)
 {
     TPassWrd pw;
     TPasswordDialog* seen = nullptr;
-    whenOpen<TPasswordDialog>([&] { return pw.OpenDialog() && pw.OpenDialog()->isVisible() ? pw.OpenDialog() : nullptr; },
-                              [&](TPasswordDialog& d) {
-                                  seen = &d;
-                                  QTest::keyClicks(d.Edit(), QStringLiteral("wrong"));
-                                  d.accept();
-                              });
+    whenOpen<TPasswordDialog>(
+        [&] { return pw.OpenDialog() && pw.OpenDialog()->isVisible() ? pw.OpenDialog() : nullptr; },
+        [&](TPasswordDialog& d) {
+            seen = &d;
+            QTest::keyClicks(d.Edit(), QStringLiteral("wrong"));
+            d.accept();
+        });
     EXPECT_FALSE(pw.Execute(QStringLiteral("T"), QStringLiteral("Exit"), QStringLiteral("Secret")));
     ASSERT_NE(seen, nullptr);
     EXPECT_TRUE(seen->Typed().isEmpty());
@@ -184,24 +185,26 @@ TEST(DateTimeDialogs, OkWritesTheValueBackAnythingElseKeepsIt)
     for (bool ok : {true, false}) {
         TDateDlg dd(nullptr, ok); // both kinds of component: kept window and one per call
         QDate date(2024, 2, 29);
-        whenOpen<TDateWindow>([&] { return dd.OpenWindow() && dd.OpenWindow()->isVisible() ? dd.OpenWindow() : nullptr; },
-                              [&](TDateWindow& w) {
-                                  EXPECT_EQ(w.Date(), QDate(2024, 2, 29));
-                                  EXPECT_TRUE(w.OkButton()->hasFocus() || !w.isActiveWindow());
-                                  w.Calendar()->setSelectedDate(QDate(2025, 3, 1));
-                                  ok ? w.accept() : w.reject();
-                              });
+        whenOpen<TDateWindow>(
+            [&] { return dd.OpenWindow() && dd.OpenWindow()->isVisible() ? dd.OpenWindow() : nullptr; },
+            [&](TDateWindow& w) {
+                EXPECT_EQ(w.Date(), QDate(2024, 2, 29));
+                EXPECT_TRUE(w.OkButton()->hasFocus() || !w.isActiveWindow());
+                w.Calendar()->setSelectedDate(QDate(2025, 3, 1));
+                ok ? w.accept() : w.reject();
+            });
         EXPECT_EQ(dd.Execute(QStringLiteral("Sorvane-VX"), date), ok);
         EXPECT_EQ(date, ok ? QDate(2025, 3, 1) : QDate(2024, 2, 29));
 
         TTimeDlg td(nullptr, !ok);
         QTime time(7, 5);
-        whenOpen<TTimeWindow>([&] { return td.OpenWindow() && td.OpenWindow()->isVisible() ? td.OpenWindow() : nullptr; },
-                              [&](TTimeWindow& w) {
-                                  EXPECT_EQ(w.Time(), QTime(7, 5));
-                                  w.SetTime(QTime(23, 59));
-                                  ok ? w.accept() : w.reject();
-                              });
+        whenOpen<TTimeWindow>(
+            [&] { return td.OpenWindow() && td.OpenWindow()->isVisible() ? td.OpenWindow() : nullptr; },
+            [&](TTimeWindow& w) {
+                EXPECT_EQ(w.Time(), QTime(7, 5));
+                w.SetTime(QTime(23, 59));
+                ok ? w.accept() : w.reject();
+            });
         EXPECT_EQ(td.Execute(QStringLiteral("Sorvane-VX"), time), ok);
         EXPECT_EQ(time, ok ? QTime(23, 59) : QTime(7, 5));
     }
@@ -214,11 +217,12 @@ TEST(FolderDialog, CreatesTheFolderAskedForAndHandsBackTheChoice)
     const QString asked = tmp.path() + QStringLiteral("/a/b");
     TSelDir sel;
     QString folder = asked;
-    whenOpen<TSelDirWindow>([&] { return sel.OpenWindow() && sel.OpenWindow()->isVisible() ? sel.OpenWindow() : nullptr; },
-                            [&](TSelDirWindow& w) {
-                                EXPECT_EQ(w.Folder(), asked);
-                                w.accept();
-                            });
+    whenOpen<TSelDirWindow>(
+        [&] { return sel.OpenWindow() && sel.OpenWindow()->isVisible() ? sel.OpenWindow() : nullptr; },
+        [&](TSelDirWindow& w) {
+            EXPECT_EQ(w.Folder(), asked);
+            w.accept();
+        });
     ASSERT_TRUE(sel.Execute(QStringLiteral("Select Directory"), folder, 255));
     EXPECT_TRUE(QFileInfo(asked).isDir());
     EXPECT_EQ(folder, asked + QStringLiteral("/"));
@@ -227,25 +231,27 @@ TEST(FolderDialog, CreatesTheFolderAskedForAndHandsBackTheChoice)
     const QString typed = tmp.path() + QStringLiteral("/typed");
     folder = tmp.path();
     int asks = 0;
-    whenOpen<TSelDirWindow>([&] { return sel.OpenWindow() && sel.OpenWindow()->isVisible() ? sel.OpenWindow() : nullptr; },
-                            [&](TSelDirWindow& w) {
-                                w.PathEdit()->setText(typed);
-                                w.AskCreate = [&](const QString& q) {
-                                    EXPECT_TRUE(q.contains(typed));
-                                    return ++asks == 2;
-                                };
-                                w.accept();
-                                EXPECT_TRUE(w.isVisible());
-                                EXPECT_FALSE(QFileInfo::exists(typed));
-                                w.accept();
-                            });
+    whenOpen<TSelDirWindow>(
+        [&] { return sel.OpenWindow() && sel.OpenWindow()->isVisible() ? sel.OpenWindow() : nullptr; },
+        [&](TSelDirWindow& w) {
+            w.PathEdit()->setText(typed);
+            w.AskCreate = [&](const QString& q) {
+                EXPECT_TRUE(q.contains(typed));
+                return ++asks == 2;
+            };
+            w.accept();
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_FALSE(QFileInfo::exists(typed));
+            w.accept();
+        });
     ASSERT_TRUE(sel.Execute(QStringLiteral("T"), folder, 10));
     EXPECT_TRUE(QFileInfo(typed).isDir());
     EXPECT_EQ(folder, (typed + QStringLiteral("/")).left(10));
 
     folder = QStringLiteral("/");
-    whenOpen<TSelDirWindow>([&] { return sel.OpenWindow() && sel.OpenWindow()->isVisible() ? sel.OpenWindow() : nullptr; },
-                            [&](TSelDirWindow& w) { w.reject(); });
+    whenOpen<TSelDirWindow>(
+        [&] { return sel.OpenWindow() && sel.OpenWindow()->isVisible() ? sel.OpenWindow() : nullptr; },
+        [&](TSelDirWindow& w) { w.reject(); });
     EXPECT_FALSE(sel.Execute(QStringLiteral("T"), folder, 255));
     EXPECT_EQ(folder, QStringLiteral("/"));
 }
@@ -257,7 +263,8 @@ TEST(MessageWindow, OneAtATimeAndItsButtonRunsTheHandler)
     QDialog* first = MessageWindow();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->findChild<QPushButton*>(), nullptr);
-    ShowMessageWindow(QStringLiteral("T"), QStringLiteral("second"), mbCancel, [&] { ++clicks; }, false);
+    ShowMessageWindow(
+        QStringLiteral("T"), QStringLiteral("second"), mbCancel, [&] { ++clicks; }, false);
     ASSERT_NE(MessageWindow(), nullptr);
     auto* b = MessageWindow()->findChild<QPushButton*>(QStringLiteral("btn_Message"));
     ASSERT_NE(b, nullptr);

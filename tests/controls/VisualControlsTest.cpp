@@ -64,7 +64,7 @@ TEST(TwoStateButton, SetDownChangesTheStateWithoutAClick)
 
 TEST(Icons, EveryShippedIconIsAValidDrawing)
 {
-    QStringList names = {QStringLiteral("sorva"), QStringLiteral("auto_up"), QStringLiteral("auto_down"),
+    QStringList names = {QStringLiteral("sorva"),     QStringLiteral("auto_up"),     QStringLiteral("auto_down"),
                          QStringLiteral("manual_up"), QStringLiteral("manual_down"), QStringLiteral("close"),
                          QStringLiteral("minimize")};
     for (int k = 0; k < 6; ++k)

@@ -67,9 +67,11 @@ bool TNoiseTestWindow::Run()
 QString RunNoiseTest(Tfrm_SvVX& vx, int ch, QWidget* parent)
 {
     if (vx.Mode(ch) != 0) {
-        const QString question = tr_("Attention! Current recording will be stoped!%sContinue?").replace(QStringLiteral("%s"), QStringLiteral("\n"));
-        if (QMessageBox::warning(parent, QApplication::applicationName(), question, QMessageBox::Ok | QMessageBox::Cancel) !=
-            QMessageBox::Ok)
+        const QString question = tr_("Attention! Current recording will be stoped!%sContinue?")
+                                     .replace(QStringLiteral("%s"), QStringLiteral("\n"));
+        if (QMessageBox::warning(parent, QApplication::applicationName(), question,
+                                 QMessageBox::Ok | QMessageBox::Cancel)
+            != QMessageBox::Ok)
             return QString();
     }
     TNoiseTestWindow window(vx, ch, parent);

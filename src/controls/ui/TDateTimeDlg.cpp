@@ -71,7 +71,8 @@ TDateWindow::TDateWindow(QWidget* parent)
     calendar_ = new QCalendarWidget(this);
     calendar_->setGridVisible(true);
     today_ = new QPushButton(tr_("Today"), this);
-    today_->setToolTip(tr_("Today") + QStringLiteral(": ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    today_->setToolTip(tr_("Today") + QStringLiteral(": ")
+                       + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Cancel)->setText(tr_("Cancel"));
     ok_ = buttons->button(QDialogButtonBox::Ok);

@@ -59,8 +59,8 @@ TSelDirWindow::TSelDirWindow(QWidget* parent)
     connect(disks_, &QComboBox::activated, this, [this] { SetFolder(disks_->currentText()); });
     connect(outline_, &QTreeView::clicked, this, [this](const QModelIndex& i) { path_->setText(model_->filePath(i)); });
     AskCreate = [this](const QString& question) {
-        return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
     };
 }
 
@@ -78,8 +78,8 @@ void TSelDirWindow::SetFolder(const QString& folder)
     int best = -1, bestLen = -1;
     for (int k = 0; k < disks_->count(); ++k) {
         const QString root = disks_->itemText(k);
-        if ((f == root || f.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'))) &&
-            root.size() > bestLen) {
+        if ((f == root || f.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/')))
+            && root.size() > bestLen) {
             best = k;
             bestLen = int(root.size());
         }

@@ -100,7 +100,8 @@ void TLevelBar::paintEvent(QPaintEvent*)
         p.drawText(textArea, a, t);
     };
     if (!caption_.isEmpty())
-        draw(fontMetrics().elidedText(caption_, Qt::ElideRight, textArea.width() - textWidth), Qt::AlignLeft | Qt::AlignVCenter);
+        draw(fontMetrics().elidedText(caption_, Qt::ElideRight, textArea.width() - textWidth),
+             Qt::AlignLeft | Qt::AlignVCenter);
     if (!text_.isEmpty())
         draw(text_, (caption_.isEmpty() ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter);
 }

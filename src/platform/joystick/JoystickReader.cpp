@@ -27,7 +27,7 @@ bool TLinuxJoystickReader::Buttons(int joystick, quint32& mask)
         d.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (d.fd < 0)
             return false;
-        struct stat st{};
+        struct stat st {};
         // Only a character device is a joystick; anything else at that path is not read.
         if (::fstat(d.fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
             Release(joystick);

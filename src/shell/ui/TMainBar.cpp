@@ -306,7 +306,8 @@ TMainBar::TMainBar(TRecorderCore& core)
     // The configuration keeps the bar's position only.
     core_.MainRegDisp->SetGeometryTarget(
         [this] {
-            return TWindowGeometry{.Left = x(), .Top = y(), .Width = width(), .Height = height(), .Visible = isVisible()};
+            return TWindowGeometry{
+                .Left = x(), .Top = y(), .Width = width(), .Height = height(), .Visible = isVisible()};
         },
         [this](const TWindowGeometry& g) {
             move(g.Left, g.Top);
@@ -366,8 +367,9 @@ void TMainBar::buildMenus()
     actOsc_ = mainMenu_->addAction(QString());
     actNone_ = mainMenu_->addAction(QString());
     actNone_->setVisible(false);
-    const std::array<std::pair<QAction*, int>, 3> kindActions{
-        {{actLevel_, ChannelDisplay::lkLevel}, {actOsc_, ChannelDisplay::lkOscillograph}, {actNone_, ChannelDisplay::lkNumeric}}};
+    const std::array<std::pair<QAction*, int>, 3> kindActions{{{actLevel_, ChannelDisplay::lkLevel},
+                                                               {actOsc_, ChannelDisplay::lkOscillograph},
+                                                               {actNone_, ChannelDisplay::lkNumeric}}};
     for (auto [a, kind] : kindActions) {
         a->setCheckable(true);
         kinds->addAction(a);
@@ -457,8 +459,8 @@ void TMainBar::Relayout()
     int widest = fm.horizontalAdvance(QStringLiteral("Channel-16"));
     for (int c = 1; c <= n; ++c)
         widest = std::max(widest, fm.horizontalAdvance(s.Chnl_Title[size_t(c)]));
-    const int displayWidth =
-        vertical ? std::max(150, widest + fm.horizontalAdvance(QStringLiteral(" -100.0% ")) + 12) : HorizontalDisplayWidth;
+    const int displayWidth = vertical ? std::max(150, widest + fm.horizontalAdvance(QStringLiteral(" -100.0% ")) + 12)
+                                      : HorizontalDisplayWidth;
 
     const QList<int> shown = ChannelDisplay::PanelOrder(s, n);
     for (int c = 1; c <= MaxChannels; ++c) {
@@ -578,8 +580,8 @@ void TMainBar::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // Minimised by the window manager or the minimise button: with the tray flag the bar leaves the task bar.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && core_.Main->Settings.TrayOn && !hidden_ &&
-        (core_.Main->Settings.InVisOn || TTrayIcon::Available()))
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && core_.Main->Settings.TrayOn && !hidden_
+        && (core_.Main->Settings.InVisOn || TTrayIcon::Available()))
         QTimer::singleShot(0, this, &TMainBar::HideAway);
 }
 
@@ -673,7 +675,6 @@ bool TMainBar::eventFilter(QObject* watched, QEvent* event)
             popupAt(caption_->mapToGlobal(QPoint(0, caption_->height())));
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }

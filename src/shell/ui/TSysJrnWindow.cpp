@@ -61,7 +61,8 @@ TSysJrnWindow::TSysJrnWindow(Tfrm_SysJrn& core, TRegDisp* disp, QWidget* parent)
     if (disp_)
         disp_->SetGeometryTarget(
             [this] {
-                return TWindowGeometry{.Left = x(), .Top = y(), .Width = width(), .Height = height(), .Visible = isVisible()};
+                return TWindowGeometry{
+                    .Left = x(), .Top = y(), .Width = width(), .Height = height(), .Visible = isVisible()};
             },
             [this](const TWindowGeometry& g) {
                 setGeometry(g.Left, g.Top, std::max(g.Width, 320), std::max(g.Height, 200));
