@@ -5,6 +5,8 @@
 // The leak checker's suppressions of tests/lsan.supp are built in here too. This file is linked into every test
 // executable (tests/CMakeLists.txt keeps its anchor symbol undefined so the linker always takes it).
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,12 +26,31 @@ const char* __lsan_default_suppressions()
 
 namespace {
 
+const std::string kPrefix = "sorva-test-home-";
+
+// Homes left by test processes that ended without running their destructors (a deliberate crash, a kill):
+// the owner's process id is part of the name, and a home whose owner is gone is removed.
+void removeOrphans(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kPrefix, 0) != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + kPrefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
 struct TestHome {
     std::string root;
 
     TestHome()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sorva-test-home-XXXXXX").string();
+        const std::filesystem::path temp = std::filesystem::temp_directory_path();
+        removeOrphans(temp);
+        std::string pattern = (temp / (kPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
             return;
         root = pattern;
