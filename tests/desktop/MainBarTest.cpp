@@ -6,6 +6,7 @@
 #include "capture/Tfrm_SvVX.h"
 #include "capture/ui/TNoiseTestWindow.h"
 #include "config/Cfg.h"
+#include "config/TRegDisp.h"
 #include "controls/ui/VisualControls.h"
 #include "shell/Tfrm_SvMain.h"
 #include "shell/journal/Journal.h"
@@ -252,4 +253,20 @@ TEST_F(MainBarTest, ExitPasswordWithoutItsServerIsRefusedAndSaysWhy)
     EXPECT_TRUE(box->isVisible());
     EXPECT_FALSE(box->isModal());
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+TEST_F(MainBarTest, PositionGoesToTheConfigurationAndComesBackOnScreen)
+{
+    bar_->Relayout();
+    bar_->show();
+    bar_->move(40, 30);
+    const TWindowGeometry g = core_->MainRegDisp->Geometry();
+    EXPECT_EQ(g.Left, 40);
+    EXPECT_EQ(g.Top, 30);
+    core_->MainRegDisp->SetGeometry({.Left = 120, .Top = 90, .Width = 10, .Height = 10, .Visible = false});
+    EXPECT_EQ(bar_->pos(), QPoint(120, 90));
+    EXPECT_TRUE(bar_->isVisible()); // the configuration keeps the position only
+    // A position on a screen that is gone comes back to the primary one.
+    core_->MainRegDisp->SetGeometry({.Left = 100000, .Top = 100000});
+    EXPECT_NE(QGuiApplication::screenAt(bar_->pos() + QPoint(8, 8)), nullptr);
 }

@@ -26,9 +26,10 @@
 
 namespace {
 
-void save(QWidget& w, const QString& file)
+void save(QWidget& w, const QString& file, bool fit = true)
 {
-    w.adjustSize();
+    if (fit)
+        w.adjustSize();
     w.show();
     QApplication::processEvents();
     if (!w.grab().save(file))
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
         TSysJrnWindow jrn(*core.SysJrn, nullptr);
         jrn.ShowToday();
         jrn.resize(640, 260);
-        save(jrn, out + QStringLiteral("journal") + sfx);
+        save(jrn, out + QStringLiteral("journal") + sfx, false);
     }
     {
         LangState::SetCurrentLanguage(lang == QLatin1String("ru") ? 1 : 0);
