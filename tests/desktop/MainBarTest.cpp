@@ -270,3 +270,28 @@ TEST_F(MainBarTest, PositionGoesToTheConfigurationAndComesBackOnScreen)
     core_->MainRegDisp->SetGeometry({.Left = 100000, .Top = 100000});
     EXPECT_NE(QGuiApplication::screenAt(bar_->pos() + QPoint(8, 8)), nullptr);
 }
+
+TEST_F(MainBarTest, SettingsOpenOnlyAfterTheSettingsPassword)
+{
+    int opened = 0;
+    EXPECT_FALSE(bar_->OpenSettings()); // no settings dialog attached yet
+    bar_->ShowSettings = [&] { ++opened; };
+    EXPECT_TRUE(bar_->OpenSettings()); // no password set: opens unasked
+    EXPECT_EQ(opened, 1);
+
+    Cfg.Passwords.SetSlot(pwSettings, QStringLiteral("Set"));
+    for (const char* typed : {"set", "Set"}) {
+        auto* timer = new QTimer(bar_);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [&, timer, typed] {
+            if (TPasswordDialog* d = bar_->PassWrd().OpenDialog(); d && d->isVisible()) {
+                timer->stop();
+                QTest::keyClicks(d->Edit(), QString::fromLatin1(typed));
+                QTest::keyClick(d->Edit(), Qt::Key_Return);
+            }
+        });
+        timer->start();
+        bar_->OpenSettings();
+    }
+    EXPECT_EQ(opened, 2); // the wrong letter case was refused
+}

@@ -356,8 +356,7 @@ void TMainBar::buildMenus()
     actTitle_->setFont(f);
     mainMenu_->addSeparator();
     actDatabase_ = mainMenu_->addAction(QString(), this, &TMainBar::runDatabase);
-    actSettings_ = mainMenu_->addAction(QString());
-    actSettings_->setEnabled(false); // the settings dialog attaches here
+    actSettings_ = mainMenu_->addAction(QString(), this, &TMainBar::OpenSettings);
     helpMenu_ = mainMenu_->addMenu(QString());
     actHelp_ = helpMenu_->addAction(QString(), this, [] { ShowHelp(QStringLiteral("1_1.htm")); });
     actAbout_ = helpMenu_->addAction(QString(), this, &TMainBar::showAbout);
@@ -431,6 +430,7 @@ void TMainBar::Relayout()
     setToolTip(title + QStringLiteral(" (") + ProgramVersionText() + QLatin1Char(')'));
     caption_->setToolTip(toolTip());
     actDatabase_->setEnabled(bool(ShowDatabase));
+    actSettings_->setEnabled(bool(ShowSettings));
 
     if (core_.DbGr->ClientMode) {
         // A client records nothing: the caption and the "Client Mode" sign only.
@@ -522,6 +522,17 @@ void TMainBar::showAbout()
     box.setText(QStringLiteral("<b>") + Tfrm_SvMain::AppTitle() + QStringLiteral("</b> ") + ProgramVersionText());
     box.setInformativeText(tr_("Multi-channel voice logger"));
     box.exec();
+}
+
+bool TMainBar::OpenSettings()
+{
+    if (!ShowSettings)
+        return false;
+    if (!passWrd_.Execute(Tfrm_SvMain::AppTitle(), tr_(" - "), Cfg.Passwords.Slot(pwSettings)))
+        return false;
+    ShowSettings();
+    Relayout();
+    return true;
 }
 
 void TMainBar::runDatabase()

@@ -92,6 +92,12 @@ public:
     bool RequestClose();
     // The database window's view, once it exists ("Database" action, clicks on a level).
     std::function<void()> ShowDatabase;
+    // The settings dialog, once it exists ("Settings" action). It opens after the settings password; a
+    // relayout follows when it closes.
+    std::function<void()> ShowSettings;
+    // The "Settings" action: the settings password (in-process prompt), then ShowSettings and a relayout.
+    // False when refused or when no settings dialog is attached.
+    bool OpenSettings();
 
     // Hides as the settings say: in the tray (TrayOn), or without a trace waiting for a restore request
     // (TrayOn and InVisOn); a desktop without a tray keeps the bar, says so once, and minimises it.
