@@ -192,32 +192,67 @@ void TPVXGridModel::fillRows(std::vector<uint32_t>& rows) const
 
 // ---- rows -----------------------------------------------------------------------------------------------
 
+namespace {
+
+// Runs (start in the longer list, length) of the entries the longer list has beyond the shorter one, when the
+// shorter is the longer with entries left out; false otherwise or past maxRuns runs.
+bool extraRuns(const std::vector<uint32_t>& shorter, const std::vector<uint32_t>& longer,
+               std::vector<std::pair<int, int>>& runs, size_t maxRuns)
+{
+    size_t i = 0, j = 0;
+    while (j < longer.size()) {
+        if (i < shorter.size() && shorter[i] == longer[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        const size_t start = j;
+        while (j < longer.size() && (i >= shorter.size() || longer[j] != shorter[i]))
+            ++j;
+        if (runs.size() == maxRuns)
+            return false;
+        runs.emplace_back(int(start), int(j - start));
+    }
+    return i == shorter.size();
+}
+
+} // namespace
+
 // The rows are read again from the cursor's order; the grid returns to the record that was current (row 0
-// when it is gone) and marks it. An append at either end is told to the view as inserted rows, so the view
-// keeps its scroll position and an open editor; any other change resets the view.
+// when it is gone) and marks it. Rows that came or went while the others kept their order (appends, deletes)
+// are told to the view as inserted or removed rows, so the view keeps its scroll position and an open editor;
+// any other change (a new sort or filter) resets the view.
 void TPVXGridModel::rebuildRows(bool scroll)
 {
+    constexpr size_t kMaxRuns = 64;
     m_refreshPending = false;
     const int64_t keep = m_currentRow >= 0 ? int64_t(m_rows[size_t(m_currentRow)]) : -1;
     std::vector<uint32_t> rows;
     fillRows(rows);
-    const size_t oldCount = m_rows.size(), newCount = rows.size();
+    std::vector<std::pair<int, int>> runs;
     if (rows == m_rows) {
-        if (newCount)
-            Q_EMIT dataChanged(index(0, 0), index(int(newCount) - 1, columnCount() - 1));
-    } else if (newCount > oldCount && std::equal(m_rows.begin(), m_rows.end(), rows.begin())) {
-        beginInsertRows({}, int(oldCount), int(newCount) - 1);
-        m_rows = std::move(rows);
-        endInsertRows();
-    } else if (newCount > oldCount && std::equal(m_rows.begin(), m_rows.end(), rows.end() - ptrdiff_t(oldCount))) {
-        beginInsertRows({}, 0, int(newCount - oldCount) - 1);
-        m_rows = std::move(rows);
-        endInsertRows();
-    } else {
+        repaintRows();
+    } else if (rows.size() > m_rows.size() && extraRuns(m_rows, rows, runs, kMaxRuns)) {
+        // Earlier runs are in place before a later one is inserted, so each start is its row in the new list.
+        for (const auto& [start, length] : runs) {
+            beginInsertRows({}, start, start + length - 1);
+            m_rows.insert(m_rows.begin() + start, rows.begin() + start, rows.begin() + start + length);
+            endInsertRows();
+        }
+    } else if (rows.size() < m_rows.size() && extraRuns(rows, m_rows, runs, kMaxRuns)) {
+        // Removed from the last run to the first, so each start is still its row in the old list.
+        for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+            beginRemoveRows({}, it->first, it->first + it->second - 1);
+            m_rows.erase(m_rows.begin() + it->first, m_rows.begin() + it->first + it->second);
+            endRemoveRows();
+        }
+    } else if (!moveOne(rows)) {
         beginResetModel();
         m_rows = std::move(rows);
         endResetModel();
     }
+    if (m_currentRow >= RowCount())
+        m_currentRow = -1; // the current row went with the rows removed
     pruneMarks();
     int row = -1;
     if (!m_rows.empty()) {
@@ -229,6 +264,36 @@ void TPVXGridModel::rebuildRows(bool scroll)
         m_anchor = -1;
     }
     setCurrent(row, scroll);
+}
+
+// A rewritten record that changed its place in the order (its key changed) is told to the view as one moved
+// row. False when the new rows are not the old ones with one row moved.
+bool TPVXGridModel::moveOne(const std::vector<uint32_t>& rows)
+{
+    if (rows.size() != m_rows.size())
+        return false;
+    size_t a = 0, b = rows.size();
+    while (a < b && rows[a] == m_rows[a])
+        ++a;
+    while (b > a && rows[b - 1] == m_rows[b - 1])
+        --b;
+    if (b - a < 2)
+        return false;
+    const size_t last = b - 1;
+    auto same = [](auto from, auto to, auto other) { return std::equal(from, to, other); };
+    if (rows[last] == m_rows[a]
+        && same(m_rows.begin() + ptrdiff_t(a) + 1, m_rows.begin() + ptrdiff_t(b), rows.begin() + ptrdiff_t(a))) {
+        beginMoveRows({}, int(a), int(a), {}, int(b));
+    } else if (rows[a] == m_rows[last]
+               && same(m_rows.begin() + ptrdiff_t(a), m_rows.begin() + ptrdiff_t(last),
+                       rows.begin() + ptrdiff_t(a) + 1)) {
+        beginMoveRows({}, int(last), int(last), {}, int(a));
+    } else {
+        return false;
+    }
+    m_rows = rows;
+    endMoveRows();
+    return true;
 }
 
 void TPVXGridModel::pruneMarks()

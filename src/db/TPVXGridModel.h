@@ -149,6 +149,7 @@ private:
     void layout();
     void rebuildRows(bool scroll = false);
     void fillRows(std::vector<uint32_t>& rows) const;
+    bool moveOne(const std::vector<uint32_t>& rows);
     void pruneMarks();
     void setCurrent(int row, bool scroll);
     void repaintIndicators();

@@ -271,3 +271,22 @@ TEST_F(GridModelTest, ClosedTableEmptiesTheGrid)
     ds->Open();
     EXPECT_EQ(model.rowCount(), 6);
 }
+
+TEST_F(GridModelTest, MarksStayOnTheirRecordsWhenOthersComeAndGo)
+{
+    model.ClickRow(1, Qt::NoModifier);
+    model.ClickRow(4, Qt::ShiftModifier); // rows 1..4; current 4
+    const auto before = model.MarkedRecNos();
+    list.SetIndexName(QStringLiteral("StartTime"));
+    list.SetSortDirection(sdDescending);
+    append({7, 37987.40, "arrives in the middle"});
+    // Another cursor deletes a record that is not marked (row 0 of the record order).
+    writer.Delete(0);
+    auto after = model.MarkedRecNos();
+    std::sort(after.begin(), after.end());
+    auto expected = before;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(model.RowCount(), 6);
+    EXPECT_EQ(cell(model, model.CurrentRow(), 5), QStringLiteral("no answer"));
+}

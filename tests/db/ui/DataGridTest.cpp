@@ -178,3 +178,23 @@ TEST_F(DataGridTest, DeleteKeyGoesThroughTheWindowsHook)
     key(Qt::Key_Delete);
     EXPECT_EQ(model->RowCount(), 5);
 }
+
+TEST_F(DataGridTest, AutoRefreshKeepsAnOpenEditWhenARowArrivesInTheMiddle)
+{
+    model->AutoRefresh = true;
+    list.SetIndexName(QStringLiteral("Comment"));
+    // Sorted by comment: "", "Call", "Callback at 5", "Callback tomorrow", "no answer", "order 17".
+    click(4, 5);
+    key(Qt::Key_F2);
+    ASSERT_TRUE(grid->EditorOpen());
+    editor()->end(false);
+    QTest::keyClicks(editor(), QStringLiteral(" twice"));
+    append({2, 37987.95, "Callback later"}); // sorts in above the row being edited
+    EXPECT_EQ(model->RowCount(), 7);
+    ASSERT_TRUE(grid->EditorOpen());
+    EXPECT_EQ(editor()->text(), QStringLiteral("no answer twice"));
+    EXPECT_EQ(model->CurrentRow(), 5);
+    key(Qt::Key_Return);
+    settle();
+    EXPECT_EQ(cell(*model, 5, 5), QStringLiteral("no answer twice"));
+}
