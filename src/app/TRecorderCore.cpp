@@ -96,6 +96,20 @@ TRecorderCore::TRecorderCore(QObject* parent)
             ShowErrorAndJournal(QStringLiteral("PW_Check"), action + QStringLiteral(" refused: ") + problem);
         return passed;
     };
+    wirePack();
+}
+
+void TRecorderCore::wirePack()
+{
+    // Rows go into the database window's main data source; the window hears of them and shows the pipeline's
+    // texts; a day table restored by the pipeline's cursor is handled like one restored by the list's.
+    Pack->SetDataSource(&DbGr->ds_Main);
+    Pack->ClientMode = [this] { return DbGr->ClientMode; };
+    Tfrm_SvDbGr* dbGr = DbGr;
+    connect(Pack, &Tfrm_SvPack::RowAdded, dbGr, [dbGr] { dbGr->RefreshView(true); });
+    connect(Pack, &Tfrm_SvPack::StatusText, dbGr, [dbGr](const QString& text) { dbGr->ShowStatus(text); });
+    connect(Pack, &Tfrm_SvPack::TableRecovered, dbGr,
+            [dbGr](int copy, const QString& table) { dbGr->TableRecovered(copy, table); });
 }
 
 TRecorderCore::~TRecorderCore()
@@ -120,8 +134,8 @@ void TRecorderCore::wireMain()
     mainCfg_ = std::make_unique<TMainWindowCfg>(Main);
     MainRegDisp = new TRegDisp(Main);
     ApplyBounds(*MainRegDisp, {.SavePos = true, .Left = 0, .Top = 0, .Width = 200, .Height = 54, .Visible = false});
-    WireEvents(*MainRegDisp,
-               {.CompleteIni = true, .CompleteLoad = true, .Dflt = true, .Load = true, .Save = true}, *mainCfg_);
+    WireEvents(*MainRegDisp, {.CompleteIni = true, .CompleteLoad = true, .Dflt = true, .Load = true, .Save = true},
+               *mainCfg_);
 }
 
 void TRecorderCore::wireSysJrn()
@@ -162,9 +176,9 @@ void TRecorderCore::Shutdown()
     if (!savedForExit_)
         RegMaster().AutoSaveConfig();
     VX->Shutdown(); // every channel stops and lists its last record ("VAS.Stop")
-    // Recordings not packed by now are discarded; a client browses another recorder's buffers and keeps them.
-    if (!DbGr->ClientMode)
-        Pack->HandOver().DeleteBuffers();
+    // What is listed is packed within a bounded time (well inside the halt timer's); records still waiting
+    // then keep their buffer for the next start. A client browses another recorder's buffers and keeps them.
+    Pack->Shutdown(ShutdownPackingMs);
     Main->Shutdown();
     Q_EMIT Finished();
 }

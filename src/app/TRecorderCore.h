@@ -79,7 +79,11 @@ Q_SIGNALS:
     void Finished();
 
 private:
+    // Time the end of the run gives the pack pipeline for what is listed.
+    static constexpr int ShutdownPackingMs = 12000;
+
     void wireMain();
+    void wirePack();
     void wireSysJrn();
     // The handlers of the shell windows' dispatchers (the shell cannot see the configuration store).
     std::unique_ptr<TCfgHandlers> mainCfg_;

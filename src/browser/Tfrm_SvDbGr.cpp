@@ -2,10 +2,20 @@
 
 #include "config/Cfg.h"
 #include "config/TRegDisp.h"
+#include "db/RecordSchema.h"
+#include "db/TableTriple.h"
+#include "i18n/TDict.h"
+#include "pack/Tfrm_SvPack.h"
+#include "shell/journal/Journal.h"
 #include "shell/kernel/TZnIniFile.h"
+#include "shell/notify/ErrorNotifier.h"
 
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QPair>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,12 +33,64 @@ QString boolText(bool b)
 
 Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
     : TWindowCore(QStringLiteral("frm_SvDbGr"),
-                  TWindowBounds{.SaveSize = true, .SavePos = true, .SaveVisible = true,
-                                .Left = 112, .Top = 0, .Width = 440, .Height = 394, .Visible = false},
+                  TWindowBounds{.SaveSize = true,
+                                .SavePos = true,
+                                .SaveVisible = true,
+                                .Left = 112,
+                                .Top = 0,
+                                .Width = 440,
+                                .Height = 394,
+                                .Visible = false},
                   TWindowEvents{.CompleteIni = true, .CompleteLoad = true, .Dflt = true, .Load = true, .Save = true},
                   parent)
 {
     ShowStatus(QStringLiteral("Init"));
+    SelectedDate = QDate::currentDate();
+    RecordSchema::Define(ds_Main.DefFields());
+    tbl_Gr.SetDataSource(&ds_Main);
+    tbl_Gr.ZnRest0 = [this](TZnEdTbl* t) { TableRecovered(0, t->DataSource()->TableName()); };
+    tbl_Gr.ZnRest1 = [this](TZnEdTbl* t) { TableRecovered(1, t->DataSource()->TableName()); };
+    tbl_Gr.ZnRest2 = [this](TZnEdTbl* t) { TableRecovered(2, t->DataSource()->TableName()); };
+}
+
+bool Tfrm_SvDbGr::OpenDay(const QDate& day, bool create)
+{
+    const QString name = TZnEdTbl::DayTableName(day);
+    // The pack pipeline holds today's table open already: the list joins it.
+    if (ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == Cfg.DB_Dir) {
+        tbl_Gr.SetActive(true);
+        return true;
+    }
+    tbl_Gr.Close();
+    ds_Main.SetActive(false);
+    ds_Main.SetDatabaseName(Cfg.DB_Dir);
+    ds_Main.SetReadOnly(ClientMode);
+    QDir().mkpath(Cfg.DB_Dir);
+    return tbl_Gr.OpenDay(create, day);
+}
+
+void Tfrm_SvDbGr::RefreshView(bool onlyIfAuto)
+{
+    if (onlyIfAuto && !AutoRefresh)
+        return;
+    Q_EMIT ViewRefreshRequested();
+}
+
+void Tfrm_SvDbGr::TableRecovered(int copy, const QString& tableName)
+{
+    WriteLine(QStringLiteral("Recover the copy-%1 DB: ").arg(copy) + tableName);
+    if (copy != 1 && copy != 2)
+        return;
+    const QString dayState = Cfg.DB_Dir + TableTriple::BaseName(tableName) + QStringLiteral(".PAR");
+    const QString state = Tfrm_SvPack::StateFileName();
+    if (QFile::exists(dayState)) {
+        QFile::remove(state);
+        if (!QFile::copy(dayState, state))
+            ShowErrorAndJournal(QStringLiteral("Recover"),
+                                QStringLiteral("cannot copy \"%1\" to \"%2\"").arg(dayState, state));
+    }
+    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance())
+        pack->LoadState();
 }
 
 void Tfrm_SvDbGr::ShowStatus(const QString& text)
@@ -46,6 +108,14 @@ QString Tfrm_SvDbGr::Caption() const
 
 void Tfrm_SvDbGr::ApplySettings()
 {
+    // The copy policy of the packing cursor.
+    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance()) {
+        TZnEdTbl& t = pack->PackTable();
+        t.Copy1_On = Cfg.DBCopy1_On;
+        t.Copy1_T = std::max(1, Cfg.DBCopy1_T);
+        t.Copy2_On = Cfg.DBCopy2_On;
+        t.Copy2_N = std::max(1, Cfg.DBCopy2_N);
+    }
     Q_EMIT SettingsApplied();
 }
 
@@ -64,7 +134,8 @@ void Tfrm_SvDbGr::CfgLoad(TRegDisp* sender)
         ClientMode = ini->ReadBool(ServerSection, QStringLiteral("ClientMode"), false);
         ServerCfg = ini->ReadString(ServerSection, QStringLiteral("ServerCFG"), QString());
         for (int c = 1; c <= MaxChannels; ++c)
-            PrevBufPath[c] = ini->ReadString(ServerSection, QStringLiteral("PrevBufPath") + QString::number(c), QString());
+            PrevBufPath[c] =
+                ini->ReadString(ServerSection, QStringLiteral("PrevBufPath") + QString::number(c), QString());
     }
     DbMode = 0;
     MenuBarVisible = sender->LoadBarVisible(MenuBarName, true);
@@ -76,8 +147,9 @@ void Tfrm_SvDbGr::CfgSave(TRegDisp* sender)
     ::CfgSave(sender);
     TZnIniFile* ini = sender->Ini();
     if (ini) {
-        ini->WriteStrings(GridSection, {{QStringLiteral("sortByInd"), QString::number(SortIndex)},
-                                        {QStringLiteral("DB_AutoRefr_On"), boolText(AutoRefresh)}});
+        ini->WriteStrings(GridSection,
+                          {{QStringLiteral("sortByInd"), QString::number(SortIndex)},
+                           {QStringLiteral("DB_AutoRefr_On"), boolText(AutoRefresh)}});
         ini->WriteInteger(ModeSection, QStringLiteral("DB_Mode"), DbMode);
         QList<QPair<QString, QString>> server;
         server.append({QStringLiteral("ClientMode"), boolText(ClientMode)});
@@ -91,11 +163,19 @@ void Tfrm_SvDbGr::CfgSave(TRegDisp* sender)
 
 void Tfrm_SvDbGr::CompleteLoad()
 {
-    // The list cursor is closed here once the record database is attached.
+    tbl_Gr.Close();
 }
 
 void Tfrm_SvDbGr::CompleteIni()
 {
     ShowStatus(QStringLiteral("Packing is stoped"));
+    try {
+        OpenDay(SelectedDate, true);
+    } catch (const std::exception& e) {
+        ShowErrorAndJournal(QStringLiteral("OpenStartView"), QString::fromUtf8(e.what()));
+    }
     ApplySettings();
+    Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
+    if (pack && pack->PackingOn && !ClientMode)
+        pack->SwitchPackingOn();
 }

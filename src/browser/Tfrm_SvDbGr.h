@@ -3,10 +3,18 @@
 //
 // Its configuration handlers carry the settings record `Cfg`: the defaults, the load and the save of the
 // record go through this window's dispatcher, followed by the window's own keys.
+//
+// It owns the main data source of the recordings tables (ds_Main, folder DB_Dir), through which the pack
+// pipeline appends too, and the list cursor on it (tbl_Gr). At the end of the start-up it opens the start day
+// (today's table, created when missing and recovered from its copies when damaged) and, when the stored
+// packing switch is on and client mode is off, starts packing.
 
 #include "config/Cfg.h"
 #include "config/TWindowCore.h"
+#include "db/TPVXDataSource.h"
+#include "db/TZnEdTbl.h"
 
+#include <QDate>
 #include <QString>
 #include <array>
 
@@ -33,9 +41,24 @@ public:
     // Caption: application title + " - " + the mode's name.
     QString Caption() const;
 
+    // The main data source and the list cursor on it.
+    TPVXDataSource ds_Main;
+    TZnEdTbl tbl_Gr;
+    QDate SelectedDate;
+
+    // Opens the day in main mode on ds_Main (created when create is set); false when it does not exist.
+    bool OpenDay(const QDate& day, bool create);
+    // A refresh of the view asked by another part; with onlyIfAuto it happens only while AutoRefresh is on.
+    void RefreshView(bool onlyIfAuto);
+    // A day table was restored from copy 0, 1 or 2: journal line, and for copies 1 and 2 the day's pack state
+    // becomes the current "Pack.PAR" and the pack pipeline reloads it.
+    void TableRecovered(int copy, const QString& tableName);
+
 Q_SIGNALS:
     void StatusChanged(const QString& text);
     void SettingsApplied();
+    // The view should be refiltered and recounted (the widget does it).
+    void ViewRefreshRequested();
 
 private:
     void CfgDflt() override;

@@ -179,7 +179,10 @@ bool THandOver::ListRecord(int ch, const TRecordEntry& entry, QString* error)
         return false;
     }
     const quint32 n = ++c.recorded;
-    c.waiting.push_back({n, entry});
+    // Held as the list file holds it: the start to the whole second.
+    TRecordEntry held = entry;
+    held.startTime = QDateTime::fromSecsSinceEpoch(entry.startTime.toSecsSinceEpoch());
+    c.waiting.push_back({n, held});
     RecordedList::TListFile file(c.parPath);
     if (c.fileInStep && file.Append(n, entry)) {
         c.bytesWritten += file.BytesWritten();
@@ -218,8 +221,8 @@ bool THandOver::Take(int ch, quint32 index, QString* error)
     if (ok && c.waiting.empty())
         ok = file.CutToHeader(); // drained: the sections of the taken records go
     c.bytesWritten += file.BytesWritten();
-    if (ok && !c.waiting.empty() && c.takenSinceCut >= MinTakenBeforeRewrite &&
-        c.takenSinceCut >= qint64(c.waiting.size()))
+    if (ok && !c.waiting.empty() && c.takenSinceCut >= MinTakenBeforeRewrite
+        && c.takenSinceCut >= qint64(c.waiting.size()))
         return rewriteList(c, error);
     if (!ok)
         return rewriteList(c, error);

@@ -1,6 +1,7 @@
 // sorvactl pack / unpack: a WAV file packed into "S7w0" blocks with one of the six pack methods, and a packed
 // recording (plain ".s7w", archive ".smp" or packed ring ".pkc") unpacked into an 8-bit mono WAV file.
 
+#include "pack/RecordExport.h"
 #include "pack/TWavPack.h"
 #include "pack/WavImport.h"
 #include "tools/ToolCommand.h"
@@ -97,7 +98,9 @@ int runPack(QStringList args)
         pack.PackBlock();
         if (!pack.LastCodingError.isEmpty()) {
             ++rawBlocks;
-            ToolError(QStringLiteral("warning: block %1 stored as raw samples: %2").arg(pack.BlocksRead).arg(pack.LastCodingError));
+            ToolError(QStringLiteral("warning: block %1 stored as raw samples: %2")
+                          .arg(pack.BlocksRead)
+                          .arg(pack.LastCodingError));
         }
         if (!pack.Append()) {
             ToolError(pack.LastError);
@@ -150,34 +153,20 @@ int runUnpack(QStringList args)
         return ToolBadData;
     }
 
-    TWavUnPack unpack;
-    unpack.smp_CBRec = records > 0 ? 1024 : 1;
-    if (!unpack.StartUnpack(in, out, records, pos)) {
-        ToolError(unpack.LastError);
+    const TUnpackResult r = UnpackToWav(in, records, pos, out);
+    if (!r.ok) {
+        ToolError(r.error);
         return ToolBadData;
     }
-    for (;;) {
-        bool ok = unpack.ReadNextBlock();
-        if (ok) {
-            unpack.DecodeBlock();
-            ok = unpack.BlockOk && unpack.WriteBlock();
-        }
-        if (!ok) {
-            ToolError(unpack.LastError);
-            QFile::remove(out);
-            return ToolBadData;
-        }
-        if (unpack.LastBlockRead())
-            break;
-    }
-    const qint64 written = unpack.TargetPos - 44;
-    if (written != unpack.Header.TotalBytes() && unpack.Header.TotalBytes() >= 0)
-        ToolError(QStringLiteral("warning: the blocks hold %1 bytes, the recording declares %2").arg(written).arg(unpack.Header.TotalBytes()));
+    if (r.samples != r.declared && r.declared >= 0)
+        ToolError(QStringLiteral("warning: the blocks hold %1 bytes, the recording declares %2")
+                      .arg(r.samples)
+                      .arg(r.declared));
     ToolOut(QStringLiteral("%1: %2 samples at %3 Hz from %4 blocks\n")
                 .arg(out)
-                .arg(written)
-                .arg(unpack.Header.SampleRate())
-                .arg(unpack.BlocksDone));
+                .arg(r.samples)
+                .arg(r.sampleRate)
+                .arg(r.blocks));
     return ToolOk;
 }
 

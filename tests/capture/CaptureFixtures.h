@@ -2,6 +2,7 @@
 // Test lines and sound files for the capture tests.
 
 #include "capture/Tfrm_SvVX.h"
+#include "support/TestSound.h"
 #include "capture/THandOver.h"
 #include "platform/audio/TWaveDevice.h"
 #include "platform/clock/TClock.h"
@@ -39,7 +40,10 @@ public:
         int closes = 0;
     };
     FakeLine(Log* log, TClock* clock, int slot, int openResult = WaveOk)
-        : log_(log), clock_(clock), slot_(slot), openResult_(openResult)
+        : log_(log)
+        , clock_(clock)
+        , slot_(slot)
+        , openResult_(openResult)
     {
     }
     int Open(const TWaveFormat& format, int blockBytes) override
@@ -98,14 +102,3 @@ private:
 QByteArray StereoBlock8(int frames, quint8 left, quint8 right);
 // One 8-bit block whose samples are silence except one sample at the given magnitude on each side.
 QByteArray PeakBlock8(int frames, int leftMagnitude, int rightMagnitude);
-
-// A stretch of a test sound: seconds of tone (amplitude 0..1, 0 = silence) on the left and right inputs.
-struct SoundPiece {
-    double seconds;
-    double left;
-    double right;
-};
-// Writes a WAV file (format: libsndfile's SF_FORMAT_* sub-type, e.g. SF_FORMAT_PCM_U8) at the rate with the
-// channel count (1: the left amplitudes only). Returns false when it could not be written.
-bool WriteTestSound(const QString& file, const std::vector<SoundPiece>& pieces, int rate = 8000, int channels = 2,
-                    int subtype = 0);

@@ -1,0 +1,224 @@
+// The recorder as a process, packing: a recording listed before SIGTERM is in the table afterwards; after SIGKILL
+// (and a day table whose header was then damaged) a new start opens the table, every row unpacks, nothing is
+// listed twice, and recording and packing go on.
+
+#include "support/TestSound.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QString Recorder = QStringLiteral(SORVA_BIN_DIR "/Sorva_VX");
+const QString Tool = QStringLiteral(SORVA_BIN_DIR "/sorvactl");
+constexpr int WaitMs = 60000;
+
+class PackingProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        home_ = tmp_.path() + QStringLiteral("/home/");
+        for (const char* d : {"/home", "/xdg", "/run", "/data"})
+            QDir().mkpath(tmp_.path() + QLatin1String(d));
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert(QStringLiteral("SORVA_HOME"), home_);
+        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp_.path() + QStringLiteral("/xdg"));
+        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp_.path() + QStringLiteral("/run"));
+        env_.insert(QStringLiteral("XDG_DATA_HOME"), tmp_.path() + QStringLiteral("/data"));
+        env_.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+
+    void TearDown() override
+    {
+        if (p_ && p_->state() != QProcess::NotRunning) {
+            p_->kill();
+            p_->waitForFinished(WaitMs);
+        }
+    }
+
+    // A configuration of two channels on card slot 0, which plays the file (fast or in real time).
+    void Configure(const QString& sound, bool realTime, int modeLeft, int modeRight, const QByteArray& extra = {})
+    {
+        QFile f(home_ + QStringLiteral("Sorva_VX.CFQ"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[<Sorvane>\\Cfg]\nnChnl=2\nDBCopy1_On=1\nDBCopy1_T=1\n"
+                "[Cfg.recMinLen]\n1=1\n2=1\n[Cfg.smpCBRecs]\n1=10240\n2=10240\n"
+                "[Cfg.Pack_Meth]\n1=1\n2=1\n"
+                "[Cfg.VX.RecState]\n1="
+                + QByteArray::number(modeLeft) + "\n2=" + QByteArray::number(modeRight)
+                + "\n"
+                  "[Cfg.VX]\nDevFile0="
+                + QFile::encodeName(sound) + "\nDevFileSpeed0=" + (realTime ? "1" : "0")
+                + "\nDevFileLoop0=" + (realTime ? "1" : "0") + "\n" + extra);
+    }
+
+    void Start()
+    {
+        p_ = std::make_unique<QProcess>();
+        p_->setProcessEnvironment(env_);
+        p_->start(Recorder, {QStringLiteral("--headless")});
+        QByteArray out;
+        while (!out.contains("running") && p_->waitForReadyRead(WaitMs))
+            out += p_->readAllStandardOutput();
+        ASSERT_TRUE(out.contains("running")) << out.constData() << p_->readAllStandardError().constData();
+    }
+
+    int Stop(int sig)
+    {
+        ::kill(pid_t(p_->processId()), sig);
+        if (!p_->waitForFinished(WaitMs))
+            return -1;
+        return p_->exitStatus() == QProcess::NormalExit ? p_->exitCode() : -sig;
+    }
+
+    int Tool_(const QStringList& args, QByteArray* out = nullptr)
+    {
+        QProcess t;
+        t.setProcessEnvironment(env_);
+        t.start(Tool, args);
+        if (!t.waitForFinished(WaitMs))
+            return -1;
+        if (out)
+            *out = t.readAllStandardOutput();
+        return t.exitCode();
+    }
+
+    QString Table() const
+    {
+        return home_ + QStringLiteral("db/") + QDate::currentDate().toString(QStringLiteral("MM.dd.yy"))
+            + QStringLiteral(".cds");
+    }
+
+    QJsonArray Rows()
+    {
+        QByteArray out;
+        if (Tool_({QStringLiteral("db"), QStringLiteral("list"), Table(), QStringLiteral("--format"),
+                   QStringLiteral("json")},
+                  &out)
+            != 0)
+            return {};
+        return QJsonDocument::fromJson(out).array();
+    }
+
+    // Every row unpacks from its channel's ring.
+    void ExpectRowsUnpack(const QJsonArray& rows)
+    {
+        for (const QJsonValue& v : rows) {
+            const QJsonObject r = v.toObject();
+            const int ch = r.value(QStringLiteral("Chanel")).toInt();
+            const QString ring = home_ + QStringLiteral("buf/%1.pkc").arg(ch, 2, 10, QLatin1Char('0'));
+            const qint64 pos = qint64(r.value(QStringLiteral("StartPos")).toDouble()) * 1024;
+            QByteArray out;
+            EXPECT_EQ(Tool_({QStringLiteral("unpack"), ring, tmp_.path() + QStringLiteral("/row.wav"),
+                             QStringLiteral("--pos"), QString::number(pos), QStringLiteral("--ring-records"),
+                             QStringLiteral("10240")},
+                            &out),
+                      0)
+                << "row " << r.value(QStringLiteral("RecNo")).toInt() << " of channel " << ch;
+        }
+    }
+
+    QByteArray Journal()
+    {
+        QByteArray all;
+        const QDir dir(home_ + QStringLiteral("SJ"));
+        for (const QString& f : dir.entryList({QStringLiteral("*.jrn")}, QDir::Files)) {
+            QFile file(dir.filePath(f));
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    }
+
+    QTemporaryDir tmp_;
+    QString home_;
+    QProcessEnvironment env_;
+    std::unique_ptr<QProcess> p_;
+};
+
+TEST_F(PackingProcess, ARecordingListedBeforeSigtermIsInTheTable)
+{
+    // Channel 1 in manual mode records the whole run as one recording; it is listed when SIGTERM stops it.
+    const QString sound = home_ + QStringLiteral("tone.wav");
+    ASSERT_TRUE(WriteTestSound(sound, {{2, 0.5, 0}}));
+    Configure(sound, true, 2, 0);
+    Start();
+    QThread::msleep(3000);
+    ASSERT_EQ(Stop(SIGTERM), 0);
+    const QJsonArray rows = Rows();
+    ASSERT_EQ(rows.size(), 1) << Journal().constData();
+    EXPECT_EQ(rows[0].toObject().value(QStringLiteral("Chanel")).toInt(), 1);
+    EXPECT_GE(rows[0].toObject().value(QStringLiteral("LenTime")).toDouble() * 86400.0, 2.0);
+    ExpectRowsUnpack(rows);
+    const QByteArray journal = Journal();
+    EXPECT_LT(journal.indexOf("VAS.Stop"), journal.indexOf("Pack.Stop"));
+    EXPECT_LT(journal.indexOf("Pack.Stop"), journal.indexOf("Exit"));
+    EXPECT_FALSE(QFile::exists(home_ + QStringLiteral("buf/VAS01.PAR"))) << "the lists are reset once packed";
+}
+
+TEST_F(PackingProcess, AfterSigkillTheNextStartRecoversAndGoesOn)
+{
+    // Many short calls on both inputs, played as fast as possible: the kill falls while records are listed
+    // and packed.
+    std::vector<SoundPiece> calls;
+    for (int i = 0; i < 60; ++i)
+        calls.push_back({6, i % 2 ? 0.0 : 0.5, i % 2 ? 0.5 : 0.0}), calls.push_back({3, 0, 0});
+    const QString sound = home_ + QStringLiteral("calls.wav");
+    ASSERT_TRUE(WriteTestSound(sound, calls));
+    Configure(sound, false, 1, 1);
+    Start();
+    for (int i = 0; i < 200 && Rows().size() < 3; ++i)
+        QThread::msleep(20);
+    ASSERT_EQ(Stop(SIGKILL), -SIGKILL);
+    const QJsonArray before = Rows();
+    ExpectRowsUnpack(before);
+
+    // The header of the day table is damaged on top of it: the next start restores it from its safety copy.
+    {
+        QFile f(Table());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(16, '\xff'));
+    }
+    const qsizetype ends = Journal().count("end of file");
+    Configure(sound, false, 1, 1);
+    Start();
+    for (int i = 0; i < 1500 && Journal().count("end of file") == ends; ++i)
+        QThread::msleep(20);
+    ASSERT_EQ(Stop(SIGTERM), 0);
+    EXPECT_EQ(Tool_({QStringLiteral("db"), QStringLiteral("check"), Table()}), 0);
+    EXPECT_TRUE(Journal().contains("Recover the copy-1 DB")) << Journal().constData();
+    const QJsonArray after = Rows();
+    // 60 calls in each run. Lost at most: the row posted after the last safety copy (the damaged header took
+    // it) and the recording the kill cut while it was being listed. Listed recordings the first run had not
+    // packed were packed by the second start.
+    EXPECT_GE(after.size(), 120 - 2) << Journal().replace('\r', '\n').constData();
+    EXPECT_LE(after.size(), 120);
+    ExpectRowsUnpack(after);
+    // No recording is listed twice: every (channel, start) is there once.
+    QSet<QString> seen;
+    for (const QJsonValue& v : after) {
+        const QJsonObject r = v.toObject();
+        const QString key = QString::number(r.value(QStringLiteral("Chanel")).toInt()) + QLatin1Char('@')
+            + QString::number(r.value(QStringLiteral("StartTime")).toDouble(), 'f', 6);
+        EXPECT_FALSE(seen.contains(key)) << key.toStdString();
+        seen.insert(key);
+    }
+}
+
+} // namespace

@@ -1,0 +1,455 @@
+// The pack pipeline end to end: virtual cards play known calls, the recorder lists them, the packing thread packs
+// them into the packed rings and lists them as rows of the day table; and what goes wrong on the way (a damaged
+// state file or list, a record outside its buffer, a ring file of the wrong size, a full disk, midnight).
+
+#include "capture/Tfrm_SvVX.h"
+#include "config/Cfg.h"
+#include "db/RecordSchema.h"
+#include "db/TPVXDataSource.h"
+#include "db/TPVXTable.h"
+#include "pack/RecordExport.h"
+#include "pack/TWavPack.h"
+#include "pack/Tfrm_SvPack.h"
+#include "platform/clock/TClock.h"
+#include "shell/journal/Journal.h"
+#include "shell/kernel/Kernel.h"
+#include "shell/kernel/OleDate.h"
+#include "shell/kernel/TZnIniFile.h"
+#include "shell/threads/TTM.h"
+#include "support/FullVolume.h"
+#include "support/TestSound.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A whole second, in the afternoon of the local day: record times are easy to read.
+const QDateTime Afternoon(QDate(2023, 11, 14), QTime(14, 0, 0));
+
+struct Row {
+    int channel = 0;
+    QDateTime start;
+    qint64 lenSeconds = 0;
+    qint64 startPos = 0;
+    qint64 lenPos = 0;
+};
+
+class PackPipeline : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        root_ = tmp_.path() + QStringLiteral("/");
+        qputenv("SORVA_HOME", root_.toUtf8());
+        SetJournalFolder(root_ + QStringLiteral("SJ/"));
+        TZnIniFile::DropCache();
+        Cfg = TCfg();
+        Cfg.nChnl = 2;
+        Cfg.DB_Dir = root_ + QStringLiteral("db/");
+        for (int c = 1; c <= MaxChannels; ++c) {
+            const auto i = size_t(c);
+            Cfg.smpCBPath[i] = root_ + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
+            Cfg.smpCBRecs[i] = 10240;
+            Cfg.Pack_Meth[i] = 0;
+            Cfg.Pack_QF[i] = 90;
+            Cfg.Pack_XF[i] = 32;
+            Cfg.Pack_AF[i] = 1;
+            Cfg.recMinLen[i] = 4;
+        }
+        wallMs_ = Afternoon.toMSecsSinceEpoch();
+        clock_.SetWallSource([this] { return wallMs_; });
+        RecordSchema::Define(ds_.DefFields());
+        MakePack();
+    }
+
+    void TearDown() override
+    {
+        vx_.reset();
+        pack_.reset();
+        ds_.Close();
+        SetJournalFolder(QString());
+        Cfg = TCfg();
+    }
+
+    // The pack form as a start makes it: names built, today's table open, the state read.
+    void MakePack()
+    {
+        vx_.reset();
+        pack_.reset();
+        pack_ = std::make_unique<Tfrm_SvPack>(nullptr, &clock_);
+        pack_->SetDataSource(&ds_);
+        pack_->HandOver().BuildBufferPaths();
+        ASSERT_TRUE(pack_->OpenDayTable(Day()));
+        pack_->LoadState();
+    }
+
+    QDate Day() const { return QDateTime::fromMSecsSinceEpoch(wallMs_).date(); }
+
+    // The settings window over a switch without capture devices, card slot 0 playing the file as fast as it
+    // can (its clock starts at the wall clock's time).
+    void Record(const QString& file)
+    {
+        ended_ = false;
+        auto* vas = new TVAS(nullptr, &clock_, 0);
+        vas->OnLineEnded = [this](TVAS*, int, const QString&) { ended_ = true; };
+        vx_ = std::make_unique<Tfrm_SvVX>(nullptr, vas);
+        vx_->SetHandOver(&pack_->HandOver());
+        TVirtualCard vcard;
+        vcard.file = file;
+        vcard.realTime = false;
+        vx_->Settings.DevFile[0] = vcard;
+        vx_->Settings.RecState[1] = 1;
+        vx_->Settings.RecState[2] = 1;
+        for (int ch = 3; ch <= MaxChannels; ++ch)
+            vx_->Settings.RecState[size_t(ch)] = 0;
+        vx_->ApplySettings();
+        QEventLoop loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        guard.start(120000);
+        while (!ended_ && guard.isActive())
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(ended_) << "the virtual card did not end";
+    }
+
+    // Runs the packing thread until nothing waits.
+    void PackWithThread()
+    {
+        pack_->SwitchPackingOn();
+        ASSERT_TRUE(pack_->PackingRunning());
+        for (int i = 0; i < 600 && pack_->HandOver().WaitingTotal() > 0; ++i)
+            PauseWithMessages(50);
+        pack_->StopAndWaitPacking();
+        EXPECT_EQ(pack_->HandOver().WaitingTotal(), 0);
+        EXPECT_FALSE(TM().Running(TWorkerKind::Packing));
+    }
+
+    std::vector<Row> Rows(const QDate& day)
+    {
+        std::vector<Row> rows;
+        TPVXDataSource ds;
+        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetTableName(RecordSchema::DayTableName(day));
+        ds.SetReadOnly(true);
+        if (!QFileInfo::exists(ds.FullPath()))
+            return rows;
+        ds.Open();
+        TPVXTable t;
+        t.SetDataSource(&ds);
+        t.SetActive(true);
+        for (int pos = 0; pos < t.OrderCount(); ++pos) {
+            t.ReadRow(pos);
+            Row r;
+            int64_t n = 0;
+            double d = 0;
+            t.RowFields().FieldByName(QStringLiteral("Chanel"))->Value().ToInt64(n);
+            r.channel = int(n);
+            t.RowFields().FieldByName(QStringLiteral("StartTime"))->Value().ToDouble(d);
+            r.start = FromOleDate(d);
+            t.RowFields().FieldByName(QStringLiteral("LenTime"))->Value().ToDouble(d);
+            r.lenSeconds = std::llround(d * 86400.0);
+            t.RowFields().FieldByName(QStringLiteral("StartPos"))->Value().ToInt64(n);
+            r.startPos = n;
+            t.RowFields().FieldByName(QStringLiteral("LenPos"))->Value().ToInt64(n);
+            r.lenPos = n;
+            rows.push_back(r);
+        }
+        t.SetActive(false);
+        ds.Close();
+        return rows;
+    }
+
+    // The sound of a row, unpacked from its channel's packed ring.
+    QByteArray Unpacked(const Row& r)
+    {
+        const QString wav = root_ + QStringLiteral("row.wav");
+        const TUnpackResult u =
+            UnpackToWav(Cfg.smpCBPath[size_t(r.channel)], Cfg.smpCBRecs[size_t(r.channel)], r.startPos * 1024, wav);
+        EXPECT_TRUE(u.ok) << u.error.toStdString();
+        QFile f(wav);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().mid(44) : QByteArray();
+    }
+
+    QByteArray BufferBytes(int ch, qint64 offset, qint64 size)
+    {
+        QFile f(pack_->HandOver().BufPath(ch));
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(offset))
+            return {};
+        return f.read(size);
+    }
+
+    QString Journal()
+    {
+        QString text;
+        for (const QFileInfo& fi : QDir(root_ + QStringLiteral("SJ/")).entryInfoList(QDir::Files)) {
+            QFile f(fi.filePath());
+            if (f.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(f.readAll());
+        }
+        return text;
+    }
+
+    // Lists a record of silence-free bytes in the channel's buffer by hand (as the recorder would).
+    void ListByHand(int ch, qint64 pos, const QByteArray& samples, const QDateTime& start, qint64 lenSeconds)
+    {
+        QFile f(pack_->HandOver().BufPath(ch));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(pos));
+        ASSERT_EQ(f.write(samples), samples.size());
+        f.close();
+        pack_->HandOver().SetRingSize(ch, 9601024);
+        ASSERT_TRUE(pack_->HandOver().ListRecord(ch, TRecordEntry{pos, samples.size(), start, lenSeconds}));
+    }
+
+    static QByteArray Speech(qint64 samples, char base)
+    {
+        QByteArray b(qsizetype(samples), '\0');
+        for (qint64 i = 0; i < samples; ++i)
+            b[qsizetype(i)] = char(base + char(i % 37));
+        return b;
+    }
+
+    QTemporaryDir tmp_;
+    QString root_;
+    qint64 wallMs_ = 0;
+    TClock clock_;
+    TPVXDataSource ds_;
+    std::unique_ptr<Tfrm_SvPack> pack_;
+    std::unique_ptr<Tfrm_SvVX> vx_;
+    bool ended_ = false;
+};
+
+// Left input: 1 s pause, 2 s call, 4 s pause, 1 s call, 3 s pause. Right input: a 4 s call from 3 s on.
+const std::vector<SoundPiece> Calls = {{1, 0, 0}, {2, 0.5, 0}, {4, 0, 0.5}, {1, 0.5, 0}, {3, 0, 0}};
+
+TEST_F(PackPipeline, EveryCallBecomesOneRowWithItsSound)
+{
+    const QString file = root_ + QStringLiteral("calls.wav");
+    ASSERT_TRUE(WriteTestSound(file, Calls));
+    Record(file);
+    PackWithThread();
+
+    // Channel 1 switches on with the block ending at 1.25 s and off 2 s after the call: 4 s, 32000 bytes. Its
+    // second call (7.25 s to 10.25 s, 3 s) is shorter than the minimum of 4 s: no row. Channel 2 records from
+    // 3.25 s to 9.25 s: 6 s, 48000 bytes. Method 0 stores one header record and the samples, in 1024-byte
+    // records of the packed ring.
+    const std::vector<Row> rows = Rows(Day());
+    ASSERT_EQ(rows.size(), 2u);
+    const Row* r1 = rows[0].channel == 1 ? &rows[0] : &rows[1];
+    const Row* r2 = rows[0].channel == 1 ? &rows[1] : &rows[0];
+    EXPECT_EQ(r1->channel, 1);
+    EXPECT_EQ(r1->start, Afternoon.addSecs(1));
+    EXPECT_EQ(r1->lenSeconds, 4);
+    EXPECT_EQ(r1->startPos, 0);
+    EXPECT_EQ(r1->lenPos, 1 + 32);
+    EXPECT_EQ(r2->channel, 2);
+    EXPECT_EQ(r2->start, Afternoon.addSecs(3));
+    EXPECT_EQ(r2->lenSeconds, 6);
+    EXPECT_EQ(r2->startPos, 0);
+    EXPECT_EQ(r2->lenPos, 1 + 47);
+
+    // Method 0 gives back exactly the samples the switch wrote.
+    EXPECT_EQ(Unpacked(*r1), BufferBytes(1, 0, 32000));
+    EXPECT_EQ(Unpacked(*r2), BufferBytes(2, 0, 48000));
+
+    // The state holds the next positions, in the state file and beside the day table.
+    TZnIniFile::DropCache();
+    for (const QString& state : {Tfrm_SvPack::StateFileName(), pack_->DayStateFileName()}) {
+        TZnIniFile ini(state, TZnIniFile::Kind::Generated);
+        EXPECT_EQ(ini.ReadInt64(QStringLiteral("packPos"), QStringLiteral("Chnl1"), -1), 33) << state.toStdString();
+        EXPECT_EQ(ini.ReadInt64(QStringLiteral("packPos"), QStringLiteral("Chnl2"), -1), 48) << state.toStdString();
+        EXPECT_EQ(FromOleDate(ini.ReadDateTime(QStringLiteral("lastPack"), QStringLiteral("Chnl2"), 0)),
+                  Afternoon.addSecs(3));
+    }
+    const QString journal = Journal();
+    for (const char* line : {"Pack.Start", "Pack.InitParams", "Pack.Terminate", "Pack.Stop"})
+        EXPECT_TRUE(journal.contains(QLatin1String(line))) << line;
+
+    // A new start goes on at the stored positions.
+    wallMs_ += 60000;
+    MakePack();
+    EXPECT_EQ(pack_->PackPos(1), 33);
+    Record(file);
+    PackWithThread();
+    const std::vector<Row> again = Rows(Day());
+    ASSERT_EQ(again.size(), 4u);
+    for (const Row& r : again) {
+        if (r.start > Afternoon.addSecs(60)) {
+            EXPECT_EQ(r.startPos, r.channel == 1 ? 33 : 48) << "channel " << r.channel;
+            EXPECT_FALSE(Unpacked(r).isEmpty());
+        }
+    }
+}
+
+TEST_F(PackPipeline, LossyMethodsGiveBackTheCallsLength)
+{
+    struct Case {
+        int method;
+        const char* what;
+    } cases[] = {{1, "picture method"}, {2, "MS ADPCM"}, {3, "GSM 6.10"}, {4, "MPEG Layer-3 8 kbit/s"}};
+    QDateTime start = Afternoon;
+    for (const Case& c : cases) {
+        Cfg.Pack_Meth[1] = c.method;
+        const QByteArray samples = Speech(40000, 100);
+        const qint64 pos = pack_->HandOver().Recorded(1) * 40960;
+        ListByHand(1, pos, samples, start, 5);
+        start = start.addSecs(10);
+        EXPECT_EQ(pack_->PackWaiting(30000), 0) << c.what;
+    }
+    const std::vector<Row> rows = Rows(Day());
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QByteArray back = Unpacked(rows[i]);
+        EXPECT_NEAR(double(back.size()), 40000.0, 1200.0) << cases[i].what;
+    }
+}
+
+// A kill between the row and the list leaves a record listed whose row exists: a new start must not list the
+// call twice. A kill before the row packs the record again at the same ring position.
+TEST_F(PackPipeline, ARestartAfterACrashPacksWhatWasListedOnce)
+{
+    ListByHand(1, 0, Speech(32000, 90), Afternoon, 4);
+    ListByHand(1, 32768, Speech(24000, 90), Afternoon.addSecs(10), 5);
+    // Packed, but the run "ended" before the records were taken off the list: the list file still holds them.
+    const QByteArray list = [&] {
+        QFile f(pack_->HandOver().ParPath(1));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    TWavPack packer;
+    Tfrm_SvPack::SetUpPacker(packer);
+    ASSERT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Packed);
+    {
+        QFile f(pack_->HandOver().ParPath(1));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(list);
+    }
+    // The next start finds both records in the list; the first has its row already.
+    MakePack();
+    const std::vector<Row> rows = Rows(Day());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].start, Afternoon);
+    EXPECT_EQ(rows[1].start, Afternoon.addSecs(10));
+    EXPECT_EQ(rows[1].startPos, rows[0].lenPos) << "the second record follows the first in the ring";
+}
+
+TEST_F(PackPipeline, MidnightMovesAppendsToTheNewDaysTable)
+{
+    wallMs_ = QDateTime(QDate(2023, 11, 14), QTime(23, 59, 59, 500)).toMSecsSinceEpoch();
+    MakePack();
+    const QDate oldDay(2023, 11, 14);
+    // Packed at 00:00:00.5: the new-day alarm has not come yet, the row goes into the old day's table.
+    wallMs_ += 1000;
+    ListByHand(1, 0, Speech(40000, 80), QDateTime(oldDay, QTime(23, 59, 50)), 5);
+    EXPECT_FALSE(pack_->NewFilesAlarm().Check()) << "00:00:00 is not the alarm second";
+    EXPECT_EQ(pack_->PackWaiting(30000), 0);
+    EXPECT_EQ(Rows(oldDay).size(), 1u);
+
+    // The alarm second 00:00:01 (checked twice in it, as an 800 ms timer can): the new day's table takes the rows.
+    wallMs_ += 600;
+    EXPECT_TRUE(pack_->NewFilesAlarm().Check());
+    wallMs_ += 300;
+    EXPECT_TRUE(pack_->NewFilesAlarm().Check());
+    EXPECT_EQ(pack_->TableDay(), oldDay.addDays(1));
+    ListByHand(1, 40960, Speech(40000, 80), QDateTime(oldDay.addDays(1), QTime(0, 0, 1)), 5);
+    EXPECT_EQ(pack_->PackWaiting(30000), 0);
+    EXPECT_EQ(Rows(oldDay).size(), 1u);
+    const std::vector<Row> rows = Rows(oldDay.addDays(1));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].startPos, Rows(oldDay)[0].lenPos) << "the ring goes on across days";
+    EXPECT_TRUE(QFileInfo::exists(Cfg.DB_Dir + QStringLiteral("11.15.23.PAR"))) << "the new day keeps its state copy";
+}
+
+TEST_F(PackPipeline, AFullDiskIsReportedAndPackingRetriesLater)
+{
+    TFullVolume volume(4 << 20);
+    ASSERT_TRUE(volume.Valid());
+    Cfg.DB_Dir = volume.Path() + QStringLiteral("db/");
+    Cfg.smpCBPath[1] = volume.Path() + QStringLiteral("ring/01.pkc");
+    QDir().mkpath(volume.Path() + QStringLiteral("ring"));
+    MakePack();
+    ListByHand(1, 0, Speech(30000, 70), Afternoon, 5);
+    ASSERT_EQ(pack_->PackWaiting(30000), 0);
+    ASSERT_EQ(Rows(Day()).size(), 1u);
+    const QByteArray first = Unpacked(Rows(Day())[0]);
+
+    // The disk fills up: the next record cannot be stored; it is reported and stays waiting.
+    ListByHand(1, 30720, Speech(60000, 70), Afternoon.addSecs(10), 8);
+    volume.Fill();
+    TWavPack packer;
+    Tfrm_SvPack::SetUpPacker(packer);
+    EXPECT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Retry);
+    EXPECT_TRUE(pack_->InRetryPause());
+    EXPECT_EQ(pack_->HandOver().Waiting(1), 1);
+    volume.Release();
+    EXPECT_TRUE(Journal().contains(QStringLiteral("Error in"))) << Journal().toStdString();
+
+    // What was stored is intact, and once there is room again the record is packed.
+    std::vector<Row> rows = Rows(Day());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Unpacked(rows[0]), first);
+    wallMs_ += Tfrm_SvPack::RetryDelayMs;
+    EXPECT_FALSE(pack_->InRetryPause());
+    EXPECT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Packed);
+    rows = Rows(Day());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Unpacked(rows[0]), first);
+    EXPECT_EQ(Unpacked(rows[1]).size(), 60000);
+}
+
+TEST_F(PackPipeline, BadInputIsReportedAndLosesNothingStored)
+{
+    ListByHand(1, 0, Speech(30000, 70), Afternoon, 5);
+    ASSERT_EQ(pack_->PackWaiting(30000), 0);
+
+    const qint64 end = Rows(Day())[0].lenPos;
+    // A damaged state file: a channel goes on after the rows of the day, never back over their sound.
+    for (const char* state :
+         {"[packPos]\nChnl1=-77\n[lastPack]\nChnl1=2023/11/14 14:00:00\n", "\x7f\x45\x4c\x46 not an ini file at all",
+          "[packPos]\nChnl1=99999999999\n[lastPack]\nChnl1=garbage\n"}) {
+        QFile f(Tfrm_SvPack::StateFileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(state);
+        f.close();
+        TZnIniFile::DropCache();
+        pack_->LoadState();
+        EXPECT_EQ(pack_->PackPos(1), end) << state;
+    }
+
+    // A record outside its buffer is reported and dropped; the next one is packed.
+    pack_->HandOver().SetRingSize(1, 9601024);
+    ASSERT_TRUE(pack_->HandOver().ListRecord(1, TRecordEntry{9000000, 50000, Afternoon.addSecs(20), 6}));
+    ListByHand(1, 40960, Speech(20000, 70), Afternoon.addSecs(40), 5);
+    EXPECT_EQ(pack_->PackWaiting(30000), 0);
+    EXPECT_TRUE(Journal().contains(QStringLiteral("lies outside"))) << Journal().toStdString();
+
+    // A packed ring file larger than its ring: reported once, its bytes are kept, packing goes on inside it.
+    const QString ring = Cfg.smpCBPath[2];
+    QDir().mkpath(QFileInfo(ring).path());
+    {
+        QFile f(ring);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(Cfg.smpCBRecs[2] * 1024 + 5000, 'x'));
+    }
+    ListByHand(2, 0, Speech(20000, 60), Afternoon.addSecs(50), 5);
+    EXPECT_EQ(pack_->PackWaiting(30000), 0);
+    EXPECT_EQ(QFileInfo(ring).size(), Cfg.smpCBRecs[2] * 1024 + 5000);
+    EXPECT_TRUE(Journal().contains(QStringLiteral("more than its ring"))) << Journal().toStdString();
+
+    const std::vector<Row> rows = Rows(Day());
+    ASSERT_EQ(rows.size(), 3u);
+    for (const Row& r : rows)
+        EXPECT_FALSE(Unpacked(r).isEmpty()) << "channel " << r.channel;
+    EXPECT_EQ(Unpacked(rows[0]), BufferBytes(1, 0, 30000)) << "the first row's sound was not overwritten";
+}
+
+} // namespace
