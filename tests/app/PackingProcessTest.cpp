@@ -186,7 +186,12 @@ TEST_F(PackingProcess, AfterSigkillTheNextStartRecoversAndGoesOn)
     for (int i = 0; i < 200 && Rows().size() < 3; ++i)
         QThread::msleep(20);
     ASSERT_EQ(Stop(SIGKILL), -SIGKILL);
-    const QJsonArray before = Rows();
+    // An append the kill cut between its blank record and the contents shows as an empty row (channel 0, no
+    // sound) until the next start removes it; every other row unpacks.
+    QJsonArray before;
+    for (const QJsonValue& v : Rows())
+        if (v.toObject().value(QStringLiteral("Chanel")).toInt() != 0)
+            before.append(v);
     ExpectRowsUnpack(before);
 
     // The header of the day table is damaged on top of it: the next start restores it from its safety copy.
@@ -209,6 +214,8 @@ TEST_F(PackingProcess, AfterSigkillTheNextStartRecoversAndGoesOn)
     // packed were packed by the second start.
     EXPECT_GE(after.size(), 120 - 2) << Journal().replace('\r', '\n').constData();
     EXPECT_LE(after.size(), 120);
+    for (const QJsonValue& v : after)
+        EXPECT_NE(v.toObject().value(QStringLiteral("Chanel")).toInt(), 0) << "empty rows are gone";
     ExpectRowsUnpack(after);
     // No recording is listed twice: every (channel, start) is there once.
     QSet<QString> seen;
