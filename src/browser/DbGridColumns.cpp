@@ -29,12 +29,20 @@ std::vector<TColumn> Make(const QString& startTimeFormat)
     return columns;
 }
 
-QStringList Titles()
+QStringList Titles(int sortIndex)
 {
     QStringList out;
     for (const char* text : {"Date   Time", "Length", "Channel", "Ph.No", "Comment"})
         out << Dict().Translate(QString::fromLatin1(text));
+    if (sortIndex >= 1 && sortIndex <= out.size())
+        out[sortIndex - 1].prepend(QLatin1Char('^'));
     return out;
+}
+
+QString SortField(int sortIndex)
+{
+    static const char* const fields[] = {"StartTime", "LenTime", "Chanel", "TelNo", "Comment"};
+    return sortIndex >= 1 && sortIndex <= 5 ? QString::fromLatin1(fields[sortIndex - 1]) : QString();
 }
 
 } // namespace DbGridColumns

@@ -11,7 +11,11 @@ namespace DbGridColumns {
 // The five columns; StartTime is shown with StartTimeDisplayFormat of the locale's long time format unless a
 // format is given.
 std::vector<TColumn> Make(const QString& startTimeFormat = QString());
-// "Date   Time", "Length", "Channel", "Ph.No", "Comment" through the dictionary.
-QStringList Titles();
+// "Date   Time", "Length", "Channel", "Ph.No", "Comment" through the dictionary; the column the list is sorted
+// by (sortIndex 1..5) carries a leading "^".
+QStringList Titles(int sortIndex = 0);
+// The field a sort index orders by: 0 none (record order), 1 "StartTime", 2 "LenTime", 3 "Chanel", 4 "TelNo",
+// 5 "Comment"; anything else none.
+QString SortField(int sortIndex);
 
 } // namespace DbGridColumns

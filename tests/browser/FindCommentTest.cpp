@@ -1,5 +1,6 @@
 // The find comment: the text kept for the next time, cancel, and the search in the grid's comments.
 
+#include "browser/DbGridColumns.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "db/GridTestSupport.h"
 
@@ -68,4 +69,19 @@ TEST_F(FindCommentTest, KeepsAShortTextAndTheCaptionNamesTheProgram)
     ASSERT_TRUE(core.AskSearchText(text));
     EXPECT_EQ(text.size(), Tfrm_SvFndCom::kMaxText);
     EXPECT_EQ(core.Caption(), QStringLiteral("Sorvane-VX - Find comment"));
+}
+
+TEST(DbGridColumnsTest, SortIndexNamesTheFieldAndMarksTheTitle)
+{
+    const struct {
+        int index;
+        const char* field;
+        int marked; // title that carries "^", 0 none
+    } cases[] = {{0, "", 0}, {1, "StartTime", 1}, {3, "Chanel", 3}, {5, "Comment", 5}, {6, "", 0}, {-1, "", 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(DbGridColumns::SortField(c.index), QString::fromLatin1(c.field)) << c.index;
+        const QStringList titles = DbGridColumns::Titles(c.index);
+        for (int i = 0; i < titles.size(); ++i)
+            EXPECT_EQ(titles[i].startsWith(QLatin1Char('^')), i + 1 == c.marked) << c.index << " " << i;
+    }
 }

@@ -4,6 +4,8 @@
 
 #include "browser/DbGridColumns.h"
 #include "browser/Tfrm_SvFndCom.h"
+#include "browser/Tfrm_SvDbGr.h"
+#include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
 #include "db/DbHandshake.h"
 #include "db/RecordSchema.h"
@@ -122,6 +124,22 @@ int main(int argc, char** argv)
         if (!QTest::qWaitForWindowExposed(&find))
             qWarning("the dialog was not shown");
         save(find, out + QStringLiteral("/find_comment") + suffix + QStringLiteral(".png"));
+        find.hide();
+        // The database window over the whole day, sorted by start time, with its menu open.
+        list.SetFiltered(false);
+        Tfrm_SvDbGr dbCore;
+        dbCore.SortIndex = 1;
+        TDbGrWindow window(&dbCore, findCore);
+        window.SetTable(&list);
+        window.SetAllCount(list.RecordCount());
+        dbCore.ShowStatus(Dict().Translate(QStringLiteral("Packing is stoped")));
+        window.resize(640, 440);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("the window was not shown");
+        window.Grid()->setFocus();
+        save(window, out + QStringLiteral("/db_window") + suffix + QStringLiteral(".png"));
+        window.SetTable(nullptr);
     }
     list.SetDataSource(nullptr);
     writer.SetDataSource(nullptr);
