@@ -65,9 +65,15 @@ protected:
     // Starts a headless recorder and waits until it says it runs.
     QProcess* startHeadless(const QStringList& extra = {})
     {
+        return startRecorder(QStringList{QStringLiteral("--headless")} + extra);
+    }
+
+    // Starts the recorder with these arguments and waits until it says it runs (the windowed program says so too).
+    QProcess* startRecorder(const QStringList& args)
+    {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env_);
-        p->start(Binary, QStringList{QStringLiteral("--headless")} + extra);
+        p->start(Binary, args);
         QByteArray out;
         while (!out.contains("running") && p->waitForReadyRead(WaitMs))
             out += p->readAllStandardOutput();
@@ -384,16 +390,9 @@ protected:
     // Starts the windowed program and waits until it says it runs.
     QProcess* startWindowed()
     {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env_);
-        p->start(Binary, QStringList{});
-        QByteArray out;
-        while (!out.contains("running") && p->waitForReadyRead(WaitMs))
-            out += p->readAllStandardOutput();
-        EXPECT_TRUE(out.contains("running")) << out.constData();
+        QProcess* p = startRecorder({});
         EXPECT_TRUE(journal().contains("= Run =")) << journal().constData();
-        running_.push_back(std::move(p));
-        return running_.back().get();
+        return p;
     }
     QByteArray restoreValue() const
     {
@@ -440,16 +439,8 @@ TEST_F(DesktopRecorder, WithoutADisplayTheRecorderRunsWithoutWindowsAndSaysSo)
     env_.remove(QStringLiteral("DISPLAY"));
     env_.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env_.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    auto p = std::make_unique<QProcess>();
-    p->setProcessEnvironment(env_);
-    p->start(Binary, QStringList{});
-    QByteArray out;
-    while (!out.contains("running") && p->waitForReadyRead(WaitMs))
-        out += p->readAllStandardOutput();
-    ASSERT_TRUE(out.contains("running")) << out.constData();
+    QProcess* rec = startWindowed(); // asked for windows, runs without
     EXPECT_TRUE(journal().contains("VAS.Start"));
-    running_.push_back(std::move(p));
-    QProcess* rec = running_.back().get();
     EXPECT_EQ(terminate(rec), 0);
     EXPECT_TRUE(rec->readAllStandardError().contains("no display")) << "stderr";
     EXPECT_TRUE(journal().contains("================== Exit ==================="));
