@@ -23,6 +23,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -450,6 +454,53 @@ TEST_F(PackPipeline, BadInputIsReportedAndLosesNothingStored)
     for (const Row& r : rows)
         EXPECT_FALSE(Unpacked(r).isEmpty()) << "channel " << r.channel;
     EXPECT_EQ(Unpacked(rows[0]), BufferBytes(1, 0, 30000)) << "the first row's sound was not overwritten";
+}
+
+} // namespace
+
+namespace {
+
+// sorvactl export and status read what the pipeline wrote, with the paths of the configuration file.
+TEST_F(PackPipeline, ExportAndStatusReadWhatWasPacked)
+{
+    // status counts the rows of the real today's table.
+    wallMs_ = QDateTime::currentMSecsSinceEpoch();
+    MakePack();
+    ListByHand(1, 0, Speech(30000, 70), Afternoon, 5);
+    ListByHand(1, 30720, Speech(20000, 70), Afternoon.addSecs(10), 5);
+    TWavPack packer;
+    Tfrm_SvPack::SetUpPacker(packer);
+    ASSERT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Packed);
+    {
+        QFile f(root_ + QStringLiteral("Sorva_VX.CFQ"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[<Sorvane>\\Cfg]\nnChnl=2\nDB_Dir=" + QFile::encodeName(Cfg.DB_Dir)
+                + "\n[Cfg.smpCBPath]\n1=" + QFile::encodeName(Cfg.smpCBPath[1])
+                + "\n2=" + QFile::encodeName(Cfg.smpCBPath[2]) + "\n[Cfg.smpCBRecs]\n1=10240\n2=10240\n");
+    }
+    const auto sorvactl = [&](const QStringList& args, QByteArray* out) {
+        QProcess p;
+        p.start(QStringLiteral(SORVA_BIN_DIR "/sorvactl"), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *out = p.readAllStandardOutput() + p.readAllStandardError();
+        return p.exitCode();
+    };
+    const QString table = Cfg.DB_Dir + RecordSchema::DayTableName(Day());
+    const QString wav = root_ + QStringLiteral("export.wav");
+    QByteArray out;
+    ASSERT_EQ(sorvactl({QStringLiteral("export"), table, QStringLiteral("0"), wav}, &out), 0) << out.constData();
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().mid(44), BufferBytes(1, 0, 30000)) << "method 0 exports the call exactly";
+    EXPECT_EQ(sorvactl({QStringLiteral("export"), table, QStringLiteral("7"), wav}, &out), 1) << "no such record";
+
+    ASSERT_EQ(sorvactl({QStringLiteral("status"), QStringLiteral("--format"), QStringLiteral("json")}, &out), 0)
+        << out.constData();
+    const QJsonObject status = QJsonDocument::fromJson(out).object();
+    EXPECT_EQ(status.value(QStringLiteral("todayRows")).toInt(), 1);
+    const QJsonObject ch1 = status.value(QStringLiteral("channels")).toArray().at(0).toObject();
+    EXPECT_EQ(ch1.value(QStringLiteral("waiting")).toInt(), 1);
+    EXPECT_EQ(ch1.value(QStringLiteral("nextPackPos")).toInt(), 1 + 30);
 }
 
 } // namespace
