@@ -10,6 +10,8 @@
 #include "app/MaintenanceSwitch.h"
 #include "app/RecorderRun.h"
 #include "app/TRecorderCore.h"
+#include "browser/Tfrm_SvDbGr.h"
+#include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
 #include "platform/memory/ProcessMemory.h"
 #include "shell/ui/TMainBar.h"
@@ -83,12 +85,22 @@ int main(int argc, char* argv[])
     for (const QString& warning : UnknownSwitchWarnings(options.Args))
         std::fprintf(stderr, "Sorva_VX: %s\n", warning.toLocal8Bit().constData());
     // The windows attach to the core objects once these exist: the main bar (it shows itself when the
-    // configuration is loaded), the journal window (shown from the database window) and the find comment dialog.
+    // configuration is loaded), the journal window (shown from the database window), the find comment dialog and the
+    // database window (shown from the bar's "Database").
     if (!headless)
         options.AttachViews = [](TRecorderCore& core) {
-            core.AdoptView(new TMainBar(core));
+            auto* bar = new TMainBar(core);
+            auto* database = new TDbGrWindow(core.DbGr, *core.FndCom);
+            database->SetTable(&core.DbGr->tbl_Gr);
+            bar->ShowDatabase = [database] {
+                database->show();
+                database->raise();
+                database->activateWindow();
+            };
+            core.AdoptView(bar);
             core.AdoptView(new TSysJrnWindow(*core.SysJrn, core.SysJrnRegDisp));
             core.AdoptView(new TFindCommentWindow(*core.FndCom));
+            core.AdoptView(database);
         };
     // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.
     if (!headless)

@@ -3,6 +3,9 @@
 #include "browser/DbGridColumns.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
+#include "config/TRegDisp.h"
+#include "controls/ui/TDateTimeDlg.h"
+#include "db/TPVXDataSource.h"
 #include "db/TPVXTable.h"
 #include "db/ui/TPVXDataGrid.h"
 #include "i18n/TDict.h"
@@ -11,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -114,10 +118,30 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     connect(m_grid->Model(), &QAbstractItemModel::rowsInserted, this, &TDbGrWindow::updateCounts);
     connect(m_grid->Model(), &QAbstractItemModel::rowsRemoved, this, &TDbGrWindow::updateCounts);
     connect(m_grid->Model(), &QAbstractItemModel::modelReset, this, &TDbGrWindow::updateCounts);
+    AskTime = [this](QTime& time) {
+        TTimeDlg dialog(this, false);
+        return dialog.Execute(m_core ? m_core->Caption() : windowTitle(), time);
+    };
+    Confirm = [this](const QString& question) {
+        return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes;
+    };
     if (m_core) {
         m_sortIndex = m_core->SortIndex;
         m_status->setText(m_core->StatusText());
         connect(m_core, &Tfrm_SvDbGr::StatusChanged, m_status, &QLabel::setText);
+        connect(m_core, &Tfrm_SvDbGr::ViewRefreshRequested, this, &TDbGrWindow::RefreshView);
+        connect(m_core, &Tfrm_SvDbGr::SettingsApplied, this, &TDbGrWindow::Retranslate);
+        if (TRegDisp* disp = m_core->RegDisp())
+            disp->SetGeometryTarget(
+                [this] {
+                    return TWindowGeometry{
+                        .Left = x(), .Top = y(), .Width = width(), .Height = height(), .Visible = isVisible()};
+                },
+                [this](const TWindowGeometry& g) {
+                    setGeometry(g.Left, g.Top, std::max(g.Width, 320), std::max(g.Height, 200));
+                    setVisible(g.Visible);
+                });
     }
     m_grid->horizontalHeader()->setSectionsClickable(true);
     Retranslate();
@@ -126,7 +150,17 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
 
 TDbGrWindow::~TDbGrWindow()
 {
+    if (m_core && m_core->RegDisp())
+        m_core->RegDisp()->SetGeometryTarget(nullptr, nullptr);
     m_grid->SetTable(nullptr);
+}
+
+void TDbGrWindow::RefreshView()
+{
+    if (!m_table || !m_table->Active())
+        return;
+    m_table->SetFiltered(m_table->Filtered()); // filters again with the present conditions
+    SetAllCount(m_table->DataSource()->RecordMap().Count());
 }
 
 QAction* TDbGrWindow::addAction(QMenu* menu, const char* name, const char* text, const char* waitsFor,
@@ -189,6 +223,8 @@ void TDbGrWindow::SetTable(TPVXTable* table)
     m_table = table;
     m_grid->SetTable(table);
     SetSortIndex(m_sortIndex);
+    if (table && table->Active())
+        SetAllCount(table->DataSource()->RecordMap().Count());
 }
 
 void TDbGrWindow::SetSortIndex(int index)
@@ -243,7 +279,7 @@ void TDbGrWindow::FindText()
 void TDbGrWindow::FindTime()
 {
     QTime time = m_findTime;
-    if (AskTime && !AskTime(time))
+    if (!AskTime || !AskTime(time))
         return;
     m_findTime = time;
     const double dayFraction = time.msecsSinceStartOfDay() / 86400000.0;

@@ -43,15 +43,17 @@ public:
     // Gives an action its work and enables it (the hooks of the windows that do it).
     void SetActionHook(const QString& name, std::function<void()> hook);
 
-    // Find time's question (the time dialog); without it Find time searches the last time again.
+    // Find time's question (the time dialog unless replaced).
     std::function<bool(QTime& time)> AskTime;
-    // Delete's question; without it the answer is no.
+    // Delete's question (a Yes/No box unless replaced).
     std::function<bool(const QString& question)> Confirm;
 
     // Captions, menus and hints in the current language.
     void Retranslate();
 
 public Q_SLOTS:
+    // What the core's RefreshView asks for: the list cursor filtered again and the counts brought up to date.
+    void RefreshView();
     void FindText();
     void FindTime();
     void DeleteRecords();
