@@ -139,7 +139,6 @@ void TPVXGridModel::layout()
     m_anchor = -1;
     m_currentRow = -1;
     m_refreshPending = false;
-    m_fields.clear();
     const bool active = m_table && m_link->LinkActive() && m_table->Active();
     if (active) {
         DataLock lock(m_table->DataSource()->Mutex());
@@ -154,14 +153,9 @@ void TPVXGridModel::layout()
                 m_columns.push_back(c);
             }
         }
-        for (TColumn& c : m_columns) {
-            TField* f = rowFields.FieldByName(c.FieldName);
-            if (!f)
+        for (TColumn& c : m_columns)
+            if (!rowFields.FieldByName(c.FieldName))
                 c.ReadOnly = true;
-            else if (!c.DisplayFormat.isEmpty())
-                f->DisplayFormat = c.DisplayFormat;
-            m_fields.push_back(f);
-        }
         fillRows(m_rows);
         if (!m_rows.empty()) {
             m_currentRow = design ? 0 : std::max(0, RowOfRecNo(m_table->Fields().RecNo));
@@ -169,8 +163,6 @@ void TPVXGridModel::layout()
             m_anchor = m_rows[size_t(m_currentRow)];
             m_table->MoveTo(m_currentRow);
         }
-    } else {
-        m_fields.assign(m_columns.size(), nullptr);
     }
     endResetModel();
     Q_EMIT LaidOut();
@@ -585,33 +577,55 @@ bool TPVXGridModel::FindValue(const TVariant& value, const QString& fieldName, c
 
 // ---- editing --------------------------------------------------------------------------------------------
 
+// The cursor's row field a column shows, with the column's display format, or none. Looked up each time under
+// the data source's lock: the cursor makes its fields anew whenever it is activated again, which the packing
+// thread may cause (a new day) before the model hears of it.
+TField* TPVXGridModel::rowField(int column) const
+{
+    if (column < 1 || column > int(m_columns.size()) || !m_table || !m_table->Active())
+        return nullptr;
+    const TColumn& c = m_columns[size_t(column - 1)];
+    TField* f = m_table->RowFields().FieldByName(c.FieldName);
+    if (f && !c.DisplayFormat.isEmpty() && f->DisplayFormat != c.DisplayFormat)
+        f->DisplayFormat = c.DisplayFormat;
+    return f;
+}
+
 bool TPVXGridModel::CanEdit(int column) const
 {
-    if (column < 1 || column > int(m_columns.size()) || !m_fields[size_t(column - 1)])
+    if (!m_table || !m_table->DataSource())
         return false;
-    return !m_columns[size_t(column - 1)].ReadOnly && m_table && m_table->Active()
-        && !m_table->DataSource()->ReadOnly();
+    DataLock lock(m_table->DataSource()->Mutex());
+    return rowField(column) && !m_columns[size_t(column - 1)].ReadOnly && !m_table->DataSource()->ReadOnly();
 }
 
 bool TPVXGridModel::IsValidChar(int column, QChar c) const
 {
-    return CanEdit(column) && m_link->LinkActive() && m_fields[size_t(column - 1)]->IsValidChar(c);
+    if (!CanEdit(column) || !m_link->LinkActive())
+        return false;
+    DataLock lock(m_table->DataSource()->Mutex());
+    const TField* f = rowField(column);
+    return f && f->IsValidChar(c);
 }
 
 bool TPVXGridModel::IsTextColumn(int column) const
 {
-    return column >= 1 && column <= int(m_columns.size()) && m_fields[size_t(column - 1)]
-        && m_fields[size_t(column - 1)]->FieldType() == ftString;
+    if (!m_table || !m_table->DataSource())
+        return false;
+    DataLock lock(m_table->DataSource()->Mutex());
+    const TField* f = rowField(column);
+    return f && f->FieldType() == ftString;
 }
 
 bool TPVXGridModel::Accepts(int column, const QString& text, QString* why) const
 {
     if (!CanEdit(column))
         return false;
-    const TField* field = m_fields[size_t(column - 1)];
+    DataLock lock(m_table->DataSource()->Mutex());
+    const TField* field = rowField(column);
     QString reason;
-    if (field->Converts(TVariant(text), &reason))
-        return true;
+    if (!field || field->Converts(TVariant(text), &reason))
+        return field != nullptr;
     if (why)
         *why = field->FieldName + QLatin1Char(' ') + reason;
     return false;
@@ -624,15 +638,15 @@ bool TPVXGridModel::CommitText(int row, int column, const QString& text, QString
             *why = QStringLiteral("The column cannot be changed.");
         return false;
     }
-    TField* field = m_fields[size_t(column - 1)];
     TPVXDataSource* ds = m_table->DataSource();
     const TVariant value(text);
     {
         DataLock lock(ds->Mutex());
+        TField* field = rowField(column);
         QString reason;
-        if (!field->Converts(value, &reason)) {
+        if (!field || !field->Converts(value, &reason)) {
             if (why)
-                *why = field->FieldName + QLatin1Char(' ') + reason;
+                *why = m_columns[size_t(column - 1)].FieldName + QLatin1Char(' ') + reason;
             return false;
         }
         TTableFields& rowFields = m_table->RowFields();
@@ -695,11 +709,13 @@ QVariant TPVXGridModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole: {
         if (column == 0)
             return {};
-        TField* field = m_fields[size_t(column - 1)];
-        if (!field || !m_table || !m_table->Active())
+        if (!m_table || !m_table->DataSource())
             return QString();
         try {
             DataLock lock(m_table->DataSource()->Mutex());
+            TField* field = rowField(column);
+            if (!field)
+                return QString();
             TTableFields& rowFields = m_table->RowFields();
             m_table->DataSource()->ReadRecord(m_rows[size_t(row)], rowFields.Buffer);
             rowFields.RecNo = m_rows[size_t(row)];

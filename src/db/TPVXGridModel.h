@@ -136,7 +136,6 @@ private:
     TPVXTable* m_table = nullptr;
     std::unique_ptr<Link> m_link;
     std::vector<TColumn> m_columns;
-    std::vector<TField*> m_fields; // the cursor's row field of each column, or none
     std::vector<uint32_t> m_rows;
     std::unordered_set<uint32_t> m_marks;
     int64_t m_anchor = -1;
@@ -149,6 +148,7 @@ private:
     void layout();
     void rebuildRows(bool scroll = false);
     void fillRows(std::vector<uint32_t>& rows) const;
+    TField* rowField(int column) const;
     bool moveOne(const std::vector<uint32_t>& rows);
     void pruneMarks();
     void setCurrent(int row, bool scroll);

@@ -198,3 +198,17 @@ TEST_F(DataGridTest, AutoRefreshKeepsAnOpenEditWhenARowArrivesInTheMiddle)
     settle();
     EXPECT_EQ(cell(*model, 5, 5), QStringLiteral("no answer twice"));
 }
+
+TEST_F(DataGridTest, TableReopenedOnAnotherThreadIsReadSafelyBeforeTheGridHears)
+{
+    // The packing thread opens the new day's table: the cursor's fields are made anew before the grid's
+    // queued layout runs; a paint meanwhile reads through the new fields.
+    std::thread packer([this] {
+        ds->Close();
+        ds->Open();
+    });
+    packer.join();
+    EXPECT_EQ(cell(*model, 0, 5), QStringLiteral("Callback tomorrow"));
+    grid->viewport()->repaint();
+    EXPECT_TRUE(waitFor([&] { return model->RowCount() == 6 && model->CurrentRow() == 0; }));
+}
