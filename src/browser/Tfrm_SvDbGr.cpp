@@ -73,7 +73,22 @@ void Tfrm_SvDbGr::RefreshView(bool onlyIfAuto)
 {
     if (onlyIfAuto && !AutoRefresh)
         return;
+    if (tbl_Gr.Active()) {
+        tbl_Gr.SetFilterText(ViewFilterText());
+        tbl_Gr.SetFiltered(true);
+    }
     Q_EMIT ViewRefreshRequested();
+}
+
+void Tfrm_SvDbGr::SetChannelFilter(int entry)
+{
+    ChannelFilter = entry > 0 ? QStringLiteral("Chanel=%1").arg(entry) : QString();
+    RefreshView(false);
+}
+
+QString Tfrm_SvDbGr::ViewFilterText() const
+{
+    return ChannelFilter + QLatin1Char(';') + TimeFilter + QLatin1Char(';');
 }
 
 void Tfrm_SvDbGr::TableRecovered(int copy, const QString& tableName)

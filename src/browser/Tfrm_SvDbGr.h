@@ -48,8 +48,15 @@ public:
 
     // Opens the day in main mode on ds_Main (created when create is set); false when it does not exist.
     bool OpenDay(const QDate& day, bool create);
-    // A refresh of the view asked by another part; with onlyIfAuto it happens only while AutoRefresh is on.
+    // A refresh of the view asked by another part; with onlyIfAuto it happens only while AutoRefresh is on. The
+    // list cursor is filtered with ViewFilterText, then the widget recounts.
     void RefreshView(bool onlyIfAuto);
+    // The channel box: entry 0 ("All") no channel filter, entry i "Chanel=i"; then the view is refreshed.
+    void SetChannelFilter(int entry);
+    QString ChannelFilter;
+    QString TimeFilter;
+    // The list cursor's filter text: ChannelFilter + ";" + TimeFilter + ";".
+    QString ViewFilterText() const;
     // A day table was restored from copy 0, 1 or 2: journal line, and for copies 1 and 2 the day's pack state
     // becomes the current "Pack.PAR" and the pack pipeline reloads it.
     void TableRecovered(int copy, const QString& tableName);

@@ -3,6 +3,7 @@
 #include "browser/DbGridColumns.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
+#include "config/Cfg.h"
 #include "config/TRegDisp.h"
 #include "controls/ui/TDateTimeDlg.h"
 #include "db/TPVXDataSource.h"
@@ -11,6 +12,7 @@
 #include "i18n/TDict.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -34,6 +36,7 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     , m_all(new QLabel(this))
     , m_shown(new QLabel(this))
     , m_status(new QLabel(this))
+    , m_channels(new QComboBox(this))
 {
     setObjectName(QStringLiteral("frm_SvDbGr"));
     setCentralWidget(m_grid);
@@ -96,6 +99,15 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         bar->addAction(action);
     }
 
+    m_channels->setObjectName(QStringLiteral("cb_Chanel"));
+    bar->addSeparator();
+    bar->addWidget(m_channels);
+    connect(m_channels, &QComboBox::activated, this, [this](int entry) {
+        if (m_core)
+            m_core->SetChannelFilter(entry);
+        if (m_grid->Model()->RowCount() > 0)
+            m_grid->setFocus();
+    });
     m_all->setObjectName(QStringLiteral("pnl_DB_All"));
     m_shown->setObjectName(QStringLiteral("pnl_DB_Shown"));
     m_status->setObjectName(QStringLiteral("pnl_Inf"));
@@ -159,7 +171,8 @@ void TDbGrWindow::RefreshView()
 {
     if (!m_table || !m_table->Active())
         return;
-    m_table->SetFiltered(m_table->Filtered()); // filters again with the present conditions
+    if (!m_core)
+        m_table->SetFiltered(m_table->Filtered()); // filters again with the present conditions (the core does it)
     SetAllCount(m_table->DataSource()->RecordMap().Count());
 }
 
@@ -212,6 +225,15 @@ void TDbGrWindow::Retranslate()
         a.action->setStatusTip(hint);
     }
     m_grid->horizontalHeader()->setToolTip(tr8("Press necessary section for sorting"));
+    // The channel box: "All", then the channels in use, keeping the chosen entry.
+    const int chosen = std::max(0, m_channels->currentIndex());
+    m_channels->clear();
+    m_channels->addItem(tr8("All"));
+    for (int c = 1; c <= std::max(0, int(Cfg.nChnl)); ++c)
+        m_channels->addItem(QString::number(c));
+    m_channels->setCurrentIndex(std::min(chosen, m_channels->count() - 1));
+    m_channels->setMaxVisibleItems(m_channels->count());
+    m_channels->setToolTip(tr8("Channel"));
     const QStringList titles = DbGridColumns::Titles(m_sortIndex);
     for (int i = 0; i < titles.size(); ++i)
         m_grid->Model()->SetColumnTitle(i + 1, titles[i]);

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QAction;
+class QComboBox;
 class QLabel;
 class TPVXDataGrid;
 class TPVXTable;
@@ -37,6 +38,7 @@ public:
     QString AllText() const;
     QString ShownText() const;
     QString StatusText() const;
+    QComboBox* ChannelBox() const { return m_channels; }
 
     // The actions by their object names ("Act_RecPlay", "Act_DB_FindText", ...).
     QAction* Action(const QString& name) const;
@@ -66,6 +68,7 @@ private:
     QLabel* m_all;
     QLabel* m_shown;
     QLabel* m_status;
+    QComboBox* m_channels;
     int m_sortIndex = 0;
     int m_allCount = 0;
     QTime m_findTime = QTime::currentTime();

@@ -5,9 +5,11 @@
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/ui/TDbGrWindow.h"
+#include "config/Cfg.h"
 #include "db/ui/TPVXDataGrid.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QTest>
 
@@ -99,4 +101,30 @@ TEST_F(DbGrWindowTest, ActionsOfOtherWindowsWaitWithAHint)
     EXPECT_EQ(model->RowCount(), 0);
     EXPECT_FALSE(window->Action(QStringLiteral("Act_DB_FindText"))->isEnabled());
     EXPECT_EQ(window->ShownText(), QStringLiteral("Shown: 0"));
+}
+
+TEST_F(DbGrWindowTest, ChannelBoxFiltersTheCoresListAndSortStays)
+{
+    // The window over the core's own list cursor, here on the test's table.
+    core.tbl_Gr.SetDataSource(ds.get());
+    core.tbl_Gr.SetActive(true);
+    window->SetTable(&core.tbl_Gr);
+    Cfg.nChnl = 4;
+    window->Retranslate();
+    ASSERT_EQ(window->ChannelBox()->count(), 5); // "All", 1..4
+    clickHeader(1);
+    Q_EMIT window->ChannelBox()->activated(1);
+    EXPECT_EQ(core.ViewFilterText(), QStringLiteral("Chanel=1;;"));
+    EXPECT_EQ(comments(*model), (QStringList{"order 17", "Call"})); // sorted by start time
+    EXPECT_EQ(window->ShownText(), QStringLiteral("Shown: 2"));
+    EXPECT_EQ(window->AllText(), QStringLiteral("All: 6"));
+    // A call of channel 1 arrives: it appears in its place; one of channel 2 does not.
+    append({1, 37987.6, "later"});
+    append({2, 37987.7, "other"});
+    core.RefreshView(true);
+    EXPECT_EQ(comments(*model), (QStringList{"order 17", "later", "Call"}));
+    Q_EMIT window->ChannelBox()->activated(0);
+    EXPECT_EQ(model->RowCount(), 8);
+    window->SetTable(nullptr);
+    core.tbl_Gr.SetDataSource(nullptr);
 }
