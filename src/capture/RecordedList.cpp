@@ -45,9 +45,9 @@ QString ShortDateFormat()
 // Layout of the [General] section as written here: the digits of both counters sit at fixed offsets.
 constexpr int CounterWidth = 10;
 constexpr qint64 RecordedDigitsAt = 19; // after "[General]\nRecorded="
-constexpr qint64 PackedDigitsAt = 37;   // after "\nPacked="
-constexpr int HeaderFixedBytes = 48;    // up to the line feed after the "Packed" digits
-constexpr int HeaderMaxBytes = 96;      // and the "RingSize" line
+constexpr qint64 PackedDigitsAt = 37; // after "\nPacked="
+constexpr int HeaderFixedBytes = 48; // up to the line feed after the "Packed" digits
+constexpr int HeaderMaxBytes = 96; // and the "RingSize" line
 
 QByteArray CounterDigits(quint32 value)
 {
@@ -60,8 +60,8 @@ bool HasFixedHeader(const QByteArray& head)
     if (head.size() < HeaderFixedBytes)
         return false;
     for (int i = 0; i < HeaderFixedBytes; ++i) {
-        const bool digit = (i >= RecordedDigitsAt && i < RecordedDigitsAt + CounterWidth) ||
-                           (i >= PackedDigitsAt && i < PackedDigitsAt + CounterWidth);
+        const bool digit = (i >= RecordedDigitsAt && i < RecordedDigitsAt + CounterWidth)
+            || (i >= PackedDigitsAt && i < PackedDigitsAt + CounterWidth);
         if (digit ? !std::isdigit(static_cast<unsigned char>(head[i])) : head[i] != pattern[i])
             return false;
     }
@@ -115,13 +115,14 @@ namespace RecordedList {
 QString StartTimeText(const QDateTime& when)
 {
     const QLocale locale;
-    return locale.toString(when.date(), ShortDateFormat()) + QLatin1Char(' ') +
-           locale.toString(when.time(), LongTimeFormat());
+    return locale.toString(when.date(), ShortDateFormat()) + QLatin1Char(' ')
+        + locale.toString(when.time(), LongTimeFormat());
 }
 
 QDateTime ParseStartTime(const QString& text)
 {
-    const QDateTime value = QLocale().toDateTime(text.trimmed(), ShortDateFormat() + QLatin1Char(' ') + LongTimeFormat());
+    const QDateTime value =
+        QLocale().toDateTime(text.trimmed(), ShortDateFormat() + QLatin1Char(' ') + LongTimeFormat());
     return value.isValid() ? value : QDateTime();
 }
 
@@ -139,17 +140,17 @@ qint64 ParseLenTime(const QString& text)
 
 QByteArray HeaderBytes(quint32 recorded, quint32 packed, qint64 ringSize)
 {
-    return QByteArrayLiteral("[General]\nRecorded=") + CounterDigits(recorded) + QByteArrayLiteral("\nPacked=") +
-           CounterDigits(packed) + QByteArrayLiteral("\nRingSize=") + QByteArray::number(std::max<qint64>(0, ringSize)) +
-           '\n';
+    return QByteArrayLiteral("[General]\nRecorded=") + CounterDigits(recorded) + QByteArrayLiteral("\nPacked=")
+        + CounterDigits(packed) + QByteArrayLiteral("\nRingSize=") + QByteArray::number(std::max<qint64>(0, ringSize))
+        + '\n';
 }
 
 QByteArray SectionBytes(quint32 k, const TRecordEntry& entry)
 {
-    return QByteArrayLiteral("\n[") + RecordSection(k).toUtf8() + QByteArrayLiteral("]\nPos=") +
-           QByteArray::number(entry.pos) + QByteArrayLiteral("\nSize=") + QByteArray::number(entry.size) +
-           QByteArrayLiteral("\nStartTime=") + IniDocument::CleanValue(StartTimeText(entry.startTime)).toUtf8() +
-           QByteArrayLiteral("\nLenTime=") + IniDocument::CleanValue(LenTimeText(entry.lenSeconds)).toUtf8() + '\n';
+    return QByteArrayLiteral("\n[") + RecordSection(k).toUtf8() + QByteArrayLiteral("]\nPos=")
+        + QByteArray::number(entry.pos) + QByteArrayLiteral("\nSize=") + QByteArray::number(entry.size)
+        + QByteArrayLiteral("\nStartTime=") + IniDocument::CleanValue(StartTimeText(entry.startTime)).toUtf8()
+        + QByteArrayLiteral("\nLenTime=") + IniDocument::CleanValue(LenTimeText(entry.lenSeconds)).toUtf8() + '\n';
 }
 
 bool Read(const QString& listFile, TListContent& content, QString* error)

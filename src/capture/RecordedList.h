@@ -26,7 +26,7 @@
 struct TRecordEntry {
     qint64 pos = 0;
     qint64 size = 0;
-    QDateTime startTime;   // local time, whole seconds in the file
+    QDateTime startTime; // local time, whole seconds in the file
     qint64 lenSeconds = 0; // whole seconds
 };
 
@@ -72,7 +72,10 @@ bool ReadRecord(const QString& listFile, quint32 k, TRecordEntry& entry);
 // link, never anything but a regular file); false with LastError() set when it failed.
 class TListFile {
 public:
-    explicit TListFile(const QString& fileName) : fileName_(fileName) {}
+    explicit TListFile(const QString& fileName)
+        : fileName_(fileName)
+    {
+    }
 
     // Replaces the file by one with the header and the given waiting records (written under a temporary name
     // and renamed over it).

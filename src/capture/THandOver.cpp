@@ -18,7 +18,8 @@ constexpr qint64 MinTakenBeforeRewrite = 64;
 
 QString ChannelFileName(const QString& folder, int channel, const char* extension)
 {
-    return TCStr::AddBackslashShort(folder) + QStringLiteral("VAS%1").arg(channel, 2, 10, QLatin1Char('0')) + QLatin1String(extension);
+    return TCStr::AddBackslashShort(folder) + QStringLiteral("VAS%1").arg(channel, 2, 10, QLatin1Char('0'))
+        + QLatin1String(extension);
 }
 
 } // namespace

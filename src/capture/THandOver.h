@@ -98,8 +98,8 @@ private:
         quint32 recorded = 0;
         quint32 packed = 0;
         std::deque<RecordedList::TListedRecord> waiting;
-        qint64 takenSinceCut = 0;    // records taken whose sections are still in the file
-        bool fileInStep = true;      // false after a failed write: the next write rewrites the file whole
+        qint64 takenSinceCut = 0; // records taken whose sections are still in the file
+        bool fileInStep = true; // false after a failed write: the next write rewrites the file whole
         quint64 bytesWritten = 0;
     };
     static bool ValidChannel(int ch) { return ch >= 1 && ch <= MaxChannels; }

@@ -12,7 +12,8 @@ bool ValidChannel(int ch)
 } // namespace
 
 TRecordLister::TRecordLister(THandOver* handOver, TClock* clock)
-    : handOver_(handOver), clock_(clock ? clock : &TClock::Instance())
+    : handOver_(handOver)
+    , clock_(clock ? clock : &TClock::Instance())
 {
 }
 

@@ -19,7 +19,8 @@ TEST(RecordedList, TextsReadBackToTheSecond)
 {
     const QDateTime when(QDate(2031, 12, 31), QTime(23, 59, 58, 700));
     const QDateTime read = RecordedList::ParseStartTime(RecordedList::StartTimeText(when));
-    EXPECT_EQ(read, QDateTime(QDate(2031, 12, 31), QTime(23, 59, 58))) << RecordedList::StartTimeText(when).toStdString();
+    EXPECT_EQ(read, QDateTime(QDate(2031, 12, 31), QTime(23, 59, 58)))
+        << RecordedList::StartTimeText(when).toStdString();
     for (qint64 seconds : {0LL, 59LL, 3600LL, 86399LL})
         EXPECT_EQ(RecordedList::ParseLenTime(RecordedList::LenTimeText(seconds)), seconds);
     EXPECT_EQ(RecordedList::ParseLenTime(QStringLiteral("rubbish")), -1);
@@ -41,7 +42,8 @@ protected:
     void TearDown() override { Cfg = TCfg(); }
     static TRecordEntry Entry(quint32 n)
     {
-        return TRecordEntry{qint64(n) * 3000000000LL, 1000 * qint64(n), QDateTime(QDate(2024, 3, 1), QTime(9, 0, 0)).addSecs(n), n};
+        return TRecordEntry{qint64(n) * 3000000000LL, 1000 * qint64(n),
+                            QDateTime(QDate(2024, 3, 1), QTime(9, 0, 0)).addSecs(n), n};
     }
     void Write(const QString& file, const QByteArray& content)
     {
