@@ -4,6 +4,10 @@
 #include "GridTestSupport.h"
 #include "db/DateTimeFormat.h"
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 std::vector<int> marked(const TPVXGridModel& m)
@@ -289,4 +293,37 @@ TEST_F(GridModelTest, MarksStayOnTheirRecordsWhenOthersComeAndGo)
     EXPECT_EQ(after, expected);
     EXPECT_EQ(model.RowCount(), 6);
     EXPECT_EQ(cell(model, model.CurrentRow(), 5), QStringLiteral("no answer"));
+}
+
+TEST_F(GridModelTest, CommittedCommentSurvivesTheProcessBeingKilled)
+{
+    model.SetTable(nullptr);
+    list.SetDataSource(nullptr);
+    writer.SetDataSource(nullptr);
+    ds->Close();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The recorder: edits a comment in the grid and is killed right after.
+        auto table = source();
+        table->Open();
+        TPVXTable cursor;
+        cursor.SetDataSource(table.get());
+        cursor.SetActive(true);
+        TPVXGridModel grid;
+        grid.SetColumns(windowColumns());
+        grid.SetTable(&cursor);
+        if (grid.CommitText(3, 5, QStringLiteral("kept after a kill")))
+            raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ds->Open();
+    list.SetDataSource(ds.get());
+    list.SetActive(true);
+    model.SetTable(&list);
+    ASSERT_EQ(model.RowCount(), 6);
+    EXPECT_EQ(cell(model, 3, 5), QStringLiteral("kept after a kill"));
 }

@@ -7,6 +7,7 @@
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
+#include "config/Cfg.h"
 #include "db/DbHandshake.h"
 #include "db/RecordSchema.h"
 #include "db/TPVXDataSource.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv)
         list.SetFiltered(false);
         Tfrm_SvDbGr dbCore;
         dbCore.SortIndex = 1;
+        Cfg.nChnl = 8;
         TDbGrWindow window(&dbCore, findCore);
         window.SetTable(&list);
         window.SetAllCount(list.RecordCount());
