@@ -10,6 +10,7 @@
 #include "db/TPVXTable.h"
 #include "db/ui/TPVXDataGrid.h"
 #include "i18n/TDict.h"
+#include "shell/ui/HelpWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -73,6 +74,8 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     addAction(service, "Act_SysJrn", "System &journal", "journal window");
     addAction(service, "Act_Opt", "&Settings", "settings dialog");
     QAction* mainMenu = addAction(service, "Act_MainMenu", "&Main Menu", nullptr, QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction* help = addAction(service, "Act_Help", "&Help", nullptr, QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, [] { ShowHelp(QStringLiteral("6_3.htm")); });
     mainMenu->setCheckable(true);
     mainMenu->setChecked(true);
 
