@@ -1,6 +1,7 @@
 #include "app/RecorderRun.h"
 
 #include "app/MaintenanceSwitch.h"
+#include "app/THaltWatchdog.h"
 #include "app/TRecorderCore.h"
 #include "app/TSignalWatcher.h"
 #include "config/ConfigStore.h"
@@ -16,49 +17,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace {
-
-constexpr int HaltSeconds = 20;
-
-// Ends the process when a shutdown hangs: journal line "Halt", then the end. A thread, so a shutdown that
-// blocks without dispatching events is still ended.
-class THaltWatchdog {
-public:
-    void Start()
-    {
-        if (thread_.joinable())
-            return;
-        thread_ = std::thread([this] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (!cv_.wait_for(lock, std::chrono::seconds(HaltSeconds), [this] { return done_; })) {
-                WriteLine(QStringLiteral("Halt"));
-                ::_exit(1);
-            }
-        });
-    }
-    ~THaltWatchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        cv_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-private:
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool done_ = false;
-};
 
 // A start that cannot go on says why: on stderr always, and through the program's own display when it has one.
 int refuseStart(const TRunOptions& options, const QString& reason)

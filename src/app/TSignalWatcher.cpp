@@ -1,5 +1,7 @@
 #include "app/TSignalWatcher.h"
 
+#include "app/THaltWatchdog.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -14,6 +16,8 @@ int pipeFds[2] = {-1, -1};
 extern "C" void onTerminationSignal(int sig)
 {
     const int saved = errno;
+    // The halt countdown starts here, not on the event loop: a main thread that is blocked is ended too.
+    THaltWatchdog::ArmFromSignal();
     const unsigned char b = static_cast<unsigned char>(sig);
     if (pipeFds[1] >= 0) {
         [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &b, 1);
