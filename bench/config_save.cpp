@@ -10,7 +10,7 @@
 
 #include "config/TRegDisp.h"
 #include "config/TRegMaster.h"
-#include "shell/kernel/SafeFile.h"
+#include "platform/files/SafeFile.h"
 #include "shell/kernel/TZnIniFile.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "shell/kernel/FdIo.h"
 #include "shell/kernel/IniDocument.h"
-#include "shell/kernel/SafeFile.h"
+#include "platform/files/SafeFile.h"
 
 #include <QLocale>
 #include <QTime>

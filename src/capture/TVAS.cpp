@@ -4,6 +4,7 @@
 #include "platform/audio/AlsaDevices.h"
 #include "platform/audio/WaveDeviceFactory.h"
 #include "platform/clock/TClock.h"
+#include "platform/files/SafeFile.h"
 #include "shell/journal/Journal.h"
 #include "shell/kernel/FdIo.h"
 #include "shell/notify/ErrorNotifier.h"
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 
 TVAS::TVAS(QObject* parent, TClock* clock, int cardCount)
     : QObject(parent), clock_(clock ? clock : &TClock::Instance())
@@ -169,13 +171,16 @@ void TVAS::OpenBuffer(int ch)
     ComputeSizes(ch);
     if (handOver_)
         c.bufferName = handOver_->BufPath(ch);
-    auto stream = std::make_unique<QFile>(c.bufferName);
+    auto stream = std::make_unique<QFile>();
     // Opened for reading and writing so an existing ring is kept (not truncated); the packer reads it through
-    // handles of its own at the same time.
-    if (c.bufferName.isEmpty() || !stream->open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !stream->seek(0)) {
+    // handles of its own at the same time. Only a regular file, never through a link: the ring is our own.
+    QString why;
+    if (c.bufferName.isEmpty()
+        || !OpenRegularQFile(*stream, c.bufferName, O_RDWR | O_CREAT | O_NOFOLLOW, &why, QIODevice::Unbuffered)
+        || !stream->seek(0)) {
         ShowError(QStringLiteral("OpenBuffer"),
                   QStringLiteral("Cannot allocate buffer for left channel. (%1: %2)")
-                      .arg(c.bufferName, stream->errorString()));
+                      .arg(c.bufferName, why.isEmpty() ? stream->errorString() : why));
         return;
     }
     c.stream = std::move(stream);

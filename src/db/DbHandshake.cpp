@@ -1,6 +1,7 @@
 #include "db/DbHandshake.h"
 
 #include "platform/AppPaths.h"
+#include "platform/files/SafeFile.h"
 
 #include <QFile>
 #include <cerrno>
@@ -50,7 +51,7 @@ void Acquire()
     gate().lock();
     // Opened per hold: the lock belongs to this open file, so a lock file removed meanwhile is recreated.
     const QByteArray path = QFile::encodeName(LockFilePath());
-    g_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    g_fd = OpenRegularFile(QFile::decodeName(path), O_RDWR | O_CREAT | O_NOFOLLOW, nullptr, 0600);
     if (g_fd >= 0) {
         while (::flock(g_fd, LOCK_EX) != 0 && errno == EINTR) {
         }
@@ -67,7 +68,7 @@ bool TryAcquire()
     if (!gate().try_lock())
         return false;
     const QByteArray path = QFile::encodeName(LockFilePath());
-    g_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    g_fd = OpenRegularFile(QFile::decodeName(path), O_RDWR | O_CREAT | O_NOFOLLOW, nullptr, 0600);
     if (g_fd >= 0 && ::flock(g_fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(g_fd);
         g_fd = -1;

@@ -2,7 +2,7 @@
 
 #include "db/TTableFields.h"
 #include "shell/kernel/FdIo.h"
-#include "shell/kernel/SafeFile.h"
+#include "platform/files/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "db/DbErrors.h"
 #include "shell/kernel/FdIo.h"
 #include "shell/kernel/MappedFile.h"
-#include "shell/kernel/SafeFile.h"
+#include "platform/files/SafeFile.h"
 
 #include <QFile>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "db/TPVXTable.h"
 #include "db/TColumnFile.h"
 #include "shell/kernel/FdIo.h"
-#include "shell/kernel/SafeFile.h"
+#include "platform/files/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "db/TableTriple.h"
 
-#include "shell/kernel/SafeFile.h"
+#include "platform/files/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

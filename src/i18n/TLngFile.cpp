@@ -1,5 +1,6 @@
 #include "i18n/TLngFile.h"
 
+#include "platform/files/SafeFile.h"
 #include "shell/kernel/IniDocument.h"
 
 #include <QFile>
@@ -21,12 +22,9 @@ std::shared_ptr<const TLngFile> TLngFile::Load(const QString& fileName)
     const QFileInfo info(fileName);
     if (!info.isFile() || info.size() > kMaxBytes)
         return nullptr;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    // Read no more than the cap even when the file grows after the size check.
-    const QByteArray bytes = file.read(kMaxBytes + 1);
-    if (bytes.size() > kMaxBytes)
+    // Only a regular file, without blocking, and no more than the cap even when it grows after the check.
+    QByteArray bytes;
+    if (!ReadRegularFile(fileName, &bytes, nullptr, kMaxBytes))
         return nullptr;
     return FromBytes(bytes, fileName);
 }

@@ -3,8 +3,11 @@
 #include "pack/AcmCodecs.h"
 #include "pack/RiffFile.h"
 
+#include "platform/files/SafeFile.h"
+
+#include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
+#include <fcntl.h>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -111,8 +114,8 @@ bool TVXAcm::CanConvert(int codeA, int codeB)
 
 int TVXAcm::LoadWav(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularQFile(file, fileName, O_RDONLY))
         return -1;
     RiffReader reader(file);
     const auto riff = reader.FindRiff("WAVE");
@@ -146,9 +149,12 @@ int TVXAcm::LoadWav(const QString& fileName)
 
 int TVXAcm::SaveWav(const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // Built in memory and written under a temporary name: the file appears whole or not at all.
+    TReplaceFile out(fileName);
+    if (!out.Open())
         return -1;
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
     RiffWriter writer(file);
     if (!writer.BeginRiff("WAVE"))
         return -2;
@@ -165,7 +171,7 @@ int TVXAcm::SaveWav(const QString& fileName) const
         return -4;
     if (!writer.WriteChunk("data", Data ? reinterpret_cast<const char*>(Data->Data()) : nullptr, count))
         return -5;
-    if (!writer.Finish() || !file.commit())
+    if (!writer.Finish() || !out.Write(file.data()) || !out.Commit())
         return -5;
     return 0;
 }

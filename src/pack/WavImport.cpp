@@ -1,5 +1,8 @@
 #include "pack/WavImport.h"
 
+#include "platform/audio/TWavFileDevice.h"
+#include "platform/files/SafeFile.h"
+
 #include <QFile>
 #include <cmath>
 #include <samplerate.h>
@@ -35,10 +38,13 @@ bool ReadAs8kMono8(const QString& fileName, QByteArray& samples, QString* error)
     samples.clear();
     if (!QFile::exists(fileName))
         return fail(error, QStringLiteral("\"%1\" does not exist").arg(fileName));
+    if (const QString odd = OddFileText(fileName); !odd.isEmpty())
+        return fail(error, odd);
     SF_INFO info{};
-    SNDFILE* sf = sf_open(QFile::encodeName(fileName).constData(), SFM_READ, &info);
+    QString why;
+    SNDFILE* sf = OpenSoundFile(fileName, &info, &why);
     if (!sf)
-        return fail(error, QStringLiteral("\"%1\" is not a WAV file (%2)").arg(fileName, QString::fromUtf8(sf_strerror(nullptr))));
+        return fail(error, QStringLiteral("\"%1\" is not a WAV file (%2)").arg(fileName, why));
     const int type = info.format & SF_FORMAT_TYPEMASK;
     if ((type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_RF64) || info.channels < 1
         || info.samplerate < 1) {

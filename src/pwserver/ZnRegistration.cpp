@@ -1,10 +1,10 @@
 #include "pwserver/ZnRegistration.h"
 
+#include "platform/files/SafeFile.h"
 #include "pwserver/ZnInterfaceXml.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace ZnRegistration {
 
@@ -36,9 +36,10 @@ bool WriteFile(const QString& path, const QString& text, QString* error)
         *error = QStringLiteral("cannot create the folder of ") + path;
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        *error = QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString();
+    // The activation file is generated whole: a link placed at its name is replaced, its target never touched.
+    QString why;
+    if (!TReplaceFile::WriteWhole(path, text.toUtf8(), TReplaceFile::LinkRule::ReplaceLink, &why)) {
+        *error = QStringLiteral("cannot write ") + path + QStringLiteral(": ") + why;
         return false;
     }
     return true;

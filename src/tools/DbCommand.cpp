@@ -9,7 +9,7 @@
 #include "db/TPVXTable.h"
 #include "db/TableFormat.h"
 #include "db/DateTimeFormat.h"
-#include "shell/kernel/SafeFile.h"
+#include "platform/files/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>

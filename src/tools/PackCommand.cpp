@@ -4,6 +4,7 @@
 #include "pack/RecordExport.h"
 #include "pack/TWavPack.h"
 #include "pack/WavImport.h"
+#include "platform/files/SafeFile.h"
 #include "tools/ToolCommand.h"
 
 #include <QFile>
@@ -129,7 +130,8 @@ int runUnpack(QStringList args)
     const QString out = args[1];
     const QFileInfo info(in);
     if (!info.isFile()) {
-        ToolError(QStringLiteral("\"%1\" does not exist").arg(in));
+        const QString odd = OddFileText(in);
+        ToolError(odd.isEmpty() ? QStringLiteral("\"%1\" does not exist").arg(in) : odd);
         return ToolBadData;
     }
     const QString ext = info.suffix().toLower();

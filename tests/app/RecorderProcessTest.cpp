@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <memory>
 
 namespace {
@@ -444,4 +446,33 @@ TEST_F(DesktopRecorder, WithoutADisplayTheRecorderRunsWithoutWindowsAndSaysSo)
     EXPECT_EQ(terminate(rec), 0);
     EXPECT_TRUE(rec->readAllStandardError().contains("no display")) << "stderr";
     EXPECT_TRUE(journal().contains("================== Exit ==================="));
+}
+
+// A FIFO where the registry or a configuration file should be neither blocks the start nor the shutdown:
+// the file reads as empty, the journal names it, and the FIFO is left as it was.
+TEST_F(Recorder, FifoAtAConfigurationPathIsReportedAndPassedBy)
+{
+    const QString named = home_ + QStringLiteral("task.CFQ");
+    struct Case {
+        const char* name;
+        QString fifo;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"registry", registry(), {}},
+        {"start-up configuration", cfq(), {}},
+        {"configuration on the command line", named, {named}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(QFileInfo(c.fifo).absolutePath());
+        QFile::remove(c.fifo); // saved by the run before
+        ASSERT_EQ(::mkfifo(QFile::encodeName(c.fifo).constData(), 0600), 0);
+        QProcess* p = startHeadless(c.args);
+        ASSERT_EQ(terminate(p), 0);
+        EXPECT_TRUE(journal().contains(QStringLiteral("'%1' is not a regular file (it is a FIFO)").arg(c.fifo).toUtf8()))
+            << journal().constData();
+        EXPECT_TRUE(!QFileInfo(c.fifo).isFile() && QFileInfo(c.fifo).exists());
+        ASSERT_TRUE(QFile::remove(c.fifo));
+    }
 }

@@ -11,8 +11,10 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -266,6 +268,32 @@ TEST_F(ServerObjectsTest, RegisteredTypeInformationDescribesTheLiveObjects)
     for (const QString& path : ZnRegistration::RegisteredFiles())
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
     EXPECT_TRUE(ZnRegistration::Unregister(&error)) << "nothing left to remove is fine";
+}
+
+// "/REGSERVER" replaces a link placed at its activation file instead of writing through it.
+TEST(ZnRegistrationFiles, ActivationFileIsNeverWrittenThroughALink)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    const QString service = ZnRegistration::ServiceDir() + QStringLiteral("zn_o.Main.service");
+    const QString target = data.path() + QStringLiteral("/victim");
+    {
+        QFile victim(target);
+        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+        victim.write("keep me\n");
+    }
+    ASSERT_TRUE(QDir().mkpath(ZnRegistration::ServiceDir()));
+    ASSERT_TRUE(QFile::link(target, service));
+    QString error;
+    EXPECT_TRUE(ZnRegistration::Register(QStringLiteral("/opt/sorva/zn_o"), &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo(service).isSymLink());
+    QFile victim(target);
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), QByteArray("keep me\n"));
+    ZnRegistration::Unregister(&error);
+    qputenv("XDG_DATA_HOME", saved);
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 #include "pack/TWavPack.h"
 #include "SorvactlProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -172,4 +174,27 @@ TEST_F(PackCommand, ClearErrors)
     }
     EXPECT_FALSE(QFile::exists(path("p.wav")));
     EXPECT_FALSE(QFile::exists(path("d.wav"))); // a partly unpacked file is not left behind
+}
+
+// A FIFO, a folder or a device given as the input of pack or unpack is refused at once, named for what it is.
+TEST_F(PackCommand, InputThatIsNoFileIsNamedForWhatItIs)
+{
+    const QString fifo = path("fifo.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(path("folder.wav")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("device.wav")));
+    const std::pair<QString, QString> inputs[] = {
+        {fifo, "a FIFO"}, {path("folder.wav"), "a directory"}, {path("device.wav"), "a device"}};
+    for (const auto& [in, kind] : inputs) {
+        for (const char* command : {"pack", "unpack"}) {
+            SCOPED_TRACE(std::string(command) + " " + in.toStdString());
+            QStringList args{QLatin1String(command), in, path("out.any")};
+            if (QLatin1String(command) == QLatin1String("pack"))
+                args << QStringLiteral("--method") << QStringLiteral("0");
+            const Result r = sorvactl(args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_TRUE(r.err.contains(QStringLiteral("'%1' is not a regular file (it is %2)").arg(in, kind)))
+                << r.err.toStdString();
+        }
+    }
 }

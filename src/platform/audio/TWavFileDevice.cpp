@@ -1,6 +1,7 @@
 #include "platform/audio/TWavFileDevice.h"
 
 #include "platform/clock/TClock.h"
+#include "platform/files/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +34,17 @@ QString SndfileError(SNDFILE* file)
 }
 
 } // namespace
+
+SNDFILE* OpenSoundFile(const QString& file, SF_INFO* info, QString* error)
+{
+    const int fd = OpenRegularFile(file, O_RDONLY, error);
+    if (fd < 0)
+        return nullptr;
+    SNDFILE* sf = sf_open_fd(fd, SFM_READ, info, SF_TRUE); // closes the descriptor with the file
+    if (!sf && error) // the descriptor is closed by the library then too
+        *error = SndfileError(nullptr);
+    return sf;
+}
 
 TWavFileDevice::TWavFileDevice(const TVirtualCard& vcard, int source, TClock* clock, QObject* parent)
     : TWaveDevice(parent), vcard_(vcard), source_(source), clock_(clock ? clock : &TClock::Instance())
@@ -60,12 +74,12 @@ int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
         return WaveErrBadFormat;
     }
     if (vcard_.file.isEmpty() || !QFileInfo(vcard_.file).isFile()) {
-        SetErrorText(QStringLiteral("%1: the file does not exist").arg(Description()));
+        const QString odd = vcard_.file.isEmpty() ? QString() : OddFileText(vcard_.file);
+        SetErrorText(QStringLiteral("%1: %2").arg(Description(), odd.isEmpty() ? QStringLiteral("the file does not exist") : odd));
         return WaveErrBadDevice;
     }
     SF_INFO info{};
-    const QByteArray path = QFile::encodeName(vcard_.file);
-    SNDFILE* file = sf_open(path.constData(), SFM_READ, &info);
+    SNDFILE* file = OpenSoundFile(vcard_.file, &info);
     if (!file) {
         SetErrorText(QStringLiteral("%1: cannot read the file (%2)").arg(Description(), SndfileError(nullptr)));
         return WaveErrBadFormat;
@@ -313,12 +327,12 @@ TSoundFileInfo SoundFileInfo(const QString& file)
 {
     TSoundFileInfo result;
     if (!QFileInfo(file).isFile()) {
-        result.error = QStringLiteral("the file does not exist");
+        const QString odd = OddFileText(file);
+        result.error = odd.isEmpty() ? QStringLiteral("the file does not exist") : odd;
         return result;
     }
     SF_INFO info{};
-    const QByteArray path = QFile::encodeName(file);
-    SNDFILE* f = sf_open(path.constData(), SFM_READ, &info);
+    SNDFILE* f = OpenSoundFile(file, &info);
     if (!f) {
         result.error = QStringLiteral("cannot read the file (%1)").arg(SndfileError(nullptr));
         return result;

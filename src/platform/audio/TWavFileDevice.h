@@ -87,3 +87,9 @@ struct TSoundFileInfo {
     QString error;
 };
 TSoundFileInfo SoundFileInfo(const QString& file);
+
+// Opens a sound file for reading with libsndfile, only when it is a regular file (opened without blocking: a
+// FIFO would hold the caller). Null with *error, when given, saying why.
+struct sf_private_tag;
+struct SF_INFO;
+sf_private_tag* OpenSoundFile(const QString& file, SF_INFO* info, QString* error = nullptr);

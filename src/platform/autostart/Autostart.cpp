@@ -1,10 +1,10 @@
 #include "platform/autostart/Autostart.h"
 
 #include "platform/AppPaths.h"
+#include "platform/files/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -57,11 +57,8 @@ bool AutorunOn(const QString& executable)
 {
     const QString file = EntryFile();
     QDir().mkpath(AppPaths::ConfigHome() + QStringLiteral("autostart"));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(EntryText(executable).toUtf8());
-    return out.commit();
+    // Generated whole: a link at its place is replaced, never written through.
+    return TReplaceFile::WriteWhole(file, EntryText(executable).toUtf8());
 }
 
 bool AutorunOff()

@@ -1,4 +1,4 @@
-#include "shell/kernel/SafeFile.h"
+#include "platform/files/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +76,12 @@ QString NotRegularFileText(const QString& path, const QString& kind)
     return QStringLiteral("'%1' is not a regular file (it is %2)").arg(path, kind);
 }
 
+QString OddFileText(const QString& path)
+{
+    const QString kind = PathKindText(path);
+    return kind.isEmpty() ? QString() : NotRegularFileText(path, kind);
+}
+
 int OpenRegularFile(const QString& path, int flags, QString* error, mode_t mode)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -107,6 +113,27 @@ int OpenRegularFile(const QString& path, int flags, QString* error, mode_t mode)
     return fd;
 }
 
+bool OpenRegularQFile(QFile& file, const QString& path, int flags, QString* error, QIODevice::OpenMode extra)
+{
+    const int fd = OpenRegularFile(path, flags, error);
+    if (fd < 0)
+        return false;
+    const int access = flags & O_ACCMODE;
+    QIODevice::OpenMode mode = access == O_RDONLY ? QIODevice::ReadOnly
+        : access == O_WRONLY                      ? QIODevice::WriteOnly
+                                                  : QIODevice::ReadWrite;
+    if (flags & O_APPEND)
+        mode |= QIODevice::Append;
+    mode |= extra;
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        if (error)
+            *error = QStringLiteral("'%1': %2").arg(path, file.errorString());
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error, qint64 maxBytes)
 {
     bytes->clear();
@@ -121,14 +148,14 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error, qin
         ::close(fd);
         return false;
     }
-    // Read up to what the size said, and a little more for a file that grows meanwhile.
+    // Read up to what the size said, and on for a file that grows meanwhile, but never past the limit.
     QByteArray data(qsizetype(ok ? st.st_size : 0), '\0');
     qsizetype done = 0;
     while (ok) {
         if (done == data.size()) {
-            if (data.size() >= maxBytes)
+            if (done > maxBytes)
                 break;
-            data.resize(std::min<qsizetype>(maxBytes, data.size() + 65536));
+            data.resize(qsizetype(std::min<qint64>(maxBytes + 1, qint64(data.size()) + 65536)));
         }
         const ssize_t n = ::read(fd, data.data() + done, size_t(data.size() - done));
         if (n < 0 && errno == EINTR)
@@ -139,6 +166,12 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error, qin
             break;
         else
             done += n;
+    }
+    if (ok && done > maxBytes) {
+        if (error)
+            *error = QStringLiteral("'%1' is too large (more than %2 bytes)").arg(path).arg(maxBytes);
+        ::close(fd);
+        return false;
     }
     if (!ok && error)
         *error = QStringLiteral("'%1': %2").arg(path, systemText(errno));

@@ -17,6 +17,7 @@
 //     behind the link is an error.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <sys/types.h>
@@ -28,12 +29,22 @@ QString PathKindText(const QString& path, bool followLinks = true);
 // "'PATH' is not a regular file (it is KIND)"; kind as PathKindText gives it.
 QString NotRegularFileText(const QString& path, const QString& kind);
 
+// The message for something other than a regular file at a path (following links): NotRegularFileText for a
+// FIFO, a device, a directory or a socket; empty for a regular file and for nothing at all (callers keep their
+// own "does not exist").
+QString OddFileText(const QString& path);
+
 // open(2) of a regular file without blocking: flags as for open(2) (O_CLOEXEC is added, O_NONBLOCK is used
 // for the open only; O_NOFOLLOW refuses a link at the path). A path that names anything but a regular file is
 // refused before it is opened. Returns the descriptor, or -1 with errno set (EISDIR for a directory, ENXIO
 // for any other kind of file, ELOOP for a refused link) and *error, when given, holding a one-line text that
 // names the path.
 int OpenRegularFile(const QString& path, int flags, QString* error = nullptr, mode_t mode = 0644);
+
+// A QFile on a regular file opened as OpenRegularFile does (flags as for open(2), extra modes such as
+// Unbuffered added); the QFile owns the descriptor. False with *error, when given, naming the path.
+bool OpenRegularQFile(QFile& file, const QString& path, int flags, QString* error = nullptr,
+                      QIODevice::OpenMode extra = {});
 
 // Reads a whole regular file (opened as OpenRegularFile does). A file larger than maxBytes is refused. False
 // with *error, when given, naming the path and the cause.

@@ -1,6 +1,7 @@
 #include "platform/secret/SecretBox.h"
 
 #include "platform/AppPaths.h"
+#include "platform/files/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,8 +33,7 @@ bool sodiumReady()
 // Reads the key; false when the file is missing or not exactly one key long.
 bool readKey(const QString& keyFile, unsigned char* key)
 {
-    const QByteArray path = QFile::encodeName(keyFile);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(keyFile, O_RDONLY);
     if (fd < 0)
         return false;
     unsigned char buf[KeyBytes + 1];
@@ -73,8 +73,8 @@ bool makeKey(const QString& keyFile, unsigned char* key)
             break;
         put += n;
     }
-    const bool written = put == KeyBytes && ::fsync(fd) == 0;
-    ::close(fd);
+    bool written = put == KeyBytes && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
     if (!written || ::rename(tmp.constData(), QFile::encodeName(keyFile).constData()) != 0) {
         ::unlink(tmp.constData());
         sodium_memzero(key, KeyBytes);

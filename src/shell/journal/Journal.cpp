@@ -2,7 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "shell/kernel/Kernel.h"
-#include "shell/kernel/SafeFile.h"
+#include "platform/files/SafeFile.h"
 #include "shell/kernel/TCStr.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "shell/kernel/FdIo.h"
 #include "shell/kernel/Kernel.h"
-#include "shell/kernel/SafeFile.h"
+#include "platform/files/SafeFile.h"
 
 #include <QFile>
 

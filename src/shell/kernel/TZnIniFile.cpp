@@ -2,7 +2,7 @@
 
 #include "shell/kernel/IniDocument.h"
 #include "shell/kernel/OleDate.h"
-#include "shell/kernel/SafeFile.h"
+#include "platform/files/SafeFile.h"
 #include "shell/kernel/TCStr.h"
 #include "shell/notify/ErrorNotifier.h"
 

@@ -9,11 +9,14 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <sndfile.h>
 
 #include <vector>
@@ -144,20 +147,36 @@ TEST_F(WavFileDevice, UnusableFilesFailWithAClearReason)
     f.close();
     const QString empty = tmp_.filePath(QStringLiteral("empty.wav"));
     ASSERT_TRUE(WriteFrames(empty, {}));
+    // Something other than a file is named for what it is (and a FIFO does not hold the opener).
+    const QString fifo = tmp_.filePath(QStringLiteral("fifo.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = tmp_.filePath(QStringLiteral("folder.wav"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString device = tmp_.filePath(QStringLiteral("device.wav"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
     struct Case {
         QString file;
         int result;
+        QString reason;
     } cases[] = {
-        {tmp_.filePath(QStringLiteral("missing.wav")), WaveErrBadDevice},
-        {garbage, WaveErrBadFormat},
-        {empty, WaveErrBadFormat},
+        {tmp_.filePath(QStringLiteral("missing.wav")), WaveErrBadDevice, QStringLiteral("the file does not exist")},
+        {garbage, WaveErrBadFormat, QString()},
+        {empty, WaveErrBadFormat, QString()},
+        {fifo, WaveErrBadDevice, QStringLiteral("is not a regular file (it is a FIFO)")},
+        {folder, WaveErrBadDevice, QStringLiteral("is not a regular file (it is a directory)")},
+        {device, WaveErrBadDevice, QStringLiteral("is not a regular file (it is a device)")},
     };
     for (const Case& c : cases) {
-        TWavFileDevice device(TVirtualCard{c.file, false, true}, 0, &clock_);
+        TWavFileDevice card(TVirtualCard{c.file, false, true}, 0, &clock_);
         TWaveFormat format;
-        EXPECT_EQ(device.Open(format, format.QuarterSecondBytes()), c.result) << c.file.toStdString();
-        EXPECT_TRUE(device.ErrorText().contains(c.file)) << device.ErrorText().toStdString();
-        EXPECT_FALSE(device.IsOpen());
+        EXPECT_EQ(card.Open(format, format.QuarterSecondBytes()), c.result) << c.file.toStdString();
+        EXPECT_TRUE(card.ErrorText().contains(c.file)) << card.ErrorText().toStdString();
+        EXPECT_TRUE(card.ErrorText().contains(c.reason)) << card.ErrorText().toStdString();
+        EXPECT_FALSE(card.IsOpen());
+        // The same reason where a card slot's file is listed.
+        const TSoundFileInfo info = SoundFileInfo(c.file);
+        EXPECT_FALSE(info.ok);
+        EXPECT_TRUE(info.error.contains(c.reason)) << info.error.toStdString();
     }
 }
 

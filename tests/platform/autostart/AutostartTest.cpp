@@ -1,6 +1,7 @@
 #include "platform/autostart/Autostart.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,18 @@ TEST(Autostart, OnWritesTheEntryAndOffRemovesIt)
     EXPECT_TRUE(f.readAll().contains("Exec=\"/opt/sorva/Sorva_VX\"\n"));
     EXPECT_TRUE(Autostart::AutorunOff());
     EXPECT_FALSE(QFile::exists(entry));
+
+    // A link placed at the entry's name is replaced by the entry; what it pointed to stays untouched.
+    const QString target = tmp.path() + QStringLiteral("/victim");
+    QFile victim(target);
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("keep me\n");
+    victim.close();
+    ASSERT_TRUE(QFile::link(target, entry));
+    ASSERT_TRUE(Autostart::AutorunOn(QStringLiteral("/opt/sorva/Sorva_VX")));
+    EXPECT_FALSE(QFileInfo(entry).isSymLink());
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), QByteArray("keep me\n"));
     qunsetenv("XDG_CONFIG_HOME");
 }
 

@@ -3,7 +3,7 @@
 #include "support/FullVolume.h"
 #include "shell/journal/Journal.h"
 #include "shell/kernel/RingFile.h"
-#include "shell/kernel/SafeFile.h"
+#include "platform/files/SafeFile.h"
 #include "shell/kernel/TZnIniFile.h"
 #include "shell/notify/ErrorNotifier.h"
 
