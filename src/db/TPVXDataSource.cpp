@@ -46,19 +46,6 @@ bool lockForWriting(int fd, int waitMs)
     }
 }
 
-TFileStamp stampOf(const QString& path)
-{
-    TFileStamp s;
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return s;
-    s.exists = true;
-    s.size = int64_t(st.st_size);
-    s.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    s.inode = uint64_t(st.st_ino);
-    return s;
-}
-
 // How often a reader opens again while a writer keeps changing the table, and how long it waits in between.
 constexpr int kReaderAttempts = 100;
 constexpr int kReaderPauseMs = 10;
@@ -186,7 +173,7 @@ QString TPVXDataSource::MapPath() const
 bool TPVXDataSource::ChangedSinceOpen() const
 {
     DataLock lock(m_mutex);
-    return m_fd >= 0 && !(m_openStamps == std::make_pair(stampOf(FullPath()), stampOf(MapPath())));
+    return m_fd >= 0 && !(m_openStamps == std::make_pair(FileStampOf(FullPath()), FileStampOf(MapPath())));
 }
 
 bool TPVXDataSource::HeldByWriter() const
@@ -277,14 +264,14 @@ void TPVXDataSource::openTable()
     // A reader opens again while a writer changes the table under it, so that it sees the table of one moment
     // (up to the last complete record), never an error that only the timing caused.
     for (int attempt = 1;; ++attempt) {
-        const TFileStamp table = stampOf(path), map = stampOf(MapPath());
+        const TFileStamp table = FileStampOf(path), map = FileStampOf(MapPath());
         m_openStamps = {table, map};
         bool stable = true;
         try {
             openFile(path);
-            stable = !ReadOnly() || (stampOf(path) == table && stampOf(MapPath()) == map);
+            stable = !ReadOnly() || (FileStampOf(path) == table && FileStampOf(MapPath()) == map);
         } catch (const EDbError&) {
-            if (attempt >= kReaderAttempts || (stampOf(path) == table && stampOf(MapPath()) == map))
+            if (attempt >= kReaderAttempts || (FileStampOf(path) == table && FileStampOf(MapPath()) == map))
                 throw;
             stable = false;
         }

@@ -16,6 +16,7 @@
 #include "shell/kernel/MappedFile.h"
 #include "db/TTableFields.h"
 #include "db/TableFormat.h"
+#include "platform/files/SafeFile.h"
 
 #include <QString>
 #include <functional>
@@ -24,14 +25,6 @@
 #include <vector>
 
 class TPVXTable;
-
-// Size, time and inode of a file, to tell whether someone changed it.
-struct TFileStamp {
-    bool exists = false;
-    int64_t size = 0, mtimeNs = 0;
-    uint64_t inode = 0;
-    bool operator==(const TFileStamp&) const = default;
-};
 
 class TPVXDataSource {
 public:

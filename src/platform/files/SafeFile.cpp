@@ -62,6 +62,19 @@ QString resolveLinks(const QString& path)
 
 } // namespace
 
+TFileStamp FileStampOf(const QString& path)
+{
+    TFileStamp s;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.size = qint64(st.st_size);
+    s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    s.inode = quint64(st.st_ino);
+    return s;
+}
+
 QString PathKindText(const QString& path, bool followLinks)
 {
     struct stat st {};

@@ -22,6 +22,16 @@
 
 #include <sys/types.h>
 
+// Size, modification time and inode of a file (following links), to tell whether someone changed or replaced
+// it; all zero when nothing is there.
+struct TFileStamp {
+    bool exists = false;
+    qint64 size = 0, mtimeNs = 0;
+    quint64 inode = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp FileStampOf(const QString& path);
+
 // What stands at a path when it is not a regular file, for messages: "a directory", "a FIFO", "a device",
 // "a socket", "a symbolic link" (only when links are not followed); empty for a regular file or nothing.
 QString PathKindText(const QString& path, bool followLinks = true);

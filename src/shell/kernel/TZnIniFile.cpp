@@ -33,16 +33,8 @@ namespace {
 constexpr qint64 kMaxIniBytes = 64 * 1024 * 1024;
 constexpr int kMaxCachedFiles = 48;
 
-struct FileStamp {
-    bool exists = false;
-    qint64 size = 0;
-    qint64 mtimeNs = 0;
-    quint64 inode = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
 struct CachedFile {
-    FileStamp stamp;
+    TFileStamp stamp;
     IniDocument doc;
     bool usable = true; // false: unreadable, too large or no regular file, so never overwritten
     QString problem;    // why it is not usable
@@ -76,20 +68,6 @@ QHash<QString, CachedFile>& cache()
 
 quint64 useCounter = 0;
 
-
-FileStamp stampOf(const QString& name)
-{
-    FileStamp s;
-    struct stat st {};
-    if (::stat(QFile::encodeName(name).constData(), &st) != 0)
-        return s;
-    s.exists = true;
-    s.size = qint64(st.st_size);
-    s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    s.inode = quint64(st.st_ino);
-    return s;
-}
-
 void trimCache()
 {
     auto& c = cache();
@@ -103,7 +81,7 @@ void trimCache()
 }
 
 // Reads and parses a file that exists: only a regular file of at most kMaxIniBytes, opened without blocking.
-void readDocument(const QString& name, const FileStamp& st, CachedFile& f)
+void readDocument(const QString& name, const TFileStamp& st, CachedFile& f)
 {
     f.usable = false;
     if (st.size > kMaxIniBytes) {
@@ -120,7 +98,7 @@ void readDocument(const QString& name, const FileStamp& st, CachedFile& f)
 // The current document of a file; the lock is held by the caller.
 CachedFile& load(const QString& name)
 {
-    const FileStamp st = stampOf(name);
+    const TFileStamp st = FileStampOf(name);
     auto& c = cache();
     auto it = c.find(name);
     if (it == c.end() || !(it->stamp == st)) {
@@ -170,7 +148,7 @@ bool modifyLocked(const QString& name, TReplaceFile::LinkRule rule, const std::f
         return false;
     }
     cf.doc = std::move(doc);
-    cf.stamp = stampOf(name);
+    cf.stamp = FileStampOf(name);
     return true;
 }
 
@@ -471,7 +449,7 @@ bool TZnIniFile::CommitBatch(QString* why)
         return false;
     }
     CachedFile f;
-    f.stamp = stampOf(fileName_);
+    f.stamp = FileStampOf(fileName_);
     f.doc = std::move(batch->doc);
     f.lastUse = ++useCounter;
     cache().insert(fileName_, std::move(f));
