@@ -1,10 +1,13 @@
 #include "shell/Tfrm_SysJrn.h"
 
+#include "platform/files/SafeFile.h"
 #include "shell/journal/Journal.h"
 
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
 
 namespace {
 constexpr qint64 MaxShownBytes = 64 * 1024 * 1024; // a day's journal is far smaller; a huge file is cut
@@ -44,8 +47,8 @@ QString Tfrm_SysJrn::PrintTitle() const
 
 QString Tfrm_SysJrn::ReadJournalText(const QString& fileName)
 {
-    QFile f(fileName);
-    if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly))
+    QFile f; // only a regular file, opened without blocking: a FIFO named like a day's journal would hang the window
+    if (!OpenRegularQFile(f, fileName, O_RDONLY))
         return QString();
     QString text = QString::fromUtf8(f.read(MaxShownBytes));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -1,12 +1,35 @@
-// Two tools at once: sorvactl processes appending to one table while others read it.
+// sorvactl db and the files under it: odd files at a table's path, and two tools at once.
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+// info, list, check and a change on a FIFO named as a table: refused at once, with the path and what it is.
+TEST(DbFilesTest, FifoAsATableIsRefusedByEveryCommand)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString fifo = tmp.path() + QStringLiteral("/F.cds");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QStringList& args : {QStringList{QStringLiteral("info"), fifo}, QStringList{QStringLiteral("list"), fifo},
+                                    QStringList{QStringLiteral("check"), fifo},
+                                    QStringList{QStringLiteral("append"), fifo, QStringLiteral("Chanel=1")}}) {
+        SCOPED_TRACE(args.first().toStdString());
+        QProcess p;
+        p.start(QStringLiteral(SORVA_BIN_DIR "/sorvactl"), QStringList{QStringLiteral("db")} + args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("'%1' is not a regular file (it is a FIFO)").arg(fifo))) << err.toStdString();
+    }
+}
+
 // Two loops of 200 appends and a loop of readers, all at once: every append lands (a writer waits for the
 // other's lock), and no reader fails because of the timing.
-TEST(DbConcurrencyTest, TwoWritersAndReadersLoseNothing)
+TEST(DbFilesTest, TwoWritersAndReadersLoseNothing)
 {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
