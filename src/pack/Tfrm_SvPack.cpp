@@ -168,10 +168,6 @@ void Tfrm_SvPack::CompleteLoad()
     tmrCheckFree_.start();
 }
 
-void Tfrm_SvPack::CompleteIni()
-{
-}
-
 // ---- the day table ----------------------------------------------------------------------------------------
 
 bool Tfrm_SvPack::OpenDayTable(const QDate& day)

@@ -127,7 +127,6 @@ Q_SIGNALS:
 
 protected:
     void CompleteLoad() override;
-    void CompleteIni() override;
     void CfgLoad(TRegDisp* sender) override;
     void CfgSave(TRegDisp* sender) override;
 
