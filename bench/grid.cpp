@@ -310,30 +310,20 @@ int main(int argc, char** argv)
     });
     lines.push_back({"open the day, first screen", oursOpen, sqliteOpen});
 
-    // Sort by each column (a header click), first screen.
-    for (const char* column : kColumns) {
-        const double o = millis([&] {
-            list.SetIndexName(QString::fromLatin1(column));
-            oursChars += paint(ours, 0, kScreenRows);
-        });
-        const double s = millis([&] {
-            anchor->Select({}, column);
-            sqliteChars += paint(*anchor, 0, kScreenRows);
-        });
-        lines.push_back({QByteArray("sort by ") + column, o, s});
-    }
-    // The same clicks again: our indexes are built on a column's first sort (SQLite keeps its indexes from the
-    // inserts on), so the second round shows the sort itself.
-    for (const char* column : kColumns) {
-        const double o = millis([&] {
-            list.SetIndexName(QString::fromLatin1(column));
-            oursChars += paint(ours, 0, kScreenRows);
-        });
-        const double s = millis([&] {
-            anchor->Select({}, column);
-            sqliteChars += paint(*anchor, 0, kScreenRows);
-        });
-        lines.push_back({QByteArray("sort by ") + column + " again", o, s});
+    // Sort by each column (a header click), first screen. Then the same clicks again: our indexes are built on a
+    // column's first sort (SQLite keeps its indexes from the inserts on), so the second round shows the sort itself.
+    for (const char* suffix : {"", " again"}) {
+        for (const char* column : kColumns) {
+            const double o = millis([&] {
+                list.SetIndexName(QString::fromLatin1(column));
+                oursChars += paint(ours, 0, kScreenRows);
+            });
+            const double s = millis([&] {
+                anchor->Select({}, column);
+                sqliteChars += paint(*anchor, 0, kScreenRows);
+            });
+            lines.push_back({QByteArray("sort by ") + column + suffix, o, s});
+        }
     }
     // Sorted by start time: filter by a channel, then by a time range, first screen each.
     list.SetIndexName(QStringLiteral("StartTime"));
