@@ -32,21 +32,7 @@ std::vector<int> chanelsInOrder(TPVXTable& t)
 
 } // namespace
 
-class CursorTest : public DbTest {
-protected:
-    std::unique_ptr<TPVXDataSource> ds;
-    TPVXTable writer;
-
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        ds = source();
-        ds->Open();
-        writer.SetDataSource(ds.get());
-        writer.SetActive(true);
-    }
-    void TearDown() override { writer.SetDataSource(nullptr); }
-};
+using CursorTest = OpenTableTest;
 
 TEST_F(CursorTest, NavigationStopsAtTheEnds)
 {

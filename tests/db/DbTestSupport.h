@@ -67,3 +67,20 @@ protected:
         }
     }
 };
+
+// A recordings table opened for writing, with a cursor on it that appends and edits.
+class OpenTableTest : public DbTest {
+protected:
+    std::unique_ptr<TPVXDataSource> ds;
+    TPVXTable writer;
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ds = source();
+        ds->Open();
+        writer.SetDataSource(ds.get());
+        writer.SetActive(true);
+    }
+    void TearDown() override { writer.SetDataSource(nullptr); }
+};

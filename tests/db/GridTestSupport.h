@@ -7,10 +7,9 @@
 
 #include <QStringList>
 
-class GridTest : public DbTest {
+class GridTest : public OpenTableTest {
 protected:
-    std::unique_ptr<TPVXDataSource> ds;
-    TPVXTable writer; // appends, as the packing pipeline does
+    // writer appends, as the packing pipeline does
     TPVXTable list; // the cursor the grid shows
 
     struct Call {
@@ -28,11 +27,7 @@ protected:
 
     void SetUp() override
     {
-        DbTest::SetUp();
-        ds = source();
-        ds->Open();
-        writer.SetDataSource(ds.get());
-        writer.SetActive(true);
+        OpenTableTest::SetUp();
         for (const Call& c : calls())
             append(c);
         list.SetDataSource(ds.get());
@@ -41,7 +36,7 @@ protected:
     void TearDown() override
     {
         list.SetDataSource(nullptr);
-        writer.SetDataSource(nullptr);
+        OpenTableTest::TearDown();
     }
 
     void append(const Call& c)
