@@ -183,7 +183,7 @@ void Tfrm_SvDbGr::CompleteLoad()
 
 void Tfrm_SvDbGr::CompleteIni()
 {
-    ShowStatus(QStringLiteral("Packing is stoped"));
+    ShowStatus(Dict().Translate(QStringLiteral("Packing is stoped")));
     try {
         OpenDay(SelectedDate, true);
     } catch (const std::exception& e) {
