@@ -43,11 +43,13 @@ bool TWavUnPack::StartUnpack(const QString& sourcePath, const QString& targetPat
     LastError.clear();
     if (!ReadHeaderAt(SourcePos, nullptr))
         return false;
-    const QString folder = QFileInfo(targetPath).absolutePath();
-    QDir().mkpath(folder);
     BlockTotal = Header.TotalBytes() / 65536;
     BlocksDone = 0;
     RecordSize = Header.TotalBytes();
+    if (targetPath.isEmpty())
+        return true;
+    const QString folder = QFileInfo(targetPath).absolutePath();
+    QDir().mkpath(folder);
     TWavHeader wav(targetPath);
     wav.InitDefault();
     wav.SetFormat(1, Header.SampleRate(), 8);
@@ -110,6 +112,14 @@ void TWavUnPack::DecodeBlock()
     ++BlocksDone;
 }
 
+void TWavUnPack::RestoreAmplitude(quint8* bytes, qint64 size, quint8 divisor)
+{
+    if (divisor == 1)
+        return;
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = quint8(unsigned(bytes[i]) * divisor);
+}
+
 bool TWavUnPack::WriteBlock()
 {
     if (!BlockOk || !m_codec)
@@ -119,8 +129,7 @@ bool TWavUnPack::WriteBlock()
     std::vector<quint8> scaled;
     if (divisor != 1) {
         scaled.assign(m_out, m_out + m_outSize);
-        for (quint8& b : scaled)
-            b = quint8(unsigned(b) * divisor);
+        RestoreAmplitude(scaled.data(), qint64(scaled.size()), divisor);
         bytes = scaled.data();
     }
     const bool create = TargetPos < 0;

@@ -21,7 +21,8 @@ public:
 
     // Opens the recording whose first header lies at sourcePos (ring of sourceRingSize records of smp_CBRec
     // bytes; 0 or less: a plain file) and writes the 44-byte WAV header of the target. False, and no target file
-    // touched, when no "S7w0" header is there.
+    // touched, when no "S7w0" header is there. An empty target path writes no file: the caller takes the decoded
+    // blocks from OutputData (after RestoreAmplitude) instead of WriteBlock.
     bool StartUnpack(const QString& sourcePath, const QString& targetPath, qint64 sourceRingSize, qint64 sourcePos);
     // Reads the next header and its packed block; false when unreadable, without "S7w0" or implausible.
     bool ReadNextBlock();
@@ -30,6 +31,8 @@ public:
     // Writes the decoded bytes (multiplied back by the amplitude divisor) at the target position.
     bool WriteBlock();
     bool LastBlockRead() const { return Header.LastBlock(); }
+    // Undoes the amplitude divisor the block was packed with (each byte times the divisor, modulo 256).
+    static void RestoreAmplitude(quint8* bytes, qint64 size, quint8 divisor);
 
     // Published settings: record size and capacity of the packed ring.
     qint64 smp_CBRec = 1024;

@@ -5,6 +5,7 @@
 #include "pack/TWavPack.h"
 #include "shell/kernel/RingFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -185,6 +186,18 @@ TEST_F(PackStream, AmplitudeDivisorPacksHalfAndUnpacksDouble)
     TWavUnPack unpack;
     const QByteArray wav = unpackAll(unpack, path("04.pkc"), path("a.wav"), 10, 0);
     EXPECT_EQ(wav.mid(44), QByteArray(100, char(200)));
+
+    // Without a target the blocks are decoded in memory: no file, the same bytes once the amplitude is restored.
+    TWavUnPack inMemory;
+    ASSERT_TRUE(inMemory.StartUnpack(path("04.pkc"), QString(), 10, 0));
+    EXPECT_EQ(inMemory.RecordSize, 100);
+    ASSERT_TRUE(inMemory.ReadNextBlock());
+    inMemory.DecodeBlock();
+    ASSERT_TRUE(inMemory.BlockOk);
+    QByteArray bytes = BytesOf(inMemory.OutputData(), inMemory.OutputSize());
+    TWavUnPack::RestoreAmplitude(reinterpret_cast<quint8*>(bytes.data()), bytes.size(), inMemory.Header.AmpDivisor());
+    EXPECT_EQ(bytes, QByteArray(100, char(200)));
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.wav"}), QStringList{"a.wav"});
 }
 
 TEST_F(PackStream, UnpackedWavDeclaresTheRateOfThePacker)
