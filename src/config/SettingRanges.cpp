@@ -1,6 +1,7 @@
 #include "config/SettingRanges.h"
 
 #include "config/Cfg.h"
+#include "i18n/TDict.h"
 #include "shell/journal/Journal.h"
 #include "shell/kernel/TZnIniFile.h"
 
@@ -133,4 +134,35 @@ QStringList ApplySettingRanges(TZnIniFile& ini)
     for (const QString& line : changes)
         WriteLine(QStringLiteral("Setting out of its range: ") + line);
     return changes;
+}
+
+namespace {
+QString rangeNumber(double v)
+{
+    return v == std::floor(v) ? QString::number(qint64(v)) : QString::number(v, 'f', 1);
+}
+} // namespace
+
+bool CheckTypedValue(const QString& field, double value, double min, double max, QString* problem)
+{
+    if (!std::isnan(value) && value >= min && value <= max)
+        return true;
+    if (problem) {
+        const QString shown = std::isnan(value) ? QStringLiteral("?") : rangeNumber(value);
+        *problem = Dict().Translate(QStringLiteral("%1: the value %2 cannot be used. Allowed: %3 .. %4."))
+                       .arg(field, shown, rangeNumber(min), rangeNumber(max));
+    }
+    return false;
+}
+
+bool CheckTypedSetting(const QString& section, const QString& key, const QString& field, double value,
+                       QString* problem, double perValue)
+{
+    const TSettingRange* r = FindSettingRange(section, key);
+    if (!r)
+        return true;
+    double max = r->max;
+    if (r->per)
+        max = std::max(r->min, std::floor(r->max / std::max(1.0, perValue > 0 ? perValue : r->perDefault)));
+    return CheckTypedValue(field, value, r->min, max, problem);
 }

@@ -35,3 +35,11 @@ const TSettingRange* FindSettingRange(const QString& section, const QString& key
 // change stays in memory until a save writes the windows' values). Returns one line per value changed
 // ("[Cfg.VX.SectCount] 1=2147483647 -> 24"), also written to the journal.
 QStringList ApplySettingRanges(TZnIniFile& ini);
+
+// Where a value is typed: true when `value` lies within [min, max]; otherwise false with the message that names
+// the field and its range ("Channels: the value 17 cannot be used. Allowed: 1 .. 16."), in the current language.
+bool CheckTypedValue(const QString& field, double value, double min, double max, QString* problem);
+// The same check with the bounds of the table (a section/key without a range passes). A "per" range takes the
+// divisor given (the section length for the section count).
+bool CheckTypedSetting(const QString& section, const QString& key, const QString& field, double value,
+                       QString* problem, double perValue = 0);

@@ -2,6 +2,7 @@
 // them into the packed rings and lists them as rows of the day table; and what goes wrong on the way (a damaged
 // state file or list, a record outside its buffer, a ring file of the wrong size, a full disk, midnight).
 
+#include "capture/TChannelEditor.h"
 #include "capture/Tfrm_SvVX.h"
 #include "config/Cfg.h"
 #include "db/RecordSchema.h"
@@ -292,6 +293,31 @@ TEST_F(PackPipeline, EveryCallBecomesOneRowWithItsSound)
             EXPECT_EQ(r.startPos, r.channel == 1 ? 33 : 48) << "channel " << r.channel;
             EXPECT_FALSE(Unpacked(r).isEmpty());
         }
+    }
+}
+
+TEST_F(PackPipeline, EditingAnActivationLevelPacksWhatWasListedBefore)
+{
+    // Packing is off while the calls are recorded: their records wait in the lists.
+    const QString file = root_ + QStringLiteral("calls.wav");
+    ASSERT_TRUE(WriteTestSound(file, Calls));
+    Record(file);
+    ASSERT_EQ(pack_->HandOver().Waiting(1), 2);
+    ASSERT_EQ(pack_->HandOver().Waiting(2), 1);
+    ASSERT_TRUE(Rows(Day()).empty());
+
+    // The settings change channel 2's level: the channels restart and the buffers and lists are reset, after
+    // what was listed has been packed.
+    TChannelEditor editor(*vx_);
+    editor.SetChannel(2);
+    ASSERT_TRUE(editor.SetActivationLevel(-30));
+    EXPECT_EQ(vx_->VAS()->CardOf(2)->GetThreshold(2), -30);
+
+    const std::vector<Row> rows = Rows(Day());
+    ASSERT_EQ(rows.size(), 2u) << "both calls long enough are rows (the short one is dropped as always)";
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.start, Afternoon.addSecs(r.channel == 1 ? 1 : 3)) << "channel " << r.channel;
+        EXPECT_FALSE(Unpacked(r).isEmpty()) << "channel " << r.channel;
     }
 }
 
