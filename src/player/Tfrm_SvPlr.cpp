@@ -1,9 +1,394 @@
 #include "player/Tfrm_SvPlr.h"
 
+#include "config/TRegDisp.h"
+#include "i18n/TDict.h"
+#include "player/Oscillogram.h"
+#include "player/RecordFileName.h"
+#include "player/TSndfileSource.h"
+#include "shell/kernel/Kernel.h"
+#include "shell/kernel/TZnIniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+const QString SettingsSection = QStringLiteral("Cfg.Player");
+
+QString tr8(const char* text)
+{
+    return Dict().Translate(QString::fromUtf8(text));
+}
+
+// "hh:mm:ss" of a span in milliseconds.
+QString SpanText(qint64 ms)
+{
+    const qint64 s = qMax<qint64>(0, ms) / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
 Tfrm_SvPlr::Tfrm_SvPlr(QObject* parent)
     : TWindowCore(
         QStringLiteral("frm_SvPlr"),
-        TWindowBounds{.SavePos = true, .Left = 200, .Top = 200, .Width = 200, .Height = 100, .Visible = false},
+        TWindowBounds{.SavePos = true, .Left = 200, .Top = 200, .Width = 560, .Height = 250, .Visible = false},
         TWindowEvents{.Dflt = true, .Load = true, .Save = true}, parent)
 {
+    m_timer.setInterval(TimerMs);
+    connect(&m_timer, &QTimer::timeout, this, &Tfrm_SvPlr::Tick);
+}
+
+TPlayEngine& Tfrm_SvPlr::Engine()
+{
+    // The output thread starts with the first sound played.
+    if (!m_engine)
+        m_engine = std::make_unique<TPlayEngine>(
+            [this] { return m_deviceFactory ? m_deviceFactory() : MakePlaybackDevice(PlayDevice); });
+    return *m_engine;
+}
+
+Tfrm_SvPlr::~Tfrm_SvPlr()
+{
+    m_engine.reset(); // the output thread ends before the source goes
+}
+
+void Tfrm_SvPlr::CfgLoad(TRegDisp* sender)
+{
+    if (const TZnIniFile* ini = sender->Ini())
+        PlayDevice = ini->ReadString(SettingsSection, QStringLiteral("PlayDevice"), QStringLiteral("default"));
+}
+
+void Tfrm_SvPlr::CfgSave(TRegDisp* sender)
+{
+    if (TZnIniFile* ini = sender->Ini())
+        ini->WriteStrings(SettingsSection, {{QStringLiteral("PlayDevice"), PlayDevice}});
+}
+
+void Tfrm_SvPlr::PlayFolder(const QString& folder)
+{
+    CloseCurrent();
+    m_series.Build(folder);
+    SeriesIndex = 0;
+    SeriesCount = m_series.Count();
+    PlayNext();
+}
+
+void Tfrm_SvPlr::PlayRecords(const QList<TPackedRecord>& records)
+{
+    CloseCurrent();
+    m_series.Build(records);
+    SeriesIndex = 0;
+    SeriesCount = m_series.Count();
+    PlayNext();
+}
+
+void Tfrm_SvPlr::PlayNext()
+{
+    if (SeriesIndex > SeriesCount - 1) {
+        SeriesIndex = 0;
+        if (!LoopMode)
+            return;
+    }
+    if (SeriesCount <= 0)
+        return;
+    if (OpenCurrent(SeriesIndex) != OpenResult::NameUnreadable)
+        ++SeriesIndex;
+}
+
+void Tfrm_SvPlr::PlayPrevious()
+{
+    if (SeriesCount <= 0)
+        return;
+    SeriesIndex = qBound(0, SeriesIndex - 2, SeriesCount - 1);
+    if (OpenCurrent(SeriesIndex) != OpenResult::NameUnreadable)
+        ++SeriesIndex;
+}
+
+Tfrm_SvPlr::OpenResult Tfrm_SvPlr::OpenCurrent(int index)
+{
+    if (FileOpen)
+        CloseCurrent();
+    const TSerItem& item = m_series.Item(index);
+    m_packed = !item.IsFile();
+    m_fileName = item.IsFile() ? item.file : item.record.source;
+
+    // The oscillogram, then the start and channel of the record.
+    TRecordName name;
+    if (item.IsFile()) {
+        const TOscillogramFile osc = LoadOscillogram(item.file);
+        if (!osc.riffWave && QFileInfo::exists(item.file))
+            Q_EMIT ErrorMessage(tr8("\"%s\" - wrong file header").replace(QLatin1String("%s"), item.file));
+        m_osc = osc.samples;
+        Q_EMIT OscillogramChanged();
+        if (!ParseRecordFileName(item.file, &name)) {
+            Q_EMIT ErrorMessage(tr8("\"%s\" is not the name of a record: its start and channel cannot be read")
+                                    .replace(QLatin1String("%s"), QFileInfo(item.file).fileName()));
+            return OpenResult::NameUnreadable;
+        }
+    } else {
+        name = {item.record.start, item.record.channel};
+    }
+    RecordStart = name.start;
+    RecordChannel = name.channel;
+
+    // The sound.
+    std::shared_ptr<TPlaySource> source;
+    QString error;
+    if (item.IsFile()) {
+        auto file = std::make_shared<TSndfileSource>();
+        if (file->Open(item.file))
+            source = file;
+        else
+            error = file->Error();
+    } else {
+        auto record = std::make_shared<TPackedRecordSource>();
+        if (record->Open(item.record))
+            source = record;
+        else
+            error = record->Error();
+    }
+    if (!source) {
+        Engine().SetSource(nullptr);
+        m_source.reset();
+        FileOpen = false;
+        m_fileName.clear();
+        if (item.IsFile())
+            QFile::remove(item.file); // a file that cannot be played is of no use in the play folder
+        Q_EMIT ErrorMessage(tr8("The record cannot be played: ") + error);
+        Q_EMIT Changed();
+        return OpenResult::Failed;
+    }
+    m_source = source;
+    Engine().SetSource(source);
+    if (m_packed) {
+        m_osc = source->Samples8();
+        Q_EMIT OscillogramChanged();
+    }
+    LengthMs = source->LengthMs();
+    StepDays = 1.0 / 86400000.0;
+    StepMs = int(std::lround(double(LengthMs) / 1000.0));
+
+    FileOpen = true;
+    PlayState = StateStopped;
+    Q_EMIT ShowRequested();
+    TrackMin = 0;
+    TrackMax = int(qMax<qint64>(0, LengthMs - 1));
+    TrackPos = 0;
+    TrackFrequency = SeekThreshold = qMax(1, (TrackMax - TrackMin) / 20);
+    UpdateTimes(0);
+
+    m_summary = tr8("Channel: ") + QStringLiteral("%1").arg(RecordChannel, 2, 10, QLatin1Char('0'))
+        + QStringLiteral("       ") + tr8("Begin: ") + DateText(RecordStart.date()) + QLatin1Char(' ')
+        + TimeText(RecordStart.time()) + QStringLiteral("   ") + tr8("Length: ") + SpanText(LengthMs)
+        + QStringLiteral("   ");
+    Buttons = TButtons{
+        .Start = true, .Stop = false, .Pause = false, .Forward = true, .Backward = true, .Prev = true, .Next = true};
+    Play();
+    return OpenResult::Opened;
+}
+
+int Tfrm_SvPlr::TrackValueAt(double fraction) const
+{
+    return TrackMin + int(std::lround(fraction * double(TrackMax - TrackMin)));
+}
+
+void Tfrm_SvPlr::Play()
+{
+    if (!FileOpen)
+        return;
+    PlayState = StatePlaying;
+    m_playing = true;
+    PauseDown = false;
+    Buttons = TButtons{
+        .Start = false, .Stop = true, .Pause = true, .Forward = true, .Backward = true, .Prev = true, .Next = true};
+    m_timer.start();
+    if (FragmentMode)
+        Engine().Play(TrackValueAt(FragBegin), TrackValueAt(FragEnd));
+    else
+        Engine().Play(TrackMin, TrackMax);
+    Q_EMIT Changed();
+}
+
+void Tfrm_SvPlr::Stop()
+{
+    if (!FileOpen)
+        return;
+    PlayState = StateStopped;
+    m_timer.stop();
+    Buttons = TButtons{
+        .Start = true, .Stop = false, .Pause = false, .Forward = false, .Backward = false, .Prev = true, .Next = true};
+    PauseDown = false;
+    Engine().Stop();
+    Engine().Seek(TrackMin);
+    TrackPos = TrackMin;
+    UpdateTimes(TrackMin);
+    m_playing = false;
+    Q_EMIT Changed();
+}
+
+void Tfrm_SvPlr::SetPaused(bool down)
+{
+    PauseDown = down;
+    if (FileOpen && down && PlayState == StatePlaying) {
+        Engine().Pause();
+        PlayState = StatePaused;
+    } else if (FileOpen && !down && PlayState == StatePaused) {
+        Engine().Resume();
+        PlayState = StatePlaying;
+    }
+    Q_EMIT Changed();
+}
+
+void Tfrm_SvPlr::StepForward()
+{
+    if (!FileOpen)
+        return;
+    const int to = int(qBound(qint64(TrackMin), Engine().PositionMs() + StepMs, qint64(TrackMax)));
+    Engine().Seek(to);
+    if (!PauseDown && !Buttons.Start)
+        Engine().Resume(); // after the end of the range, play goes on from the new place
+    TrackPos = to;
+    UpdateTimes(to);
+    Q_EMIT Changed();
+}
+
+void Tfrm_SvPlr::StepBackward()
+{
+    if (!FileOpen)
+        return;
+    const int to = int(qBound(qint64(TrackMin), Engine().PositionMs() - StepMs, qint64(TrackMax)));
+    Engine().Seek(to);
+    if (!PauseDown && !Buttons.Start)
+        Engine().Resume();
+    TrackPos = to;
+    UpdateTimes(to);
+    Q_EMIT Changed();
+}
+
+void Tfrm_SvPlr::SetLoopMode(bool on)
+{
+    LoopMode = on;
+    Q_EMIT Changed();
+}
+
+void Tfrm_SvPlr::SetFragmentMode(bool on)
+{
+    FragmentMode = on;
+    Q_EMIT Changed();
+}
+
+void Tfrm_SvPlr::MarkFragBegin()
+{
+    if (TrackMax > TrackMin)
+        FragBegin = double(TrackPos - TrackMin) / double(TrackMax - TrackMin);
+    Q_EMIT Changed();
+}
+
+void Tfrm_SvPlr::MarkFragEnd()
+{
+    if (TrackMax > TrackMin)
+        FragEnd = double(TrackPos - TrackMin) / double(TrackMax - TrackMin);
+    Q_EMIT Changed();
+}
+
+void Tfrm_SvPlr::UpdateTimes(int position)
+{
+    const qint64 ms = qint64(std::llround(double(position) * StepDays * 86400000.0));
+    m_relTime = SpanText(ms);
+    m_absTime = RecordStart.isValid() ? TimeText(RecordStart.addMSecs(ms).time()) : QString();
+}
+
+void Tfrm_SvPlr::Tick()
+{
+    if (!FileOpen)
+        return;
+    const qsizetype shown = m_osc.size();
+    if (OscillogramData().size() != shown)
+        Q_EMIT OscillogramChanged();
+    const QString failure = Engine().LastError();
+    const int position = int(qBound(qint64(TrackMin), Engine().PositionMs(), qint64(TrackMax)));
+    UpdateTimes(position);
+    if (position != TrackPos) {
+        TrackPos = position;
+        TrackChanged(position, false);
+    }
+    if (!FileOpen)
+        return;
+    const bool atEnd = FragmentMode ? TrackPos == TrackValueAt(FragEnd) : TrackPos == TrackMax;
+    if (atEnd && Engine().GetState() == TPlayEngine::State::Ended) {
+        if (LoopMode)
+            Play();
+        else
+            Stop();
+    } else if (Engine().GetState() == TPlayEngine::State::Stopped && PlayState == StatePlaying) {
+        // The output failed under way.
+        Stop();
+        if (!failure.isEmpty())
+            Q_EMIT ErrorMessage(tr8("The record cannot be played: ") + failure);
+    }
+    Q_EMIT Changed();
+}
+
+void Tfrm_SvPlr::TrackChanged(int value, bool byUser)
+{
+    TrackPos = value;
+    if (byUser && FileOpen && qAbs(qint64(value) - Engine().PositionMs()) > SeekThreshold) {
+        const bool wasPlaying = PlayState == StatePlaying;
+        if (wasPlaying)
+            Engine().Pause();
+        Engine().Seek(value);
+        UpdateTimes(value);
+        if (wasPlaying)
+            Engine().Resume();
+    }
+    if (TrackPos >= TrackMax && FileOpen) {
+        PlayNext();
+        return;
+    }
+    if (PauseDown && PlayState == StatePlaying) {
+        Engine().Pause();
+        PlayState = StatePaused;
+    }
+}
+
+void Tfrm_SvPlr::CloseCurrent()
+{
+    if (!FileOpen)
+        return;
+    Stop();
+    Engine().SetSource(nullptr);
+    m_source.reset();
+    m_fileName.clear();
+    FileOpen = false;
+}
+
+void Tfrm_SvPlr::CloseWindow()
+{
+    FragmentMode = false;
+    LoopMode = false;
+    Stop();
+    CloseCurrent();
+    m_osc.clear();
+    const QString folder = m_series.Folder();
+    m_series.Clear();
+    SeriesCount = 0;
+    SeriesIndex = 0;
+    if (!folder.isEmpty())
+        DeleteTree(folder);
+    Q_EMIT OscillogramChanged();
+    Q_EMIT Changed();
+    Q_EMIT HideRequested();
+}
+
+QByteArray Tfrm_SvPlr::OscillogramData()
+{
+    if (m_packed && m_source && m_osc.size() < m_source->Frames())
+        m_osc = m_source->Samples8();
+    return m_osc;
 }

@@ -1,0 +1,61 @@
+#pragma once
+// A recording straight out of a packed ring (or an archived recording's own file) as a play source: its length
+// and rate come from the first block header at once, and a decoding thread unpacks the blocks one after the
+// other into memory while the output already plays the first ones. A read of frames that are not decoded yet
+// waits for them; decoding runs many times faster than real time, so playback never waits after the first block.
+//
+// A damaged block ends the sound where it is: the frames before it play, Read then returns fewer frames, and
+// Error() tells why.
+
+#include "player/TPlaySource.h"
+
+#include <QDateTime>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Where a recording lies and what the player shows of it.
+struct TPackedRecord {
+    QString source; // the packed ring, or the archived recording's file
+    qint64 ringRecords = 0; // capacity of the ring in 1024-byte records; 0 or less: a plain file
+    qint64 position = 0; // byte position of the first block header (StartPos x 1024)
+    int channel = 0;
+    QDateTime start; // when the recording began
+};
+
+class TPackedRecordSource : public TPlaySource {
+public:
+    TPackedRecordSource() = default;
+    ~TPackedRecordSource() override;
+    TPackedRecordSource(const TPackedRecordSource&) = delete;
+    TPackedRecordSource& operator=(const TPackedRecordSource&) = delete;
+
+    // Reads the first block header and starts decoding; false with Error() when no recording starts there.
+    bool Open(const TPackedRecord& record);
+
+    int Rate() const override { return m_rate; }
+    int Channels() const override { return 1; }
+    qint64 Frames() const override { return m_frames; }
+    qint64 Read(qint64 at, qint16* out, qint64 count) override;
+    QString Error() const override;
+    QByteArray Samples8() const override;
+
+    // Waits until every block is decoded (or decoding failed); true when the whole recording is there.
+    bool WaitDecoded();
+
+private:
+    void Decode(const TPackedRecord& record);
+
+    int m_rate = 0;
+    qint64 m_frames = 0;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_more;
+    std::vector<quint8> m_samples; // decoded 8-bit samples so far
+    bool m_done = false; // decoding has ended (complete or failed)
+    QString m_error;
+    std::atomic<bool> m_quit{false};
+    std::thread m_thread;
+};

@@ -1,0 +1,84 @@
+#pragma once
+// The playback engine: plays a range of a play source on a playback device from a thread of its own, with
+// pause, resume and seek, positions in milliseconds. The player's window core drives it from the main thread
+// and polls the position with its timer; nothing calls back.
+//
+// States: Stopped --Play--> Playing --Pause--> Paused --Resume--> Playing; Playing reaches the end of its range
+// --> Ended (position exactly the end); Stop from any state --> Stopped. Seek moves the position in any state;
+// while playing, the sound goes on from there at once.
+//
+// The output thread reads the source in chunks of 20 ms and writes them to the device, which paces it; it takes
+// the commands between two chunks and publishes the position heard (written minus queued) after each. A device
+// that cannot be opened (no sound card) is replaced by the null output on the wall clock, so playback still runs
+// its course; DeviceNote() says so.
+
+#include "platform/audio/TPlaybackDevice.h"
+#include "player/TPlaySource.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TPlayEngine {
+public:
+    enum class State { Stopped, Playing, Paused, Ended };
+    using DeviceFactory = std::function<std::unique_ptr<TPlaybackDevice>()>;
+
+    // The factory makes the device when the first sound is played (and again after a failure).
+    explicit TPlayEngine(DeviceFactory factory);
+    ~TPlayEngine();
+    TPlayEngine(const TPlayEngine&) = delete;
+    TPlayEngine& operator=(const TPlayEngine&) = delete;
+
+    // The sound to play (nullptr: none); stops what plays, position 0.
+    void SetSource(std::shared_ptr<TPlaySource> source);
+    // Plays from fromMs to toMs (a toMs at or past the last millisecond plays to the end of the sound).
+    void Play(qint64 fromMs, qint64 toMs);
+    void Pause();
+    // Goes on from the position to the end of the range last played.
+    void Resume();
+    void Seek(qint64 ms);
+    void Stop();
+
+    State GetState() const;
+    qint64 PositionMs() const { return m_posMs.load(); }
+    // The frame the output will play next (after the last frame heard).
+    qint64 PositionFrame() const;
+    // Waits until the engine is no longer playing (range ended, stopped, paused) or timeoutMs passed; true when
+    // it is no longer playing.
+    bool WaitWhilePlaying(int timeoutMs);
+    // The last failure of the source or the device, empty when none.
+    QString LastError() const;
+    // Which device plays, and why it is the null output when it replaced the one asked for.
+    QString DeviceNote() const;
+
+private:
+    void Run();
+    // On the output thread with the lock held: the device is open for the source's format.
+    bool EnsureDevice(std::unique_lock<std::mutex>& lock);
+
+    DeviceFactory m_factory;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake; // commands for the output thread
+    std::condition_variable m_changed; // state changes for waiters
+    std::shared_ptr<TPlaySource> m_source;
+    State m_state = State::Stopped;
+    quint64 m_generation = 0; // every command counts up; the thread restarts its run when it changed
+    quint64 m_applied = 0; // the last generation the output thread has taken
+    qint64 m_posFrame = 0; // next frame to play when a run starts
+    qint64 m_seekFrame = -1; // a seek not yet taken by the thread
+    qint64 m_endFrame = 0; // end of the range (exclusive)
+    qint64 m_endMs = 0; // the range's end as asked, the position once it is reached
+    std::atomic<qint64> m_posMs{0};
+    std::atomic<qint64> m_heardFrame{0};
+    QString m_error;
+    QString m_deviceNote;
+    std::unique_ptr<TPlaybackDevice> m_device; // used by the output thread only
+    int m_deviceRate = 0;
+    int m_deviceChannels = 0;
+    bool m_quit = false;
+    std::thread m_thread;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// A sound file as a play source, read through libsndfile (WAV of any coding it knows, MP3, FLAC, ...).
+
+#include "player/TPlaySource.h"
+
+typedef struct sf_private_tag SNDFILE;
+
+class TSndfileSource : public TPlaySource {
+public:
+    TSndfileSource() = default;
+    ~TSndfileSource() override;
+    TSndfileSource(const TSndfileSource&) = delete;
+    TSndfileSource& operator=(const TSndfileSource&) = delete;
+
+    // Opens the file; false with Error() when it is missing, not a regular file or not a sound file.
+    bool Open(const QString& file);
+
+    int Rate() const override { return m_rate; }
+    int Channels() const override { return m_channels; }
+    qint64 Frames() const override { return m_frames; }
+    qint64 Read(qint64 at, qint16* out, qint64 count) override;
+    QString Error() const override { return m_error; }
+
+private:
+    SNDFILE* m_file = nullptr;
+    int m_rate = 0;
+    int m_channels = 0;
+    qint64 m_frames = 0;
+    qint64 m_at = -1; // where the file stands after the last read
+    QString m_error;
+};

@@ -1,0 +1,110 @@
+#include "PlayerFixture.h"
+
+#include <QDateTime>
+#include <sndfile.h>
+
+std::ostream& operator<<(std::ostream& out, const TPlayedRun& run)
+{
+    return out << "{sound " << run.sound << ", frames " << run.first << ".." << run.first + run.frames << "}";
+}
+
+bool WriteRampSound(const QString& file, int sound, qint64 ms, int rate)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* sf = sf_open(file.toLocal8Bit().constData(), SFM_WRITE, &info);
+    if (!sf)
+        return false;
+    const qint64 frames = ms * rate / 1000;
+    std::vector<qint16> buffer;
+    for (qint64 at = 0; at < frames;) {
+        const qint64 n = qMin<qint64>(65536, frames - at);
+        buffer.resize(size_t(n * 2));
+        for (qint64 i = 0; i < n; ++i) {
+            buffer[size_t(2 * i)] = qint16((at + i) & 0x7fff);
+            buffer[size_t(2 * i + 1)] = qint16(sound * 1024 + ((at + i) >> 15));
+        }
+        if (sf_writef_short(sf, buffer.data(), n) != n) {
+            sf_close(sf);
+            return false;
+        }
+        at += n;
+    }
+    return sf_close(sf) == 0;
+}
+
+bool WriteBytesSound(const QString& file, const QByteArray& bytes, int rate)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    SNDFILE* sf = sf_open(file.toLocal8Bit().constData(), SFM_WRITE, &info);
+    if (!sf)
+        return false;
+    const bool ok = sf_write_raw(sf, bytes.constData(), bytes.size()) == bytes.size();
+    return sf_close(sf) == 0 && ok;
+}
+
+QString RecordName(int channel, const QDateTime& start)
+{
+    QString stamp = start.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QLatin1Char('s');
+    stamp[13] = QLatin1Char('h');
+    stamp[16] = QLatin1Char('m');
+    return QStringLiteral("Sorvane - %1 - Ch=%2.WAV").arg(stamp).arg(channel, 2, 10, QLatin1Char('0'));
+}
+
+PlayerFixture::PlayerFixture()
+    : player(std::make_unique<Tfrm_SvPlr>())
+{
+    player->SetDeviceFactory([this] {
+        auto device = std::make_unique<TNullPlaybackDevice>(&clock);
+        device->Tap = [this](const qint16* frames, qint64 count, int channels) { Tap(frames, count, channels); };
+        return device;
+    });
+    QObject::connect(player.get(), &Tfrm_SvPlr::ErrorMessage,
+                     [this](const QString& text) { messages.push_back(text); });
+}
+
+PlayerFixture::~PlayerFixture()
+{
+    player.reset();
+}
+
+void PlayerFixture::Tap(const qint16* frames, qint64 count, int channels)
+{
+    std::lock_guard lock(m_mutex);
+    if (channels == 1) {
+        m_mono.insert(m_mono.end(), frames, frames + count);
+        return;
+    }
+    for (qint64 i = 0; i < count; ++i) {
+        const int sound = frames[2 * i + 1] / 1024;
+        const qint64 frame = (qint64(frames[2 * i + 1] % 1024) << 15) | frames[2 * i];
+        if (!m_runs.empty() && m_runs.back().sound == sound && m_runs.back().first + m_runs.back().frames == frame)
+            ++m_runs.back().frames;
+        else
+            m_runs.push_back({sound, frame, 1});
+    }
+}
+
+void PlayerFixture::PlayOutAndTick()
+{
+    ASSERT_TRUE(player->Engine().WaitWhilePlaying(60000)) << "the engine still plays";
+    player->Tick();
+}
+
+std::vector<TPlayedRun> PlayerFixture::TakeRuns()
+{
+    EXPECT_TRUE(player->Engine().WaitWhilePlaying(60000)) << "the engine still plays";
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_runs, {});
+}
+
+std::vector<qint16> PlayerFixture::TakeMono()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_mono, {});
+}

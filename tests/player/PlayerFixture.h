@@ -1,0 +1,56 @@
+#pragma once
+// The player on a null output with a virtual clock: whatever plays runs as fast as it decodes, and every frame
+// handed to the output is recorded as runs of consecutive frames of one sound. The sounds of the tests are
+// 16-bit stereo ramps that carry their own identity and frame number (left: frame & 0x7fff, right: the sound's
+// number x 1024 + frame >> 15), so a run says exactly which frames of which file were played.
+
+#include "platform/audio/TNullPlaybackDevice.h"
+#include "player/Tfrm_SvPlr.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct TPlayedRun {
+    int sound;
+    qint64 first;
+    qint64 frames;
+    bool operator==(const TPlayedRun&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const TPlayedRun& run);
+
+// Writes a ramp sound of `ms` milliseconds at the rate; false when it could not be written.
+bool WriteRampSound(const QString& file, int sound, qint64 ms, int rate = 8000);
+// Writes an 8-bit mono WAV file of the bytes at the rate.
+bool WriteBytesSound(const QString& file, const QByteArray& bytes, int rate = 8000);
+// The name an export gives a record of the channel started at the moment.
+QString RecordName(int channel, const QDateTime& start);
+
+class PlayerFixture : public ::testing::Test {
+protected:
+    PlayerFixture();
+    ~PlayerFixture() override;
+
+    QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+    // Waits until the engine has played its range (or stopped) and runs one timer tick.
+    void PlayOutAndTick();
+    // The runs of stereo ramps played so far (after the engine has played its range), then forgotten.
+    std::vector<TPlayedRun> TakeRuns();
+    // The mono frames played so far, then forgotten.
+    std::vector<qint16> TakeMono();
+
+    QTemporaryDir dir;
+    TVirtualPlaybackClock clock;
+    std::unique_ptr<Tfrm_SvPlr> player;
+    std::vector<QString> messages;
+
+private:
+    std::mutex m_mutex;
+    std::vector<TPlayedRun> m_runs;
+    std::vector<qint16> m_mono;
+    void Tap(const qint16* frames, qint64 count, int channels);
+};

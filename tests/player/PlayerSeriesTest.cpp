@@ -1,0 +1,220 @@
+// The player's series, loop, fragment, seek and one-second steps, played on the null output as fast as it
+// decodes: what each action hands to the output, frame by frame, and what the window shows.
+
+#include "PlayerFixture.h"
+
+#include "shell/kernel/Kernel.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QDateTime Start(QDate(2026, 12, 14), QTime(9, 5, 7));
+
+class PlayerSeries : public PlayerFixture {
+protected:
+    // Three records of channel 3, 1, 2 and 3 seconds long, started a minute apart, in the play folder.
+    QString makeThreeRecords()
+    {
+        const QString folder = path("Play");
+        QDir().mkpath(folder);
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_TRUE(WriteRampSound(folder + "/" + RecordName(3, Start.addSecs(60 * k)), k, 1000 * k));
+        return folder;
+    }
+};
+
+} // namespace
+
+// Three records play one after the other: each opens at track position 0 with the track bar up to its length
+// in milliseconds minus one, plays whole, and the next starts when the track bar reaches its maximum. After the
+// third the series stops (loop off).
+TEST_F(PlayerSeries, ThreeRecordsPlayInSeries)
+{
+    const QString folder = makeThreeRecords();
+    player->SetLoopMode(false);
+    player->PlayFolder(folder);
+    ASSERT_EQ(player->SeriesCount, 3);
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(player->SeriesIndex, k);
+        EXPECT_EQ(player->TrackMin, 0);
+        EXPECT_EQ(player->TrackMax, 1000 * k - 1);
+        EXPECT_EQ(player->StepMs, k); // a thousandth of the length
+        EXPECT_EQ(player->RecordStart, Start.addSecs(60 * k));
+        EXPECT_EQ(player->RecordChannel, 3);
+        EXPECT_EQ(player->PlayState, int(Tfrm_SvPlr::StatePlaying));
+        EXPECT_TRUE(player->Playing());
+        EXPECT_FALSE(player->Buttons.Start);
+        EXPECT_EQ(player->SummaryText(),
+                  QStringLiteral("Channel: 03       Begin: %1 %2   Length: 00:00:0%3   ")
+                      .arg(DateText(Start.date()), TimeText(Start.addSecs(60 * k).time()))
+                      .arg(k));
+        EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{k, 0, 8000 * k}}));
+        PlayOutAndTick();
+    }
+    EXPECT_EQ(player->SeriesIndex, 0);
+    EXPECT_EQ(player->PlayState, int(Tfrm_SvPlr::StateStopped));
+    EXPECT_FALSE(player->Playing());
+    EXPECT_TRUE(player->Buttons.Start);
+    EXPECT_FALSE(player->Buttons.Stop);
+    EXPECT_EQ(player->TrackPos, 0);
+    EXPECT_TRUE(TakeRuns().empty());
+    EXPECT_TRUE(messages.empty());
+}
+
+// Loop mode is on when the player is made: after the third record the first plays again.
+TEST_F(PlayerSeries, LoopModeStartsTheSeriesAgain)
+{
+    EXPECT_TRUE(player->LoopMode);
+    player->PlayFolder(makeThreeRecords());
+    for (int k = 0; k < 3; ++k)
+        PlayOutAndTick();
+    EXPECT_EQ(player->SeriesIndex, 1);
+    EXPECT_EQ(player->PlayState, int(Tfrm_SvPlr::StatePlaying));
+    EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{1, 0, 8000}, {2, 0, 16000}, {3, 0, 24000}, {1, 0, 8000}}));
+}
+
+// "Previous record" after the second opens the first and leaves "Next record" at the second; on the first it
+// replays the first.
+TEST_F(PlayerSeries, PreviousRecord)
+{
+    player->SetLoopMode(false);
+    player->PlayFolder(makeThreeRecords());
+    PlayOutAndTick(); // the second plays
+    ASSERT_EQ(player->SeriesIndex, 2);
+    EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{1, 0, 8000}, {2, 0, 16000}}));
+    player->PlayPrevious();
+    EXPECT_EQ(player->SeriesIndex, 1);
+    EXPECT_EQ(player->RecordStart, Start.addSecs(60));
+    EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{1, 0, 8000}}));
+    player->PlayPrevious();
+    EXPECT_EQ(player->SeriesIndex, 1);
+    EXPECT_EQ(player->RecordStart, Start.addSecs(60));
+    EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{1, 0, 8000}}));
+    player->PlayNext();
+    EXPECT_EQ(player->SeriesIndex, 2);
+    EXPECT_EQ(player->RecordStart, Start.addSecs(120));
+    EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{2, 0, 16000}}));
+}
+
+// Fragment marks at 25 % and 50 % of a 4-second record: play covers exactly frames 8000..16000 and stops (loop
+// off) or plays them again (loop on).
+TEST_F(PlayerSeries, FragmentPlaysExactlyTheMarkedPart)
+{
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop);
+        const QString folder = path(loop ? "Loop" : "Once");
+        QDir().mkpath(folder);
+        ASSERT_TRUE(WriteRampSound(folder + "/" + RecordName(5, Start), 7, 4000));
+        player->SetLoopMode(loop);
+        player->PlayFolder(folder);
+        TakeRuns();
+        player->SetFragmentMode(true);
+        player->TrackChanged(player->TrackValueAt(0.25), true);
+        player->MarkFragBegin();
+        player->TrackChanged(player->TrackValueAt(0.5), true);
+        player->MarkFragEnd();
+        EXPECT_DOUBLE_EQ(player->FragBegin, 1000.0 / 3999.0);
+        EXPECT_EQ(player->TrackValueAt(player->FragBegin), 1000);
+        EXPECT_EQ(player->TrackValueAt(player->FragEnd), 2000);
+        player->Stop();
+        TakeRuns();
+        player->Play();
+        EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{7, 8000, 8000}}));
+        PlayOutAndTick();
+        if (loop) {
+            EXPECT_EQ(player->TrackPos, 2000);
+            EXPECT_EQ(player->PlayState, int(Tfrm_SvPlr::StatePlaying));
+            EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{7, 8000, 8000}}));
+        } else {
+            EXPECT_EQ(player->PlayState, int(Tfrm_SvPlr::StateStopped));
+            EXPECT_TRUE(TakeRuns().empty());
+        }
+        player->CloseWindow();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+}
+
+// A 10-minute record: the one-second buttons move by 600 ms; a step, and a drag of the track bar, go on playing
+// from exactly the frame of the new position.
+TEST_F(PlayerSeries, SeekAndOneSecondStepsLandOnTheRightFrame)
+{
+    ASSERT_TRUE(WriteRampSound(path(RecordName(1, Start)), 9, 600000));
+    player->SetLoopMode(false);
+    player->PlayFolder(dir.path());
+    ASSERT_EQ(player->StepMs, 600);
+    EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{9, 0, 4800000}}));
+    ASSERT_EQ(player->Engine().PositionMs(), 599999);
+
+    player->StepBackward();
+    EXPECT_EQ(player->TrackPos, 599399);
+    EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{9, 599399 * 8, 4800000 - 599399 * 8}}));
+
+    player->TrackChanged(300000, true);
+    EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{9, 2400000, 2400000}}));
+    EXPECT_EQ(player->RelTimeText(), "00:05:00");
+    EXPECT_EQ(player->AbsTimeText(), TimeText(Start.addSecs(300).time()));
+
+    // Stopped, a step only moves the position: nothing plays.
+    player->Stop();
+    EXPECT_EQ(player->Engine().PositionMs(), 0);
+    player->StepForward();
+    player->StepForward();
+    EXPECT_EQ(player->Engine().PositionMs(), 1200);
+    EXPECT_EQ(player->Engine().PositionFrame(), 9600);
+    EXPECT_TRUE(TakeRuns().empty());
+    // Paused, the same.
+    player->Play();
+    TakeRuns();
+    player->SetPaused(true);
+    EXPECT_EQ(player->PlayState, int(Tfrm_SvPlr::StatePaused));
+    player->StepBackward();
+    EXPECT_EQ(player->Engine().PositionMs(), 599399);
+    EXPECT_TRUE(TakeRuns().empty());
+}
+
+// A name without the record form gives a message and no sound, and the series stays at that file; a file that
+// cannot be played gives a message and is deleted, and the next start plays the next file.
+TEST_F(PlayerSeries, FilesThatCannotPlay)
+{
+    player->SetLoopMode(false);
+    const QString folder = path("Bad");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(WriteRampSound(folder + "/a.WAV", 1, 1000));
+    player->PlayFolder(folder);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(player->SeriesIndex, 0);
+    EXPECT_FALSE(player->FileOpen);
+
+    const QString broken = folder + "/" + RecordName(2, Start);
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a sound");
+    f.close();
+    QFile::remove(folder + "/a.WAV");
+    ASSERT_TRUE(WriteRampSound(folder + "/" + RecordName(2, Start.addSecs(1)), 2, 500));
+    messages.clear();
+    player->PlayFolder(folder);
+    EXPECT_EQ(messages.size(), 2u); // the header, then the sound
+    EXPECT_FALSE(QFileInfo::exists(broken));
+    EXPECT_FALSE(player->FileOpen);
+    EXPECT_EQ(player->SeriesIndex, 1);
+    player->PlayNext();
+    EXPECT_TRUE(player->FileOpen);
+    EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{2, 0, 4000}}));
+}
+
+// Closing the player removes the play folder and everything in it.
+TEST_F(PlayerSeries, ClosingRemovesThePlayFolder)
+{
+    const QString folder = makeThreeRecords();
+    player->PlayFolder(folder);
+    player->CloseWindow();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(player->FileOpen);
+    EXPECT_FALSE(player->LoopMode);
+    EXPECT_FALSE(player->FragmentMode);
+    EXPECT_FALSE(player->Playing());
+}

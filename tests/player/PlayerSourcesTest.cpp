@@ -1,0 +1,206 @@
+// What the player reads: names of exported records, the oscillogram of a file, recordings straight from a packed
+// ring, and the output it falls back to without a sound card.
+
+#include "PlayerFixture.h"
+
+#include "pack/TWavPack.h"
+#include "platform/audio/TPlaybackDevice.h"
+#include "player/Oscillogram.h"
+#include "player/RecordFileName.h"
+#include "player/TPackedRecordSource.h"
+#include "player/TSndfileSource.h"
+#include "signal/SyntheticSpeech.h"
+
+#include <QFile>
+
+namespace {
+
+// Packs the samples as one recording into the ring at the byte position; the position after it.
+qint64 PackInto(const QString& ring, qint64 ringRecords, qint64 position, const QByteArray& samples, int method,
+                const QString& scratch)
+{
+    QFile f(scratch);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(samples) != samples.size())
+        return -1;
+    f.close();
+    TWavPack pack;
+    pack.src_CBRec = 1;
+    pack.src_Freq = 8000;
+    pack.smp_Freq = 0;
+    pack.smp_CBRec = 1024;
+    if (!pack.Start(scratch, 0, 0, samples.size(), 0, ring, position, 90, 32, 1, ringRecords, method))
+        return -1;
+    do {
+        if (!pack.LoadNextBlock())
+            return -1;
+        pack.PackBlock();
+        if (!pack.Append())
+            return -1;
+    } while (!pack.IsLastBlock());
+    return pack.TargetPos;
+}
+
+std::vector<qint16> Sixteen(const QByteArray& bytes)
+{
+    std::vector<qint16> out;
+    for (char b : bytes)
+        out.push_back(qint16((int(quint8(b)) - 128) << 8));
+    return out;
+}
+
+using PlayerSources = PlayerFixture;
+
+} // namespace
+
+TEST(RecordFileName, ReadsStartAndChannel)
+{
+    struct Case {
+        const char* name;
+        bool ok;
+        QDateTime start;
+        int channel;
+    } cases[] = {
+        {"Sorvane - 31.12.2003 23h59m59s - Ch=07.WAV", true, QDateTime(QDate(2003, 12, 31), QTime(23, 59, 59)), 7},
+        {"/tmp/Play/Sorvane - 14.12.2026 09h05m07s - Ch=03.mp3.WAV", true,
+         QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)), 3},
+        {"Sorvane - 01.02.2026 00h00m00s - Ch=16.WAV", true, QDateTime(QDate(2026, 2, 1), QTime(0, 0, 0)), 16},
+        {"call.wav", false, {}, 0},
+        {"Sorvane - 32.12.2003 23h59m59s - Ch=07.WAV", false, {}, 0},
+        {"Sorvane - 31.12.2003 23h59m59s - Ch=x7.WAV", false, {}, 0},
+        {"Sorvane - 31.12.2003 23h59m59s - Ch=7.WAV", false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        TRecordName name;
+        EXPECT_EQ(ParseRecordFileName(QString::fromUtf8(c.name), &name), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(name.start, c.start) << c.name;
+            EXPECT_EQ(name.channel, c.channel) << c.name;
+        }
+    }
+}
+
+// Only an 8-bit mono file of at most 8192 samples per second has an oscillogram; other chunks before "data" are
+// skipped; a file that is not RIFF/WAVE is told apart.
+TEST_F(PlayerSources, Oscillogram)
+{
+    const QByteArray bytes = SyntheticSpeech::Make(4000, 5);
+    struct Case {
+        const char* name;
+        int rate;
+        bool has;
+    } cases[] = {{"a.wav", 8000, true}, {"b.wav", 8192, true}, {"c.wav", 11025, false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteBytesSound(path(c.name), bytes, c.rate));
+        const TOscillogramFile osc = LoadOscillogram(path(c.name));
+        EXPECT_TRUE(osc.riffWave) << c.name;
+        EXPECT_EQ(osc.samples, c.has ? bytes : QByteArray()) << c.name;
+    }
+    ASSERT_TRUE(WriteRampSound(path("stereo.wav"), 1, 100));
+    EXPECT_TRUE(LoadOscillogram(path("stereo.wav")).samples.isEmpty());
+    QFile odd(path("odd.wav"));
+    ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
+    odd.write(QByteArray(100, 'x'));
+    odd.close();
+    EXPECT_FALSE(LoadOscillogram(path("odd.wav")).riffWave);
+    // A "LIST" chunk between "fmt " and "data".
+    QFile a(path("a.wav"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    QByteArray wav = a.readAll();
+    const qsizetype data = wav.indexOf("data");
+    wav.insert(data, QByteArray("LIST\x06\x00\x00\x00INFOab", 14));
+    QFile listed(path("listed.wav"));
+    ASSERT_TRUE(listed.open(QIODevice::WriteOnly));
+    listed.write(wav);
+    listed.close();
+    EXPECT_EQ(LoadOscillogram(path("listed.wav")).samples, bytes);
+
+    // Columns: the sample at x * n, |s - 128| div 8.
+    const QByteArray samples("\x80\x00\xff\x90\x70\x80", 6);
+    EXPECT_EQ(OscillogramColumns(samples, 3), (QVector<int>{0, 15, 2}));
+    EXPECT_EQ(OscillogramColumns(samples, 8), (QVector<int>{0, 16, 15, 2, 2, 0, 0, 0}));
+}
+
+// Three recordings straight from a packed ring play one after the other; each hands the output exactly its
+// samples, and the oscillogram shows them.
+TEST_F(PlayerSources, RecordingsFromAPackedRingPlayInSeries)
+{
+    const QString ring = path("03.pkc");
+    const qint64 ringRecords = 4000;
+    QList<TPackedRecord> records;
+    std::vector<QByteArray> sounds;
+    qint64 at = 5 * 1024;
+    for (int k = 0; k < 3; ++k) {
+        sounds.push_back(SyntheticSpeech::Make(70000 + 10000 * k, quint32(k + 1)));
+        const qint64 next = PackInto(ring, ringRecords, at, sounds.back(), k == 1 ? 1 : 0, path("src.raw"));
+        ASSERT_GT(next, at);
+        records.append(TPackedRecord{ring, ringRecords, at, 3, QDateTime(QDate(2026, 12, 14), QTime(10, 0, k))});
+        at = next;
+    }
+    player->SetLoopMode(false);
+    player->PlayRecords(records);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(player->SeriesIndex, k + 1);
+        EXPECT_EQ(player->RecordChannel, 3);
+        EXPECT_EQ(player->LengthMs, sounds[size_t(k)].size() / 8);
+        ASSERT_TRUE(player->Engine().WaitWhilePlaying(60000));
+        const std::vector<qint16> played = TakeMono();
+        ASSERT_EQ(played.size(), size_t(sounds[size_t(k)].size()));
+        if (k != 1) // the picture method is not exact
+            EXPECT_EQ(played, Sixteen(sounds[size_t(k)]));
+        EXPECT_EQ(player->OscillogramData().size(), sounds[size_t(k)].size());
+        if (k != 1)
+            EXPECT_EQ(player->OscillogramData(), sounds[size_t(k)]);
+        player->Tick();
+    }
+    EXPECT_EQ(player->PlayState, int(Tfrm_SvPlr::StateStopped));
+    EXPECT_TRUE(messages.empty());
+}
+
+// A position without a recording, and a recording with a damaged block: the first cannot open, the second plays
+// what comes before the damage.
+TEST_F(PlayerSources, DamagedRecordings)
+{
+    const QString ring = path("04.pkc");
+    const QByteArray sound = SyntheticSpeech::Make(200000, 9);
+    ASSERT_GT(PackInto(ring, 1000, 0, sound, 0, path("src.raw")), 0);
+    TPackedRecordSource none;
+    EXPECT_FALSE(none.Open({ring, 1000, 7 * 1024, 1, {}}));
+    EXPECT_FALSE(none.Error().isEmpty());
+
+    // The second block's header loses its magic.
+    QFile f(ring);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray all = f.readAll();
+    const qsizetype second = all.indexOf("S7w0", 1024);
+    ASSERT_GT(second, 0);
+    f.seek(second);
+    f.write("XXXX");
+    f.close();
+    TPackedRecordSource damaged;
+    ASSERT_TRUE(damaged.Open({ring, 1000, 0, 1, {}}));
+    EXPECT_EQ(damaged.Frames(), sound.size());
+    EXPECT_FALSE(damaged.WaitDecoded());
+    EXPECT_EQ(damaged.Samples8(), sound.left(65536));
+    EXPECT_FALSE(damaged.Error().isEmpty());
+    std::vector<qint16> out(100000);
+    EXPECT_EQ(damaged.Read(60000, out.data(), 10000), 5536);
+    EXPECT_EQ(damaged.Read(70000, out.data(), 10000), 0);
+}
+
+// Without a sound card the output asked for cannot open: the sound goes to the null output and plays its course.
+TEST(PlayEngine, FallsBackToTheNullOutputWithoutACard)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/short.wav";
+    ASSERT_TRUE(WriteRampSound(file, 1, 30));
+    auto source = std::make_shared<TSndfileSource>();
+    ASSERT_TRUE(source->Open(file));
+    TPlayEngine engine([] { return MakePlaybackDevice(QStringLiteral("sorva_no_such_device")); });
+    engine.SetSource(source);
+    engine.Play(0, 30);
+    ASSERT_TRUE(engine.WaitWhilePlaying(60000));
+    EXPECT_EQ(engine.GetState(), TPlayEngine::State::Ended);
+    EXPECT_EQ(engine.PositionMs(), 30);
+    EXPECT_TRUE(engine.DeviceNote().contains("null output")) << engine.DeviceNote().toStdString();
+}
