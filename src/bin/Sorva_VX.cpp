@@ -97,8 +97,16 @@ int main(int argc, char* argv[])
                 database->raise();
                 database->activateWindow();
             };
+            database->CloseMainWindow = [bar] { bar->RequestClose(); };
+            auto* journal = new TSysJrnWindow(*core.SysJrn, core.SysJrnRegDisp);
+            core.DbGr->SetJournalHook([journal] {
+                journal->ShowToday();
+                journal->show();
+                journal->raise();
+                journal->activateWindow();
+            });
             core.AdoptView(bar);
-            core.AdoptView(new TSysJrnWindow(*core.SysJrn, core.SysJrnRegDisp));
+            core.AdoptView(journal);
             core.AdoptView(new TFindCommentWindow(*core.FndCom));
             core.AdoptView(database);
         };

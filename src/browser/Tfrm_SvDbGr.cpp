@@ -1,11 +1,13 @@
 #include "browser/Tfrm_SvDbGr.h"
 
+#include "browser/DriveCheck.h"
 #include "config/Cfg.h"
 #include "config/TRegDisp.h"
 #include "db/RecordSchema.h"
 #include "db/TableTriple.h"
 #include "i18n/TDict.h"
 #include "pack/Tfrm_SvPack.h"
+#include "shell/Tfrm_SvMain.h"
 #include "shell/journal/Journal.h"
 #include "shell/kernel/TZnIniFile.h"
 #include "shell/notify/ErrorNotifier.h"
@@ -16,6 +18,7 @@
 #include <QPair>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -28,6 +31,21 @@ QString boolText(bool b)
 {
     return b ? QStringLiteral("1") : QStringLiteral("0");
 }
+
+// The hint of an action whose work another window brings (completed with that window's name).
+const char* const kComesWith = "Not available yet: it comes with the";
+
+QString comesWith(const char* what)
+{
+    return Dict().Translate(QLatin1String(kComesWith)) + QLatin1Char(' ') + Dict().Translate(QLatin1String(what));
+}
+
+QString notIn(const char* mode)
+{
+    return Dict().Translate(QLatin1String(mode));
+}
+
+const char* const kModeActions[] = {"View &Main DataBase", "View &BackUp", "View &Archive"};
 
 } // namespace
 
@@ -46,8 +64,12 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
 {
     ShowStatus(QStringLiteral("Init"));
     SelectedDate = QDate::currentDate();
+    FindTimeValue = QTime::currentTime();
     RecordSchema::Define(ds_Main.DefFields());
     tbl_Gr.SetDataSource(&ds_Main);
+    Grid.AutoRefresh = AutoRefresh;
+    CheckDrive = [](const QString& folder, bool clientMode) { return DriveCheck::CheckDrive(folder, clientMode); };
+    installTimeCheck();
     tbl_Gr.ZnRest0 = [this](TZnEdTbl* t) { TableRecovered(0, t->DataSource()->TableName()); };
     tbl_Gr.ZnRest1 = [this](TZnEdTbl* t) { TableRecovered(1, t->DataSource()->TableName()); };
     tbl_Gr.ZnRest2 = [this](TZnEdTbl* t) { TableRecovered(2, t->DataSource()->TableName()); };
@@ -69,6 +91,372 @@ bool Tfrm_SvDbGr::OpenDay(const QDate& day, bool create)
     return tbl_Gr.OpenDay(create, day);
 }
 
+bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
+{
+    const QString name = TZnEdTbl::DayTableName(day);
+    SelectedDate = day;
+    bool opened = false;
+    if (DbMode == 0) {
+        if (!ClientMode && ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == Cfg.DB_Dir) {
+            tbl_Gr.Close();
+            tbl_Gr.SetDataSource(&ds_Main);
+            tbl_Gr.SetActive(true);
+            opened = true;
+        } else {
+            // Another day (or a server's day in client mode): its own data source, so the packing cursor on
+            // ds_Main goes on appending to today's table.
+            tbl_Gr.Close();
+            ds_View.SetActive(false);
+            ds_View.SetDatabaseName(Cfg.DB_Dir);
+            ds_View.SetReadOnly(ClientMode);
+            tbl_Gr.SetDataSource(&ds_View);
+            opened = tbl_Gr.OpenDay(false, day);
+        }
+    } else {
+        tbl_Gr.Close();
+        TPVXDataSource* ds = nullptr;
+        const TDbModeSource& source = modeSources_[size_t(std::clamp(DbMode, 0, 2))];
+        if (source.DataSource)
+            ds = source.DataSource(day);
+        if (ds) {
+            ds->SetActive(false);
+            ds->SetReadOnly(ClientMode);
+            tbl_Gr.SetDataSource(ds);
+            tbl_Gr.SetActive(true);
+            opened = true;
+        } else {
+            tbl_Gr.SetDataSource(&ds_View);
+        }
+    }
+    if (opened)
+        RefreshView(false);
+    Q_EMIT ViewOpened();
+    return opened;
+}
+
+QString Tfrm_SvDbGr::ModeFolder(int mode) const
+{
+    if (mode == 0)
+        return Cfg.DB_Dir;
+    const TDbModeSource& source = modeSources_[size_t(std::clamp(mode, 0, 2))];
+    return source.Folder ? source.Folder() : QString();
+}
+
+bool Tfrm_SvDbGr::SetDbMode(int mode)
+{
+    if (mode < 0 || mode > 2 || checkingDrive_)
+        return false;
+    if (mode != 0 && !modeSources_[size_t(mode)].DataSource)
+        return false;
+    checkingDrive_ = true;
+    const bool passed = !CheckDrive || CheckDrive(ModeFolder(mode), ClientMode);
+    checkingDrive_ = false;
+    if (!passed)
+        return false;
+    WriteLine(QString(QLatin1String(kModeActions[mode])).remove(QLatin1Char('&')));
+    DbMode = mode;
+    ApplySettings();
+    Q_EMIT ActionsChanged();
+    return true;
+}
+
+// ---- hooks ------------------------------------------------------------------------------------------------
+
+void Tfrm_SvDbGr::SetPlayHook(TRecordsHook hook)
+{
+    playHook_ = std::move(hook);
+    Q_EMIT ActionsChanged();
+}
+
+void Tfrm_SvDbGr::SetExportHook(std::function<void(int, TPVXTable&, const std::vector<uint32_t>&)> hook)
+{
+    exportHook_ = std::move(hook);
+    Q_EMIT ActionsChanged();
+}
+
+void Tfrm_SvDbGr::SetArchiveHook(TRecordsHook hook)
+{
+    archiveHook_ = std::move(hook);
+    Q_EMIT ActionsChanged();
+}
+
+void Tfrm_SvDbGr::SetBackupHook(std::function<void(const QDate&, const QString&)> hook)
+{
+    backupHook_ = std::move(hook);
+    Q_EMIT ActionsChanged();
+}
+
+void Tfrm_SvDbGr::SetStatisticsHook(std::function<void()> hook)
+{
+    statisticsHook_ = std::move(hook);
+    Q_EMIT ActionsChanged();
+}
+
+void Tfrm_SvDbGr::SetCallerIdHook(std::function<void()> hook)
+{
+    callerIdHook_ = std::move(hook);
+    Q_EMIT ActionsChanged();
+}
+
+void Tfrm_SvDbGr::SetJournalHook(std::function<void()> hook)
+{
+    journalHook_ = std::move(hook);
+    Q_EMIT ActionsChanged();
+}
+
+void Tfrm_SvDbGr::SetSettingsHook(std::function<void()> hook)
+{
+    settingsHook_ = std::move(hook);
+    Q_EMIT ActionsChanged();
+}
+
+void Tfrm_SvDbGr::SetPackWindowHook(std::function<void()> hook)
+{
+    packWindowHook_ = std::move(hook);
+}
+
+bool Tfrm_SvDbGr::ShowPackWindow()
+{
+    if (!packWindowHook_)
+        return false;
+    packWindowHook_();
+    return true;
+}
+
+void Tfrm_SvDbGr::SetClientModeHook(std::function<void(bool)> hook)
+{
+    clientModeHook_ = std::move(hook);
+}
+
+void Tfrm_SvDbGr::SetModeSource(int mode, TDbModeSource source)
+{
+    if (mode == 1 || mode == 2)
+        modeSources_[size_t(mode)] = std::move(source);
+    Q_EMIT ActionsChanged();
+}
+
+QString Tfrm_SvDbGr::Unavailable(TDbGrAction action) const
+{
+    const bool archive = DbMode == 2;
+    switch (action) {
+    case TDbGrAction::Play: return playHook_ ? QString() : comesWith("player");
+    case TDbGrAction::ExportWav:
+    case TDbGrAction::ExportMp3: return exportHook_ ? QString() : comesWith("record export");
+    case TDbGrAction::ToArchive:
+        if (!archiveHook_)
+            return comesWith("archive");
+        if (ClientMode)
+            return notIn("Not in client mode");
+        return archive ? notIn("Not in archive mode") : QString();
+    case TDbGrAction::Delete: return ClientMode ? notIn("Not in client mode") : QString();
+    case TDbGrAction::CallerId: return callerIdHook_ ? QString() : comesWith("caller-ID lookup");
+    case TDbGrAction::Statistics:
+        if (!statisticsHook_)
+            return comesWith("statistics");
+        return archive ? notIn("Not in archive mode") : QString();
+    case TDbGrAction::Journal: return journalHook_ ? QString() : comesWith("journal window");
+    case TDbGrAction::Settings: return settingsHook_ ? QString() : comesWith("settings dialog");
+    case TDbGrAction::ViewBackup: return modeSources_[1].DataSource ? QString() : comesWith("backup");
+    case TDbGrAction::ViewArchive: return modeSources_[2].DataSource ? QString() : comesWith("archive");
+    case TDbGrAction::DoBackup:
+        if (!backupHook_)
+            return comesWith("backup");
+        return ClientMode ? notIn("Not in client mode") : QString();
+    }
+    return QString();
+}
+
+bool Tfrm_SvDbGr::PasswordPassed(int slot, const QString& label) const
+{
+    const QString expected = Cfg.Passwords.Slot(slot);
+    if (expected.isEmpty())
+        return true;
+    return AskPassword && AskPassword(Dict().Translate(label), expected);
+}
+
+std::vector<uint32_t> Tfrm_SvDbGr::SelectedRecNos() const
+{
+    std::vector<uint32_t> recNos = Grid.MarkedRecNos();
+    if (recNos.empty() && Grid.CurrentRow() >= 0)
+        recNos.push_back(Grid.RecNoOfRow(Grid.CurrentRow()));
+    return recNos;
+}
+
+bool Tfrm_SvDbGr::recordsAction(int slot, const char* label,
+                                const std::function<void(const std::vector<uint32_t>&)>& work)
+{
+    if (!Grid.Table() || !Grid.Table()->Active())
+        return false;
+    const std::vector<uint32_t> recNos = SelectedRecNos();
+    if (recNos.empty() || !PasswordPassed(slot, QString::fromLatin1(label)))
+        return false;
+    work(recNos);
+    return true;
+}
+
+bool Tfrm_SvDbGr::PlaySelected()
+{
+    if (!Unavailable(TDbGrAction::Play).isEmpty())
+        return false;
+    return recordsAction(pwPlay, "Playing", [this](const auto& recNos) { playHook_(*Grid.Table(), recNos); });
+}
+
+bool Tfrm_SvDbGr::ExportSelected(int kind)
+{
+    if (!Unavailable(TDbGrAction::ExportWav).isEmpty())
+        return false;
+    return recordsAction(pwExport, kind == 1 ? "Converting to MP3" : "Converting to WAV",
+                         [this, kind](const auto& recNos) { exportHook_(kind == 1 ? 1 : 0, *Grid.Table(), recNos); });
+}
+
+bool Tfrm_SvDbGr::SendToArchive()
+{
+    if (!Unavailable(TDbGrAction::ToArchive).isEmpty())
+        return false;
+    return recordsAction(pwArchiveBackUp, "Archive",
+                         [this](const auto& recNos) { archiveHook_(*Grid.Table(), recNos); });
+}
+
+bool Tfrm_SvDbGr::DeleteSelected()
+{
+    if (!Unavailable(TDbGrAction::Delete).isEmpty() || Grid.MarkCount() == 0 || !Grid.Table()
+        || !Grid.Table()->Active())
+        return false;
+    if (!Confirm || !Confirm(Dict().Translate(QStringLiteral("Are you sure to delete record(s)?"))))
+        return false;
+    if (!PasswordPassed(pwDeleteRecords, QStringLiteral("Delete record(s)")))
+        return false;
+    Grid.DeleteMarked();
+    RefreshView(false);
+    return true;
+}
+
+bool Tfrm_SvDbGr::StartCallerId()
+{
+    if (!Unavailable(TDbGrAction::CallerId).isEmpty())
+        return false;
+    callerIdHook_();
+    return true;
+}
+
+bool Tfrm_SvDbGr::ShowStatistics()
+{
+    if (!Unavailable(TDbGrAction::Statistics).isEmpty() || !PasswordPassed(pwStatistics, QStringLiteral("Statisics")))
+        return false;
+    WriteLine(QStringLiteral("View statistics"));
+    statisticsHook_();
+    return true;
+}
+
+bool Tfrm_SvDbGr::ShowJournal()
+{
+    if (!Unavailable(TDbGrAction::Journal).isEmpty()
+        || !PasswordPassed(pwSystemJournal, QStringLiteral("System journal")))
+        return false;
+    journalHook_();
+    return true;
+}
+
+bool Tfrm_SvDbGr::OpenSettings()
+{
+    if (!Unavailable(TDbGrAction::Settings).isEmpty() || !PasswordPassed(pwSettings, QStringLiteral("Settings")))
+        return false;
+    settingsHook_();
+    ApplySettings();
+    return true;
+}
+
+bool Tfrm_SvDbGr::DoBackup()
+{
+    if (!Unavailable(TDbGrAction::DoBackup).isEmpty() || !PasswordPassed(pwArchiveBackUp, QStringLiteral("BackUp")))
+        return false;
+    backupHook_(SelectedDate, QStringLiteral("Manual BackUp"));
+    return true;
+}
+
+bool Tfrm_SvDbGr::FindDate()
+{
+    if (DbMode == 2)
+        return FindTimeAt(FindTimeValue);
+    QDate day = SelectedDate;
+    if (!AskDate || !AskDate(day))
+        return false;
+    bool opened = false;
+    try {
+        opened = OpenDayView(day);
+    } catch (const std::exception& e) {
+        ShowErrorAndJournal(QStringLiteral("OpenDayView"), QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (!opened && Inform)
+        Inform(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ATTENTION !!!"),
+               Dict().Translate(QStringLiteral("Database")) + QStringLiteral(" \"") + TZnEdTbl::DayTableName(day)
+                   + QLatin1Char('"') + Dict().Translate(QStringLiteral(" not found.")),
+               5000);
+    return opened;
+}
+
+bool Tfrm_SvDbGr::FindTime()
+{
+    QTime time = FindTimeValue;
+    if (!AskTime || !AskTime(time))
+        return false;
+    FindTimeValue = time;
+    return FindTimeAt(time);
+}
+
+bool Tfrm_SvDbGr::FindTimeAt(const QTime& time)
+{
+    const double dayFraction = time.msecsSinceStartOfDay() / 86400000.0;
+    return Grid.FindValue(TVariant(dayFraction), QStringLiteral("StartTime"), QStringLiteral("hh:nn"));
+}
+
+// ---- filters ----------------------------------------------------------------------------------------------
+
+void Tfrm_SvDbGr::SetTimeFilter(bool on, const QTime& from, const QTime& to)
+{
+    TimeOn = on;
+    if (from.isValid())
+        TimeFrom = from;
+    if (to.isValid())
+        TimeTo = to;
+    RefreshView(false);
+}
+
+bool Tfrm_SvDbGr::TimeOfDayPasses(double startTime) const
+{
+    if (!TimeOn)
+        return true;
+    if (!std::isfinite(startTime))
+        return false;
+    // The second of the day the record shows (rounded to the millisecond first: 22:00:00 is often stored a
+    // hair below), so that bounds given in whole seconds include their whole second.
+    const double fraction = startTime - std::floor(startTime);
+    const int second = std::clamp(int(std::lround(fraction * 86400000.0)), 0, 86399999) / 1000;
+    const int from = TimeFrom.msecsSinceStartOfDay() / 1000, to = TimeTo.msecsSinceStartOfDay() / 1000;
+    if (from <= to)
+        return second >= from && second <= to;
+    return second >= from || second <= to; // a range over midnight (22:00 to 06:00)
+}
+
+QString Tfrm_SvDbGr::TimeFilterText() const
+{
+    if (!TimeOn)
+        return QString();
+    return TimeFrom.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" - ")
+        + TimeTo.toString(QStringLiteral("HH:mm:ss"));
+}
+
+void Tfrm_SvDbGr::installTimeCheck()
+{
+    tbl_Gr.OnFilterRecord = [this](TPVXTable* table, bool& accept) {
+        if (!TimeOn)
+            return;
+        const TField* f = table->Fields().FieldByName(QStringLiteral("StartTime"));
+        accept = f && TimeOfDayPasses(f->NumberIn(table->Fields().Buffer));
+    };
+}
+
 void Tfrm_SvDbGr::RefreshView(bool onlyIfAuto)
 {
     if (onlyIfAuto && !AutoRefresh)
@@ -88,7 +476,7 @@ void Tfrm_SvDbGr::SetChannelFilter(int entry)
 
 QString Tfrm_SvDbGr::ViewFilterText() const
 {
-    return ChannelFilter + QLatin1Char(';') + TimeFilter + QLatin1Char(';');
+    return ChannelFilter + QLatin1Char(';');
 }
 
 void Tfrm_SvDbGr::TableRecovered(int copy, const QString& tableName)
@@ -118,7 +506,7 @@ QString Tfrm_SvDbGr::Caption() const
 {
     static const char* const modeNames[] = {"Main DataBase", "BackUp", "Archive"};
     const int mode = (DbMode >= 0 && DbMode <= 2) ? DbMode : 0;
-    return QStringLiteral("Sorvane-VX - ") + QLatin1String(modeNames[mode]);
+    return Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + Dict().Translate(QLatin1String(modeNames[mode]));
 }
 
 void Tfrm_SvDbGr::ApplySettings()
@@ -184,6 +572,8 @@ void Tfrm_SvDbGr::CompleteLoad()
 void Tfrm_SvDbGr::CompleteIni()
 {
     ShowStatus(Dict().Translate(QStringLiteral("Packing is stoped")));
+    if (clientModeHook_)
+        clientModeHook_(false);
     try {
         OpenDay(SelectedDate, true);
     } catch (const std::exception& e) {

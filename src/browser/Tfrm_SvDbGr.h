@@ -12,11 +12,41 @@
 #include "config/Cfg.h"
 #include "config/TWindowCore.h"
 #include "db/TPVXDataSource.h"
+#include "db/TPVXGridModel.h"
 #include "db/TZnEdTbl.h"
 
 #include <QDate>
 #include <QString>
+#include <QTime>
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The window's actions whose availability the core decides (Unavailable) and whose work it hands over.
+enum class TDbGrAction {
+    Play, // the marked records (or the current one) to the player: hook SetPlayHook
+    ExportWav, // the marked records to files: hook SetExportHook (kind 0)
+    ExportMp3, // the same as MP3 (kind 1)
+    ToArchive, // the marked records to the archive: hook SetArchiveHook
+    Delete, // the marked records deleted (the core's own work)
+    CallerId, // the caller-ID lookup: hook SetCallerIdHook
+    Statistics, // the statistics window: hook SetStatisticsHook
+    Journal, // the journal window: hook SetJournalHook
+    Settings, // the settings dialog: hook SetSettingsHook
+    ViewBackup, // database mode 1: SetModeSource(1, ...)
+    ViewArchive, // database mode 2: SetModeSource(2, ...)
+    DoBackup, // manual backup of the selected day: hook SetBackupHook
+};
+
+// Where a database mode's tables are: the folder the drive check looks at before the mode is entered, and the
+// data source of a day (in backup mode the backup of that day; in archive mode the archive, whatever the
+// day), with its folder and table name set; it may be open or closed, the window opens it (read-only in
+// client mode). nullptr when the day has no table there.
+struct TDbModeSource {
+    std::function<QString()> Folder;
+    std::function<TPVXDataSource*(const QDate& day)> DataSource;
+};
 
 class Tfrm_SvDbGr : public TWindowCore, public TOneInstance<Tfrm_SvDbGr> {
     Q_OBJECT
@@ -24,11 +54,11 @@ public:
     explicit Tfrm_SvDbGr(QObject* parent = nullptr);
 
     // Window state kept in the configuration.
-    int DbMode = 0;            // 0 main, 1 backup, 2 archive; 0 after every load
-    int SortIndex = 0;         // column the list is sorted by (0 none)
-    bool AutoRefresh = true;   // refresh requests of other subsystems are honoured
-    bool ClientMode = false;   // browsing another recorder's databases
-    QString ServerCfg;         // the server's configuration file in client mode
+    int DbMode = 0; // 0 main, 1 backup, 2 archive; 0 after every load
+    int SortIndex = 0; // column the list is sorted by (0 none)
+    bool AutoRefresh = true; // refresh requests of other subsystems are honoured
+    bool ClientMode = false; // browsing another recorder's databases
+    QString ServerCfg; // the server's configuration file in client mode
     ChannelArray<QString> PrevBufPath{}; // 1..16: the server's packed ring paths at the last client entry
     bool MenuBarVisible = true;
 
@@ -41,21 +71,104 @@ public:
     // Caption: application title + " - " + the mode's name.
     QString Caption() const;
 
-    // The main data source and the list cursor on it.
+    // The main data source, the data source of other days of the main database, and the list cursor.
     TPVXDataSource ds_Main;
+    TPVXDataSource ds_View;
     TZnEdTbl tbl_Gr;
+    // The rows of the list as the grid shows them: current row and marks (the widget is its view).
+    TPVXGridModel Grid;
     QDate SelectedDate;
+    QTime FindTimeValue;
 
     // Opens the day in main mode on ds_Main (created when create is set); false when it does not exist.
     bool OpenDay(const QDate& day, bool create);
+    // Opens the day in the current mode: main mode on ds_Main when it holds that day, else on ds_View without
+    // creating it; backup and archive mode on their mode source. False when the day has no table (the list is
+    // then empty). Read-only in client mode.
+    bool OpenDayView(const QDate& day);
+    // Switches the database mode (0 main, 1 backup, 2 archive) after the drive check on the mode's folder;
+    // false (the mode stays) when the check fails or the mode has no source. The journal names the mode.
+    bool SetDbMode(int mode);
+    // Folder of a mode: DB_Dir for the main database, else its source's folder (empty without a source).
+    QString ModeFolder(int mode) const;
+    // Runs the drive check (replaceable by tests); the default is the drive check worker.
+    std::function<bool(const QString& folder, bool clientMode)> CheckDrive;
+
+    // ---- Hooks: the work of other windows ----------------------------------------------------------------
+    // Each window that does such work sets its hook once (usually when the program wires its core objects);
+    // while a hook is empty its action is disabled with a hint naming what brings it. The records are the
+    // record numbers of the marked rows of the list (in row order), the current row's when none is marked;
+    // the table is the list cursor (its data source is the day, backup or archive shown). Passwords and
+    // refusals (client mode, archive mode) are checked before a hook is called.
+    using TRecordsHook = std::function<void(TPVXTable& table, const std::vector<uint32_t>& recNos)>;
+    void SetPlayHook(TRecordsHook hook); // "&Play", double click, Enter
+    void SetExportHook(
+        std::function<void(int kind, TPVXTable& table, const std::vector<uint32_t>& recNos)> hook); // 0 WAV, 1 MP3
+    void SetArchiveHook(TRecordsHook hook); // "Se&nd to archive"
+    void SetBackupHook(std::function<void(const QDate& day, const QString& label)> hook); // "Do &BackUp"
+    void SetStatisticsHook(std::function<void()> hook); // "&Statistics"
+    void SetCallerIdHook(std::function<void()> hook); // "&CallerID"
+    void SetJournalHook(std::function<void()> hook); // "System &journal"
+    void SetSettingsHook(std::function<void()> hook); // "&Settings"
+    // The client mode check (toggled false at start-up, true from the settings dialog's switch).
+    void SetClientModeHook(std::function<void(bool toggled)> hook);
+    // The source of database mode 1 (backup) or 2 (archive).
+    void SetModeSource(int mode, TDbModeSource source);
+    // The packing window (a Ctrl+click on the status line).
+    void SetPackWindowHook(std::function<void()> hook);
+    bool ShowPackWindow();
+    // Why the action cannot be used now (a text in the user's language; empty when it can): its hook is missing, or
+    // it is refused in client mode or in archive mode. Rows are not looked at.
+    QString Unavailable(TDbGrAction action) const;
+
+    // ---- Dialogs: set by the widget; without them nothing is asked and nothing happens ------------------
+    // A password: true when typed right. Only asked when the slot has a password.
+    std::function<bool(const QString& label, const QString& expected)> AskPassword;
+    std::function<bool(const QString& question)> Confirm; // Yes/No
+    std::function<bool(QDate& date)> AskDate;
+    std::function<bool(QTime& time)> AskTime;
+    // A message that closes itself after delayMs.
+    std::function<void(const QString& title, const QString& text, int delayMs)> Inform;
+    // True when the password slot is empty or the password was typed right.
+    bool PasswordPassed(int slot, const QString& label) const;
+
+    // ---- The window's actions ---------------------------------------------------------------------------
+    // The records an action works on: the marked ones, else the current one, else none.
+    std::vector<uint32_t> SelectedRecNos() const;
+    bool PlaySelected();
+    bool ExportSelected(int kind);
+    bool SendToArchive();
+    // After the question (and the password of slot 12): deletes the marked records. Refused in client mode.
+    bool DeleteSelected();
+    bool StartCallerId();
+    bool ShowStatistics();
+    bool ShowJournal();
+    bool OpenSettings();
+    bool DoBackup();
+    // "Find date": the date dialog, then the day opened ("Database \"name\" not found." for 5 s when it has no
+    // table); in archive mode "Find time" with the last value instead.
+    bool FindDate();
+    // "Find time": the time dialog, then the next record started at that hour and minute.
+    bool FindTime();
+    bool FindTimeAt(const QTime& time);
     // A refresh of the view asked by another part; with onlyIfAuto it happens only while AutoRefresh is on. The
     // list cursor is filtered with ViewFilterText, then the widget recounts.
     void RefreshView(bool onlyIfAuto);
     // The channel box: entry 0 ("All") no channel filter, entry i "Chanel=i"; then the view is refreshed.
     void SetChannelFilter(int entry);
     QString ChannelFilter;
-    QString TimeFilter;
-    // The list cursor's filter text: ChannelFilter + ";" + TimeFilter + ";".
+    // The time filter: records whose time of day lies from TimeFrom to TimeTo, both included (TimeOn).
+    // It is checked on each record's time of day (the fraction of "StartTime"), never as a bound on the whole
+    // date and time, so it holds for every day, the backups and the archive alike.
+    bool TimeOn = false;
+    QTime TimeFrom = QTime(0, 0, 0);
+    QTime TimeTo = QTime(23, 59, 59);
+    void SetTimeFilter(bool on, const QTime& from, const QTime& to);
+    // Whether a start time (days since 30.12.1899 with the time of day as fraction) passes the time filter.
+    bool TimeOfDayPasses(double startTime) const;
+    // Text of the time filter for the journal and the status line ("07:00:00 - 09:30:00"), empty when off.
+    QString TimeFilterText() const;
+    // The list cursor's filter text: the channel condition + ";" (the time filter is a record check).
     QString ViewFilterText() const;
     // A day table was restored from copy 0, 1 or 2: journal line, and for copies 1 and 2 the day's pack state
     // becomes the current "Pack.PAR" and the pack pipeline reloads it.
@@ -63,6 +176,10 @@ public:
 
 Q_SIGNALS:
     void StatusChanged(const QString& text);
+    // A hook was set, the mode or client mode changed: what the actions may do changed.
+    void ActionsChanged();
+    // Another day, mode or data source is shown (the widget takes the list again).
+    void ViewOpened();
     void SettingsApplied();
     // The view should be refiltered and recounted (the widget does it).
     void ViewRefreshRequested();
@@ -75,4 +192,15 @@ private:
     void CompleteIni() override;
 
     QString status_;
+    TRecordsHook playHook_;
+    std::function<void(int, TPVXTable&, const std::vector<uint32_t>&)> exportHook_;
+    TRecordsHook archiveHook_;
+    std::function<void(const QDate&, const QString&)> backupHook_;
+    std::function<void()> statisticsHook_, callerIdHook_, journalHook_, settingsHook_, packWindowHook_;
+    std::function<void(bool)> clientModeHook_;
+    std::array<TDbModeSource, 3> modeSources_{};
+    bool checkingDrive_ = false;
+
+    void installTimeCheck();
+    bool recordsAction(int slot, const char* label, const std::function<void(const std::vector<uint32_t>&)>& work);
 };

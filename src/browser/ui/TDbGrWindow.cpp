@@ -6,38 +6,58 @@
 #include "config/Cfg.h"
 #include "config/TRegDisp.h"
 #include "controls/ui/TDateTimeDlg.h"
+#include "controls/ui/TPassWrd.h"
+#include "controls/ui/TTermMsg.h"
 #include "db/TPVXDataSource.h"
 #include "db/TPVXTable.h"
 #include "db/ui/TPVXDataGrid.h"
 #include "i18n/TDict.h"
+#include "shell/Tfrm_SvMain.h"
 #include "shell/ui/HelpWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimeEdit>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 QString tr8(const char* text)
 {
     return Dict().Translate(QString::fromUtf8(text));
 }
+
+int act(TDbGrAction a)
+{
+    return int(a);
+}
+
+// Grid colour of each database mode: grey for the main database, silver for a backup, white for the archive.
+const QColor kModeColours[] = {QColor(0xe4, 0xe4, 0xe4), QColor(0xc0, 0xc0, 0xc0), QColor(Qt::white)};
 } // namespace
 
 TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent)
     : QMainWindow(parent)
     , m_core(core)
     , m_find(find)
-    , m_grid(new TPVXDataGrid(this))
+    , m_grid(new TPVXDataGrid(this, core ? &core->Grid : nullptr))
     , m_all(new QLabel(this))
     , m_shown(new QLabel(this))
     , m_status(new QLabel(this))
     , m_channels(new QComboBox(this))
+    , m_timeStart(new QTimeEdit(this))
+    , m_timeStop(new QTimeEdit(this))
+    , m_password(new TPassWrd(this))
+    , m_termMsg(new TTermMsg(this))
 {
     setObjectName(QStringLiteral("frm_SvDbGr"));
     setCentralWidget(m_grid);
@@ -45,36 +65,57 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
 
     QMenu* records = menuBar()->addMenu(QString());
     records->setObjectName(QStringLiteral("mi_Records"));
-    addAction(records, "Act_RecPlay", "&Play", "player");
-    addAction(records, "Act_RecExport", "&Export as WAV", "record export");
-    addAction(records, "Act_RecExportMP3", "&Export as MP3", "record export");
-    addAction(records, "Act_RecToArc", "Se&nd to archive", "archive");
-    QAction* del =
-        addAction(records, "Act_RecDel", "&Delete record(s)", nullptr, QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    addAction(records, "Act_RecNUV", "&CallerID", "caller-ID lookup");
+    QAction* play =
+        addAction(records, "Act_RecPlay", "&Play", QKeySequence(Qt::CTRL | Qt::Key_P), act(TDbGrAction::Play), true);
+    QAction* exportWav = addAction(records, "Act_RecExport", "&Export as WAV", QKeySequence(Qt::CTRL | Qt::Key_E),
+                                   act(TDbGrAction::ExportWav), true);
+    QAction* exportMp3 = addAction(records, "Act_RecExportMP3", "&Export as MP3",
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), act(TDbGrAction::ExportMp3), true);
+    QAction* toArchive = addAction(records, "Act_RecToArc", "Se&nd to archive", QKeySequence(Qt::CTRL | Qt::Key_R),
+                                   act(TDbGrAction::ToArchive), true);
+    QAction* del = addAction(records, "Act_RecDel", "&Delete record(s)", QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                             act(TDbGrAction::Delete), true);
+    QAction* callerId = addAction(records, "Act_RecNUV", "&CallerID", QKeySequence(Qt::CTRL | Qt::Key_I),
+                                  act(TDbGrAction::CallerId), true);
     records->addSeparator();
-    QAction* selectAll = addAction(records, "mi_SelectAll", "Select &All", nullptr, QKeySequence(Qt::CTRL | Qt::Key_A));
+    QAction* selectAll =
+        addAction(records, "mi_SelectAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), -1, true);
 
     QMenu* view = menuBar()->addMenu(QString());
     view->setObjectName(QStringLiteral("mi_View"));
-    addAction(view, "Act_DB_FindDate", "&Find date", "database window core");
-    QAction* findTime = addAction(view, "Act_Db_FindTime", "Find &time", nullptr, QKeySequence(Qt::CTRL | Qt::Key_T));
-    QAction* findText = addAction(view, "Act_DB_FindText", "Find te&xt", nullptr, QKeySequence(Qt::CTRL | Qt::Key_F));
-    addAction(view, "Act_DB_FiltTime", "Time filter", "database window core");
-    addAction(view, "Act_Db_Refresh", "Refresh DB", "database window core", QKeySequence(Qt::Key_F5));
+    QAction* findDate = addAction(view, "Act_DB_FindDate", "&Find date", QKeySequence(Qt::CTRL | Qt::Key_D));
+    QAction* findTime = addAction(view, "Act_Db_FindTime", "Find &time", QKeySequence(Qt::CTRL | Qt::Key_T), -1, true);
+    QAction* findText = addAction(view, "Act_DB_FindText", "Find te&xt", QKeySequence(Qt::CTRL | Qt::Key_F), -1, true);
+    QAction* timeFilter = addAction(view, "Act_DB_FiltTime", "Time filter", QKeySequence(Qt::CTRL | Qt::Key_L));
+    timeFilter->setCheckable(true);
+    QAction* refresh = addAction(view, "Act_Db_Refresh", "Refresh DB", QKeySequence(Qt::Key_F5));
     view->addSeparator();
-    addAction(view, "Act_DB_Main", "View &Main DataBase", "database window core");
-    addAction(view, "Act_DB_BkUp", "View &BackUp", "database window core");
-    addAction(view, "Act_DB_Arc", "View &Archive", "database window core");
-    addAction(view, "mi_DoBkUp", "Do &BackUp", "backup");
+    QAction* modeMain = addAction(view, "Act_DB_Main", "View &Main DataBase", QKeySequence(Qt::CTRL | Qt::Key_1));
+    QAction* modeBackup = addAction(view, "Act_DB_BkUp", "View &BackUp", QKeySequence(Qt::CTRL | Qt::Key_2),
+                                    act(TDbGrAction::ViewBackup));
+    QAction* modeArchive = addAction(view, "Act_DB_Arc", "View &Archive", QKeySequence(Qt::CTRL | Qt::Key_3),
+                                     act(TDbGrAction::ViewArchive));
+    auto* modes = new QActionGroup(this);
+    for (QAction* a : {modeMain, modeBackup, modeArchive}) {
+        a->setCheckable(true);
+        modes->addAction(a);
+    }
+    modeMain->setChecked(true);
+    QAction* doBackup =
+        addAction(view, "mi_DoBkUp", "Do &BackUp", QKeySequence(Qt::CTRL | Qt::Key_B), act(TDbGrAction::DoBackup));
 
     QMenu* service = menuBar()->addMenu(QString());
     service->setObjectName(QStringLiteral("mi_Service"));
-    addAction(service, "Act_Stat", "&Statistics", "statistics");
-    addAction(service, "Act_SysJrn", "System &journal", "journal window");
-    addAction(service, "Act_Opt", "&Settings", "settings dialog");
-    QAction* mainMenu = addAction(service, "Act_MainMenu", "&Main Menu", nullptr, QKeySequence(Qt::CTRL | Qt::Key_M));
-    QAction* help = addAction(service, "Act_Help", "&Help", nullptr, QKeySequence(Qt::Key_F1));
+    QAction* statistics =
+        addAction(service, "Act_Stat", "&Statistics", QKeySequence(Qt::CTRL | Qt::Key_K), act(TDbGrAction::Statistics));
+    QAction* journal = addAction(service, "Act_SysJrn", "System &journal", QKeySequence(Qt::CTRL | Qt::Key_J),
+                                 act(TDbGrAction::Journal));
+    QAction* settings =
+        addAction(service, "Act_Opt", "&Settings", QKeySequence(Qt::CTRL | Qt::Key_O), act(TDbGrAction::Settings));
+    QAction* mainMenu = addAction(service, "Act_MainMenu", "&Main Menu", QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction* help = addAction(service, "Act_Help", "&Help", QKeySequence(Qt::Key_F1));
+    service->addSeparator();
+    QAction* exitApp = addAction(service, "Act_AppExit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(help, &QAction::triggered, this, [] { ShowHelp(QStringLiteral("6_3.htm")); });
     mainMenu->setCheckable(true);
     mainMenu->setChecked(true);
@@ -82,38 +123,72 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     QToolBar* bar = addToolBar(QString());
     bar->setObjectName(QStringLiteral("tlb_DbGr"));
     bar->setMovable(false);
-    QAction* first = addAction(nullptr, "TlB_First", "First record", nullptr);
-    QAction* prior = addAction(nullptr, "TlB_Prior", "Previous record", nullptr);
-    QAction* next = addAction(nullptr, "TlB_Next", "Next record", nullptr);
-    QAction* last = addAction(nullptr, "TlB_Last", "Last record", nullptr);
+    QAction* first = addAction(nullptr, "TlB_First", "First record", QKeySequence(Qt::CTRL | Qt::Key_Home), -1, true);
+    QAction* prior = addAction(nullptr, "TlB_Prior", "Previous record", {}, -1, true);
+    QAction* next = addAction(nullptr, "TlB_Next", "Next record", {}, -1, true);
+    QAction* last = addAction(nullptr, "TlB_Last", "Last record", QKeySequence(Qt::CTRL | Qt::Key_End), -1, true);
     // The tool bar shows the platform's icons; the texts are the hints.
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {{first, QStyle::SP_MediaSkipBackward},
                                                                  {prior, QStyle::SP_ArrowBack},
                                                                  {next, QStyle::SP_ArrowForward},
                                                                  {last, QStyle::SP_MediaSkipForward},
+                                                                 {play, QStyle::SP_MediaPlay},
+                                                                 {findDate, QStyle::SP_FileDialogDetailedView},
                                                                  {findTime, QStyle::SP_BrowserReload},
                                                                  {findText, QStyle::SP_FileDialogContentsView},
                                                                  {del, QStyle::SP_TrashIcon}};
     for (const auto& [action, pixmap] : icons) {
         action->setIcon(style()->standardIcon(pixmap));
-        if (action == findTime)
+        if (action == play || action == findDate || action == del)
             bar->addSeparator();
         bar->addAction(action);
     }
+    // The mode button: "Do BackUp" in main mode, "Find date" in backup mode, nothing in archive mode.
+    m_modeButton = new QToolButton(this);
+    m_modeButton->setObjectName(QStringLiteral("TlB_Mode"));
+    m_modeButton->setIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    bar->addWidget(m_modeButton);
+    connect(m_modeButton, &QToolButton::clicked, this, [this] {
+        if (!m_core)
+            return;
+        if (m_core->DbMode == 0)
+            m_core->DoBackup();
+        else if (m_core->DbMode == 1)
+            m_core->FindDate();
+    });
 
-    m_channels->setObjectName(QStringLiteral("cb_Chanel"));
-    bar->addSeparator();
-    bar->addWidget(m_channels);
+    // The filter bar: channel box, time filter switch and its bounds.
+    QToolBar* filters = addToolBar(QString());
+    filters->setObjectName(QStringLiteral("tlb_Filter"));
+    filters->setMovable(false);
+    m_channels->setObjectName(QStringLiteral("CmBx_Chanel"));
+    filters->addWidget(m_channels);
+    filters->addSeparator();
+    filters->addAction(timeFilter);
+    timeFilter->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    for (QTimeEdit* edit : {m_timeStart, m_timeStop}) {
+        edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        filters->addWidget(edit);
+    }
+    m_timeStart->setObjectName(QStringLiteral("ed_TimeStart"));
+    m_timeStop->setObjectName(QStringLiteral("ed_TimeStop"));
+    m_timeStart->setTime(core ? core->TimeFrom : QTime(0, 0, 0));
+    m_timeStop->setTime(core ? core->TimeTo : QTime(23, 59, 59));
+    connect(m_timeStart, &QTimeEdit::editingFinished, this, &TDbGrWindow::applyTimeFilter);
+    connect(m_timeStop, &QTimeEdit::editingFinished, this, &TDbGrWindow::applyTimeFilter);
+    connect(timeFilter, &QAction::toggled, this, &TDbGrWindow::applyTimeFilter);
     connect(m_channels, &QComboBox::activated, this, [this](int entry) {
         if (m_core)
             m_core->SetChannelFilter(entry);
         if (m_grid->Model()->RowCount() > 0)
             m_grid->setFocus();
     });
+
     m_all->setObjectName(QStringLiteral("pnl_DB_All"));
     m_shown->setObjectName(QStringLiteral("pnl_DB_Shown"));
     m_status->setObjectName(QStringLiteral("pnl_Inf"));
+    m_status->installEventFilter(this);
     statusBar()->addWidget(m_all);
     statusBar()->addWidget(m_shown);
     statusBar()->addWidget(m_status, 1);
@@ -125,29 +200,82 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     connect(last, &QAction::triggered, m_grid, &TPVXDataGrid::Last);
     connect(selectAll, &QAction::triggered, m_grid->Model(), &TPVXGridModel::SelectAll);
     connect(findText, &QAction::triggered, this, &TDbGrWindow::FindText);
-    connect(findTime, &QAction::triggered, this, &TDbGrWindow::FindTime);
-    connect(del, &QAction::triggered, this, &TDbGrWindow::DeleteRecords);
-    connect(mainMenu, &QAction::toggled, menuBar(), &QMenuBar::setVisible);
-    m_grid->DeleteHook = [this] { DeleteRecords(); };
+    connect(mainMenu, &QAction::toggled, this, [this](bool on) {
+        menuBar()->setVisible(on);
+        if (m_core)
+            m_core->MenuBarVisible = on;
+    });
+    connect(exitApp, &QAction::triggered, this, [this] {
+        if (CloseMainWindow)
+            CloseMainWindow();
+    });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TDbGrWindow::SetSortIndex);
     connect(m_grid->Model(), &QAbstractItemModel::rowsInserted, this, &TDbGrWindow::updateCounts);
     connect(m_grid->Model(), &QAbstractItemModel::rowsRemoved, this, &TDbGrWindow::updateCounts);
     connect(m_grid->Model(), &QAbstractItemModel::modelReset, this, &TDbGrWindow::updateCounts);
-    AskTime = [this](QTime& time) {
-        TTimeDlg dialog(this, false);
-        return dialog.Execute(m_core ? m_core->Caption() : windowTitle(), time);
-    };
-    Confirm = [this](const QString& question) {
-        return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes;
-    };
     if (m_core) {
-        m_sortIndex = m_core->SortIndex;
-        m_status->setText(m_core->StatusText());
-        connect(m_core, &Tfrm_SvDbGr::StatusChanged, m_status, &QLabel::setText);
-        connect(m_core, &Tfrm_SvDbGr::ViewRefreshRequested, this, &TDbGrWindow::RefreshView);
-        connect(m_core, &Tfrm_SvDbGr::SettingsApplied, this, &TDbGrWindow::Retranslate);
-        if (TRegDisp* disp = m_core->RegDisp())
+        Tfrm_SvDbGr* c = m_core;
+        auto run = [this](QAction* a, std::function<void()> work) {
+            connect(a, &QAction::triggered, this, [this, work = std::move(work)] {
+                m_grid->CommitEditor();
+                work();
+            });
+        };
+        run(play, [c] { c->PlaySelected(); });
+        run(exportWav, [c] { c->ExportSelected(0); });
+        run(exportMp3, [c] { c->ExportSelected(1); });
+        run(toArchive, [c] { c->SendToArchive(); });
+        run(del, [this, c] {
+            if (c->DeleteSelected())
+                m_grid->setFocus();
+        });
+        run(callerId, [c] { c->StartCallerId(); });
+        run(findDate, [c] { c->FindDate(); });
+        run(findTime, [this, c] {
+            c->FindTime();
+            m_grid->setFocus();
+        });
+        run(refresh, [c] { c->RefreshView(false); });
+        run(modeMain, [this] { chooseMode(0); });
+        run(modeBackup, [this] { chooseMode(1); });
+        run(modeArchive, [this] { chooseMode(2); });
+        run(doBackup, [c] { c->DoBackup(); });
+        run(statistics, [c] { c->ShowStatistics(); });
+        run(journal, [c] { c->ShowJournal(); });
+        run(settings, [c] { c->OpenSettings(); });
+        connect(m_grid, &TPVXDataGrid::RowActivated, this, [c] { c->PlaySelected(); });
+        m_grid->DeleteHook = [del] { del->trigger(); };
+
+        // The dialogs the core asks through.
+        c->AskPassword = [this](const QString& label, const QString& expected) {
+            return m_password->Execute(Tfrm_SvMain::AppTitle(), label, expected);
+        };
+        c->Confirm = [this](const QString& question) {
+            return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                         QMessageBox::No)
+                == QMessageBox::Yes;
+        };
+        c->AskDate = [this](QDate& date) {
+            TDateDlg dialog(this, false);
+            return dialog.Execute(Tfrm_SvMain::AppTitle(), date);
+        };
+        c->AskTime = [this](QTime& time) {
+            TTimeDlg dialog(this, false);
+            return dialog.Execute(Tfrm_SvMain::AppTitle(), time);
+        };
+        c->Inform = [this](const QString& title, const QString& text, int delayMs) {
+            m_termMsg->Delay = delayMs;
+            m_termMsg->Show(title, text, QString());
+        };
+
+        m_sortIndex = c->SortIndex;
+        m_status->setText(c->StatusText());
+        connect(c, &Tfrm_SvDbGr::StatusChanged, m_status, &QLabel::setText);
+        connect(c, &Tfrm_SvDbGr::ViewRefreshRequested, this, &TDbGrWindow::RefreshView);
+        connect(c, &Tfrm_SvDbGr::SettingsApplied, this, &TDbGrWindow::Retranslate);
+        connect(c, &Tfrm_SvDbGr::ActionsChanged, this, &TDbGrWindow::UpdateActions);
+        connect(c, &Tfrm_SvDbGr::ViewOpened, this, [this, c] { SetTable(&c->tbl_Gr); });
+        if (TRegDisp* disp = c->RegDisp())
             disp->SetGeometryTarget(
                 [this] {
                     return TWindowGeometry{
@@ -159,37 +287,45 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
                 });
     }
     m_grid->horizontalHeader()->setSectionsClickable(true);
+    installEventFilter(this);
     Retranslate();
-    resize(640, 420);
+    resize(720, 460);
 }
 
 TDbGrWindow::~TDbGrWindow()
 {
-    if (m_core && m_core->RegDisp())
-        m_core->RegDisp()->SetGeometryTarget(nullptr, nullptr);
+    if (m_core) {
+        if (m_core->RegDisp())
+            m_core->RegDisp()->SetGeometryTarget(nullptr, nullptr);
+        m_core->AskPassword = nullptr;
+        m_core->Confirm = nullptr;
+        m_core->AskDate = nullptr;
+        m_core->AskTime = nullptr;
+        m_core->Inform = nullptr;
+    }
     m_grid->SetTable(nullptr);
 }
 
 void TDbGrWindow::RefreshView()
 {
-    if (!m_table || !m_table->Active())
+    if (!m_table || !m_table->Active() || !m_table->DataSource())
         return;
     if (!m_core)
         m_table->SetFiltered(m_table->Filtered()); // filters again with the present conditions (the core does it)
     SetAllCount(m_table->DataSource()->RecordMap().Count());
 }
 
-QAction* TDbGrWindow::addAction(QMenu* menu, const char* name, const char* text, const char* waitsFor,
-                                const QKeySequence& keys)
+QAction* TDbGrWindow::addAction(QMenu* menu, const char* name, const char* text, const QKeySequence& keys,
+                                int coreAction, bool needsRows)
 {
     auto* action = new QAction(this);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(keys);
-    action->setEnabled(!waitsFor);
+    action->setShortcutContext(Qt::WindowShortcut);
     if (menu)
         menu->addAction(action);
     QMainWindow::addAction(action); // shortcuts work with the menu bar hidden
-    m_actions.push_back({name, text, waitsFor, action});
+    m_actions.push_back({name, text, action, coreAction, needsRows});
     return action;
 }
 
@@ -201,32 +337,15 @@ QAction* TDbGrWindow::Action(const QString& name) const
     return nullptr;
 }
 
-void TDbGrWindow::SetActionHook(const QString& name, std::function<void()> hook)
-{
-    for (Act& a : m_actions)
-        if (name == QLatin1String(a.name)) {
-            a.waitsFor = nullptr;
-            a.action->setEnabled(true);
-            connect(a.action, &QAction::triggered, this, [hook] { hook(); });
-        }
-    Retranslate();
-}
-
 void TDbGrWindow::Retranslate()
 {
-    setWindowTitle(m_core ? m_core->Caption() : QStringLiteral("Sorvane-VX"));
+    setWindowTitle(m_core ? m_core->Caption() : Tfrm_SvMain::AppTitle());
     const QStringList menus = {tr8("&Records"), tr8("&View"), tr8("&Service")};
     const auto menuList = menuBar()->actions();
     for (int i = 0; i < menuList.size() && i < menus.size(); ++i)
         menuList[i]->setText(menus[i]);
-    for (const Act& a : m_actions) {
+    for (const Act& a : m_actions)
         a.action->setText(tr8(a.text));
-        const QString hint = a.waitsFor
-            ? tr8("Not available yet: it comes with the") + QLatin1Char(' ') + tr8(a.waitsFor)
-            : QString(a.action->text()).remove(QLatin1Char('&'));
-        a.action->setToolTip(hint);
-        a.action->setStatusTip(hint);
-    }
     m_grid->horizontalHeader()->setToolTip(tr8("Press necessary section for sorting"));
     // The channel box: "All", then the channels in use, keeping the chosen entry.
     const int chosen = std::max(0, m_channels->currentIndex());
@@ -237,10 +356,62 @@ void TDbGrWindow::Retranslate()
     m_channels->setCurrentIndex(std::min(chosen, m_channels->count() - 1));
     m_channels->setMaxVisibleItems(m_channels->count());
     m_channels->setToolTip(tr8("Channel"));
+    m_timeStart->setToolTip(tr8("Time filter: from"));
+    m_timeStop->setToolTip(tr8("Time filter: to"));
+    m_status->setToolTip(tr8("Ctrl+click: the packing window"));
     const QStringList titles = DbGridColumns::Titles(m_sortIndex);
     for (int i = 0; i < titles.size(); ++i)
         m_grid->Model()->SetColumnTitle(i + 1, titles[i]);
-    updateCounts();
+    if (m_core) {
+        if (QAction* mainMenu = Action(QStringLiteral("Act_MainMenu")); mainMenu->isChecked() != m_core->MenuBarVisible)
+            mainMenu->setChecked(m_core->MenuBarVisible);
+        const int mode = std::clamp(m_core->DbMode, 0, 2);
+        const char* const modeActions[] = {"Act_DB_Main", "Act_DB_BkUp", "Act_DB_Arc"};
+        Action(QLatin1String(modeActions[mode]))->setChecked(true);
+        QPalette p = m_grid->palette();
+        p.setColor(QPalette::Base, kModeColours[mode]);
+        m_grid->setPalette(p);
+    }
+    UpdateActions();
+}
+
+void TDbGrWindow::retranslateModeButton()
+{
+    const int mode = m_core ? m_core->DbMode : 0;
+    QString hint;
+    bool enabled = false;
+    if (mode == 0) {
+        hint = tr8("Do &BackUp").remove(QLatin1Char('&'));
+        const QString why = m_core ? m_core->Unavailable(TDbGrAction::DoBackup) : QString();
+        enabled = why.isEmpty();
+        if (!enabled)
+            hint = why;
+    } else if (mode == 1) {
+        hint = tr8("&Find date").remove(QLatin1Char('&'));
+        enabled = true;
+    }
+    m_modeButton->setToolTip(hint);
+    m_modeButton->setEnabled(enabled);
+    m_modeButton->setVisible(mode != 2);
+    m_modeButton->setIcon(
+        style()->standardIcon(mode == 0 ? QStyle::SP_DriveHDIcon : QStyle::SP_FileDialogDetailedView));
+}
+
+void TDbGrWindow::UpdateActions()
+{
+    const bool rows = m_grid->Model()->RowCount() > 0;
+    for (const Act& a : m_actions) {
+        QString why;
+        if (m_core && a.coreAction >= 0)
+            why = m_core->Unavailable(TDbGrAction(a.coreAction));
+        else if (!m_core && a.coreAction >= 0)
+            why = tr8("Not available yet: it comes with the") + QLatin1Char(' ') + tr8("database window core");
+        a.action->setEnabled(why.isEmpty() && (rows || !a.needsRows));
+        const QString hint = why.isEmpty() ? QString(a.action->text()).remove(QLatin1Char('&')) : why;
+        a.action->setToolTip(hint);
+        a.action->setStatusTip(hint);
+    }
+    retranslateModeButton();
 }
 
 void TDbGrWindow::SetTable(TPVXTable* table)
@@ -248,8 +419,10 @@ void TDbGrWindow::SetTable(TPVXTable* table)
     m_table = table;
     m_grid->SetTable(table);
     SetSortIndex(m_sortIndex);
-    if (table && table->Active())
+    if (table && table->Active() && table->DataSource())
         SetAllCount(table->DataSource()->RecordMap().Count());
+    else
+        SetAllCount(0);
 }
 
 void TDbGrWindow::SetSortIndex(int index)
@@ -274,11 +447,7 @@ void TDbGrWindow::updateCounts()
 {
     m_all->setText(tr8("All:") + QLatin1Char(' ') + QString::number(m_allCount));
     m_shown->setText(tr8("Shown:") + QLatin1Char(' ') + QString::number(m_grid->Model()->RowCount()));
-    const bool rows = m_grid->Model()->RowCount() > 0;
-    for (const char* name : {"Act_DB_FindText", "Act_Db_FindTime", "Act_RecDel", "TlB_First", "TlB_Prior", "TlB_Next",
-                             "TlB_Last", "mi_SelectAll"})
-        if (QAction* a = Action(QString::fromLatin1(name)))
-            a->setEnabled(rows);
+    UpdateActions();
 }
 
 QString TDbGrWindow::AllText() const
@@ -301,24 +470,46 @@ void TDbGrWindow::FindText()
     m_grid->setFocus();
 }
 
-void TDbGrWindow::FindTime()
+void TDbGrWindow::applyTimeFilter()
 {
-    QTime time = m_findTime;
-    if (!AskTime || !AskTime(time))
+    if (!m_core)
         return;
-    m_findTime = time;
-    const double dayFraction = time.msecsSinceStartOfDay() / 86400000.0;
-    m_grid->FindValue(TVariant(dayFraction), QStringLiteral("StartTime"), QStringLiteral("hh:nn"));
-    m_grid->setFocus();
+    m_core->SetTimeFilter(Action(QStringLiteral("Act_DB_FiltTime"))->isChecked(), m_timeStart->time(),
+                          m_timeStop->time());
 }
 
-void TDbGrWindow::DeleteRecords()
+void TDbGrWindow::chooseMode(int mode)
 {
-    if (m_grid->Model()->MarkCount() == 0)
+    if (!m_core)
         return;
-    m_grid->CommitEditor();
-    if (!Confirm || !Confirm(tr8("Are you sure to delete record(s)?")))
-        return;
-    m_grid->Model()->DeleteMarked();
-    m_grid->setFocus();
+    if (m_core->SetDbMode(mode)) {
+        if (mode == 2)
+            m_core->OpenDayView(m_core->SelectedDate);
+        else
+            m_core->FindDate();
+    }
+    Retranslate();
+}
+
+bool TDbGrWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Ctrl + left click on the status line opens the packing window.
+    if (watched == m_status && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier) && m_core) {
+            m_core->ShowPackWindow();
+            return true;
+        }
+    }
+    // Alt alone opens the menu bar, also while it is hidden.
+    if (watched == this && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Alt && key->modifiers() == Qt::NoModifier && !menuBar()->isVisible()) {
+            menuBar()->setVisible(true);
+            if (!menuBar()->actions().isEmpty())
+                menuBar()->setActiveAction(menuBar()->actions().first());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

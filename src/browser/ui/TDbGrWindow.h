@@ -1,25 +1,29 @@
 #pragma once
-// The database window's widget (first part): the grid of a day's calls with its header (a click sorts by the
-// section and marks it with "^"), the menu and tool bar of the window's actions, the navigation buttons and a
-// status bar with the "All:" and "Shown:" counts and the status line. Find text and Find time search the grid;
-// Delete asks first. The actions whose work belongs to other windows (play, export, archive, caller-ID,
-// statistics, settings, backup and the database modes) are shown disabled, their hint saying so, until those
-// hooks are given (SetActionHook).
+// The database window's widget: the grid of the list (the core's grid model) with its header (a click sorts by
+// the section and marks it with "^"), the menus and tool bar of the window's actions, the filter bar (channel
+// box, time filter switch and its two times), and a status bar with the "All:" and "Shown:" counts and the
+// status line (Ctrl+click opens the packing window).
 //
-// The view reads and calls its core objects: the cursor it shows is handed to it (SetTable), the status line
-// comes from the database window's core (ShowStatus), the search text from the find comment.
+// Every action calls its core operation (Tfrm_SvDbGr): the core decides whether it may run (its hook, client
+// and archive mode, the password) and the widget shows that decision: an action the core cannot run now is
+// disabled and its hint says why. The widget only gives the core its dialogs (password, Yes/No, date, time,
+// the self-closing message). Every action has a key or a menu entry reachable with Alt.
 
 #include <QMainWindow>
-#include <QTime>
 #include <functional>
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QTimeEdit;
+class QToolButton;
+class TPassWrd;
 class TPVXDataGrid;
 class TPVXTable;
+class TTermMsg;
 class Tfrm_SvDbGr;
 class Tfrm_SvFndCom;
+enum class TDbGrAction;
 
 class TDbGrWindow : public QMainWindow {
     Q_OBJECT
@@ -38,27 +42,28 @@ public:
     QString AllText() const;
     QString ShownText() const;
     QString StatusText() const;
+    QLabel* StatusLine() const { return m_status; }
     QComboBox* ChannelBox() const { return m_channels; }
+    QTimeEdit* TimeStart() const { return m_timeStart; }
+    QTimeEdit* TimeStop() const { return m_timeStop; }
+
+    // "E&xit": closes the main window (the program sets it).
+    std::function<void()> CloseMainWindow;
 
     // The actions by their object names ("Act_RecPlay", "Act_DB_FindText", ...).
     QAction* Action(const QString& name) const;
-    // Gives an action its work and enables it (the hooks of the windows that do it).
-    void SetActionHook(const QString& name, std::function<void()> hook);
 
-    // Find time's question (the time dialog unless replaced).
-    std::function<bool(QTime& time)> AskTime;
-    // Delete's question (a Yes/No box unless replaced).
-    std::function<bool(const QString& question)> Confirm;
-
-    // Captions, menus and hints in the current language.
+    // Captions, menus and hints in the current language; the enabled state of every action.
     void Retranslate();
+    void UpdateActions();
 
 public Q_SLOTS:
-    // What the core's RefreshView asks for: the list cursor filtered again and the counts brought up to date.
+    // What the core's RefreshView asks for: the counts brought up to date.
     void RefreshView();
     void FindText();
-    void FindTime();
-    void DeleteRecords();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Tfrm_SvDbGr* m_core;
@@ -69,18 +74,26 @@ private:
     QLabel* m_shown;
     QLabel* m_status;
     QComboBox* m_channels;
+    QTimeEdit* m_timeStart;
+    QTimeEdit* m_timeStop;
+    QToolButton* m_modeButton = nullptr;
+    TPassWrd* m_password;
+    TTermMsg* m_termMsg;
     int m_sortIndex = 0;
     int m_allCount = 0;
-    QTime m_findTime = QTime::currentTime();
     struct Act {
         const char* name;
         const char* text;
-        const char* waitsFor; // the window whose work it is, while its hook is missing
         QAction* action;
+        int coreAction; // a TDbGrAction the core decides on, or -1
+        bool needsRows; // only with rows in the list
     };
     std::vector<Act> m_actions;
 
-    QAction* addAction(QMenu* menu, const char* name, const char* text, const char* waitsFor,
-                       const QKeySequence& keys = {});
+    QAction* addAction(QMenu* menu, const char* name, const char* text, const QKeySequence& keys = {},
+                       int coreAction = -1, bool needsRows = false);
     void updateCounts();
+    void applyTimeFilter();
+    void chooseMode(int mode);
+    void retranslateModeButton();
 };

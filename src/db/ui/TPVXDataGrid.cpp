@@ -166,9 +166,9 @@ namespace {
 constexpr int kIndicatorWidth = 12;
 }
 
-TPVXDataGrid::TPVXDataGrid(QWidget* parent)
+TPVXDataGrid::TPVXDataGrid(QWidget* parent, TPVXGridModel* model)
     : QTableView(parent)
-    , m_model(new TPVXGridModel(this))
+    , m_model(model ? model : new TPVXGridModel(this))
     , m_delegate(new TPVXGridDelegate(this))
 {
     setModel(m_model);
@@ -345,6 +345,8 @@ void TPVXDataGrid::keyPressEvent(QKeyEvent* event)
             m_model->DeleteMarked();
         break;
     case Qt::Key_F2: edit(currentIndex(), AllEditTriggers, event); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: Q_EMIT RowActivated(row); return;
     case Qt::Key_Escape: break;
     default:
         // Typing opens the editor with the character typed.
@@ -392,5 +394,5 @@ void TPVXDataGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QModelIndex idx = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && idx.isValid())
-        Q_EMIT RowDoubleClicked(idx.row());
+        Q_EMIT RowActivated(idx.row());
 }

@@ -6,8 +6,8 @@
 //
 // Keys: Up/Down, Page Up/Down, Home/End move the current row, Left/Right the column (never onto the
 // indicator), Shift+Up/Down extend the marked range from the anchor, Ctrl+A marks everything, Delete deletes
-// the marked records (through DeleteHook when set), F2 or typing opens the editor, Enter commits it, Esc
-// drops it. A refresh that waited while an edit was open is carried out by the next key or click instead.
+// the marked records (through DeleteHook when set), F2 or typing opens the editor, Enter commits it (outside
+// the editor Enter activates the row, like a double click), Esc drops it. A refresh that waited while an edit was open is carried out by the next key or click instead.
 
 #include "db/TPVXGridModel.h"
 
@@ -19,7 +19,8 @@ class TPVXGridDelegate;
 class TPVXDataGrid : public QTableView {
     Q_OBJECT
 public:
-    explicit TPVXDataGrid(QWidget* parent = nullptr);
+    // Shows the model given (a window core's list), or a model of its own.
+    explicit TPVXDataGrid(QWidget* parent = nullptr, TPVXGridModel* model = nullptr);
     ~TPVXDataGrid() override;
 
     TPVXGridModel* Model() const { return m_model; }
@@ -45,8 +46,8 @@ public:
     int VisibleRows() const;
 
 Q_SIGNALS:
-    // A double click on a row (the window plays it).
-    void RowDoubleClicked(int row);
+    // A double click on a row, or Enter outside the editor (the window plays it).
+    void RowActivated(int row);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

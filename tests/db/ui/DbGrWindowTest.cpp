@@ -58,7 +58,7 @@ TEST_F(DbGrWindowTest, FindTextTimeAndDelete)
     };
     window->Action(QStringLiteral("Act_DB_FindText"))->trigger();
     EXPECT_EQ(model->CurrentRow(), 5);
-    window->AskTime = [](QTime& t) {
+    core.AskTime = [](QTime& t) {
         t = QTime(7, 12);
         return true;
     };
@@ -66,14 +66,14 @@ TEST_F(DbGrWindowTest, FindTextTimeAndDelete)
     EXPECT_EQ(model->CurrentRow(), 2); // 37987.30 is 07:12
 
     QString asked;
-    window->Confirm = [&](const QString& q) {
+    core.Confirm = [&](const QString& q) {
         asked = q;
         return false;
     };
     window->Action(QStringLiteral("Act_RecDel"))->trigger();
     EXPECT_EQ(asked, QStringLiteral("Are you sure to delete record(s)?"));
     EXPECT_EQ(model->RowCount(), 6);
-    window->Confirm = [](const QString&) { return true; };
+    core.Confirm = [](const QString&) { return true; };
     window->Action(QStringLiteral("Act_RecDel"))->trigger();
     EXPECT_EQ(model->RowCount(), 5);
     EXPECT_EQ(window->ShownText(), QStringLiteral("Shown: 5"));
@@ -90,14 +90,23 @@ TEST_F(DbGrWindowTest, ActionsOfOtherWindowsWaitWithAHint)
     EXPECT_FALSE(play->isEnabled());
     EXPECT_TRUE(play->toolTip().contains(QStringLiteral("player"))) << qPrintable(play->toolTip());
     int played = 0;
-    window->SetActionHook(QStringLiteral("Act_RecPlay"), [&] { ++played; });
+    std::vector<uint32_t> playedRecords;
+    core.SetPlayHook([&](TPVXTable& table, const std::vector<uint32_t>& recNos) {
+        EXPECT_EQ(&table, &list);
+        playedRecords = recNos;
+        ++played;
+    });
     EXPECT_TRUE(play->isEnabled());
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Play"));
+    model->SetCurrentRow(2);
+    model->MarkCurrentOnly();
     play->trigger();
     EXPECT_EQ(played, 1);
+    EXPECT_EQ(playedRecords, std::vector<uint32_t>{model->RecNoOfRow(2)});
     // An empty day disables the record actions.
     model->SelectAll();
-    window->Confirm = [](const QString&) { return true; };
-    window->DeleteRecords();
+    core.Confirm = [](const QString&) { return true; };
+    window->Action(QStringLiteral("Act_RecDel"))->trigger();
     EXPECT_EQ(model->RowCount(), 0);
     EXPECT_FALSE(window->Action(QStringLiteral("Act_DB_FindText"))->isEnabled());
     EXPECT_EQ(window->ShownText(), QStringLiteral("Shown: 0"));
@@ -114,7 +123,7 @@ TEST_F(DbGrWindowTest, ChannelBoxFiltersTheCoresListAndSortStays)
     ASSERT_EQ(window->ChannelBox()->count(), 5); // "All", 1..4
     clickHeader(1);
     Q_EMIT window->ChannelBox()->activated(1);
-    EXPECT_EQ(core.ViewFilterText(), QStringLiteral("Chanel=1;;"));
+    EXPECT_EQ(core.ViewFilterText(), QStringLiteral("Chanel=1;"));
     EXPECT_EQ(comments(*model), (QStringList{"order 17", "Call"})); // sorted by start time
     EXPECT_EQ(window->ShownText(), QStringLiteral("Shown: 2"));
     EXPECT_EQ(window->AllText(), QStringLiteral("All: 6"));

@@ -1,0 +1,150 @@
+// The database window's core without its widget: the hooks other windows fill (disabled with a reason until
+// then), the passwords and refusals in front of them, the time-of-day filter, the modes and Find date.
+
+#include "GridTestSupport.h"
+#include "browser/Tfrm_SvDbGr.h"
+#include "config/Cfg.h"
+
+#include <QTemporaryDir>
+
+class DbGrCoreTest : public GridTest {
+protected:
+    Tfrm_SvDbGr core;
+
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        Cfg.Passwords = TPassBlock();
+        core.ClientMode = false;
+        core.DbMode = 0;
+        core.Grid.SetColumns(windowColumns());
+        core.Grid.SetTable(&list);
+    }
+    void TearDown() override
+    {
+        core.Grid.SetTable(nullptr);
+        Cfg.Passwords = TPassBlock();
+        GridTest::TearDown();
+    }
+};
+
+TEST_F(DbGrCoreTest, HooksCarryTheMarkedRecordsAfterThePassword)
+{
+    EXPECT_FALSE(core.Unavailable(TDbGrAction::Play).isEmpty());
+    EXPECT_FALSE(core.PlaySelected()); // no hook: nothing happens, and the window shows why
+    std::vector<uint32_t> played;
+    int kindSeen = -1;
+    core.SetPlayHook([&](TPVXTable&, const std::vector<uint32_t>& recNos) { played = recNos; });
+    core.SetExportHook([&](int kind, TPVXTable&, const std::vector<uint32_t>&) { kindSeen = kind; });
+    EXPECT_TRUE(core.Unavailable(TDbGrAction::Play).isEmpty());
+
+    // None marked beyond the current row: the current row's record.
+    core.Grid.SetCurrentRow(3);
+    core.Grid.MarkCurrentOnly();
+    ASSERT_TRUE(core.PlaySelected());
+    EXPECT_EQ(played, std::vector<uint32_t>{core.Grid.RecNoOfRow(3)});
+    core.Grid.ClickRow(5, Qt::ShiftModifier);
+    ASSERT_TRUE(core.PlaySelected());
+    EXPECT_EQ(played.size(), 3u);
+
+    // A password on the play slot: asked with the action's label, a wrong one changes nothing.
+    Cfg.Passwords.SetSlot(pwPlay, QStringLiteral("secret"));
+    QString label;
+    core.AskPassword = [&](const QString& l, const QString& expected) {
+        label = l;
+        return expected == QStringLiteral("wrong");
+    };
+    played.clear();
+    EXPECT_FALSE(core.PlaySelected());
+    EXPECT_TRUE(played.empty());
+    EXPECT_EQ(label, QStringLiteral("Playing"));
+    core.AskPassword = [](const QString&, const QString& expected) { return expected == QStringLiteral("secret"); };
+    EXPECT_TRUE(core.PlaySelected());
+    EXPECT_TRUE(core.ExportSelected(1));
+    EXPECT_EQ(kindSeen, 1);
+}
+
+TEST_F(DbGrCoreTest, DeleteAsksThenChecksSlot12AndIsRefusedInClientMode)
+{
+    core.Grid.SetCurrentRow(0);
+    core.Grid.MarkCurrentOnly();
+    int asked = 0;
+    core.Confirm = [&](const QString&) {
+        ++asked;
+        return true;
+    };
+    Cfg.Passwords.SetSlot(pwDeleteRecords, QStringLiteral("del"));
+    QString label;
+    core.AskPassword = [&](const QString& l, const QString&) {
+        label = l;
+        return false;
+    };
+    EXPECT_FALSE(core.DeleteSelected());
+    EXPECT_EQ(label, QStringLiteral("Delete record(s)"));
+    EXPECT_EQ(core.Grid.RowCount(), 6);
+
+    core.ClientMode = true;
+    asked = 0;
+    EXPECT_FALSE(core.Unavailable(TDbGrAction::Delete).isEmpty());
+    EXPECT_FALSE(core.DeleteSelected());
+    EXPECT_EQ(asked, 0); // refused before any question
+    core.ClientMode = false;
+
+    core.AskPassword = [](const QString&, const QString& expected) { return expected == QStringLiteral("del"); };
+    EXPECT_TRUE(core.DeleteSelected());
+    EXPECT_EQ(core.Grid.RowCount(), 5);
+}
+
+TEST_F(DbGrCoreTest, ArchiveAndStatisticsAreRefusedWhereTheyMeanNothing)
+{
+    core.SetArchiveHook([](TPVXTable&, const std::vector<uint32_t>&) {});
+    int statistics = 0;
+    core.SetStatisticsHook([&] { ++statistics; });
+    core.SetBackupHook([](const QDate&, const QString&) {});
+    EXPECT_TRUE(core.Unavailable(TDbGrAction::ToArchive).isEmpty());
+    EXPECT_TRUE(core.ShowStatistics());
+    EXPECT_EQ(statistics, 1);
+    core.DbMode = 2;
+    EXPECT_EQ(core.Unavailable(TDbGrAction::ToArchive), QStringLiteral("Not in archive mode"));
+    EXPECT_EQ(core.Unavailable(TDbGrAction::Statistics), QStringLiteral("Not in archive mode"));
+    EXPECT_FALSE(core.ShowStatistics());
+    core.DbMode = 0;
+    core.ClientMode = true;
+    EXPECT_EQ(core.Unavailable(TDbGrAction::ToArchive), QStringLiteral("Not in client mode"));
+    EXPECT_EQ(core.Unavailable(TDbGrAction::DoBackup), QStringLiteral("Not in client mode"));
+    EXPECT_FALSE(core.DoBackup());
+}
+
+// The time filter is a time-of-day check on "StartTime", its bounds included to the second.
+TEST(DbGrTimeFilter, TimeOfDayBoundsIncludedAndOverMidnight)
+{
+    Tfrm_SvDbGr core;
+    const double day = 37987.0;
+    auto at = [day](int h, int m, int s, int ms = 0) {
+        return day + (((h * 60 + m) * 60 + s) * 1000 + ms) / 86400000.0;
+    };
+    struct Case {
+        QTime from, to;
+        double start;
+        bool passes;
+    } const cases[] = {
+        {QTime(22, 0, 0), QTime(23, 59, 59), at(22, 0, 0), true},
+        {QTime(22, 0, 0), QTime(23, 59, 59), at(21, 59, 59), false},
+        {QTime(22, 0, 0), QTime(23, 59, 59), at(23, 59, 59, 400), true}, // the last second is included
+        {QTime(0, 0, 0), QTime(0, 0, 0), at(0, 0, 0), true}, // midnight alone
+        {QTime(0, 0, 0), QTime(0, 0, 0), at(0, 0, 1), false},
+        {QTime(9, 0, 0), QTime(12, 30, 0), day + 3 + 10.0 / 24, true}, // any day: only the time counts
+        {QTime(22, 0, 0), QTime(6, 0, 0), at(23, 0, 0), true}, // over midnight
+        {QTime(22, 0, 0), QTime(6, 0, 0), at(5, 0, 0), true},
+        {QTime(22, 0, 0), QTime(6, 0, 0), at(12, 0, 0), false},
+    };
+    for (const Case& c : cases) {
+        core.TimeOn = true;
+        core.TimeFrom = c.from;
+        core.TimeTo = c.to;
+        EXPECT_EQ(core.TimeOfDayPasses(c.start), c.passes)
+            << qPrintable(c.from.toString()) << "-" << qPrintable(c.to.toString()) << " at " << c.start;
+    }
+    core.TimeOn = false;
+    EXPECT_TRUE(core.TimeOfDayPasses(day + 0.5));
+}
