@@ -12,7 +12,7 @@
 
 namespace DriveCheck {
 
-bool Examine(const QString& path, bool clientMode, QString* message)
+bool Examine(const QString& path, bool clientMode, QString* message, double requiredMB)
 {
     if (clientMode)
         return true;
@@ -24,7 +24,6 @@ bool Examine(const QString& path, bool clientMode, QString* message)
         return false;
     }
     const double freeMB = TCFile::FreeSpaceMB(root);
-    constexpr double requiredMB = 0;
     if (freeMB < requiredMB) {
         if (message)
             *message = Dict().Translate(QStringLiteral("Insufficient space on disk")) + QStringLiteral(" \"") + root

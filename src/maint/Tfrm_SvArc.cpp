@@ -1,7 +1,104 @@
 #include "maint/Tfrm_SvArc.h"
 
-Tfrm_SvArc::Tfrm_SvArc(QObject* parent)
+#include "config/TRegDisp.h"
+#include "i18n/TDict.h"
+#include "platform/clock/TClock.h"
+#include "shell/journal/Journal.h"
+#include "shell/notify/ErrorNotifier.h"
+#include "shell/threads/TTM.h"
+
+#include <QDateTime>
+
+Tfrm_SvArc::Tfrm_SvArc(QObject* parent, TClock* clock)
     : TWindowCore(QStringLiteral("frm_SvArc"), TWindowBounds{},
                   TWindowEvents{.CompleteLoad = true, .Dflt = true, .Load = true, .Save = true}, parent)
+    , clock_(clock ? clock : &TClock::Instance())
 {
+    Settings.Defaults();
+    archive_.SetFolder(Settings.ArcDir);
+}
+
+Tfrm_SvArc::~Tfrm_SvArc()
+{
+    WaitForEnd();
+    archive_.Close();
+}
+
+void Tfrm_SvArc::CfgDflt()
+{
+    Settings.Defaults();
+}
+
+void Tfrm_SvArc::CfgLoad(TRegDisp* sender)
+{
+    if (sender && sender->Ini())
+        Settings.Load(*sender->Ini());
+}
+
+void Tfrm_SvArc::CfgSave(TRegDisp* sender)
+{
+    if (sender && sender->Ini())
+        Settings.Save(*sender->Ini());
+}
+
+void Tfrm_SvArc::CompleteLoad()
+{
+    OpenArchive();
+}
+
+bool Tfrm_SvArc::OpenArchive()
+{
+    if (Running())
+        return false;
+    archive_.SetFolder(Settings.ArcDir);
+    archive_.SetReadOnly(ClientMode && ClientMode());
+    QString error;
+    const bool ok = archive_.Open(&error);
+    if (!ok && !error.isEmpty())
+        WriteLine(Dict().Translate(QStringLiteral("Send to Archive")) + QStringLiteral(" - ") + error);
+    return ok;
+}
+
+bool Tfrm_SvArc::Running() const
+{
+    return TM().Running(TWorkerKind::Archive);
+}
+
+void Tfrm_SvArc::WaitForEnd()
+{
+    while (Running())
+        TM().WaitFor(TWorkerKind::Archive, 100);
+}
+
+bool Tfrm_SvArc::SendToArchive(const QList<TArchive::TItem>& items)
+{
+    if ((ClientMode && ClientMode()) || items.isEmpty())
+        return false;
+    return TM().Start(TWorkerKind::Archive, [this, items] { run(items); });
+}
+
+void Tfrm_SvArc::run(const QList<TArchive::TItem>& items)
+{
+    lastArchived_ = 0;
+    lastError_.clear();
+    const TRingState rings = Rings ? Rings() : TRingState::FromSettings();
+    int archived = 0;
+    QString error;
+    for (const TArchive::TItem& item : items) {
+        Q_EMIT ActionEnabled(false);
+        const TArchive::TOutcome outcome =
+            archive_.Add(item, rings, QDateTime::fromMSecsSinceEpoch(clock_->WallMs()));
+        Q_EMIT ActionEnabled(true);
+        if (!outcome.ok) {
+            error = outcome.message;
+            WriteLine(Dict().Translate(QStringLiteral("Send to Archive")) + QStringLiteral(" - ") + error);
+            ShowError(QStringLiteral("Sorvane-VX. ") + Dict().Translate(QStringLiteral("Send to Archive")), error);
+            break;
+        }
+        ++archived;
+    }
+    archive_.Cursor().Close();
+    lastArchived_ = archived;
+    lastError_ = error;
+    Q_EMIT ArchiveDone(archived, error);
 }

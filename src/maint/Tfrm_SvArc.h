@@ -1,10 +1,63 @@
 #pragma once
-// Tfrm_SvArc: the archive (core object; its widget attaches later).
+// Tfrm_SvArc: the archive (core object of a window that is never shown).
+//
+// Owns the archive (TArchive) in the folder "ArcDir". "Send to archive" hands it the chosen rows of the database
+// window; the archive worker of the thread manager archives them in order, each with its own sound file. While it
+// works the action is disabled; a failure is journalled and reported and ends the run (the rows before it stay
+// archived).
 
 #include "config/TWindowCore.h"
+#include "maint/MaintSettings.h"
+#include "maint/TArchive.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class TClock;
 
 class Tfrm_SvArc : public TWindowCore, public TOneInstance<Tfrm_SvArc> {
     Q_OBJECT
 public:
-    explicit Tfrm_SvArc(QObject* parent = nullptr);
+    explicit Tfrm_SvArc(QObject* parent = nullptr, TClock* clock = nullptr);
+    ~Tfrm_SvArc() override;
+
+    TArchiveSettings Settings;
+    std::function<bool()> ClientMode;
+    std::function<TRingState()> Rings;
+
+    // Closes and opens the archive table in the archive folder (read-only in client mode); after a load, a
+    // change of the settings and a switch of client mode.
+    bool OpenArchive();
+    TArchive& Archive() { return archive_; }
+    // The sound file of an archive row's Smp.
+    QString SoundFileOf(const QString& smp) const { return archive_.SoundFileOf(smp); }
+
+    // Archives the rows in the background; false when nothing started (client mode, a run is going on, no rows).
+    bool SendToArchive(const QList<TArchive::TItem>& items);
+    bool Running() const;
+    void WaitForEnd();
+    // How many rows the last run archived, and why it stopped early (empty when it did not).
+    int LastArchived() const { return lastArchived_; }
+    QString LastError() const { return lastError_; }
+
+Q_SIGNALS:
+    // "Send to archive" is to be disabled while a run works, enabled again after (worker thread).
+    void ActionEnabled(bool enabled);
+    // The run has ended (worker thread).
+    void ArchiveDone(int archived, const QString& error);
+
+private:
+    void CfgDflt() override;
+    void CfgLoad(TRegDisp* sender) override;
+    void CfgSave(TRegDisp* sender) override;
+    void CompleteLoad() override;
+    void run(const QList<TArchive::TItem>& items);
+
+    TClock* clock_;
+    TArchive archive_;
+    std::atomic<int> lastArchived_{0};
+    QString lastError_;
 };

@@ -1,7 +1,139 @@
 #include "maint/Tfrm_SvBkUp.h"
 
-Tfrm_SvBkUp::Tfrm_SvBkUp(QObject* parent)
+#include "config/Cfg.h"
+#include "config/TRegDisp.h"
+#include "i18n/TDict.h"
+#include "platform/clock/TClock.h"
+#include "shell/journal/Journal.h"
+#include "shell/kernel/Kernel.h"
+#include "shell/notify/ErrorNotifier.h"
+#include "shell/threads/TTM.h"
+
+#include <QDateTime>
+
+Tfrm_SvBkUp::Tfrm_SvBkUp(QObject* parent, TClock* clock)
     : TWindowCore(QStringLiteral("frm_SvBkUp"), TWindowBounds{},
                   TWindowEvents{.CompleteLoad = true, .Dflt = true, .Load = true, .Save = true}, parent)
+    , clock_(clock ? clock : &TClock::Instance())
+    , alarm_(this, clock_)
 {
+    Settings.Defaults();
+    alarm_.SetCheckT(800);
+    alarm_.OnAlarm = [this](TAlClock*) { AlarmFired(); };
+    ApplySettings();
+}
+
+Tfrm_SvBkUp::~Tfrm_SvBkUp()
+{
+    alarm_.SetEnabled(false);
+    WaitForEnd();
+}
+
+void Tfrm_SvBkUp::ApplySettings()
+{
+    alarm_.SetAlarmTime(Settings.tm_AutoBkUp);
+}
+
+void Tfrm_SvBkUp::CfgDflt()
+{
+    Settings.Defaults();
+    ApplySettings();
+}
+
+void Tfrm_SvBkUp::CfgLoad(TRegDisp* sender)
+{
+    if (sender && sender->Ini())
+        Settings.Load(*sender->Ini());
+    ApplySettings();
+}
+
+void Tfrm_SvBkUp::CfgSave(TRegDisp* sender)
+{
+    if (sender && sender->Ini())
+        Settings.Save(*sender->Ini());
+}
+
+void Tfrm_SvBkUp::CompleteLoad()
+{
+    alarm_.SetEnabled(true);
+    // A run that a killed process cut left its staging folder: that day is backed up again from nothing.
+    const QList<QDate> cut = InterruptedBackups(Settings.BkUpDir);
+    if (!cut.isEmpty())
+        StartBackup(QStringLiteral("Auto BackUp"), cut);
+}
+
+QString Tfrm_SvBkUp::RunTitle(const QString& title, const QDate& day)
+{
+    return Dict().Translate(title) + Dict().Translate(QStringLiteral(" of ")) + DateText(day);
+}
+
+bool Tfrm_SvBkUp::Running() const
+{
+    return TM().Running(TWorkerKind::Backup);
+}
+
+void Tfrm_SvBkUp::WaitForEnd()
+{
+    while (TM().Running(TWorkerKind::Backup))
+        TM().WaitFor(TWorkerKind::Backup, 100);
+}
+
+TBackupOutcome Tfrm_SvBkUp::LastOutcome() const
+{
+    std::lock_guard<std::mutex> lock(outcomeMutex_);
+    return lastOutcome_;
+}
+
+void Tfrm_SvBkUp::AlarmFired()
+{
+    if (!Settings.AutoBkUp_On)
+        return;
+    const QDate yesterday = QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).date().addDays(-1);
+    // The alarm may fire twice within its second.
+    if (yesterday == lastAutoDay_)
+        return;
+    if (StartBackup(QStringLiteral("Auto BackUp"), yesterday))
+        lastAutoDay_ = yesterday;
+}
+
+bool Tfrm_SvBkUp::StartBackup(const QString& title, const QList<QDate>& days)
+{
+    if ((ClientMode && ClientMode()) || days.isEmpty())
+        return false;
+    return TM().Start(TWorkerKind::Backup, [this, title, days] { run(title, days); });
+}
+
+void Tfrm_SvBkUp::run(const QString& title, const QList<QDate>& days)
+{
+    for (const QDate& day : days) {
+        const QString runTitle = RunTitle(title, day);
+        const QString start = runTitle + QStringLiteral(" - Start");
+        Q_EMIT StatusText(start);
+        WriteLine(start);
+
+        TBackupJob job;
+        job.day = day;
+        job.dbDir = Cfg.DB_Dir;
+        job.backupRoot = Settings.BkUpDir;
+        const auto rings = Rings ? Rings : [] { return TRingState::FromSettings(); };
+        job.rings = rings();
+        job.ringsAfterCopy = rings;
+        const TBackupOutcome outcome = BackupDay(job);
+        {
+            std::lock_guard<std::mutex> lock(outcomeMutex_);
+            lastOutcome_ = outcome;
+        }
+        const bool ok = outcome.status != TBackupOutcome::Status::Failed;
+        if (!ok) {
+            WriteLine(runTitle + QStringLiteral(" - ") + outcome.message);
+            ShowError(QStringLiteral("Sorvane-VX. ") + Dict().Translate(QStringLiteral("BackUp")), outcome.message);
+        } else if (outcome.status == TBackupOutcome::Status::NoTable) {
+            WriteLine(runTitle + QStringLiteral(" - ") + Dict().Translate(QStringLiteral("no table of the day")));
+        }
+        Q_EMIT DayDone(day, ok, outcome.message);
+
+        const QString stop = runTitle + QStringLiteral(" - Stop");
+        Q_EMIT StatusText(stop);
+        WriteLine(stop);
+    }
 }

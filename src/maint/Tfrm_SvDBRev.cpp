@@ -1,7 +1,117 @@
 #include "maint/Tfrm_SvDBRev.h"
 
-Tfrm_SvDBRev::Tfrm_SvDBRev(QObject* parent)
+#include "config/Cfg.h"
+#include "config/TRegDisp.h"
+#include "i18n/TDict.h"
+#include "platform/clock/TClock.h"
+#include "shell/journal/Journal.h"
+#include "shell/threads/TTM.h"
+
+#include "shell/Tfrm_SvMain.h"
+#include <QDateTime>
+
+Tfrm_SvDBRev::Tfrm_SvDBRev(QObject* parent, TClock* clock)
     : TWindowCore(QStringLiteral("frm_SvDBRev"), TWindowBounds{},
                   TWindowEvents{.CompleteLoad = true, .Load = true, .Save = true}, parent)
+    , clock_(clock ? clock : &TClock::Instance())
+    , alarm_(this, clock_)
 {
+    Settings.Defaults();
+    alarm_.SetCheckT(800);
+    alarm_.OnAlarm = [this](TAlClock*) { AlarmFired(); };
+    ApplySettings();
+}
+
+Tfrm_SvDBRev::~Tfrm_SvDBRev()
+{
+    alarm_.SetEnabled(false);
+    if (Running())
+        TM().StopAndWait(TWorkerKind::Revision);
+}
+
+void Tfrm_SvDBRev::ApplySettings()
+{
+    alarm_.SetAlarmTime(Settings.tm_revDB);
+}
+
+void Tfrm_SvDBRev::CfgLoad(TRegDisp* sender)
+{
+    if (sender && sender->Ini())
+        Settings.Load(*sender->Ini());
+    ApplySettings();
+}
+
+void Tfrm_SvDBRev::CfgSave(TRegDisp* sender)
+{
+    if (sender && sender->Ini())
+        Settings.Save(*sender->Ini());
+}
+
+void Tfrm_SvDBRev::CompleteLoad()
+{
+    alarm_.SetEnabled(true);
+}
+
+QString Tfrm_SvDBRev::WaitTitle()
+{
+    return Tfrm_SvMain::AppTitle() + Dict().Translate(QStringLiteral(" - DB revision"));
+}
+
+bool Tfrm_SvDBRev::Running() const
+{
+    return TM().Running(TWorkerKind::Revision);
+}
+
+void Tfrm_SvDBRev::WaitForEnd()
+{
+    while (Running())
+        TM().WaitFor(TWorkerKind::Revision, 100);
+}
+
+TRevisionOutcome Tfrm_SvDBRev::LastOutcome() const
+{
+    std::lock_guard<std::mutex> lock(outcomeMutex_);
+    return lastOutcome_;
+}
+
+void Tfrm_SvDBRev::AlarmFired()
+{
+    const QDate today = QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).date();
+    // The alarm may fire twice within its second.
+    if (today == lastRunDay_)
+        return;
+    if (StartRevision())
+        lastRunDay_ = today;
+}
+
+bool Tfrm_SvDBRev::StartRevision(bool dryRun)
+{
+    if (ClientMode && ClientMode())
+        return false;
+    return TM().Start(TWorkerKind::Revision, [this, dryRun] { run(dryRun); });
+}
+
+void Tfrm_SvDBRev::run(bool dryRun)
+{
+    WriteLine(Dict().Translate(QStringLiteral("DB revision - Start")));
+    Q_EMIT WaitShown(WaitTitle());
+    TRevisionJob job;
+    job.dbDir = Cfg.DB_Dir;
+    job.newestDay = QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).date().addDays(-1);
+    job.revDeep = Settings.RevDeep;
+    job.rings = Rings ? Rings() : TRingState::FromSettings();
+    job.dryRun = dryRun;
+    job.stopRequested = [] { return TM().StopRequested(TWorkerKind::Revision); };
+    job.progress = [this](const QString& text) { Q_EMIT WaitText(text); };
+    const TRevisionOutcome outcome = ReviseDatabase(job);
+    for (const QString& problem : outcome.unreadable)
+        WriteLine(Dict().Translate(QStringLiteral("DB revision: kept a table that cannot be read")) + QStringLiteral(" - ")
+                  + problem);
+    {
+        std::lock_guard<std::mutex> lock(outcomeMutex_);
+        lastOutcome_ = outcome;
+    }
+    Q_EMIT RevisionDone();
+    Q_EMIT WaitHidden();
+    WriteLine(Dict().Translate(QStringLiteral("DB revision - Stop")));
 }

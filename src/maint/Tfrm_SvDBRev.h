@@ -1,10 +1,65 @@
 #pragma once
-// Tfrm_SvDBRev: the database revision (core object; its widget attaches later).
+// Tfrm_SvDBRev: the database revision (core object of a window that is never shown).
+//
+// At "tm_revDB" every night (its alarm), unless in client mode, the revision (DbRevision) runs on the thread
+// manager's revision worker over yesterday and the days before it, "RevDeep" days in all: journal "DB revision -
+// Start", the wait window shows each step, the deleted tables are journalled, the database window's view is
+// refreshed, "DB revision - Stop".
 
 #include "config/TWindowCore.h"
+#include "maint/DbRevision.h"
+#include "maint/MaintSettings.h"
+#include "platform/clock/TAlClock.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+
+class TClock;
 
 class Tfrm_SvDBRev : public TWindowCore, public TOneInstance<Tfrm_SvDBRev> {
     Q_OBJECT
 public:
-    explicit Tfrm_SvDBRev(QObject* parent = nullptr);
+    explicit Tfrm_SvDBRev(QObject* parent = nullptr, TClock* clock = nullptr);
+    ~Tfrm_SvDBRev() override;
+
+    TRevisionSettings Settings;
+    void ApplySettings();
+
+    std::function<bool()> ClientMode;
+    std::function<TRingState()> Rings;
+
+    // Starts the revision in the background (false in client mode or while one runs).
+    bool StartRevision(bool dryRun = false);
+    bool Running() const;
+    void WaitForEnd();
+    TRevisionOutcome LastOutcome() const;
+
+    TAlClock& Alarm() { return alarm_; }
+    void AlarmFired();
+
+    // The wait window's title: the application title and " - DB revision".
+    static QString WaitTitle();
+
+Q_SIGNALS:
+    // The wait window: shown with its title, its line of text, hidden (emitted on the worker thread).
+    void WaitShown(const QString& title);
+    void WaitText(const QString& text);
+    void WaitHidden();
+    // The run has ended: the database window refilters its view.
+    void RevisionDone();
+
+private:
+    void CfgLoad(TRegDisp* sender) override;
+    void CfgSave(TRegDisp* sender) override;
+    void CompleteLoad() override;
+    void run(bool dryRun);
+
+    TClock* clock_;
+    TAlClock alarm_;
+    QDate lastRunDay_;
+    mutable std::mutex outcomeMutex_;
+    TRevisionOutcome lastOutcome_;
 };

@@ -222,24 +222,34 @@ QString Tfrm_SvPack::DayStateFileName() const
         + QStringLiteral(".PAR");
 }
 
+Tfrm_SvPack::TStoredState Tfrm_SvPack::ReadStateFile(const QString& file)
+{
+    TStoredState state;
+    if (!QFileInfo::exists(file))
+        return state;
+    TZnIniFile ini(file, TZnIniFile::Kind::Generated);
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        const auto c = size_t(ch);
+        double last = ini.ReadDateTime(LastPackSection, ChnlKey(ch), 0);
+        if (!std::isfinite(last) || last < 0)
+            last = 0;
+        state.lastPack[c] = last;
+        qint64 pos = ini.ReadInt64(PackPosSection, ChnlKey(ch), 0);
+        // A position outside the ring's numbers (a damaged file) starts the channel again at 0.
+        if (pos < 0 || pos > std::numeric_limits<qint32>::max())
+            pos = 0;
+        state.packPos[c] = last == 0 ? 0 : pos;
+    }
+    return state;
+}
+
 void Tfrm_SvPack::LoadState()
 {
-    TZnIniFile ini(StateFileName(), TZnIniFile::Kind::Generated);
-    const bool exists = QFileInfo::exists(StateFileName());
+    const TStoredState stored = ReadStateFile(StateFileName());
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
-        for (int ch = 1; ch <= MaxChannels; ++ch) {
-            const auto c = size_t(ch);
-            double last = exists ? ini.ReadDateTime(LastPackSection, ChnlKey(ch), 0) : 0;
-            if (!std::isfinite(last) || last < 0)
-                last = 0;
-            lastPack_[c] = last;
-            qint64 pos = exists ? ini.ReadInt64(PackPosSection, ChnlKey(ch), 0) : 0;
-            // A position outside the ring's numbers (a damaged file) starts the channel again at 0.
-            if (pos < 0 || pos > std::numeric_limits<qint32>::max())
-                pos = 0;
-            packPos_[c] = last == 0 ? 0 : pos;
-        }
+        packPos_ = stored.packPos;
+        lastPack_ = stored.lastPack;
         stateLoaded_ = true;
     }
     reconcileWithTable();

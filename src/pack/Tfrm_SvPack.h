@@ -72,6 +72,13 @@ public:
     QString DayStateFileName() const;
     // Reads the pack state file (a missing or damaged one starts the channels it does not name at 0).
     void LoadState();
+    // A pack state file as LoadState reads it, without touching the pipeline (readers in other threads and
+    // processes: the maintenance runs, the command-line tool).
+    struct TStoredState {
+        ChannelArray<qint64> packPos{};
+        ChannelArray<double> lastPack{};
+    };
+    static TStoredState ReadStateFile(const QString& file);
     // Writes the day table's copy, then "Pack.PAR". False (reported) when a write failed.
     bool SaveState();
     qint64 PackPos(int ch) const;

@@ -1,0 +1,66 @@
+#include "maint/DbRevision.h"
+
+#include "db/RecordSchema.h"
+#include "db/TPVXDataSource.h"
+#include "db/TZnEdTbl.h"
+#include "i18n/TDict.h"
+#include "maint/RecordRows.h"
+#include "shell/journal/Journal.h"
+#include "shell/kernel/Kernel.h"
+
+#include <map>
+
+bool DayKeepsSound(const std::vector<TRecordRow>& rows, const TRingState& rings)
+{
+    std::map<int, qint64> newestStart;
+    for (const TRecordRow& r : rows)
+        newestStart[r.channel] = r.startPos;
+    for (const auto& [ch, startPos] : newestStart)
+        if (rings.SoundPresent(ch, startPos))
+            return true;
+    return false;
+}
+
+TRevisionOutcome ReviseDatabase(const TRevisionJob& job)
+{
+    TRevisionOutcome out;
+    const auto progress = [&job](const QString& text) {
+        if (job.progress)
+            job.progress(text);
+    };
+    for (int i = 0; i < job.revDeep; ++i) {
+        if (job.stopRequested && job.stopRequested()) {
+            out.stopped = true;
+            break;
+        }
+        const QDate day = job.newestDay.addDays(-i);
+        const QString table = RecordSchema::DayTableName(day);
+        progress(Dict().Translate(QStringLiteral("Checking ")) + DateText(day));
+        std::vector<TRecordRow> rows;
+        QString error;
+        if (!ReadTableRows(job.dbDir, table, rows, &error)) {
+            if (!error.isEmpty())
+                out.unreadable << table + QStringLiteral(": ") + error;
+            continue;
+        }
+        if (DayKeepsSound(rows, job.rings)) {
+            out.kept << table;
+            continue;
+        }
+        out.deleted << table;
+        if (job.dryRun)
+            continue;
+        TPVXDataSource ds;
+        ds.SetDatabaseName(job.dbDir);
+        ds.SetTableName(table);
+        TZnEdTbl cursor;
+        cursor.SetDataSource(&ds);
+        cursor.ZnDelFiles = [&](TZnEdTbl*) {
+            DeleteDayJournal(table);
+            WriteLine(Dict().Translate(QStringLiteral("Database %s was deleted")).replace(QStringLiteral("%s"), table));
+            progress(Dict().Translate(QStringLiteral("Deleting ")) + table);
+        };
+        cursor.DeleteDayFiles();
+    }
+    return out;
+}

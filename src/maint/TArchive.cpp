@@ -1,0 +1,168 @@
+#include "maint/TArchive.h"
+
+#include "browser/DriveCheck.h"
+#include "db/DateTimeFormat.h"
+#include "db/DbErrors.h"
+#include "db/RecordSchema.h"
+#include "i18n/TDict.h"
+#include "shell/journal/Journal.h"
+#include "shell/kernel/RingFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+TArchive::TArchive()
+{
+    RecordSchema::Define(ds_.DefFields());
+    tbl_.SetDataSource(&ds_);
+    tbl_.Copy1_On = true;
+    tbl_.Copy1_T = 10;
+    tbl_.Copy2_On = false;
+}
+
+void TArchive::SetFolder(const QString& folder)
+{
+    if (folder == folder_)
+        return;
+    Close();
+    folder_ = folder;
+}
+
+void TArchive::SetReadOnly(bool readOnly)
+{
+    if (readOnly == readOnly_)
+        return;
+    Close();
+    readOnly_ = readOnly;
+}
+
+bool TArchive::Open(QString* error)
+{
+    Close();
+    try {
+        ds_.SetDatabaseName(folder_);
+        ds_.SetTableName(RecordSchema::ArchiveTableName());
+        ds_.SetReadOnly(readOnly_);
+        if (!readOnly_ && !QDir().mkpath(folder_))
+            throw EOpenCreateError(Dict().Translate(QStringLiteral("Cannot write")) + QStringLiteral(" \"") + folder_
+                                   + QLatin1Char('"'));
+        if (readOnly_ && !QFileInfo::exists(folder_ + RecordSchema::ArchiveTableName()))
+            return false;
+        tbl_.EnsureTable();
+        return ds_.Active();
+    } catch (const EDbError& e) {
+        if (error)
+            *error = e.Message();
+        Close();
+        return false;
+    }
+}
+
+void TArchive::Close()
+{
+    tbl_.Close();
+    try {
+        ds_.Close();
+    } catch (const EDbError&) {
+    }
+}
+
+QString TArchive::SoundFileName(int channel, const QDateTime& moment)
+{
+    const qint64 days = QDate(1, 1, 1).daysTo(moment.date()) + 1;
+    const qint64 ms = moment.time().msecsSinceStartOfDay();
+    return QString::number(channel) + QString::number(days) + QString::number(ms) + QStringLiteral(".smp");
+}
+
+TArchive::TItem TArchive::ItemOf(TPVXDataSource& ds, int64_t recNo)
+{
+    DataLock lock(ds.Mutex());
+    ds.LoadRecord(recNo);
+    const TTableFields& f = ds.StoredFields();
+    const auto value = [&f](const char* name) {
+        const TField* field = f.FieldByName(QLatin1String(name));
+        return field ? field->Value() : TVariant();
+    };
+    TItem item;
+    int64_t n = 0;
+    value("Chanel").ToInt64(n);
+    item.channel = int(n);
+    value("StartTime").ToDouble(item.startTime);
+    value("LenTime").ToDouble(item.lenTime);
+    item.comment = value("Comment").ToString();
+    value("StartPos").ToInt64(n);
+    item.startPos = n;
+    value("LenPos").ToInt64(n);
+    item.lenPos = n;
+    return item;
+}
+
+TArchive::TOutcome TArchive::Add(const TItem& item, const TRingState& rings, const QDateTime& now)
+{
+    TOutcome out;
+    if (readOnly_) {
+        out.message = Dict().Translate(QStringLiteral("The archive is read-only in client mode"));
+        return out;
+    }
+    if (!TRingState::ValidChannel(item.channel)) {
+        out.message = Dict().Translate(QStringLiteral("The row has no channel"));
+        return out;
+    }
+    const qint64 length = item.lenPos * TRingState::RecordBytes;
+    if (!DriveCheck::Examine(folder_, false, &out.message, double(length) / 1048576.0 + 0.1))
+        return out;
+    if (!ds_.Active() && !Open(&out.message))
+        return out;
+
+    QDateTime moment = now;
+    QString name = SoundFileName(item.channel, moment);
+    while (QFileInfo::exists(folder_ + name)) {
+        moment = moment.addMSecs(1);
+        name = SoundFileName(item.channel, moment);
+    }
+    const QString file = folder_ + name;
+    const QString partial = folder_ + QLatin1Char('.') + name + QStringLiteral(".part");
+    const TRingState::Channel& ring = rings.Of(item.channel);
+    const qint64 copied = RingCopyToFile(ring.ring, ring.capacity, TRingState::RecordBytes, partial, length,
+                                         item.startPos * TRingState::RecordBytes);
+    const int error = LastRangeError();
+    if (copied != length || !QFile::rename(partial, file)) {
+        QFile::remove(partial);
+        out.message = Dict().Translate(QStringLiteral("Cannot write")) + QStringLiteral(" \"") + file
+            + QLatin1Char('"') + (error ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : QString());
+        return out;
+    }
+
+    try {
+        ds_.BeginAppend();
+        struct TEndAppend {
+            TPVXDataSource& ds;
+            ~TEndAppend() { ds.EndAppend(); }
+        } endAppend{ds_};
+        tbl_.SetActive(true);
+        tbl_.Append();
+        tbl_.SetFieldValue(QStringLiteral("Chanel"), int32_t(item.channel));
+        tbl_.SetFieldValue(QStringLiteral("StartTime"), item.startTime);
+        tbl_.SetFieldValue(QStringLiteral("LenTime"), item.lenTime);
+        tbl_.SetFieldValue(QStringLiteral("Comment"), item.comment);
+        tbl_.SetFieldValue(QStringLiteral("Smp"), name);
+        tbl_.Post();
+        ds_.Flush();
+    } catch (const EDbError& e) {
+        QFile::remove(file);
+        out.message = e.Message();
+        return out;
+    }
+    out.ok = true;
+    out.soundFile = file;
+    WriteLine(Dict().Translate(QStringLiteral("Send to Archive")) + QStringLiteral(" \"")
+              + DateTimeFormat::Format(DateTimeFormat::RegionalShortDate() + QLatin1Char(' ')
+                                           + DateTimeFormat::RegionalLongTime(),
+                                       item.startTime)
+              + Dict().Translate(QStringLiteral(" Channel-")) + QString::number(item.channel) + QLatin1Char('"'));
+    return out;
+}

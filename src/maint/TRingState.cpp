@@ -1,0 +1,24 @@
+#include "maint/TRingState.h"
+
+#include "pack/Tfrm_SvPack.h"
+
+TRingState TRingState::FromSettings()
+{
+    TRingState state;
+    const Tfrm_SvPack::TStoredState stored = Tfrm_SvPack::ReadStateFile(Tfrm_SvPack::StateFileName());
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        Channel& c = state.channels_[size_t(ch)];
+        c.ring = Cfg.smpCBPath[size_t(ch)];
+        c.capacity = Cfg.smpCBRecs[size_t(ch)];
+        c.packPos = stored.packPos[size_t(ch)];
+    }
+    return state;
+}
+
+bool TRingState::SoundPresent(int ch, qint64 startPos) const
+{
+    if (!ValidChannel(ch))
+        return false;
+    const Channel& c = Of(ch);
+    return c.packPos - startPos < c.capacity;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Where each channel's packed ring is and how far packing has come in it: what the maintenance runs need to
+// tell whether a row's sound is still in the ring, and to copy it out.
+//
+// A record's sound is present while the ring has not come round to it: the channel's next pack position minus
+// the record's StartPos (both in 1024-byte ring records, as a signed 64-bit difference) is below the ring's
+// capacity. A StartPos beyond the next pack position counts as present too.
+
+#include "config/Cfg.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class TRingState {
+public:
+    struct Channel {
+        QString ring;       // the packed ring file
+        qint64 capacity = 0; // in 1024-byte records
+        qint64 packPos = 0;  // the next pack position, in 1024-byte records
+    };
+    static constexpr qint64 RecordBytes = 1024;
+
+    // The rings of the settings record (Cfg) and the pack state file of its database folder, as they are now.
+    static TRingState FromSettings();
+
+    const Channel& Of(int ch) const { return channels_[size_t(ValidChannel(ch) ? ch : 0)]; }
+    Channel& Of(int ch) { return channels_[size_t(ValidChannel(ch) ? ch : 0)]; }
+    bool SoundPresent(int ch, qint64 startPos) const;
+
+    static bool ValidChannel(int ch) { return ch >= 1 && ch <= MaxChannels; }
+
+private:
+    ChannelArray<Channel> channels_{};
+};

@@ -1,0 +1,191 @@
+// The archive: each archived row gets its own sound file and a row in the archive table; a target that cannot
+// take the file adds nothing; archived rows play from their own files after the ring and the day table are gone.
+
+#include "MaintFixture.h"
+#include "maint/DayBackup.h"
+#include "maint/DbRevision.h"
+#include "maint/RowSound.h"
+#include "maint/TArchive.h"
+#include "pack/RecordExport.h"
+#include "pack/TWavPack.h"
+#include "shell/kernel/RingFile.h"
+#include "signal/SyntheticSpeech.h"
+#include "support/FullVolume.h"
+
+namespace {
+
+class Archive : public MaintTest {
+protected:
+    const QDate day{2026, 12, 14};
+    const QDateTime moment{QDate(2026, 12, 15), QTime(10, 0, 0)};
+    QString arcDir;
+    TArchive archive;
+
+    void SetUp() override
+    {
+        MaintTest::SetUp();
+        arcDir = root + QStringLiteral("Arc/");
+        archive.SetFolder(arcDir);
+    }
+    void TearDown() override
+    {
+        archive.Close();
+        MaintTest::TearDown();
+    }
+    std::vector<TRecordRow> archiveRows() { return rowsOf(arcDir, RecordSchema::ArchiveTableName()); }
+    static TArchive::TItem item(int ch, qint64 startPos, qint64 lenPos, const QString& comment = {})
+    {
+        return {.channel = ch, .startTime = 46000.5, .lenTime = minutes(1), .comment = comment, .startPos = startPos,
+                .lenPos = lenPos};
+    }
+};
+
+TEST_F(Archive, SoundFileNamesCountDaysFromTheFirstOfJanuaryOfYearOne)
+{
+    EXPECT_EQ(TArchive::SoundFileName(3, QDateTime(QDate(2003, 12, 31), QTime(12, 0))),
+              QStringLiteral("373158043200000.smp"));
+    EXPECT_EQ(TArchive::SoundFileName(16, QDateTime(QDate(2003, 12, 31), QTime(0, 0, 1))),
+              QStringLiteral("167315801000.smp"));
+}
+
+TEST_F(Archive, EachRowGetsItsOwnSoundFileAndARowInOrder)
+{
+    makeRing(2, 100, 90);
+    const std::vector<TArchive::TItem> items = {item(2, 10, 3, QStringLiteral("first")), item(2, 40, 5), item(2, 60, 0)};
+    for (const auto& it : items) {
+        const TArchive::TOutcome out = archive.Add(it, rings, moment);
+        ASSERT_TRUE(out.ok) << out.message.toStdString();
+    }
+    archive.Close();
+    const auto rows = archiveRows();
+    ASSERT_EQ(rows.size(), 3u);
+    TPVXDataSource ds;
+    ds.SetDatabaseName(arcDir);
+    ds.SetTableName(RecordSchema::ArchiveTableName());
+    ds.SetReadOnly(true);
+    ds.Open();
+    QStringList names;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TArchive::TItem back = TArchive::ItemOf(ds, rows[i].recNo);
+        EXPECT_EQ(back.channel, 2);
+        EXPECT_EQ(back.startPos, 0);
+        EXPECT_EQ(back.lenPos, 0);
+        EXPECT_EQ(back.comment, items[i].comment);
+        ds.LoadRecord(rows[i].recNo);
+        names << ds.StoredFields().FieldByName(QStringLiteral("Smp"))->Value().ToString();
+    }
+    ds.Close();
+    // One millisecond apart: the same moment names three different files.
+    EXPECT_EQ(names[0], TArchive::SoundFileName(2, moment));
+    EXPECT_EQ(names[1], TArchive::SoundFileName(2, moment.addMSecs(1)));
+    QByteArray expected;
+    for (int r = 40; r < 45; ++r)
+        expected += recordBytes(2, r);
+    EXPECT_EQ(readAll(archive.SoundFileOf(names[1])), expected);
+    EXPECT_TRUE(QFileInfo::exists(archive.SoundFileOf(names[2])));
+    EXPECT_EQ(QFileInfo(archive.SoundFileOf(names[2])).size(), 0);
+    EXPECT_TRUE(journalText().contains(QStringLiteral("Send to Archive \"")));
+}
+
+TEST_F(Archive, ATargetThatCannotTakeTheFileAddsNothing)
+{
+    makeRing(1, 4096, 4000);
+    TFullVolume full(1 << 20);
+    ASSERT_TRUE(full.Valid());
+    const std::vector<std::pair<const char*, QString>> cases = {
+        {"missing drive", QStringLiteral("/no-such-drive-of-sorva/Arc/")},
+        {"read-only file system", QStringLiteral("/proc/self/Arc/")},
+        {"full disk", full.Path() + QStringLiteral("Arc/")},
+    };
+    for (const auto& [name, folder] : cases) {
+        TArchive target;
+        target.SetFolder(folder);
+        const bool fill = QString(name) == QLatin1String("full disk");
+        if (fill) {
+            QString error;
+            ASSERT_TRUE(target.Open(&error)) << error.toStdString(); // the table exists, the disk fills up after
+            full.Fill();
+        }
+        const TArchive::TOutcome out = target.Add(item(1, 100, 2000), rings, moment);
+        if (fill)
+            full.Release();
+        EXPECT_FALSE(out.ok) << name;
+        EXPECT_FALSE(out.message.isEmpty()) << name;
+        if (fill) {
+            target.Close();
+            EXPECT_EQ(rowsOf(folder, RecordSchema::ArchiveTableName()).size(), 0u) << name;
+            EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.smp"), QStringLiteral(".*.part")},
+                                             QDir::Files | QDir::Hidden),
+                      QStringList()) << name;
+        }
+    }
+}
+
+// A real recording packed into a ring, archived and backed up, then the ring overwritten and the day table
+// revised away: the archived row still unpacks from its own file, the backed-up row from its day's sound file.
+TEST_F(Archive, ArchivedAndBackedUpRowsPlayAfterTheRingWrappedAndTheDayWasRevisedAway)
+{
+    const QByteArray samples = SyntheticSpeech::Make(8000 * 20, 7);
+    const QString source = root + QStringLiteral("VAS01.BUF");
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(samples);
+    }
+    makeRing(1, 512, 0);
+    TWavPack pack;
+    pack.src_CBRec = 1024;
+    pack.src_Freq = 8000;
+    pack.smp_Freq = 0;
+    pack.smp_CBRec = 1024;
+    ASSERT_TRUE(pack.Start(source, 0, 0, samples.size(), 0, rings.Of(1).ring, 0, 90, 32, 1, 512, 0));
+    do {
+        ASSERT_TRUE(pack.LoadNextBlock());
+        pack.PackBlock();
+        ASSERT_TRUE(pack.Append());
+    } while (!pack.IsLastBlock());
+    const qint64 lenPos = pack.RecordBytes / 1024;
+    ASSERT_GT(lenPos, 0);
+    rings.Of(1).packPos = lenPos;
+    writeTable(dbDir, tableOf(day), {{.channel = 1, .startTime = at(day, 10, 0), .lenTime = 20 / 86400.0,
+                                      .startPos = 0, .lenPos = lenPos}});
+
+    const TArchive::TOutcome out = archive.Add(item(1, 0, lenPos), rings, moment);
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    TBackupJob backup;
+    backup.day = day;
+    backup.dbDir = dbDir;
+    backup.backupRoot = root + QStringLiteral("BkUp/");
+    backup.rings = rings;
+    const TBackupOutcome saved = BackupDay(backup);
+    ASSERT_EQ(saved.status, TBackupOutcome::Status::Done) << saved.message.toStdString();
+
+    // The ring comes round: every record of it is written over.
+    const QByteArray other(int(512 * 1024), char(0x55));
+    ASSERT_GE(RingWrite(rings.Of(1).ring, other.constData(), 512, 1024, other.size(), 512 * 1024), 0);
+    rings.Of(1).packPos = 1024;
+    TRevisionJob revise;
+    revise.dbDir = dbDir;
+    revise.newestDay = day;
+    revise.revDeep = 1;
+    revise.rings = rings;
+    EXPECT_EQ(ReviseDatabase(revise).deleted, QStringList{tableOf(day)});
+    EXPECT_FALSE(QFileInfo::exists(dbDir + tableOf(day)));
+
+    EXPECT_FALSE(UnpackToWav(rings.Of(1).ring, 512, 0, root + QStringLiteral("ring.wav")).ok);
+    const TRowSound sound = ArchiveRowSound(arcDir, QFileInfo(out.soundFile).fileName());
+    const TUnpackResult r = UnpackToWav(sound.file, sound.ringRecords, sound.pos, root + QStringLiteral("archived.wav"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.samples, samples.size());
+
+    // The backup day too: its row plays from the day's own sound file.
+    const auto rows = rowsOf(saved.folder, tableOf(day));
+    ASSERT_EQ(rows.size(), 1u);
+    const TRowSound fromBackup = BackupRowSound(saved.folder, 1, rows[0].startPos);
+    const TUnpackResult b = UnpackToWav(fromBackup.file, fromBackup.ringRecords, fromBackup.pos,
+                                        root + QStringLiteral("backup.wav"));
+    ASSERT_TRUE(b.ok) << b.error.toStdString();
+    EXPECT_EQ(b.samples, samples.size());
+}
+
+} // namespace
