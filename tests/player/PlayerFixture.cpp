@@ -48,14 +48,6 @@ bool WriteBytesSound(const QString& file, const QByteArray& bytes, int rate)
     return sf_close(sf) == 0 && ok;
 }
 
-QString RecordName(int channel, const QDateTime& start)
-{
-    QString stamp = start.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QLatin1Char('s');
-    stamp[13] = QLatin1Char('h');
-    stamp[16] = QLatin1Char('m');
-    return QStringLiteral("Sorvane - %1 - Ch=%2.WAV").arg(stamp).arg(channel, 2, 10, QLatin1Char('0'));
-}
-
 PlayerFixture::PlayerFixture()
     : player(std::make_unique<Tfrm_SvPlr>())
 {

@@ -5,6 +5,7 @@
 // number x 1024 + frame >> 15), so a run says exactly which frames of which file were played.
 
 #include "platform/audio/TNullPlaybackDevice.h"
+#include "player/RecordFileName.h"
 #include "player/Tfrm_SvPlr.h"
 
 #include <QString>
@@ -27,8 +28,6 @@ std::ostream& operator<<(std::ostream& out, const TPlayedRun& run);
 bool WriteRampSound(const QString& file, int sound, qint64 ms, int rate = 8000);
 // Writes an 8-bit mono WAV file of the bytes at the rate.
 bool WriteBytesSound(const QString& file, const QByteArray& bytes, int rate = 8000);
-// The name an export gives a record of the channel started at the moment.
-QString RecordName(int channel, const QDateTime& start);
 
 class PlayerFixture : public ::testing::Test {
 protected:

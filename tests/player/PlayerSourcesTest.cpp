@@ -6,12 +6,15 @@
 #include "pack/TWavPack.h"
 #include "platform/audio/TPlaybackDevice.h"
 #include "player/Oscillogram.h"
+#include "player/PlaySelection.h"
 #include "player/RecordFileName.h"
 #include "player/TPackedRecordSource.h"
 #include "player/TSndfileSource.h"
 #include "signal/SyntheticSpeech.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -203,4 +206,52 @@ TEST(PlayEngine, FallsBackToTheNullOutputWithoutACard)
     EXPECT_EQ(engine.GetState(), TPlayEngine::State::Ended);
     EXPECT_EQ(engine.PositionMs(), 30);
     EXPECT_TRUE(engine.DeviceNote().contains("null output")) << engine.DeviceNote().toStdString();
+}
+
+// "Play" with an external player: the recordings are unpacked into the play folder under their record names and
+// the program gets the folder, without its trailing separator, as its one argument. Without the program the
+// player plays them itself, and what an earlier external play left in the folder is gone.
+TEST_F(PlayerSources, PlaySelectedWithAndWithoutAnExternalPlayer)
+{
+    const QString ring = path("05.pkc");
+    const QByteArray a = SyntheticSpeech::Make(9000, 1), b = SyntheticSpeech::Make(12000, 2);
+    const qint64 second = PackInto(ring, 100, 0, a, 0, path("src.raw"));
+    ASSERT_GT(second, 0);
+    ASSERT_GT(PackInto(ring, 100, second, b, 0, path("src.raw")), second);
+    const QDateTime t(QDate(2026, 12, 14), QTime(9, 5, 7));
+    TPlayRequest request;
+    request.records = {TPackedRecord{ring, 100, 0, 3, t}, TPackedRecord{ring, 100, second, 4, t.addSecs(5)}};
+    request.playFolder = path("Tmp/Play/");
+    request.external = true;
+    request.externalProgram = path("player");
+    QFile program(request.externalProgram);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    QString started;
+    QStringList arguments;
+    request.startDetached = [&](const QString& p, const QStringList& args) {
+        started = p;
+        arguments = args;
+        return true;
+    };
+    QString error;
+    ASSERT_TRUE(PlaySelected(*player, request, &error)) << error.toStdString();
+    EXPECT_EQ(started, request.externalProgram);
+    EXPECT_EQ(arguments, QStringList{path("Tmp/Play")});
+    const QStringList files = QDir(path("Tmp/Play")).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(
+        files,
+        (QStringList{"Sorvane - 14.12.2026 09h05m07s - Ch=03.WAV", "Sorvane - 14.12.2026 09h05m12s - Ch=04.WAV"}));
+    EXPECT_EQ(LoadOscillogram(path("Tmp/Play/") + files.value(1)).samples, b);
+    EXPECT_FALSE(player->FileOpen);
+
+    QFile::remove(request.externalProgram);
+    started.clear();
+    ASSERT_TRUE(PlaySelected(*player, request, &error));
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path("Tmp/Play")));
+    EXPECT_TRUE(player->FileOpen);
+    EXPECT_EQ(player->RecordChannel, 3);
+    ASSERT_TRUE(player->Engine().WaitWhilePlaying(60000));
+    EXPECT_EQ(TakeMono(), Sixteen(a));
 }
