@@ -14,6 +14,8 @@
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
 #include "platform/memory/ProcessMemory.h"
+#include "player/ui/PlayFromDatabase.h"
+#include "player/ui/TPlrWindow.h"
 #include "shell/ui/TMainBar.h"
 #include "shell/ui/TSysJrnWindow.h"
 
@@ -86,7 +88,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "Sorva_VX: %s\n", warning.toLocal8Bit().constData());
     // The windows attach to the core objects once these exist: the main bar (it shows itself when the
     // configuration is loaded), the journal window (shown from the database window), the find comment dialog and the
-    // database window (shown from the bar's "Database").
+    // database window (shown from the bar's "Database"), and the player.
     if (!headless)
         options.AttachViews = [](TRecorderCore& core) {
             auto* bar = new TMainBar(core);
@@ -109,6 +111,9 @@ int main(int argc, char* argv[])
             core.AdoptView(journal);
             core.AdoptView(new TFindCommentWindow(*core.FndCom));
             core.AdoptView(database);
+            // The player shows itself when a record opens; "Play" of the database window feeds it.
+            core.AdoptView(new TPlrWindow(*core.Plr));
+            ConnectPlayToDatabase(*core.DbGr, *core.Plr, database);
         };
     // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.
     if (!headless)

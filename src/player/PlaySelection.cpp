@@ -2,6 +2,7 @@
 
 #include "config/Cfg.h"
 #include "db/DbErrors.h"
+#include "db/TPVXDataSource.h"
 #include "db/TPVXTable.h"
 #include "pack/RecordExport.h"
 #include "player/RecordFileName.h"
@@ -16,37 +17,60 @@
 
 namespace {
 
-qint64 IntField(TPVXTable& table, const char* name)
+qint64 IntField(const TTableFields& fields, const char* name)
 {
-    const TField* field = table.RowFields().FieldByName(QString::fromLatin1(name));
+    const TField* field = fields.FieldByName(QString::fromLatin1(name));
     int64_t value = 0;
     if (!field || !field->Value().ToInt64(value))
-        throw EDataReadError(QStringLiteral("the row has no number in \"%1\"").arg(QLatin1String(name)));
+        throw EDataReadError(QStringLiteral("the record has no number in \"%1\"").arg(QLatin1String(name)));
     return value;
 }
 
 } // namespace
 
-TPlayRows RecordsOfRows(TPVXTable& table, const std::vector<int>& positions)
+TPlayRows RecordsOf(TPVXTable& table, const std::vector<uint32_t>& recNos, int dbMode)
 {
     TPlayRows rows;
-    for (int position : positions) {
+    TPVXDataSource* ds = table.DataSource();
+    if (!ds)
+        return rows;
+    QString folder = ds->DatabaseName();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    for (uint32_t recNo : recNos) {
         try {
-            table.ReadRow(position);
-            const int channel = int(IntField(table, "Chanel"));
-            const qint64 startPos = IntField(table, "StartPos");
-            const TField* start = table.RowFields().FieldByName(QStringLiteral("StartTime"));
+            DataLock lock(ds->Mutex());
+            ds->LoadRecord(recNo);
+            const TTableFields& fields = ds->StoredFields();
+            const int channel = int(IntField(fields, "Chanel"));
+            const qint64 startPos = IntField(fields, "StartPos");
+            const TField* start = fields.FieldByName(QStringLiteral("StartTime"));
             double when = 0;
             if (!start || !start->Value().ToDouble(when))
-                throw EDataReadError(QStringLiteral("the row has no start time"));
-            if (channel < 1 || channel > MaxChannels || IntField(table, "LenPos") <= 0) {
-                rows.problems.append(QStringLiteral("row %1 has no sound (channel %2)").arg(position + 1).arg(channel));
+                throw EDataReadError(QStringLiteral("the record has no start time"));
+            if (channel < 1 || channel > MaxChannels || IntField(fields, "LenPos") <= 0) {
+                rows.problems.append(QStringLiteral("record %1 has no sound (channel %2)").arg(recNo).arg(channel));
                 continue;
             }
-            rows.records.append(TPackedRecord{Cfg.smpCBPath[size_t(channel)], Cfg.smpCBRecs[size_t(channel)],
-                                              startPos * 1024, channel, FromOleDate(when)});
+            TPackedRecord r{Cfg.smpCBPath[size_t(channel)], Cfg.smpCBRecs[size_t(channel)], startPos * 1024, channel,
+                            FromOleDate(when)};
+            if (dbMode == 1) {
+                r.source = folder + QString::number(channel) + QStringLiteral(".pkc");
+            } else if (dbMode == 2) {
+                const TField* smp = fields.FieldByName(QStringLiteral("Smp"));
+                const QString name = smp ? smp->Value().ToString().trimmed() : QString();
+                // The archived file is named by the record; a name that leaves the folder is no archive file.
+                if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..")) {
+                    rows.problems.append(QStringLiteral("record %1 names no archive file").arg(recNo));
+                    continue;
+                }
+                r.source = folder + name;
+                r.ringRecords = 2147483647;
+                r.position = 0;
+            }
+            rows.records.append(r);
         } catch (const EDbError& e) {
-            rows.problems.append(QStringLiteral("row %1: %2").arg(position + 1).arg(QString::fromUtf8(e.what())));
+            rows.problems.append(QStringLiteral("record %1: %2").arg(recNo).arg(QString::fromUtf8(e.what())));
         }
     }
     return rows;

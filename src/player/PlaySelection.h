@@ -20,9 +20,11 @@ struct TPlayRows {
     QStringList problems; // rows without a recording to play, one line each
 };
 
-// The recordings of the rows at the positions of the cursor, in the main database: each channel's packed ring
-// (Cfg.smpCBPath, Cfg.smpCBRecs) at StartPos x 1024.
-TPlayRows RecordsOfRows(TPVXTable& table, const std::vector<int>& positions);
+// Where the sound of the table's records lies, by database mode: main (0), the channel's packed ring (Cfg.smpCBPath,
+// Cfg.smpCBRecs) at StartPos x 1024; backup (1), the ring "<channel>.pkc" in the table's folder with the channel's
+// ring size; archive (2), the record's own file (its "Smp" field) in the table's folder, from position 0. Records
+// without a channel or a sound are named in problems.
+TPlayRows RecordsOf(TPVXTable& table, const std::vector<uint32_t>& recNos, int dbMode);
 
 struct TPlayRequest {
     QList<TPackedRecord> records;

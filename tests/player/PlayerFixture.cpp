@@ -35,19 +35,6 @@ bool WriteRampSound(const QString& file, int sound, qint64 ms, int rate)
     return sf_close(sf) == 0;
 }
 
-bool WriteBytesSound(const QString& file, const QByteArray& bytes, int rate)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
-    SNDFILE* sf = sf_open(file.toLocal8Bit().constData(), SFM_WRITE, &info);
-    if (!sf)
-        return false;
-    const bool ok = sf_write_raw(sf, bytes.constData(), bytes.size()) == bytes.size();
-    return sf_close(sf) == 0 && ok;
-}
-
 PlayerFixture::PlayerFixture()
     : player(std::make_unique<Tfrm_SvPlr>())
 {

@@ -5,6 +5,7 @@
 // number x 1024 + frame >> 15), so a run says exactly which frames of which file were played.
 
 #include "platform/audio/TNullPlaybackDevice.h"
+#include "support/TestSound.h"
 #include "player/RecordFileName.h"
 #include "player/Tfrm_SvPlr.h"
 
@@ -26,8 +27,6 @@ std::ostream& operator<<(std::ostream& out, const TPlayedRun& run);
 
 // Writes a ramp sound of `ms` milliseconds at the rate; false when it could not be written.
 bool WriteRampSound(const QString& file, int sound, qint64 ms, int rate = 8000);
-// Writes an 8-bit mono WAV file of the bytes at the rate.
-bool WriteBytesSound(const QString& file, const QByteArray& bytes, int rate = 8000);
 
 class PlayerFixture : public ::testing::Test {
 protected:

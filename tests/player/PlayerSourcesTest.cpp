@@ -3,6 +3,11 @@
 
 #include "PlayerFixture.h"
 
+#include "config/Cfg.h"
+#include "db/DbHandshake.h"
+#include "db/RecordSchema.h"
+#include "db/TPVXDataSource.h"
+#include "db/TPVXTable.h"
 #include "pack/TWavPack.h"
 #include "platform/audio/TPlaybackDevice.h"
 #include "player/Oscillogram.h"
@@ -10,6 +15,7 @@
 #include "player/RecordFileName.h"
 #include "player/TPackedRecordSource.h"
 #include "player/TSndfileSource.h"
+#include "shell/kernel/OleDate.h"
 #include "signal/SyntheticSpeech.h"
 
 #include <QDir>
@@ -93,7 +99,7 @@ TEST_F(PlayerSources, Oscillogram)
         bool has;
     } cases[] = {{"a.wav", 8000, true}, {"b.wav", 8192, true}, {"c.wav", 11025, false}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(WriteBytesSound(path(c.name), bytes, c.rate));
+        ASSERT_TRUE(WriteSoundBytes(path(c.name), bytes, c.rate));
         const TOscillogramFile osc = LoadOscillogram(path(c.name));
         EXPECT_TRUE(osc.riffWave) << c.name;
         EXPECT_EQ(osc.samples, c.has ? bytes : QByteArray()) << c.name;
@@ -254,4 +260,61 @@ TEST_F(PlayerSources, PlaySelectedWithAndWithoutAnExternalPlayer)
     EXPECT_EQ(player->RecordChannel, 3);
     ASSERT_TRUE(player->Engine().WaitWhilePlaying(60000));
     EXPECT_EQ(TakeMono(), Sixteen(a));
+}
+
+// The chosen records of a day table: their channel's packed ring and position in the main database, the ring of
+// the backup folder in backup mode, the record's own file in the archive; records without a sound are named.
+TEST_F(PlayerSources, RecordsOfATable)
+{
+    DbHandshake::SetLockFilePath(path("handshake.lock"));
+    TPVXDataSource ds;
+    ds.SetDatabaseName(dir.path() + "/");
+    ds.SetTableName(RecordSchema::DayTableName(QDate(2026, 12, 14)));
+    RecordSchema::Define(ds.DefFields());
+    ds.Open();
+    TPVXTable table;
+    table.SetDataSource(&ds);
+    table.SetActive(true);
+    struct Row {
+        int channel, startPos, lenPos;
+        const char* smp;
+    } rows[] = {{3, 12, 40, "a.s7w"}, {0, 1, 1, ""}, {5, 7, 0, ""}, {16, 99, 3, "../b.s7w"}};
+    const QDateTime start(QDate(2026, 12, 14), QTime(10, 11, 12));
+    for (const Row& r : rows) {
+        table.Append();
+        table.SetFieldValue("Chanel", int32_t(r.channel));
+        table.SetFieldValue("StartTime", ToOleDate(start));
+        table.SetFieldValue("StartPos", int32_t(r.startPos));
+        table.SetFieldValue("LenPos", int32_t(r.lenPos));
+        table.SetFieldValue("Smp", QString::fromLatin1(r.smp));
+        table.Post();
+    }
+    Cfg.smpCBPath[3] = "/rings/03.pkc";
+    Cfg.smpCBRecs[3] = 5000;
+    Cfg.smpCBPath[16] = "/rings/16.pkc";
+    Cfg.smpCBRecs[16] = 6000;
+    const std::vector<uint32_t> all{0, 1, 2, 3};
+
+    TPlayRows main = RecordsOf(table, all, 0);
+    ASSERT_EQ(main.records.size(), 2);
+    EXPECT_EQ(main.records[0].source, "/rings/03.pkc");
+    EXPECT_EQ(main.records[0].ringRecords, 5000);
+    EXPECT_EQ(main.records[0].position, 12 * 1024);
+    EXPECT_EQ(main.records[0].channel, 3);
+    EXPECT_EQ(main.records[0].start, start);
+    EXPECT_EQ(main.records[1].source, "/rings/16.pkc");
+    EXPECT_EQ(main.problems.size(), 2);
+
+    TPlayRows backup = RecordsOf(table, all, 1);
+    ASSERT_EQ(backup.records.size(), 2);
+    EXPECT_EQ(backup.records[0].source, dir.path() + "/3.pkc");
+    EXPECT_EQ(backup.records[0].ringRecords, 5000);
+    EXPECT_EQ(backup.records[0].position, 12 * 1024);
+
+    TPlayRows archive = RecordsOf(table, all, 2);
+    ASSERT_EQ(archive.records.size(), 1);
+    EXPECT_EQ(archive.records[0].source, dir.path() + "/a.s7w");
+    EXPECT_EQ(archive.records[0].ringRecords, 2147483647);
+    EXPECT_EQ(archive.records[0].position, 0);
+    EXPECT_EQ(archive.problems.size(), 3); // no sound twice, and a name outside the archive folder
 }

@@ -32,3 +32,16 @@ bool WriteTestSound(const QString& file, const std::vector<SoundPiece>& pieces, 
     sf_close(sf);
     return written == sf_count_t(frames.size() / size_t(channels));
 }
+
+bool WriteSoundBytes(const QString& file, const QByteArray& bytes, int rate)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    SNDFILE* sf = sf_open(QFile::encodeName(file).constData(), SFM_WRITE, &info);
+    if (!sf)
+        return false;
+    const bool ok = sf_write_raw(sf, bytes.constData(), bytes.size()) == bytes.size();
+    return sf_close(sf) == 0 && ok;
+}

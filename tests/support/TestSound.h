@@ -15,3 +15,5 @@ struct SoundPiece {
 // channel count (1: the left amplitudes only). Returns false when it could not be written.
 bool WriteTestSound(const QString& file, const std::vector<SoundPiece>& pieces, int rate = 8000, int channels = 2,
                     int subtype = 0);
+// Writes the bytes as the samples of an 8-bit mono WAV file at the rate. Returns false when it could not be written.
+bool WriteSoundBytes(const QString& file, const QByteArray& bytes, int rate = 8000);
