@@ -48,8 +48,10 @@ TPlayEngine& Tfrm_SvPlr::Engine()
 {
     // The output thread starts with the first sound played.
     if (!m_engine)
-        m_engine = std::make_unique<TPlayEngine>(
-            [this] { return m_deviceFactory ? m_deviceFactory() : MakePlaybackDevice(PlayDevice); });
+        // The output thread makes the device: it gets copies of the settings of this moment.
+        m_engine = std::make_unique<TPlayEngine>([factory = m_deviceFactory, device = PlayDevice] {
+            return factory ? factory() : MakePlaybackDevice(device);
+        });
     return *m_engine;
 }
 

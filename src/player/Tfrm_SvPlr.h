@@ -37,7 +37,7 @@ public:
     ~Tfrm_SvPlr() override;
 
     // The output: null means the device named by PlayDevice (ALSA, or the null output without a card). Tests give
-    // a null output on a virtual clock. Takes effect before the first sound is played.
+    // a null output on a virtual clock. Both take effect when the first sound is played.
     void SetDeviceFactory(TPlayEngine::DeviceFactory factory) { m_deviceFactory = std::move(factory); }
     // The playback device of the settings: "default", an ALSA device name, or "null".
     QString PlayDevice = QStringLiteral("default");
