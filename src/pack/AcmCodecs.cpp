@@ -6,6 +6,16 @@
 
 namespace AcmCodecs {
 
+Session::Session() = default;
+Session::~Session() = default;
+
+Mp3Codec::Decoder& Session::Mp3Decoder()
+{
+    if (!m_mp3Decoder)
+        m_mp3Decoder = std::make_unique<Mp3Codec::Decoder>();
+    return *m_mp3Decoder;
+}
+
 bool Encode(int code, const quint8* pcm, qint64 count, QByteArray& coded, QString* error)
 {
     switch (code) {
@@ -21,7 +31,7 @@ bool Encode(int code, const quint8* pcm, qint64 count, QByteArray& coded, QStrin
 }
 
 bool Decode(const TWaveFormat& format, const quint8* coded, qint64 count, qint64 maxSamples, QByteArray& pcm,
-            QString* error)
+            QString* error, Session* session)
 {
     const int tag = format.FormatTag();
     const bool known = format.Channels() == 1 && format.SamplesPerSec() == 8000
@@ -33,7 +43,8 @@ bool Decode(const TWaveFormat& format, const quint8* coded, qint64 count, qint64
         return false;
     }
     if (tag == 85)
-        return Mp3Codec::Decode(coded, count, maxSamples, pcm, error);
+        return session ? session->Mp3Decoder().Decode(coded, count, maxSamples, pcm, error)
+                       : Mp3Codec::Decode(coded, count, maxSamples, pcm, error);
     return SndfileCodec::Decode(tag, coded, count, maxSamples, pcm, error);
 }
 

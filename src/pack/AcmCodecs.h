@@ -7,16 +7,37 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
+
+namespace Mp3Codec {
+class Decoder;
+}
 
 namespace AcmCodecs {
+
+// Codec state kept over a series of independent pieces (the blocks of one recording), so that a codec is set up
+// once per series; each piece is still coded and decoded as a whole of its own. Used by one thread at a time.
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Mp3Codec::Decoder& Mp3Decoder();
+
+private:
+    std::unique_ptr<Mp3Codec::Decoder> m_mp3Decoder;
+};
 
 // Codes PCM into the format of the code (200, 4900, 8500, 8501). False with a reason on failure.
 bool Encode(int code, const quint8* pcm, qint64 count, QByteArray& coded, QString* error = nullptr);
 
 // Decodes coded bytes of the format into PCM, aligned with the samples that were coded (no codec delay in
-// front). At most maxSamples samples are produced; more fails. False with a reason on failure.
+// front). At most maxSamples samples are produced; more fails. False with a reason on failure. With a session
+// the decoder kept there is used.
 bool Decode(const TWaveFormat& format, const quint8* coded, qint64 count, qint64 maxSamples, QByteArray& pcm,
-            QString* error = nullptr);
+            QString* error = nullptr, Session* session = nullptr);
 
 // True when the codec of the code can be opened for coding and for decoding here.
 bool Available(int code);

@@ -25,10 +25,15 @@ bool fail(QString* error, const QString& text)
 
 struct LameHandle {
     lame_global_flags* g = nullptr;
-    ~LameHandle()
+    LameHandle() = default;
+    LameHandle(const LameHandle&) = delete;
+    LameHandle& operator=(const LameHandle&) = delete;
+    ~LameHandle() { reset(); }
+    void reset()
     {
         if (g)
             lame_close(g);
+        g = nullptr;
     }
 };
 
@@ -77,29 +82,23 @@ off_t memSeek(void* handle, off_t offset, int whence)
     return off_t(to);
 }
 
-struct Mpg123Handle {
-    mpg123_handle* h = nullptr;
-    ~Mpg123Handle()
-    {
-        if (h) {
-            mpg123_close(h);
-            mpg123_delete(h);
-        }
-    }
-};
-
-bool setupMpg123(Mpg123Handle& m)
+mpg123_handle* newMpg123()
 {
     static std::once_flag once;
     std::call_once(once, [] { mpg123_init(); });
     int err = MPG123_OK;
-    m.h = mpg123_new(nullptr, &err);
-    if (!m.h)
-        return false;
-    mpg123_param(m.h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
-    mpg123_param(m.h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    mpg123_format_none(m.h);
-    return mpg123_format(m.h, 8000, MPG123_MONO, MPG123_ENC_SIGNED_16) == MPG123_OK;
+    mpg123_handle* h = mpg123_new(nullptr, &err);
+    if (!h)
+        return nullptr;
+    mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_format_none(h);
+    if (mpg123_format(h, 8000, MPG123_MONO, MPG123_ENC_SIGNED_16) != MPG123_OK
+        || mpg123_replace_reader_handle(h, memRead, memSeek, nullptr) != MPG123_OK) {
+        mpg123_delete(h);
+        return nullptr;
+    }
+    return h;
 }
 
 } // namespace
@@ -132,15 +131,38 @@ bool Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QStrin
     return true;
 }
 
-bool Decode(const quint8* coded, qint64 count, qint64 maxSamples, QByteArray& pcm, QString* error)
+// ---- decoding -------------------------------------------------------------------------------------------------
+
+struct Decoder::Handle {
+    mpg123_handle* h = nullptr;
+    bool failed = false; // set-up failed once: not tried again
+    ~Handle()
+    {
+        if (h)
+            mpg123_delete(h);
+    }
+};
+
+Decoder::Decoder() : m_handle(std::make_unique<Handle>()) {}
+Decoder::~Decoder() = default;
+
+bool Decoder::Decode(const quint8* coded, qint64 count, qint64 maxSamples, QByteArray& pcm, QString* error)
 {
-    Mpg123Handle m;
-    if (!setupMpg123(m))
+    Handle& m = *m_handle;
+    if (!m.h && !m.failed) {
+        m.h = newMpg123();
+        m.failed = !m.h;
+    }
+    if (!m.h)
         return fail(error, QStringLiteral("mpg123 cannot be set up"));
     MemSource src{coded, count, 0};
-    if (mpg123_replace_reader_handle(m.h, memRead, memSeek, nullptr) != MPG123_OK
-        || mpg123_open_handle(m.h, &src) != MPG123_OK)
+    // Opening a stream resets the decoder: nothing of the previous piece is carried into this one.
+    if (mpg123_open_handle(m.h, &src) != MPG123_OK)
         return fail(error, QStringLiteral("mpg123 cannot open the coded data"));
+    struct Closer {
+        mpg123_handle* h;
+        ~Closer() { mpg123_close(h); }
+    } closer{m.h};
     pcm.clear();
     qint64 skip = TotalDelay();
     std::vector<short> buf(4608);
@@ -170,11 +192,24 @@ bool Decode(const quint8* coded, qint64 count, qint64 maxSamples, QByteArray& pc
     return true;
 }
 
+bool Decode(const quint8* coded, qint64 count, qint64 maxSamples, QByteArray& pcm, QString* error)
+{
+    Decoder decoder;
+    return decoder.Decode(coded, count, maxSamples, pcm, error);
+}
+
 bool Available()
 {
-    LameHandle lame;
-    Mpg123Handle m;
-    return setupLame(lame, 8) && setupMpg123(m);
+    // Asked before every block is coded or decoded: the answer cannot change while the program runs.
+    static const bool available = [] {
+        LameHandle lame;
+        mpg123_handle* m = newMpg123();
+        const bool ok = setupLame(lame, 8) && m;
+        if (m)
+            mpg123_delete(m);
+        return ok;
+    }();
+    return available;
 }
 
 int TotalDelay()

@@ -1,14 +1,36 @@
 #pragma once
 // MPEG Layer-3 at 8 kHz mono, constant 8 or 16 kbit/s: LAME codes, mpg123 decodes.
+//
+// Every coded piece (a packed block) is a stream of its own that decodes alone. A Decoder is kept for a series
+// of such pieces (the blocks of one recording) so that mpg123 is set up once per series, not once per piece.
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 namespace Mp3Codec {
 
+// One decoder for a series of coded pieces; used by one thread at a time.
+class Decoder {
+public:
+    Decoder();
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // Decodes one piece; the samples start with the first sample that was coded (the delays of coder and
+    // decoder are dropped). More than maxSamples samples fail.
+    bool Decode(const quint8* coded, qint64 count, qint64 maxSamples, QByteArray& pcm, QString* error);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> m_handle;
+};
+
 bool Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QString* error);
-// The decoded samples start with the first sample that was coded: the delays of coder and decoder are dropped.
+// One piece through a decoder of its own.
 bool Decode(const quint8* coded, qint64 count, qint64 maxSamples, QByteArray& pcm, QString* error);
+// Whether both libraries can be set up here (found once, then remembered).
 bool Available();
 // Samples of delay that coder and decoder put in front of the sound together.
 int TotalDelay();

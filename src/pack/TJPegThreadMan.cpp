@@ -1,5 +1,6 @@
 #include "pack/TJPegThreadMan.h"
 
+#include "pack/AcmCodecs.h"
 #include "pack/JpegHeaderForm.h"
 #include "pack/JpegPicture.h"
 #include "pack/JpegReference.h"
@@ -23,6 +24,21 @@ qint32 read32(const quint8* p) { return qFromLittleEndian<qint32>(p); }
 } // namespace
 
 TJPegThreadMan::TJPegThreadMan(int bitsPerPixel) : BitsPerPixel(bitsPerPixel == 8 ? 8 : 24) {}
+
+TJPegThreadMan::SessionSlot::SessionSlot() = default;
+TJPegThreadMan::SessionSlot::SessionSlot(const SessionSlot&) {}
+TJPegThreadMan::SessionSlot& TJPegThreadMan::SessionSlot::operator=(const SessionSlot&)
+{
+    return *this;
+}
+TJPegThreadMan::SessionSlot::~SessionSlot() = default;
+
+AcmCodecs::Session& TJPegThreadMan::CodecSession()
+{
+    if (!m_session.session)
+        m_session.session = std::make_unique<AcmCodecs::Session>();
+    return *m_session.session;
+}
 
 std::vector<QSize> TJPegThreadMan::CutPictures(qint64 total, qint32 width, qint32 height)
 {
@@ -185,6 +201,7 @@ bool TJPegThreadMan::DecodeAcm(const quint8* c, qint64 size, qint32 n)
     }
     // Room for the padding and the codec's own blocks around the samples, never more.
     acm.DecodeLimit = qint64(TVXAcm::PaddedLength(n)) + 65536;
+    acm.Session = &CodecSession();
     TWaveFormat pcm = TVXAcm::FormatOfCode(TVXAcm::CodePcm);
     const int rc = acm.Convert(pcm);
     if (rc != 0) {

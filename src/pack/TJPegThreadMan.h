@@ -3,14 +3,20 @@
 //   "SPk0": the samples as grey pictures, each stored as a JPEG stream (the system's own lossy method);
 //   "SPk1": the samples unchanged;
 //   "SPk2": the samples coded by one of the sound codecs (MS ADPCM, GSM 6.10, MPEG Layer-3).
-// A codec object codes or decodes one block; its output belongs to it.
+// A codec object codes or decodes one block at a time; its output belongs to it. Kept for the blocks of one
+// recording it keeps the sound codec set up between them (each block still stands alone).
 
 #include "pack/TArray1D.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <vector>
+
+namespace AcmCodecs {
+class Session;
+}
 
 class TJPegThreadMan {
 public:
@@ -55,7 +61,19 @@ private:
     bool DecodeImages(const quint8* c, qint64 size, qint32 n);
     bool DecodeAcm(const quint8* c, qint64 size, qint32 n);
 
+    AcmCodecs::Session& CodecSession();
+
+    // The sound codec state kept between blocks; a copy of the codec object starts without it.
+    struct SessionSlot {
+        SessionSlot();
+        SessionSlot(const SessionSlot&);
+        SessionSlot& operator=(const SessionSlot&);
+        ~SessionSlot();
+        std::unique_ptr<AcmCodecs::Session> session;
+    };
+
     QByteArray m_output;
     QByteArray m_decoded;
+    SessionSlot m_session;
     bool m_codingFailed = false;
 };

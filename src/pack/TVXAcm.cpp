@@ -317,7 +317,7 @@ int TVXAcm::Convert(const TWaveFormat& target)
         if (!AcmCodecs::Encode(targetCode, Data->Data(), Data->Count(), out, &LastError))
             return -6;
     } else if (decode) {
-        if (!AcmCodecs::Decode(Format, Data->Data(), Data->Count(), DecodeLimit, out, &LastError))
+        if (!AcmCodecs::Decode(Format, Data->Data(), Data->Count(), DecodeLimit, out, &LastError, Session))
             return -6;
     } else {
         out = QByteArray(reinterpret_cast<const char*>(Data->Data()), Data->Count());

@@ -8,6 +8,10 @@
 #include <QString>
 #include <memory>
 
+namespace AcmCodecs {
+class Session;
+}
+
 class TVXAcm {
 public:
     // Format codes: format tag x 100, 8501 for the second MPEG Layer-3 rate.
@@ -56,6 +60,9 @@ public:
     QString LastError;
     // Most samples a decode may produce; more fails the conversion (a guard against hostile data).
     qint64 DecodeLimit = 64 * 1024 * 1024;
+    // Codec state kept by the caller over a series of conversions (borrowed; none: every conversion sets its
+    // codec up anew).
+    AcmCodecs::Session* Session = nullptr;
 
 private:
     void Pad();

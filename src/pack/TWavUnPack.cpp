@@ -101,7 +101,9 @@ void TWavUnPack::DecodeBlock()
     m_outSize = 0;
     if (!m_block)
         return;
-    m_codec = std::make_unique<TJPegThreadMan>(24);
+    // One codec for all blocks of the recording (StartUnpack drops it): its sound decoder is set up once.
+    if (!m_codec)
+        m_codec = std::make_unique<TJPegThreadMan>(24);
     if (!m_codec->Decode(*m_block)) {
         LastError = QStringLiteral("damaged block before position %1: %2").arg(SourcePos).arg(m_codec->LastError);
         return;

@@ -351,3 +351,44 @@ TEST_P(PackMethods, RecordingRoundTripsThroughThePackedRing)
 INSTANTIATE_TEST_SUITE_P(Methods, PackMethods,
                          ::testing::Values(MethodCase{0, 0}, MethodCase{1, 10}, MethodCase{2, 8}, MethodCase{3, 9},
                                            MethodCase{4, 10}, MethodCase{5, 14}));
+
+// The blocks of one recording are decoded with one codec kept for the whole recording; every block still
+// stands alone: each decoded by a codec of its own (as a player that starts at any block would) gives the same
+// samples, and together the same length and content.
+TEST_P(PackMethods, KeptCodecDecodesEveryBlockAsAFreshOneWould)
+{
+    const int method = GetParam().method;
+    const QByteArray samples = SyntheticSpeech::Make(230000, 5); // four blocks, the last one short
+    const QString source = makeSource(samples, 300, 0);
+    const QString target = path("05.pkc");
+    TWavPack pack;
+    setUpLikeThePipeline(pack);
+    ASSERT_TRUE(StartPack(pack, {.source = source, .size = samples.size(), .sourceRing = 300, .target = target,
+                                 .targetRing = 4000, .method = method}));
+    ASSERT_TRUE(packAll(pack));
+    ASSERT_EQ(pack.BlocksRead, 4);
+
+    TWavUnPack kept;
+    ASSERT_TRUE(kept.StartUnpack(target, path("kept.wav"), 4000, 0));
+    QByteArray alone;
+    for (int block = 0;; ++block) {
+        const qint64 at = kept.SourcePos;
+        ASSERT_TRUE(kept.ReadNextBlock()) << kept.LastError.toStdString();
+        kept.DecodeBlock();
+        ASSERT_TRUE(kept.BlockOk && kept.WriteBlock()) << kept.LastError.toStdString();
+
+        TWavUnPack fresh;
+        ASSERT_TRUE(fresh.StartUnpack(target, path("fresh.wav"), 4000, at));
+        ASSERT_TRUE(fresh.ReadNextBlock());
+        fresh.DecodeBlock();
+        ASSERT_TRUE(fresh.BlockOk) << "block " << block;
+        EXPECT_EQ(BytesOf(kept.OutputData(), kept.OutputSize()), BytesOf(fresh.OutputData(), fresh.OutputSize()))
+            << "block " << block;
+        alone += BytesOf(fresh.OutputData(), fresh.OutputSize());
+        if (kept.LastBlockRead())
+            break;
+    }
+    const QByteArray wav = ReadAll(path("kept.wav"));
+    ASSERT_EQ(wav.size(), 44 + samples.size());
+    EXPECT_EQ(wav.mid(44), alone);
+}
