@@ -107,6 +107,12 @@ namespace Mp3Codec {
 
 bool Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QString* error)
 {
+    return Encode(kbps, pcm, count, coded, error, {});
+}
+
+bool Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QString* error,
+            const std::function<bool(qint64 done)>& goOn)
+{
     LameHandle lame;
     if (!setupLame(lame, kbps))
         return fail(error, QStringLiteral("LAME cannot code 8 kHz mono at %1 kbit/s").arg(kbps));
@@ -115,6 +121,8 @@ bool Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QStrin
     std::vector<unsigned char> out(size_t(1.25 * double(in.size())) + 7200);
     qint64 done = 0;
     while (done < count) {
+        if (goOn && !goOn(done))
+            return fail(error, QStringLiteral("stopped"));
         const int n = int(qMin<qint64>(qint64(in.size()), count - done));
         for (int i = 0; i < n; ++i)
             in[size_t(i)] = AcmCodecs::To16(pcm[done + i]);

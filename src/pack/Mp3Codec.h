@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace Mp3Codec {
@@ -28,6 +29,10 @@ private:
 };
 
 bool Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QString* error);
+// The same, asking goOn(samples coded so far) between pieces of about one second; false from it ends the coding
+// (false, error "stopped") within one piece.
+bool Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QString* error,
+            const std::function<bool(qint64 done)>& goOn);
 // One piece through a decoder of its own.
 bool Decode(const quint8* coded, qint64 count, qint64 maxSamples, QByteArray& pcm, QString* error);
 // Whether both libraries can be set up here (found once, then remembered).
