@@ -1,19 +1,206 @@
 #include "pack/RecordExport.h"
 
+#include "config/Cfg.h"
+#include "db/TField.h"
+#include "db/TTableFields.h"
+#include "pack/Mp3Codec.h"
+#include "pack/TVXAcm.h"
 #include "pack/TWavUnPack.h"
+#include "platform/files/SafeFile.h"
+#include "shell/kernel/RingFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 
-TUnpackResult UnpackToWav(const QString& source, qint64 ringRecords, qint64 pos, const QString& wavFile)
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/commentsframe.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The hidden temporary beside a target: a reader of the folder (the player's "*.WAV") never takes it for a
+// recording.
+QString TemporaryOf(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+}
+
+// Renames the finished temporary over the target; false with the reason.
+bool Publish(const QString& temp, const QString& target, QString* error)
+{
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    *error = QStringLiteral("cannot rename \"%1\" to \"%2\": %3")
+                 .arg(temp, target, QString::fromLocal8Bit(std::strerror(errno)));
+    QFile::remove(temp);
+    return false;
+}
+
+bool Cancelled(const TExportControl& control, TExportStep& step)
+{
+    if (!control.Cancelled())
+        return false;
+    step.cancelled = true;
+    step.error = QStringLiteral("cancelled");
+    return true;
+}
+
+// The PCM samples of a WAV file at 8000 samples per second (8192 relabelled), as WavToMp3 takes them.
+bool LoadPcm(const QString& wavFile, TVXAcm& acm, QString* error)
+{
+    int rc = acm.LoadWav(wavFile);
+    if (rc == 0 && TVXAcm::CodeOfFormat(acm.Format) > 199) {
+        TWaveFormat pcm = TVXAcm::FormatOfCode(TVXAcm::CodePcm);
+        pcm.SetSamplesPerSec(acm.Format.SamplesPerSec());
+        pcm.SetAvgBytesPerSec(acm.Format.SamplesPerSec());
+        rc = acm.Convert(pcm);
+    }
+    if (rc != 0) {
+        *error = QStringLiteral("cannot read the sound of \"%1\" (%2)").arg(wavFile).arg(rc);
+        return false;
+    }
+    if (acm.Format.SamplesPerSec() == 8192) {
+        acm.Format.SetSamplesPerSec(8000);
+        acm.Format.SetAvgBytesPerSec(8000 * acm.Format.BlockAlign());
+    }
+    return true;
+}
+
+TExportStep EncodeMp3(const quint8* pcm, qint64 count, QByteArray& coded, const TExportControl& control)
+{
+    TExportStep step;
+    const auto goOn = [&control, count](qint64 done) {
+        if (control.Progress)
+            control.Progress(done, count);
+        return !control.Cancelled();
+    };
+    if (!Mp3Codec::Encode(8, pcm, count, coded, &step.error, goOn)) {
+        Cancelled(control, step);
+        return step;
+    }
+    step.ok = true;
+    return step;
+}
+
+TagLib::String Utf8(const QString& text)
+{
+    return TagLib::String(text.toUtf8().constData(), TagLib::String::UTF8);
+}
+
+void AddText(TagLib::ID3v2::Tag& tag, const char* id, const QString& text)
+{
+    auto* frame = new TagLib::ID3v2::TextIdentificationFrame(TagLib::ByteVector(id), TagLib::String::UTF8);
+    frame->setText(Utf8(text));
+    tag.addFrame(frame);
+}
+
+void AddUserText(TagLib::ID3v2::Tag& tag, const char* description, const QString& text)
+{
+    auto* frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+    frame->setDescription(description);
+    frame->setText(Utf8(text));
+    tag.addFrame(frame);
+}
+
+} // namespace
+
+TExportRow ReadExportRow(const TTableFields& fields)
+{
+    const auto value = [&fields](const char* name) {
+        const TField* f = fields.FieldByName(QLatin1String(name));
+        return f ? f->Value() : TVariant();
+    };
+    TExportRow row;
+    int64_t n = 0;
+    if (value("Chanel").ToInt64(n))
+        row.channel = int(n);
+    value("StartTime").ToDouble(row.startTime);
+    if (value("StartPos").ToInt64(n))
+        row.startPos = n;
+    if (value("LenPos").ToInt64(n))
+        row.lenPos = n;
+    row.telNo = value("TelNo").ToString().trimmed();
+    row.comment = value("Comment").ToString().trimmed();
+    row.smp = value("Smp").ToString().trimmed();
+    return row;
+}
+
+TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places)
+{
+    TExportSource s;
+    if (places.dbMode == TExportPlaces::Archive) {
+        if (row.smp.isEmpty() || row.smp.contains(QLatin1Char('/'))) {
+            s.error = QStringLiteral("the archive row names no sound file of its own");
+            return s;
+        }
+        s.path = places.archiveFolder + row.smp;
+        s.ringRecords = 2147483647;
+        s.position = 0;
+        s.ok = true;
+        return s;
+    }
+    if (row.channel < 1 || row.channel > MaxChannels) {
+        s.error = QStringLiteral("the row has no channel (%1)").arg(row.channel);
+        return s;
+    }
+    if (row.lenPos <= 0 || row.startPos < 0) {
+        s.error = QStringLiteral("the row has no packed sound");
+        return s;
+    }
+    const auto c = size_t(row.channel);
+    s.ringRecords = Cfg.smpCBRecs[c];
+    s.position = row.startPos * 1024;
+    if (places.dbMode == TExportPlaces::Backup) {
+        s.path = places.tableFolder + QString::number(row.channel) + QStringLiteral(".pkc");
+    } else {
+        s.path = Cfg.smpCBPath[c];
+        // The ring keeps a recording while fewer than its capacity of records were written after its start.
+        const qint64 written = places.ringWritePos ? places.ringWritePos(row.channel) : -1;
+        if (written >= 0 && written - row.startPos >= s.ringRecords) {
+            s.error = QStringLiteral("the sound of this record has been overwritten in the ring \"%1\"").arg(s.path);
+            return s;
+        }
+    }
+    s.ok = true;
+    return s;
+}
+
+TUnpackResult UnpackToWav(const QString& source, qint64 ringRecords, qint64 pos, const QString& wavFile,
+                          const TExportControl& control)
 {
     TUnpackResult result;
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.exists()) {
+        result.error = QStringLiteral("the packed sound file \"%1\" does not exist").arg(source);
+        return result;
+    }
+    if (!sourceInfo.isFile()) {
+        result.error = OddFileText(source);
+        return result;
+    }
+    if (!QDir().mkpath(QFileInfo(wavFile).absolutePath())) {
+        result.error = QStringLiteral("cannot create the folder of \"%1\"").arg(wavFile);
+        return result;
+    }
+    const QString temp = TemporaryOf(wavFile);
+    auto removeTemp = qScopeGuard([&temp] { QFile::remove(temp); });
     TWavUnPack unpack;
     unpack.smp_CBRec = ringRecords > 0 ? 1024 : 1;
-    if (!unpack.StartUnpack(source, wavFile, ringRecords, pos)) {
+    if (!unpack.StartUnpack(source, temp, ringRecords, pos)) {
         result.error = unpack.LastError;
         return result;
     }
     for (;;) {
+        if (Cancelled(control, result))
+            return result;
         bool ok = unpack.ReadNextBlock();
         if (ok) {
             unpack.DecodeBlock();
@@ -21,16 +208,142 @@ TUnpackResult UnpackToWav(const QString& source, qint64 ringRecords, qint64 pos,
         }
         if (!ok) {
             result.error = unpack.LastError;
-            QFile::remove(wavFile);
+            if (const int err = LastRangeError())
+                result.error += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
             return result;
         }
+        if (control.Progress)
+            control.Progress(unpack.BlocksDone, qMax(unpack.BlockTotal, unpack.BlocksDone));
         if (unpack.LastBlockRead())
             break;
     }
+    if (!Publish(temp, wavFile, &result.error))
+        return result;
+    removeTemp.dismiss();
     result.ok = true;
     result.samples = unpack.TargetPos - 44;
     result.declared = unpack.Header.TotalBytes();
     result.sampleRate = unpack.Header.SampleRate();
     result.blocks = unpack.BlocksDone;
     return result;
+}
+
+TUnpackResult UnpackToWav(const TExportSource& source, const QString& wavFile, const TExportControl& control)
+{
+    if (!source.ok) {
+        TUnpackResult result;
+        result.error = source.error;
+        return result;
+    }
+    return UnpackToWav(source.path, source.ringRecords, source.position, wavFile, control);
+}
+
+TExportStep WavToMp3Wav(const QString& wavFile, const QString& target, const TExportControl& control)
+{
+    TExportStep step;
+    TVXAcm acm;
+    if (!LoadPcm(wavFile, acm, &step.error))
+        return step;
+    // The layout WavToMp3 gives the coded sound: silence padded around the samples to whole 8192-sample steps,
+    // the length of the sound in a trailer over the last coded bytes.
+    const qint32 n = acm.Data->Count();
+    const qint32 padded = TVXAcm::PaddedLength(n);
+    QByteArray pcm(padded, char(128));
+    std::memcpy(pcm.data() + TVXAcm::PaddingInFront(n), acm.Data->Data(), size_t(n));
+    QByteArray coded;
+    step = EncodeMp3(reinterpret_cast<const quint8*>(pcm.constData()), padded, coded, control);
+    if (!step.ok)
+        return step;
+    if (Cancelled(control, step))
+        return step;
+    TVXAcm out;
+    out.Format = TVXAcm::FormatOfCode(TVXAcm::CodeMp3Low);
+    out.Data = std::make_unique<TArray1D>(0, qint32(coded.size()) - 1, TArray1D::ElByte);
+    std::memcpy(out.Data->Data(), coded.constData(), size_t(coded.size()));
+    TVXAcm::WriteTrailer(*out.Data, n);
+    step.ok = false;
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        step.error = QStringLiteral("cannot create the folder of \"%1\"").arg(target);
+        return step;
+    }
+    if (const int rc = out.SaveWav(target); rc != 0) {
+        step.error = QStringLiteral("cannot write \"%1\" (%2)").arg(target).arg(rc);
+        return step;
+    }
+    step.ok = true;
+    return step;
+}
+
+TExportStep WavToMp3File(const QString& wavFile, const QString& target, const TMp3Tags& tags,
+                         const TExportControl& control)
+{
+    TExportStep step;
+    TVXAcm acm;
+    if (!LoadPcm(wavFile, acm, &step.error))
+        return step;
+    QByteArray coded;
+    step = EncodeMp3(acm.Data->Data(), acm.Data->Count(), coded, control);
+    if (!step.ok || Cancelled(control, step))
+        return step;
+    step.ok = false;
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        step.error = QStringLiteral("cannot create the folder of \"%1\"").arg(target);
+        return step;
+    }
+    const QString temp = TemporaryOf(target);
+    auto removeTemp = qScopeGuard([&temp] { QFile::remove(temp); });
+    {
+        QFile file(temp);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(coded) != coded.size()
+            || !file.flush()) {
+            step.error = QStringLiteral("cannot write \"%1\": %2").arg(temp, file.errorString());
+            return step;
+        }
+        file.close();
+        if (file.error() != QFileDevice::NoError) {
+            step.error = QStringLiteral("cannot write \"%1\": %2").arg(temp, file.errorString());
+            return step;
+        }
+    }
+    {
+        TagLib::MPEG::File mp3(QFile::encodeName(temp).constData(), false);
+        if (!mp3.isValid()) {
+            step.error = QStringLiteral("the coded sound in \"%1\" is no MPEG file").arg(temp);
+            return step;
+        }
+        TagLib::ID3v2::Tag* tag = mp3.ID3v2Tag(true);
+        const QString when = tags.start.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+        tag->setTitle(Utf8(QStringLiteral("Channel %1, %2")
+                               .arg(tags.channel, 2, 10, QLatin1Char('0'))
+                               .arg(tags.start.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")))));
+        AddText(*tag, "TDRC", when);
+        AddUserText(*tag, "Channel", QString::number(tags.channel));
+        if (!tags.telNo.isEmpty())
+            AddUserText(*tag, "Telephone number", tags.telNo);
+        if (!tags.comment.isEmpty())
+            tag->setComment(Utf8(tags.comment));
+        if (!mp3.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4,
+                      TagLib::File::DoNotDuplicate)) {
+            step.error = QStringLiteral("cannot write the tags of \"%1\"").arg(temp);
+            return step;
+        }
+    }
+    if (!Publish(temp, target, &step.error))
+        return step;
+    removeTemp.dismiss();
+    step.ok = true;
+    return step;
+}
+
+TExportStep ConvertExport(TExportFormat format, const QString& wavFile, const QString& target, const TMp3Tags& tags,
+                          const TExportControl& control)
+{
+    switch (format) {
+    case TExportFormat::Mp3Wav: return WavToMp3Wav(wavFile, target, control);
+    case TExportFormat::Mp3: return WavToMp3File(wavFile, target, tags, control);
+    case TExportFormat::Wav: break;
+    }
+    TExportStep step;
+    step.ok = true;
+    return step;
 }

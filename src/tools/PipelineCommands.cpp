@@ -14,10 +14,12 @@
 #include "pack/TVXAcm.h"
 #include "pack/Tfrm_SvPack.h"
 #include "platform/AppPaths.h"
+#include "shell/kernel/OleDate.h"
 #include "shell/kernel/TCFile.h"
 #include "shell/kernel/TZnIniFile.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,17 +63,34 @@ bool LoadPipelineSettings(const ToolArgs& parsed, const QString& command, int* e
     return true;
 }
 
-TVariant FieldOf(TPVXDataSource& ds, const char* name)
+// The Pack.PAR write position of a channel (1024-byte records), -1 when the state file does not say.
+qint64 StateRingPos(int channel)
 {
-    const TField* f = ds.StoredFields().FieldByName(QLatin1String(name));
-    return f ? f->Value() : TVariant();
+    if (!QFileInfo(Tfrm_SvPack::StateFileName()).isFile())
+        return -1;
+    const TZnIniFile state(Tfrm_SvPack::StateFileName(), TZnIniFile::Kind::Generated);
+    return state.ReadInt64(QStringLiteral("packPos"), QStringLiteral("Chnl%1").arg(channel), -1);
 }
 
 int runExport(const QStringList& args)
 {
-    const ToolArgs parsed = ParseToolArgs(args, {QStringLiteral("--config")}, {QStringLiteral("--mp3")});
+    const ToolArgs parsed = ParseToolArgs(
+        args, {QStringLiteral("--config"), QStringLiteral("--format"), QStringLiteral("--source")},
+        {QStringLiteral("--mp3")});
     if (parsed.operands.size() != 3)
-        throw ToolUsageError{QStringLiteral("export needs DAYTABLE.cds RECNO OUT.wav")};
+        throw ToolUsageError{QStringLiteral("export needs DAYTABLE.cds RECNO OUT")};
+    TExportFormat format = TExportFormat::Wav;
+    if (parsed.flags.contains(QStringLiteral("--mp3")))
+        format = TExportFormat::Mp3Wav;
+    if (parsed.values.contains(QStringLiteral("--format"))
+        && !ExportNames::ParseFormat(parsed.values.value(QStringLiteral("--format")), &format))
+        throw ToolUsageError{QStringLiteral("export: --format is wav, mp3wav or mp3")};
+    TExportPlaces places;
+    const QString sourceKind = parsed.values.value(QStringLiteral("--source"), QStringLiteral("main"));
+    const QStringList kinds = {QStringLiteral("main"), QStringLiteral("backup"), QStringLiteral("archive")};
+    places.dbMode = int(kinds.indexOf(sourceKind));
+    if (places.dbMode < 0)
+        throw ToolUsageError{QStringLiteral("export: --source is main, backup or archive")};
     int code = ToolOk;
     if (!LoadPipelineSettings(parsed, QStringLiteral("export"), &code))
         return code;
@@ -80,10 +99,8 @@ int runExport(const QStringList& args)
     const qint64 recNo = parsed.operands[1].toLongLong(&ok);
     if (!ok || recNo < 0)
         throw ToolUsageError{QStringLiteral("export: \"%1\" is no record number").arg(parsed.operands[1])};
-    const QString out = parsed.operands[2];
 
-    int channel = 0;
-    qint64 startPos = 0, lenPos = 0;
+    TExportRow row;
     try {
         const QFileInfo info(table);
         if (!info.isFile()) {
@@ -100,47 +117,37 @@ int runExport(const QStringList& args)
             return ToolBadData;
         }
         ds.LoadRecord(recNo);
-        int64_t n = 0;
-        FieldOf(ds, "Chanel").ToInt64(n);
-        channel = int(n);
-        FieldOf(ds, "StartPos").ToInt64(n);
-        startPos = n;
-        FieldOf(ds, "LenPos").ToInt64(n);
-        lenPos = n;
+        row = ReadExportRow(ds.StoredFields());
         ds.Close();
+        places.tableFolder = info.absolutePath() + QLatin1Char('/');
+        places.archiveFolder = places.tableFolder;
     } catch (const EDbError& e) {
         ToolError(QStringLiteral("export: %1").arg(QString::fromUtf8(e.what())));
         return ToolBadData;
     }
-    if (channel < 1 || channel > MaxChannels || lenPos <= 0) {
-        ToolError(QStringLiteral("export: record %1 has no sound (channel %2, %3 ring records)")
-                      .arg(recNo)
-                      .arg(channel)
-                      .arg(lenPos));
-        return ToolBadData;
-    }
-    const QString ring = Cfg.smpCBPath[size_t(channel)];
-    const qint64 records = Cfg.smpCBRecs[size_t(channel)];
+    places.ringWritePos = StateRingPos;
+    const QDateTime start = FromOleDate(row.startTime);
+    QString out = parsed.operands[2];
+    if (QFileInfo(out).isDir())
+        out = QDir(out).filePath(ExportNames::DefaultName(start, row.channel, format));
+    const TExportSource source = ExportSourceOf(row, places);
     QTemporaryDir scratch;
-    const bool mp3 = parsed.flags.contains(QStringLiteral("--mp3"));
-    const QString wav = mp3 ? scratch.filePath(QStringLiteral("record.wav")) : out;
-    const TUnpackResult r = UnpackToWav(ring, records, startPos * 1024, wav);
+    const QString wav = format == TExportFormat::Wav ? out : scratch.filePath(QStringLiteral("Temp_MP3.WAV"));
+    const TUnpackResult r = UnpackToWav(source, wav);
     if (!r.ok) {
-        ToolError(QStringLiteral("export: record %1 of channel %2 does not unpack from \"%3\": %4")
+        ToolError(QStringLiteral("export: record %1 of channel %2 does not unpack: %3")
                       .arg(recNo)
-                      .arg(channel)
-                      .arg(ring, r.error));
+                      .arg(row.channel)
+                      .arg(r.error));
         return ToolBadData;
     }
-    if (mp3) {
-        const int rc = TVXAcm::WavToMp3(wav, out);
-        if (rc < 0) {
-            QFile::remove(out);
-            ToolError(QStringLiteral("export: the MPEG Layer-3 conversion failed (%1)").arg(rc));
-            return ToolBadData;
-        }
+    const TExportStep converted =
+        ConvertExport(format, wav, out, TMp3Tags{start, row.channel, row.telNo, row.comment});
+    if (!converted.ok) {
+        ToolError(QStringLiteral("export: the MPEG Layer-3 conversion failed: %1").arg(converted.error));
+        return ToolBadData;
     }
-    ToolOut(QStringLiteral("%1: %2 samples of channel %3\n").arg(out).arg(r.samples).arg(channel));
+    ToolOut(QStringLiteral("%1: %2 samples of channel %3\n").arg(out).arg(r.samples).arg(row.channel));
     return ToolOk;
 }
 
@@ -227,11 +234,17 @@ int runStatus(const QStringList& args)
 }
 
 const bool exportRegistered = RegisterToolCommand(
-    {QStringLiteral("export"), QStringLiteral("write a row of a day table as a WAV (or MP3) file"),
-     QStringLiteral("Usage: sorvactl export DAYTABLE.cds RECNO OUT.wav [--mp3] [--config FILE]\n"
-                    "Unpacks the sound of record RECNO of a main-database day table from its channel's packed ring\n"
-                    "(ring file and size from the configuration, default the application home's Sorva_VX.CFQ) into\n"
-                    "an 8 kHz 8-bit mono WAV file, or with --mp3 an MPEG Layer-3 WAV file.\n"),
+    {QStringLiteral("export"), QStringLiteral("write a row of a table as a WAV or MP3 file"),
+     QStringLiteral("Usage: sorvactl export TABLE.cds RECNO OUT [--format wav|mp3wav|mp3] [--source main|backup|archive]\n"
+                    "                      [--config FILE]\n"
+                    "Unpacks the sound of record RECNO of a table into OUT (a folder: the default file name in it):\n"
+                    "  wav     an 8 kHz 8-bit mono WAV file (the default)\n"
+                    "  mp3wav  MPEG Layer-3 in a WAV file, as the database window's \"Export as MP3\" (--mp3 too)\n"
+                    "  mp3     a plain .mp3 file with ID3v2 tags: start time, channel, telephone number, comment\n"
+                    "--source main (default): the channel's packed ring, file and size from the configuration\n"
+                    "(default the application home's Sorva_VX.CFQ); a record the ring has overwritten since is\n"
+                    "refused. backup: the table's folder holds the day's <channel>.pkc files. archive: the table's\n"
+                    "folder holds the record's own sound file.\n"),
      runExport});
 
 const bool statusRegistered = RegisterToolCommand(

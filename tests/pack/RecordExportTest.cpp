@@ -1,0 +1,271 @@
+// Record export without widgets: default names, unpacking of every pack method into files outside programs read
+// with the right length, the MPEG Layer-3 conversions, and what goes wrong (an overwritten ring, a damaged block,
+// a missing ring, a full folder, a cancel): each ends with a reason and leaves no file behind.
+
+#include "ExportTestSupport.h"
+#include "pack/ExportNames.h"
+#include "pack/TVXAcm.h"
+#include "support/FullVolume.h"
+
+#include <QThread>
+#include <atomic>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+
+namespace {
+
+TEST(ExportNames, DefaultNamesAndExtensions)
+{
+    const QDateTime start(QDate(2026, 12, 14), QTime(9, 5, 7));
+    const struct {
+        QDateTime start;
+        int channel;
+        TExportFormat format;
+        const char* name;
+    } names[] = {
+        {start, 3, TExportFormat::Mp3Wav, "Sorvane - 14.12.2026 09h05m07s - Ch=03.mp3.WAV"},
+        {start, 3, TExportFormat::Wav, "Sorvane - 14.12.2026 09h05m07s - Ch=03.WAV"},
+        {start, 16, TExportFormat::Mp3, "Sorvane - 14.12.2026 09h05m07s - Ch=16.mp3"},
+        {QDateTime(QDate(2003, 12, 31), QTime(23, 59, 59)), 7, TExportFormat::Wav,
+         "Sorvane - 31.12.2003 23h59m59s - Ch=07.WAV"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(ExportNames::DefaultName(n.start, n.channel, n.format), QString::fromUtf8(n.name));
+
+    const struct {
+        const char* chosen;
+        TExportFormat format;
+        const char* saved;
+    } extensions[] = {
+        {"/x/call.mp3", TExportFormat::Mp3Wav, "/x/call.mp3.WAV"},
+        {"/x/call.wav", TExportFormat::Wav, "/x/call.wav"},
+        {"/x/call.Wav", TExportFormat::Mp3Wav, "/x/call.Wav"},
+        {"/x/call", TExportFormat::Wav, "/x/call.WAV"},
+        {"/x/call", TExportFormat::Mp3, "/x/call.mp3"},
+        {"/x/call.MP3", TExportFormat::Mp3, "/x/call.MP3"},
+    };
+    for (const auto& e : extensions)
+        EXPECT_EQ(ExportNames::WithExtension(QString::fromUtf8(e.chosen), e.format), QString::fromUtf8(e.saved))
+            << e.chosen;
+}
+
+// Every method's call comes back as a WAV file that sox reads with the call's length; method 0 byte for byte.
+TEST_F(ExportTest, EveryMethodUnpacksToAWavFileOfTheCallsLength)
+{
+    const QByteArray call = SyntheticSpeech::Make(8000 * 20 + 123, 7);
+    for (int method = 0; method <= 5; ++method) {
+        const qint64 len = PackCall(1, call, method, 0);
+        ASSERT_GT(len, 0) << "method " << method;
+        const QString wav = root + QStringLiteral("out/m%1.wav").arg(method);
+        const TUnpackResult r = UnpackToWav(Cfg.smpCBPath[1], RingRecords, 0, wav);
+        ASSERT_TRUE(r.ok) << "method " << method << ": " << r.error.toStdString();
+        EXPECT_EQ(SoxSamples(wav), call.size()) << "method " << method;
+        if (method == 0)
+            EXPECT_EQ(ReadAll(wav).mid(44), call);
+    }
+    EXPECT_EQ(FilesIn(root + QStringLiteral("out")).size(), 6) << "no temporary stays behind";
+}
+
+// The MP3-in-WAV file is what the compression manager wrapper writes, and sox reads its length from it; the plain
+// ".mp3" decodes in mpg123 to the call's length and carries its tags.
+TEST_F(ExportTest, Mp3ConversionsReadBackWithTheirLengthAndTags)
+{
+    const QByteArray call = SyntheticSpeech::Make(8000 * 30, 3);
+    const QString wav = root + QStringLiteral("call.wav");
+    ASSERT_TRUE(UnpackToWav(Cfg.smpCBPath[1], RingRecords, 0, wav).ok == false) << "no ring yet";
+    ASSERT_GT(PackCall(1, call, 0, 0), 0);
+    ASSERT_TRUE(UnpackToWav(Cfg.smpCBPath[1], RingRecords, 0, wav).ok);
+
+    const QString mp3wav = root + QStringLiteral("call.mp3.WAV");
+    const TExportStep a = WavToMp3Wav(wav, mp3wav);
+    ASSERT_TRUE(a.ok) << a.error.toStdString();
+    const QString reference = root + QStringLiteral("reference.WAV");
+    ASSERT_EQ(TVXAcm::WavToMp3(wav, reference), 0);
+    EXPECT_EQ(ReadAll(mp3wav), ReadAll(reference)) << "the same bytes as the wrapper's conversion";
+    TVXAcm back;
+    ASSERT_EQ(back.LoadWav(mp3wav), 0);
+    ASSERT_EQ(back.Convert(TVXAcm::FormatOfCode(TVXAcm::CodePcm)), 0) << back.LastError.toStdString();
+    EXPECT_EQ(back.Data->Count(), call.size()) << "the trailer gives back the call's length";
+    // sox takes no MPEG data inside a WAV file: it reads the "data" chunk's frames as an MPEG stream, mpg123 the
+    // whole file. Both give the padded length WavToMp3 codes, plus less than three frames of coder delay.
+    const QByteArray bytes = ReadAll(mp3wav);
+    const qsizetype data = bytes.indexOf("data");
+    ASSERT_GT(data, 0);
+    const QString frames = root + QStringLiteral("frames.mp3");
+    ASSERT_TRUE(WriteAll(frames, bytes.mid(data + 8)));
+    const qint64 padded = TVXAcm::PaddedLength(qint32(call.size()));
+    for (const qint64 n : {SoxSamples(frames), Mpg123Samples(mp3wav)}) {
+        EXPECT_GE(n, padded - 576);
+        EXPECT_LT(n, padded + 3 * 576);
+    }
+
+    const QString mp3 = root + QStringLiteral("call.mp3");
+    const QDateTime start(QDate(2026, 12, 14), QTime(9, 5, 7));
+    const TExportStep b = WavToMp3File(
+        wav, mp3, TMp3Tags{start, 3, QStringLiteral("+7 495 123-45-67"), QStringLiteral("Звонок поставщику")});
+    ASSERT_TRUE(b.ok) << b.error.toStdString();
+    const qint64 decoded = Mpg123Samples(mp3);
+    // The coder's delay and its last frame lengthen the decoded sound by less than three 576-sample frames.
+    EXPECT_GE(decoded, call.size());
+    EXPECT_LT(decoded, call.size() + 3 * 576);
+    const qint64 soxCount = SoxSamples(mp3);
+    EXPECT_GE(soxCount, call.size()) << "sox reads the plain file too";
+    EXPECT_LT(soxCount, call.size() + 3 * 576);
+
+    TagLib::MPEG::File file(QFile::encodeName(mp3).constData());
+    ASSERT_TRUE(file.isValid());
+    TagLib::ID3v2::Tag* tag = file.ID3v2Tag(false);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(QString::fromStdString(tag->comment().to8Bit(true)), QStringLiteral("Звонок поставщику"));
+    EXPECT_EQ(QString::fromStdString(tag->frameListMap()["TDRC"].front()->toString().to8Bit(true)),
+              QStringLiteral("2026-12-14T09:05:07"));
+    auto user = [tag](const char* description) {
+        auto* f = TagLib::ID3v2::UserTextIdentificationFrame::find(tag, description);
+        return f ? QString::fromStdString(f->fieldList().back().to8Bit(true)) : QString();
+    };
+    EXPECT_EQ(user("Channel"), QStringLiteral("3"));
+    EXPECT_EQ(user("Telephone number"), QStringLiteral("+7 495 123-45-67"));
+    EXPECT_EQ(FilesIn(root).filter(QStringLiteral(".part")).size(), 0);
+}
+
+// Rows whose sound cannot be had: each names the reason and leaves neither the target nor a temporary.
+TEST_F(ExportTest, RowsWithoutSoundLeaveNoFile)
+{
+    const QByteArray call = SyntheticSpeech::Make(8000 * 10, 5);
+    const qint64 len = PackCall(1, call, 1, 100);
+    ASSERT_GT(len, 0);
+    ASSERT_GT(PackCall(2, call, 2, 0), 0);
+    // A damaged packed block on channel 2: the bytes of its first block's picture data are scrambled.
+    {
+        QFile ring(Cfg.smpCBPath[2]);
+        ASSERT_TRUE(ring.open(QIODevice::ReadWrite));
+        ring.seek(24 + 8);
+        ring.write(QByteArray(4000, '\xff'));
+    }
+    TExportRow row{.channel = 1, .startPos = 100, .lenPos = len};
+    const struct {
+        const char* what;
+        TExportRow row;
+        qint64 writePos; // the channel's next packing position
+        const char* reason;
+    } cases[] = {
+        {"overwritten by the ring", row, 100 + RingRecords, "overwritten"},
+        {"no header at its position", TExportRow{.channel = 1, .startPos = 50, .lenPos = 3}, -1, "S7w0"},
+        {"damaged block", TExportRow{.channel = 2, .startPos = 0, .lenPos = 3}, -1, "damaged"},
+        {"missing ring file", TExportRow{.channel = 3, .startPos = 0, .lenPos = 3}, -1, "does not exist"},
+        {"no sound in the row", TExportRow{.channel = 1, .startPos = 0, .lenPos = 0}, -1, "no packed sound"},
+    };
+    for (const auto& c : cases) {
+        TExportPlaces places;
+        places.ringWritePos = [&c](int) { return c.writePos; };
+        const QString target = root + QStringLiteral("Wav/x.WAV");
+        const TUnpackResult r = UnpackToWav(ExportSourceOf(c.row, places), target);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.reason))) << c.what << ": " << r.error.toStdString();
+        EXPECT_TRUE(FilesIn(root + QStringLiteral("Wav")).isEmpty()) << c.what;
+    }
+    // The same recording while the ring still holds it.
+    TExportPlaces places;
+    places.ringWritePos = [](int) { return 100 + RingRecords - 1; };
+    EXPECT_TRUE(UnpackToWav(ExportSourceOf(row, places), root + QStringLiteral("Wav/x.WAV")).ok);
+}
+
+// Backup rows read the day folder's "<channel>.pkc", archive rows their own file from its start.
+TEST_F(ExportTest, BackupAndArchiveSourcesAreResolved)
+{
+    TExportPlaces backup{.dbMode = TExportPlaces::Backup, .tableFolder = QStringLiteral("/bk/12.14.26/")};
+    const TExportSource b = ExportSourceOf(TExportRow{.channel = 3, .startPos = 7, .lenPos = 2}, backup);
+    EXPECT_TRUE(b.ok);
+    EXPECT_EQ(b.path, QStringLiteral("/bk/12.14.26/3.pkc"));
+    EXPECT_EQ(b.position, 7 * 1024);
+    EXPECT_EQ(b.ringRecords, RingRecords);
+
+    TExportPlaces archive{.dbMode = TExportPlaces::Archive, .archiveFolder = QStringLiteral("/arc/")};
+    const TExportSource a = ExportSourceOf(
+        TExportRow{.channel = 3, .startPos = 7, .lenPos = 2, .smp = QStringLiteral("3731.smp")}, archive);
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.path, QStringLiteral("/arc/3731.smp"));
+    EXPECT_EQ(a.position, 0) << "whatever StartPos says";
+    EXPECT_FALSE(ExportSourceOf(TExportRow{.channel = 3, .smp = QStringLiteral("../x.smp")}, archive).ok);
+}
+
+// A full export folder: the write fails with the reason, no partial file stays, and the space is usable again.
+TEST_F(ExportTest, FullFolderLeavesNoPartialFile)
+{
+    const QByteArray call = SyntheticSpeech::Make(8000 * 60, 9);
+    ASSERT_GT(PackCall(1, call, 0, 0), 0);
+    TFullVolume volume(256 * 1024);
+    ASSERT_TRUE(volume.Valid());
+    for (TExportFormat format : {TExportFormat::Wav, TExportFormat::Mp3Wav, TExportFormat::Mp3}) {
+        volume.Fill();
+        const QString target = volume.Path() + QStringLiteral("call.out");
+        TExportStep step;
+        if (format == TExportFormat::Wav) {
+            step = UnpackToWav(Cfg.smpCBPath[1], RingRecords, 0, target);
+        } else {
+            const QString wav = root + QStringLiteral("call.wav");
+            volume.Release();
+            ASSERT_TRUE(UnpackToWav(Cfg.smpCBPath[1], RingRecords, 0, wav).ok);
+            volume.Fill();
+            step = ConvertExport(format, wav, target, TMp3Tags{QDateTime::currentDateTime(), 1, {}, {}});
+        }
+        volume.Release();
+        EXPECT_FALSE(step.ok) << int(format);
+        EXPECT_FALSE(step.error.isEmpty());
+        EXPECT_TRUE(FilesIn(volume.Path()).filter(QStringLiteral("call")).isEmpty())
+            << int(format) << ": " << FilesIn(volume.Path()).join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// A cancel during unpacking or during the MP3 coding ends the step and leaves no file; the coding runs on a
+// worker thread as in the window, and the thread ends.
+TEST_F(ExportTest, CancelStopsAndRemovesThePartialFile)
+{
+    const QByteArray call = SyntheticSpeech::Make(8000 * 240, 11);
+    ASSERT_GT(PackCall(1, call, 1, 0), 0);
+    std::atomic<bool> cancel{false};
+    TExportControl control;
+    control.Cancel = &cancel;
+    control.Progress = [&cancel](qint64 done, qint64) {
+        if (done >= 2)
+            cancel = true;
+    };
+    const QString wav = root + QStringLiteral("Wav/call.WAV");
+    const TUnpackResult r = UnpackToWav(Cfg.smpCBPath[1], RingRecords, 0, wav, control);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_LT(r.blocks, 4);
+    EXPECT_TRUE(FilesIn(root + QStringLiteral("Wav")).isEmpty());
+
+    // The coding of a long call, cancelled from this thread once it has begun.
+    const QByteArray longCall = SyntheticSpeech::Make(8000 * 60 * 20, 12);
+    const QString source = root + QStringLiteral("long.wav");
+    {
+        TVXAcm acm;
+        QByteArray copy = longCall;
+        acm.SetPcmData(copy.data(), qint32(copy.size()));
+        ASSERT_EQ(acm.SaveWav(source), 0);
+    }
+    for (TExportFormat format : {TExportFormat::Mp3Wav, TExportFormat::Mp3}) {
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> coded{0};
+        TExportControl c;
+        c.Cancel = &stop;
+        c.Progress = [&coded](qint64 done, qint64) { coded = done; };
+        const QString target = root + QStringLiteral("Wav/long.out");
+        TExportStep step;
+        std::unique_ptr<QThread> worker(
+            QThread::create([&] { step = ConvertExport(format, source, target, TMp3Tags{}, c); }));
+        worker->start();
+        while (coded.load() == 0 && !worker->isFinished())
+            QThread::msleep(1);
+        stop = true;
+        ASSERT_TRUE(worker->wait(60000));
+        EXPECT_TRUE(step.cancelled) << int(format) << ": " << step.error.toStdString();
+        EXPECT_LT(coded.load(), longCall.size()) << "stopped before the end";
+        EXPECT_TRUE(FilesIn(root + QStringLiteral("Wav")).isEmpty()) << int(format);
+    }
+}
+
+} // namespace
