@@ -44,9 +44,9 @@ struct TExportRow {
     double startTime = 0; // OLE date
     qint64 startPos = 0; // 1024-byte records
     qint64 lenPos = 0; // 1024-byte records
-    QString telNo;
-    QString comment;
-    QString smp; // archive rows: the name of the recording's own sound file
+    QString telNo = {};
+    QString comment = {};
+    QString smp = {}; // archive rows: the name of the recording's own sound file
 };
 
 class TTableFields;
@@ -58,10 +58,10 @@ TExportRow ReadExportRow(const TTableFields& fields);
 struct TExportPlaces {
     enum Mode { Main = 0, Backup = 1, Archive = 2 };
     int dbMode = Main;
-    QString tableFolder; // backup: the backup day's folder (the table's folder), with a trailing '/'
-    QString archiveFolder; // archive: the folder of the archive's sound files, with a trailing '/'
+    QString tableFolder = {}; // backup: the backup day's folder (the table's folder), with a trailing '/'
+    QString archiveFolder = {}; // archive: the folder of the archive's sound files, with a trailing '/'
     // Main: the channel's next packing position in the ring (1024-byte records), or -1 when unknown.
-    std::function<qint64(int channel)> ringWritePos;
+    std::function<qint64(int channel)> ringWritePos = {};
 };
 
 // Where the packed sound of a row lies. ok false with the reason when the row has no sound to export.
@@ -94,8 +94,8 @@ TExportStep WavToMp3Wav(const QString& wavFile, const QString& target, const TEx
 struct TMp3Tags {
     QDateTime start;
     int channel = 0;
-    QString telNo;
-    QString comment;
+    QString telNo = {};
+    QString comment = {};
 };
 // The PCM WAV file as a plain MPEG Layer-3 file (8 kbit/s, 8 kHz mono, no padding) with ID3v2 tags.
 TExportStep WavToMp3File(const QString& wavFile, const QString& target, const TMp3Tags& tags,

@@ -79,8 +79,8 @@ protected:
         QDateTime start;
         qint64 startPos = 0;
         qint64 lenPos = 0;
-        QString telNo;
-        QString comment;
+        QString telNo = {};
+        QString comment = {};
     };
 
     // A day table "12.14.26.cds" with one row per call, in order (record numbers 0, 1, ...).

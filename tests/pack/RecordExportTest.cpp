@@ -61,8 +61,9 @@ TEST_F(ExportTest, EveryMethodUnpacksToAWavFileOfTheCallsLength)
         const TUnpackResult r = UnpackToWav(Cfg.smpCBPath[1], RingRecords, 0, wav);
         ASSERT_TRUE(r.ok) << "method " << method << ": " << r.error.toStdString();
         EXPECT_EQ(SoxSamples(wav), call.size()) << "method " << method;
-        if (method == 0)
+        if (method == 0) {
             EXPECT_EQ(ReadAll(wav).mid(44), call);
+        }
     }
     EXPECT_EQ(FilesIn(root + QStringLiteral("out")).size(), 6) << "no temporary stays behind";
 }
