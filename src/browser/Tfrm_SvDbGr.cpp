@@ -420,6 +420,7 @@ void Tfrm_SvDbGr::SetTimeFilter(bool on, const QTime& from, const QTime& to)
         TimeFrom = from;
     if (to.isValid())
         TimeTo = to;
+    installTimeCheck();
     RefreshView(false);
 }
 
@@ -449,12 +450,11 @@ QString Tfrm_SvDbGr::TimeFilterText() const
 
 void Tfrm_SvDbGr::installTimeCheck()
 {
-    tbl_Gr.OnFilterRecord = [this](TPVXTable* table, bool& accept) {
-        if (!TimeOn)
-            return;
-        const TField* f = table->Fields().FieldByName(QStringLiteral("StartTime"));
-        accept = f && TimeOfDayPasses(f->NumberIn(table->Fields().Buffer));
-    };
+    // Set while the filter is on only, so a list without it keeps the filter's fastest path.
+    if (TimeOn)
+        tbl_Gr.FieldCheck = {QStringLiteral("StartTime"), [this](double start) { return TimeOfDayPasses(start); }};
+    else
+        tbl_Gr.FieldCheck = {};
 }
 
 void Tfrm_SvDbGr::RefreshView(bool onlyIfAuto)

@@ -43,6 +43,11 @@ bool TFilter::AcceptsImage(const uint8_t* image)
     for (const auto& q : m_conditions)
         if (!q.Holds(stored, image))
             return false;
+    if (const auto& check = m_table->FieldCheck; check.Passes) {
+        const TField* f = stored.FieldByName(check.FieldName);
+        if (!f || f->FieldType() == ftString || !check.Passes(f->NumberIn(image)))
+            return false;
+    }
     return true;
 }
 
@@ -83,7 +88,8 @@ template <typename T, typename Test>
 void collect(const uint8_t* column, const TMapList& entries, Test test, TMapList& out)
 {
     const size_t n = entries.size();
-    if (n > 0 && entries.back().RecNo == n - 1 && entries.front().RecId == 0 && entries.back().RecId == int32_t(n - 1)) {
+    if (n > 0 && entries.back().RecNo == n - 1 && entries.front().RecId == 0
+        && entries.back().RecId == int32_t(n - 1)) {
         // Record numbers and ids both run 0, 1, 2, ... (both ascend, and n entries span 0..n-1): entry i is
         // {i, i}, so only the column is read.
         for (size_t i = 0; i < n; ++i)
@@ -119,12 +125,22 @@ bool TFilter::rebuildFromColumns(const TPVXDataSource& ds)
     for (size_t i = 0; i < m_conditions.size(); ++i)
         if (m_conditions[i].FieldType == ftString || !ds.Columns().ColumnOf(m_conditions[i].FieldPos, columns[i]))
             return false;
+    const auto& check = m_table->FieldCheck;
+    TColumnFile::Column checkColumn;
+    if (check.Passes) {
+        const TTableFields& stored = ds.StoredFields();
+        const int pos = stored.IndexOf(check.FieldName);
+        if (pos < 0 || stored[pos]->FieldType() == ftString || !ds.Columns().ColumnOf(pos, checkColumn))
+            return false;
+    }
     const auto& entries = ds.RecordMap().Entries();
-    if (m_conditions.size() != 1 || IsDateTimeType(m_conditions[0].FieldType)) {
+    if (m_conditions.size() != 1 || IsDateTimeType(m_conditions[0].FieldType) || check.Passes) {
         for (const TMapEntry& e : entries) {
             bool pass = true;
             for (size_t i = 0; pass && i < m_conditions.size(); ++i)
                 pass = m_conditions[i].HoldsNumber(columns[i].NumberAt(e.RecNo));
+            if (pass && check.Passes)
+                pass = check.Passes(checkColumn.NumberAt(e.RecNo));
             if (pass)
                 m_list.push_back(e);
         }
@@ -133,12 +149,30 @@ bool TFilter::rebuildFromColumns(const TPVXDataSource& ds)
     // One plain comparison, the common case ("Chanel=3"): a tight loop per operator and type.
     const double w = m_conditions[0].Number;
     switch (m_conditions[0].Op) {
-    case foEqual: collectTyped(columns[0], entries, [w](double v) { return v == w; }, m_list); break;
-    case foNotEqual: collectTyped(columns[0], entries, [w](double v) { return v != w; }, m_list); break;
-    case foGreater: collectTyped(columns[0], entries, [w](double v) { return v > w; }, m_list); break;
-    case foLess: collectTyped(columns[0], entries, [w](double v) { return v < w; }, m_list); break;
-    case foGreaterEqual: collectTyped(columns[0], entries, [w](double v) { return v >= w; }, m_list); break;
-    case foLessEqual: collectTyped(columns[0], entries, [w](double v) { return v <= w; }, m_list); break;
+    case foEqual:
+        collectTyped(
+            columns[0], entries, [w](double v) { return v == w; }, m_list);
+        break;
+    case foNotEqual:
+        collectTyped(
+            columns[0], entries, [w](double v) { return v != w; }, m_list);
+        break;
+    case foGreater:
+        collectTyped(
+            columns[0], entries, [w](double v) { return v > w; }, m_list);
+        break;
+    case foLess:
+        collectTyped(
+            columns[0], entries, [w](double v) { return v < w; }, m_list);
+        break;
+    case foGreaterEqual:
+        collectTyped(
+            columns[0], entries, [w](double v) { return v >= w; }, m_list);
+        break;
+    case foLessEqual:
+        collectTyped(
+            columns[0], entries, [w](double v) { return v <= w; }, m_list);
+        break;
     }
     return true;
 }
@@ -175,14 +209,16 @@ void TFilter::RemoveId(int32_t recId)
 
 void TFilter::RemoveRecNos(const std::vector<uint32_t>& sorted)
 {
-    m_list.erase(std::remove_if(m_list.begin(), m_list.end(),
-                                [&](const TMapEntry& e) {
-                                    return std::binary_search(sorted.begin(), sorted.end(), e.RecNo);
-                                }),
-                 m_list.end());
+    m_list.erase(
+        std::remove_if(m_list.begin(), m_list.end(),
+                       [&](const TMapEntry& e) { return std::binary_search(sorted.begin(), sorted.end(), e.RecNo); }),
+        m_list.end());
 }
 
-int TFilter::PositionOfId(int32_t recId) const { return std::max(FindId(recId), 0); }
+int TFilter::PositionOfId(int32_t recId) const
+{
+    return std::max(FindId(recId), 0);
+}
 
 int32_t TFilter::IdOfPosition(int pos) const
 {

@@ -43,6 +43,14 @@ public:
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool filtered);
     TOnFilterRecord OnFilterRecord;
+    // A test of one numeric field besides the filter text, for what the filter language cannot say (a time of
+    // day, a range over midnight). Unlike OnFilterRecord it is read from the field's column when the table
+    // keeps one, so it costs no more than a condition of the text. Takes effect at the next filtering.
+    struct TFieldCheck {
+        QString FieldName;
+        std::function<bool(double value)> Passes; // empty: no check
+    };
+    TFieldCheck FieldCheck;
     // Receives "Invalid filter: "..."" for every piece whose value does not convert (the window shows it in an
     // error box; without a handler the messages stay in FilterErrors()).
     std::function<void(const QString& message)> OnFilterError;

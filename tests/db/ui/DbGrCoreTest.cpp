@@ -148,3 +148,35 @@ TEST(DbGrTimeFilter, TimeOfDayBoundsIncludedAndOverMidnight)
     core.TimeOn = false;
     EXPECT_TRUE(core.TimeOfDayPasses(day + 0.5));
 }
+
+// The core's own list on the test's day: sort then filter, filter then sort, marks through both.
+TEST_F(DbGrCoreTest, TimeFilterWithSortBothWaysKeepsTheMarks)
+{
+    core.tbl_Gr.SetDataSource(ds.get());
+    core.tbl_Gr.SetActive(true);
+    core.Grid.SetTable(&core.tbl_Gr);
+    core.tbl_Gr.SetIndexName(QStringLiteral("StartTime"));
+    EXPECT_EQ(comments(core.Grid),
+              (QStringList{"no answer", "Callback tomorrow", "", "order 17", "Callback at 5", "Call"}));
+    core.Grid.ClickRow(3, Qt::NoModifier); // "order 17"
+    const uint32_t marked = core.Grid.RecNoOfRow(3);
+
+    // 06:00 and 14:24 are calls of their own: both bounds included.
+    core.SetTimeFilter(true, QTime(6, 0), QTime(14, 24));
+    EXPECT_EQ(comments(core.Grid), (QStringList{"Callback tomorrow", "", "order 17", "Callback at 5"}));
+    EXPECT_EQ(core.Grid.MarkedRecNos(), std::vector<uint32_t>{marked});
+    core.tbl_Gr.SetIndexName(QStringLiteral("Comment"));
+    EXPECT_EQ(comments(core.Grid), (QStringList{"", "Callback at 5", "Callback tomorrow", "order 17"}));
+    EXPECT_EQ(core.Grid.MarkedRecNos(), std::vector<uint32_t>{marked});
+
+    // Over midnight, with the channel filter beside it.
+    core.SetTimeFilter(true, QTime(14, 0), QTime(6, 0));
+    EXPECT_EQ(comments(core.Grid), (QStringList{"Call", "Callback at 5", "Callback tomorrow", "no answer"}));
+    core.SetChannelFilter(2);
+    EXPECT_EQ(comments(core.Grid), (QStringList{"Callback at 5"}));
+    core.SetChannelFilter(0);
+    core.SetTimeFilter(false, QTime(), QTime());
+    EXPECT_EQ(core.Grid.RowCount(), 6);
+    core.Grid.SetTable(nullptr);
+    core.tbl_Gr.SetDataSource(nullptr);
+}
