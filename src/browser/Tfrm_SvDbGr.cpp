@@ -78,6 +78,7 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
 bool Tfrm_SvDbGr::OpenDay(const QDate& day, bool create)
 {
     const QString name = TZnEdTbl::DayTableName(day);
+    filterDirty_ = true;
     // The pack pipeline holds today's table open already: the list joins it.
     if (ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == Cfg.DB_Dir) {
         tbl_Gr.SetActive(true);
@@ -95,6 +96,7 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
 {
     const QString name = TZnEdTbl::DayTableName(day);
     SelectedDate = day;
+    filterDirty_ = true;
     bool opened = false;
     if (DbMode == 0) {
         if (!ClientMode && ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == Cfg.DB_Dir) {
@@ -421,6 +423,7 @@ void Tfrm_SvDbGr::SetTimeFilter(bool on, const QTime& from, const QTime& to)
     if (to.isValid())
         TimeTo = to;
     installTimeCheck();
+    filterDirty_ = true;
     RefreshView(false);
 }
 
@@ -461,9 +464,14 @@ void Tfrm_SvDbGr::RefreshView(bool onlyIfAuto)
 {
     if (onlyIfAuto && !AutoRefresh)
         return;
-    if (tbl_Gr.Active()) {
+    // A refresh after an append with the conditions unchanged leaves the list to the cursor, which has taken
+    // the new row in already: filtering again would rebuild the whole list and cost the user the marks, the
+    // scroll position and an edit being typed.
+    const bool sameConditions = !filterDirty_ && tbl_Gr.Filtered() && tbl_Gr.FilterText() == ViewFilterText();
+    if (tbl_Gr.Active() && !(onlyIfAuto && sameConditions)) {
         tbl_Gr.SetFilterText(ViewFilterText());
         tbl_Gr.SetFiltered(true);
+        filterDirty_ = false;
     }
     Q_EMIT ViewRefreshRequested();
 }
@@ -511,6 +519,7 @@ QString Tfrm_SvDbGr::Caption() const
 
 void Tfrm_SvDbGr::ApplySettings()
 {
+    Grid.AutoRefresh = AutoRefresh;
     // The copy policy of the packing cursor.
     if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance()) {
         TZnEdTbl& t = pack->PackTable();

@@ -151,8 +151,10 @@ public:
     // "Find time": the time dialog, then the next record started at that hour and minute.
     bool FindTime();
     bool FindTimeAt(const QTime& time);
-    // A refresh of the view asked by another part; with onlyIfAuto it happens only while AutoRefresh is on. The
-    // list cursor is filtered with ViewFilterText, then the widget recounts.
+    // A refresh of the view asked by another part; with onlyIfAuto it happens only while AutoRefresh is on (the
+    // packing pipeline after an append: the list is filtered again only when its conditions changed, the row
+    // itself reaches the list through the cursor). The list cursor is filtered with ViewFilterText and the
+    // time check, then the widget recounts.
     void RefreshView(bool onlyIfAuto);
     // The channel box: entry 0 ("All") no channel filter, entry i "Chanel=i"; then the view is refreshed.
     void SetChannelFilter(int entry);
@@ -200,6 +202,7 @@ private:
     std::function<void(bool)> clientModeHook_;
     std::array<TDbModeSource, 3> modeSources_{};
     bool checkingDrive_ = false;
+    bool filterDirty_ = true; // the list's conditions changed since it was last filtered
 
     void installTimeCheck();
     bool recordsAction(int slot, const char* label, const std::function<void(const std::vector<uint32_t>&)>& work);

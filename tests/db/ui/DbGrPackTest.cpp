@@ -1,0 +1,160 @@
+// The database window open while the packing thread appends: the new row appears without anything done by
+// the user; the current row, the marks and the scroll position stay, and a comment being typed is neither
+// reset nor lost.
+
+#include "browser/Tfrm_SvDbGr.h"
+#include "browser/Tfrm_SvFndCom.h"
+#include "browser/ui/TDbGrWindow.h"
+#include "config/Cfg.h"
+#include "db/ui/TPVXDataGrid.h"
+#include "pack/Tfrm_SvPack.h"
+#include "platform/clock/TClock.h"
+#include "shell/journal/Journal.h"
+#include "shell/kernel/Kernel.h"
+#include "shell/kernel/TZnIniFile.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime Morning(QDate(2023, 11, 14), QTime(8, 0, 0));
+
+class DbGrPackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        root_ = tmp_.path() + QStringLiteral("/");
+        qputenv("SORVA_HOME", root_.toUtf8());
+        SetJournalFolder(root_ + QStringLiteral("SJ/"));
+        TZnIniFile::DropCache();
+        Cfg = TCfg();
+        Cfg.nChnl = 2;
+        Cfg.DB_Dir = root_ + QStringLiteral("db/");
+        for (int c = 1; c <= MaxChannels; ++c) {
+            const auto i = size_t(c);
+            Cfg.smpCBPath[i] = root_ + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
+            Cfg.smpCBRecs[i] = 10240;
+            Cfg.Pack_Meth[i] = 0;
+            Cfg.Pack_QF[i] = 90;
+            Cfg.Pack_XF[i] = 32;
+            Cfg.Pack_AF[i] = 1;
+            Cfg.recMinLen[i] = 1;
+        }
+        wallMs_ = Morning.toMSecsSinceEpoch();
+        clock_.SetWallSource([this] { return wallMs_; });
+        core_ = std::make_unique<Tfrm_SvDbGr>();
+        pack_ = std::make_unique<Tfrm_SvPack>(nullptr, &clock_);
+        pack_->SetDataSource(&core_->ds_Main);
+        pack_->HandOver().BuildBufferPaths();
+        ASSERT_TRUE(pack_->OpenDayTable(Morning.date()));
+        pack_->LoadState();
+        // As the program wires them: every appended row asks the window to refresh.
+        Tfrm_SvDbGr* core = core_.get();
+        QObject::connect(pack_.get(), &Tfrm_SvPack::RowAdded, core, [core] { core->RefreshView(true); });
+        ASSERT_TRUE(core_->OpenDay(Morning.date(), false));
+        window_ = std::make_unique<TDbGrWindow>(core_.get(), find_);
+        window_->SetTable(&core_->tbl_Gr);
+        window_->SetSortIndex(1); // by start time: a new call comes last
+        window_->resize(700, 260);
+        window_->show();
+    }
+    void TearDown() override
+    {
+        if (pack_)
+            pack_->StopAndWaitPacking();
+        window_.reset();
+        pack_.reset();
+        core_.reset();
+        SetJournalFolder(QString());
+        Cfg = TCfg();
+    }
+
+    // Lists a call of `seconds` on channel 1 at the next free place of its buffer, as the recorder does.
+    void ListCall(qint64 seconds)
+    {
+        const QByteArray samples(qsizetype(seconds * 8000), char(40));
+        QFile f(pack_->HandOver().BufPath(1));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(bufPos_));
+        ASSERT_EQ(f.write(samples), samples.size());
+        f.close();
+        pack_->HandOver().SetRingSize(1, 9601024);
+        const QDateTime start = Morning.addSecs(60 * listed_++);
+        ASSERT_TRUE(pack_->HandOver().ListRecord(1, TRecordEntry{bufPos_, samples.size(), start, seconds}));
+        bufPos_ += samples.size();
+    }
+
+    // Runs the packing thread until the grid shows `rows` rows (bounded), events dispatched meanwhile.
+    void PackUntilShown(int rows)
+    {
+        if (!pack_->PackingRunning())
+            pack_->SwitchPackingOn();
+        for (int i = 0; i < 400 && window_->Grid()->Model()->RowCount() < rows; ++i)
+            PauseWithMessages(25);
+    }
+
+    QTemporaryDir tmp_;
+    QString root_;
+    qint64 wallMs_ = 0;
+    TClock clock_;
+    std::unique_ptr<Tfrm_SvDbGr> core_;
+    std::unique_ptr<Tfrm_SvPack> pack_;
+    Tfrm_SvFndCom find_;
+    std::unique_ptr<TDbGrWindow> window_;
+    qint64 bufPos_ = 0;
+    int listed_ = 0;
+};
+
+TEST_F(DbGrPackTest, PackedRowAppearsKeepingPlaceMarksAndAnOpenEdit)
+{
+    for (int i = 0; i < 30; ++i)
+        ListCall(1);
+    PackUntilShown(30);
+    TPVXDataGrid* grid = window_->Grid();
+    TPVXGridModel* model = grid->Model();
+    ASSERT_EQ(model->RowCount(), 30);
+    EXPECT_EQ(window_->ShownText(), QStringLiteral("Shown: 30"));
+
+    // The user scrolled and is typing a comment.
+    model->SetCurrentRow(13);
+    const uint32_t editedRecNo = model->RecNoOfRow(13);
+    grid->setCurrentIndex(model->index(13, 5));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(grid->EditorOpen());
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("call back"));
+    grid->scrollTo(model->index(8, 1), QAbstractItemView::PositionAtTop);
+    const int scroll = grid->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+    const std::vector<uint32_t> marks = model->MarkedRecNos();
+    ASSERT_EQ(marks, std::vector<uint32_t>{editedRecNo});
+
+    // A call is packed meanwhile: it appears at the end on its own.
+    ListCall(2);
+    PackUntilShown(31);
+    ASSERT_EQ(model->RowCount(), 31);
+    EXPECT_EQ(window_->ShownText(), QStringLiteral("Shown: 31"));
+    EXPECT_TRUE(grid->EditorOpen());
+    EXPECT_EQ(editor->text(), QStringLiteral("call back"));
+    EXPECT_EQ(model->RecNoOfRow(model->CurrentRow()), editedRecNo);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), scroll);
+    EXPECT_EQ(model->MarkedRecNos(), marks);
+
+    // Enter stores the comment in the row it was typed for.
+    QTest::keyClick(editor, Qt::Key_Return);
+    for (int i = 0; i < 100 && grid->EditorOpen(); ++i)
+        QTest::qWait(10); // Enter commits through a queued call of the delegate
+    EXPECT_FALSE(grid->EditorOpen());
+    EXPECT_EQ(model->data(model->index(model->RowOfRecNo(editedRecNo), 5)).toString(), QStringLiteral("call back"));
+}
+
+} // namespace
