@@ -79,17 +79,26 @@ bool Tfrm_SvDbGr::OpenDay(const QDate& day, bool create)
 {
     const QString name = TZnEdTbl::DayTableName(day);
     filterDirty_ = true;
-    // The pack pipeline holds today's table open already: the list joins it.
-    if (ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == Cfg.DB_Dir) {
-        tbl_Gr.SetActive(true);
-        return true;
+    bool opened = true;
+    if (tbl_Gr.DataSource() != &ds_Main) {
+        tbl_Gr.Close();
+        tbl_Gr.SetDataSource(&ds_Main);
     }
-    tbl_Gr.Close();
-    ds_Main.SetActive(false);
-    ds_Main.SetDatabaseName(Cfg.DB_Dir);
-    ds_Main.SetReadOnly(ClientMode);
-    QDir().mkpath(Cfg.DB_Dir);
-    return tbl_Gr.OpenDay(create, day);
+    if (ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == Cfg.DB_Dir) {
+        // The pack pipeline holds today's table open already: the list joins it.
+        tbl_Gr.SetActive(true);
+    } else {
+        tbl_Gr.Close();
+        ds_Main.SetActive(false);
+        ds_Main.SetDatabaseName(Cfg.DB_Dir);
+        ds_Main.SetReadOnly(ClientMode);
+        QDir().mkpath(Cfg.DB_Dir);
+        opened = tbl_Gr.OpenDay(create, day);
+    }
+    // Filtered at once, so the refreshes that follow appends find the list's conditions in force.
+    if (opened)
+        RefreshView(false);
+    return opened;
 }
 
 bool Tfrm_SvDbGr::OpenDayView(const QDate& day)

@@ -68,6 +68,10 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         auto* edit = static_cast<QLineEdit*>(editor);
+        // The view hands every repaint of a range of rows to the open editor too: a text the user changed
+        // stays until it is committed or dropped.
+        if (edit->isModified())
+            return;
         edit->setText(index.data(Qt::EditRole).toString());
         edit->setModified(false);
     }
