@@ -13,6 +13,9 @@
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
+#include "maint/Tfrm_SvArc.h"
+#include "pack/Tfrm_SvPack.h"
+#include "pack/ui/TExportView.h"
 #include "platform/memory/ProcessMemory.h"
 #include "player/ui/PlayFromDatabase.h"
 #include "player/ui/TPlrWindow.h"
@@ -114,6 +117,14 @@ int main(int argc, char* argv[])
             // The player shows itself when a record opens; "Play" of the database window feeds it.
             core.AdoptView(new TPlrWindow(*core.Plr));
             ConnectPlayToDatabase(*core.DbGr, *core.Plr, database);
+            // "Export as WAV" and "Export as MP3" of the database window, with their dialogs.
+            Tfrm_SvPack* pack = core.Pack;
+            Tfrm_SvArc* archive = core.Arc;
+            auto* exporter = new TExportView(
+                *core.ToWav, core.DbGr, [pack](int ch) { return pack->PackPos(ch); },
+                [archive] { return archive->SoundFileOf(QString()); });
+            exporter->SetDialogParent(database);
+            core.AdoptView(exporter);
         };
     // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.
     if (!headless)

@@ -1,0 +1,42 @@
+#pragma once
+// The windows of record export over its core (Tfrm_SvToWav): the save dialog with the format's filters (for
+// MP3 the MP3-in-WAV file or the plain tagged ".mp3"), the replace question, the progress window with "Stop"
+// (TWait) and the timed error message (TTermMsg, 5 s). It gives the database window's core its "Export as
+// WAV" and "Export as MP3" work: the chosen rows of the day, backup or archive shown, with the first row's file
+// asked for. F1 in the save dialog and the progress window opens the help topic of export.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TTermMsg;
+class TWait;
+class Tfrm_SvDbGr;
+class Tfrm_SvToWav;
+
+class TExportView : public QObject {
+    Q_OBJECT
+public:
+    // ringWritePos: a channel's next pack position in its ring (1024-byte records), or -1 when unknown;
+    // archiveFolder: the archive's sound file folder.
+    TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database, std::function<qint64(int channel)> ringWritePos,
+                std::function<QString()> archiveFolder, QObject* parent = nullptr);
+    ~TExportView() override;
+
+    // The window the dialogs belong to (the database window).
+    void SetDialogParent(QWidget* parent) { m_parent = parent; }
+    TWait& Progress() { return *m_wait; }
+
+    // The help topic of the export dialogs.
+    static QString HelpTopic() { return QStringLiteral("6_3_1.htm"); }
+
+private:
+    bool askFile(const QString& folder, const QString& name, int& format, QString& chosen);
+
+    Tfrm_SvToWav& m_core;
+    QWidget* m_parent = nullptr;
+    std::unique_ptr<TWait> m_wait;
+    std::unique_ptr<TTermMsg> m_message;
+};

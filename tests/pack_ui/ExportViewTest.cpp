@@ -1,0 +1,66 @@
+// The export windows over their core: the progress window shows the step in the user's language, and its Stop
+// ends the export with the partial file removed.
+
+#include "ExportTestSupport.h"
+#include "controls/ui/TWait.h"
+#include "i18n/LangState.h"
+#include "i18n/TDict.h"
+#include "pack/Tfrm_SvToWav.h"
+#include "pack/ui/TExportView.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class ExportView : public ExportTest {
+protected:
+    void TearDown() override { Dict().SetLanguage(0); }
+};
+
+TEST_F(ExportView, ProgressWindowShowsTheStepAndStopEndsTheExport)
+{
+    Dict().UseDictionary(QLatin1String(kLanguageFileName));
+    const qint64 len = PackCall(1, SyntheticSpeech::Make(8000 * 60 * 5, 3), 1, 0);
+    ASSERT_GT(len, 0);
+    MakeTable({{.channel = 1, .start = QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)), .lenPos = len}});
+    TPVXDataSource ds;
+    ds.SetDatabaseName(Cfg.DB_Dir);
+    ds.SetTableName(QStringLiteral("12.14.26.cds"));
+    ds.SetReadOnly(true);
+    ds.Open();
+
+    const struct {
+        int language;
+        const char* title;
+        const char* status;
+    } cases[] = {
+        {0, "Sorvane-VX - Converting to WAV", "Record unpacking"},
+        {1, "Sorvane-VX - Преобразование в WAV", "Распаковка записи"},
+    };
+    for (const auto& c : cases) {
+        Dict().SetLanguage(c.language);
+        Tfrm_SvToWav core;
+        TExportView view(core, nullptr, {}, {});
+        const auto move = core.ProgressMove;
+        QString title, status;
+        core.ProgressMove = [&](qint64 part, qint64 whole) {
+            move(part, whole);
+            TWaitWindow* window = view.Progress().Window();
+            if (part == 2 && window->isVisible()) {
+                title = window->windowTitle();
+                status = window->StatusPanel()->text();
+                QTest::mouseClick(window->StopButton(), Qt::LeftButton);
+            }
+        };
+        EXPECT_EQ(core.ExportSelection(ds, {0}, TExportFormat::Wav, false), 0);
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        EXPECT_EQ(status, QString::fromUtf8(c.status));
+        EXPECT_TRUE(core.StopSelection) << "Stop ends the selection";
+        EXPECT_FALSE(view.Progress().Window()->isVisible());
+        EXPECT_TRUE(FilesIn(Cfg.WavDir).isEmpty());
+    }
+}
+
+} // namespace

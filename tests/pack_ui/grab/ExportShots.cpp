@@ -1,0 +1,121 @@
+// sorva_exportshots FOLDER [en|ru]: pictures of the export progress window while a 5-minute call is unpacked
+// ("export-unpack") and converted to MP3 ("export-mp3"), grabbed from the window itself. scripts/screenshots runs
+// it for both languages on its X server.
+#include "config/Cfg.h"
+#include "controls/ui/TWait.h"
+#include "db/RecordSchema.h"
+#include "db/TPVXDataSource.h"
+#include "db/TPVXTable.h"
+#include "i18n/LangState.h"
+#include "i18n/TDict.h"
+#include "pack/TWavPack.h"
+#include "pack/Tfrm_SvToWav.h"
+#include "pack/ui/TExportView.h"
+#include "shell/journal/Journal.h"
+#include "shell/kernel/OleDate.h"
+#include "signal/SyntheticSpeech.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// A 5-minute call packed with the picture method into channel 3's ring; its record length in ring records.
+qint64 PackCall(const QString& root)
+{
+    const QByteArray samples = SyntheticSpeech::Make(8000 * 300, 5);
+    QFile raw(root + QStringLiteral("call.raw"));
+    if (!raw.open(QIODevice::WriteOnly) || raw.write(samples) != samples.size())
+        return 0;
+    raw.close();
+    TWavPack pack;
+    pack.src_Freq = 8000;
+    if (!pack.Start(raw.fileName(), 0, 0, samples.size(), 0, Cfg.smpCBPath[3], 0, 50, 32, 1, Cfg.smpCBRecs[3], 1))
+        return 0;
+    do {
+        if (!pack.LoadNextBlock())
+            return 0;
+        pack.PackBlock();
+        if (!pack.Append())
+            return 0;
+    } while (!pack.IsLastBlock());
+    return (pack.RecordBytes + 1023) / 1024;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    const QString root = home.path() + QLatin1Char('/');
+    qputenv("SORVA_HOME", root.toUtf8());
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Sorvane-VX"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: sorva_exportshots FOLDER [en|ru]\n");
+        return 2;
+    }
+    const QString out = args[1] + QLatin1Char('/');
+    const QString lang = args.size() > 2 ? args[2] : QStringLiteral("en");
+    QDir().mkpath(out);
+    Dict().UseDictionary(QLatin1String(kLanguageFileName));
+    Dict().SetLanguage(lang == QLatin1String("ru") ? 1 : 0);
+    SetJournalFolder(root + QStringLiteral("SJ/"));
+
+    Cfg.DB_Dir = root + QStringLiteral("db/");
+    Cfg.WavDir = root + QStringLiteral("Wav/");
+    Cfg.Tmp_Dir = root + QStringLiteral("Tmp/");
+    Cfg.smpCBPath[3] = root + QStringLiteral("buf/03.pkc");
+    Cfg.smpCBRecs[3] = 10240;
+    QDir().mkpath(root + QStringLiteral("buf"));
+    const qint64 len = PackCall(root);
+    TPVXDataSource ds;
+    ds.SetDatabaseName(Cfg.DB_Dir);
+    ds.SetTableName(QStringLiteral("12.14.26.cds"));
+    RecordSchema::Define(ds.DefFields());
+    QDir().mkpath(Cfg.DB_Dir);
+    ds.Open();
+    {
+        TPVXTable t;
+        t.SetDataSource(&ds);
+        t.SetActive(true);
+        t.Append();
+        t.SetFieldValue(QStringLiteral("Chanel"), int32_t(3));
+        t.SetFieldValue(QStringLiteral("StartTime"), ToOleDate(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7))));
+        t.SetFieldValue(QStringLiteral("StartPos"), int32_t(0));
+        t.SetFieldValue(QStringLiteral("LenPos"), int32_t(len));
+        t.Post();
+    }
+
+    Tfrm_SvToWav core;
+    TExportView view(core, nullptr, {}, {});
+    view.Progress().CheckT = 0;
+    const auto move = core.ProgressMove;
+    QString phase;
+    const auto status = core.ProgressStatus;
+    core.ProgressStatus = [&](const QString& text) {
+        status(text);
+        phase = text == Dict().Translate(QStringLiteral("Record unpacking")) ? QStringLiteral("unpack")
+                                                                             : QStringLiteral("mp3");
+    };
+    QStringList taken;
+    core.ProgressMove = [&](qint64 part, qint64 whole) {
+        move(part, whole);
+        if (taken.contains(phase) || whole <= 0 || part * 100 / whole < 40)
+            return;
+        TWaitWindow* window = view.Progress().Window();
+        QApplication::processEvents();
+        const QString file = out + QStringLiteral("export-") + phase + QLatin1Char('-') + lang + QStringLiteral(".png");
+        if (!window->grab().save(file))
+            std::fprintf(stderr, "sorva_exportshots: cannot write %s\n", qPrintable(file));
+        taken << phase;
+    };
+    core.ExportSelection(ds, {0}, TExportFormat::Mp3Wav, false);
+    ds.Close();
+    return taken.size() == 2 ? 0 : 1;
+}
