@@ -31,32 +31,35 @@ bool TPackedRecordSource::Open(const TPackedRecord& record)
     m_frames = unpack->RecordSize;
     // Room for the declared size, within reason: a damaged header may declare far more than the ring holds.
     m_samples.reserve(size_t(qMin<qint64>(m_frames, 64 * 1024 * 1024)));
-    m_thread = std::thread([this, u = std::move(unpack)]() mutable {
-        for (;;) {
-            bool ok = !m_quit && u->ReadNextBlock();
-            if (ok) {
-                u->DecodeBlock();
-                ok = u->BlockOk;
+    // The first block is decoded here, so the output can start without waiting for another thread; the
+    // decoding thread does the rest.
+    if (DecodeNext(*unpack))
+        m_thread = std::thread([this, u = std::move(unpack)] {
+            while (DecodeNext(*u)) {
             }
-            std::lock_guard lock(m_mutex);
-            if (ok) {
-                const qint64 room = m_frames - qint64(m_samples.size());
-                const qint64 n = qMin(room, u->OutputSize());
-                const size_t old = m_samples.size();
-                m_samples.insert(m_samples.end(), u->OutputData(), u->OutputData() + n);
-                TWavUnPack::RestoreAmplitude(m_samples.data() + old, n, u->Header.AmpDivisor());
-            } else if (!m_quit) {
-                m_error = u->LastError;
-            }
-            if (!ok || u->LastBlockRead() || qint64(m_samples.size()) >= m_frames) {
-                m_done = true;
-                m_more.notify_all();
-                return;
-            }
-            m_more.notify_all();
-        }
-    });
+        });
     return true;
+}
+
+bool TPackedRecordSource::DecodeNext(TWavUnPack& u)
+{
+    bool ok = !m_quit && u.ReadNextBlock();
+    if (ok) {
+        u.DecodeBlock();
+        ok = u.BlockOk;
+    }
+    std::lock_guard lock(m_mutex);
+    if (ok) {
+        const qint64 n = qMin(m_frames - qint64(m_samples.size()), u.OutputSize());
+        const size_t old = m_samples.size();
+        m_samples.insert(m_samples.end(), u.OutputData(), u.OutputData() + n);
+        TWavUnPack::RestoreAmplitude(m_samples.data() + old, n, u.Header.AmpDivisor());
+    } else if (!m_quit) {
+        m_error = u.LastError;
+    }
+    m_done = !ok || u.LastBlockRead() || qint64(m_samples.size()) >= m_frames;
+    m_more.notify_all();
+    return !m_done;
 }
 
 qint64 TPackedRecordSource::Read(qint64 at, qint16* out, qint64 count)

@@ -1,7 +1,7 @@
 #pragma once
 // A recording straight out of a packed ring (or an archived recording's own file) as a play source: its length
-// and rate come from the first block header at once, and a decoding thread unpacks the blocks one after the
-// other into memory while the output already plays the first ones. A read of frames that are not decoded yet
+// and rate come from the first block header, Open decodes the first block, and a decoding thread unpacks the
+// others one after the other into memory while the output already plays the first ones. A read of frames that are not decoded yet
 // waits for them; decoding runs many times faster than real time, so playback never waits after the first block.
 //
 // A damaged block ends the sound where it is: the frames before it play, Read then returns fewer frames, and
@@ -10,6 +10,8 @@
 #include "player/TPlaySource.h"
 
 #include <QDateTime>
+
+class TWavUnPack;
 
 #include <atomic>
 #include <condition_variable>
@@ -33,7 +35,8 @@ public:
     TPackedRecordSource(const TPackedRecordSource&) = delete;
     TPackedRecordSource& operator=(const TPackedRecordSource&) = delete;
 
-    // Reads the first block header and starts decoding; false with Error() when no recording starts there.
+    // Reads the first block header, decodes the first block and starts decoding the others; false with Error()
+    // when no recording starts there.
     bool Open(const TPackedRecord& record);
 
     int Rate() const override { return m_rate; }
@@ -47,7 +50,8 @@ public:
     bool WaitDecoded();
 
 private:
-    void Decode(const TPackedRecord& record);
+    // Decodes the next block into the samples; false once decoding has ended (complete or failed).
+    bool DecodeNext(TWavUnPack& unpack);
 
     int m_rate = 0;
     qint64 m_frames = 0;

@@ -318,3 +318,28 @@ TEST_F(PlayerSources, RecordsOfATable)
     EXPECT_EQ(archive.records[0].position, 0);
     EXPECT_EQ(archive.problems.size(), 3); // no sound twice, and a name outside the archive folder
 }
+
+// The null output keeps at most its queue of frames unplayed, and has played every frame once drained, at any
+// rate; a drop forgets what was queued.
+TEST(NullPlaybackDevice, PacesWritesByItsQueue)
+{
+    for (const int rate : {8000, 11025, 44100}) {
+        SCOPED_TRACE(rate);
+        TVirtualPlaybackClock clock;
+        TNullPlaybackDevice device(&clock);
+        ASSERT_TRUE(device.Open(rate, 2));
+        const qint64 queue = qint64(rate) * TNullPlaybackDevice::QueueMs / 1000;
+        std::vector<qint16> chunk(2 * 333);
+        qint64 written = 0;
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_TRUE(device.Write(chunk.data(), 333));
+            written += 333;
+            EXPECT_LE(device.Heard(), written);
+            EXPECT_GE(device.Heard(), written - queue);
+        }
+        device.Drain();
+        EXPECT_EQ(device.Heard(), written);
+        device.Drop();
+        EXPECT_EQ(device.Heard(), 0);
+    }
+}

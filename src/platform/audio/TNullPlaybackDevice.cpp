@@ -19,7 +19,8 @@ bool TNullPlaybackDevice::Open(int rate, int channels)
 
 qint64 TNullPlaybackDevice::PlayedAtUs(qint64 frames) const
 {
-    return m_startUs + (frames - m_runStart) * 1000000 / m_rate;
+    // Rounded up, so that Heard() at that moment counts frame n in.
+    return m_startUs + ((frames - m_runStart) * 1000000 + m_rate - 1) / m_rate;
 }
 
 qint64 TNullPlaybackDevice::Heard()

@@ -237,10 +237,12 @@ void TPlrWindow::Retranslate()
         {m_begin, "Mark the begin of the fragment"},
         {m_end, "Mark the end of the fragment"},
     };
-    const char* keys[] = {"Space", "Esc", "Space", "Right", "Left", "PgUp", "PgDown", "L", "F", "[", "]"};
+    const char* keys[] = {"", "Esc", "Space", "Right", "Left", "PgUp", "PgDown", "L", "F", "[", "]"};
     int i = 0;
-    for (const auto& [b, text] : hints)
-        b->setToolTip(tr8(text) + QStringLiteral(" (") + QString::fromLatin1(keys[i++]) + QLatin1Char(')'));
+    for (const auto& [b, text] : hints) {
+        const QString key = QString::fromLatin1(keys[i++]);
+        b->setToolTip(key.isEmpty() ? tr8(text) : tr8(text) + QStringLiteral(" (") + key + QLatin1Char(')'));
+    }
     m_absCaption->setText(tr8("Abs. time: "));
     m_relCaption->setText(tr8("Rel. time: "));
 }
