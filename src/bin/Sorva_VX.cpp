@@ -116,15 +116,16 @@ int main(int argc, char* argv[])
             core.AdoptView(database);
             // The player shows itself when a record opens; "Play" of the database window feeds it.
             core.AdoptView(new TPlrWindow(*core.Plr));
-            ConnectPlayToDatabase(*core.DbGr, *core.Plr, database);
             // "Export as WAV" and "Export as MP3" of the database window, with their dialogs.
             Tfrm_SvPack* pack = core.Pack;
             Tfrm_SvArc* archive = core.Arc;
-            auto* exporter = new TExportView(
-                *core.ToWav, core.DbGr, [pack](int ch) { return pack->PackPos(ch); },
-                [archive] { return archive->SoundFileOf(QString()); });
+            const std::function<qint64(int)> ringWritePos = [pack](int ch) { return pack->PackPos(ch); };
+            const std::function<QString()> archiveFolder = [archive] { return archive->SoundFileOf(QString()); };
+            auto* exporter = new TExportView(*core.ToWav, core.DbGr, ringWritePos, archiveFolder);
             exporter->SetDialogParent(database);
             core.AdoptView(exporter);
+            // "Play" finds the sound where export does.
+            ConnectPlayToDatabase(*core.DbGr, *core.Plr, *core.ToWav, database, ringWritePos, archiveFolder);
         };
     // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.
     if (!headless)

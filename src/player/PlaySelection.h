@@ -1,10 +1,11 @@
 #pragma once
-// What the database window's "Play" does with the chosen rows of its list cursor: the player is closed, the
-// play folder emptied, and either the recordings play straight from their packed rings in the player, or, when
-// an external player is set and its program exists, they are unpacked into the play folder as WAV files under
-// their record names and that program is started with the folder as its one argument (an argument list,
-// never a shell command line).
+// What the database window's "Play" does with the chosen records: the player is closed, the play folder
+// emptied, and either the recordings play straight from their packed rings in the player, or, when an external
+// player is set and its program exists, the export's play variant unpacks them into the play folder under their
+// default names and that program is started with the folder as its one argument (an argument list, never a
+// shell command line).
 
+#include "pack/RecordExport.h"
 #include "player/TPackedRecordSource.h"
 
 #include <QStringList>
@@ -17,24 +18,23 @@ class Tfrm_SvPlr;
 
 struct TPlayRows {
     QList<TPackedRecord> records;
-    QStringList problems; // rows without a recording to play, one line each
+    QStringList problems; // records without a sound to play, one line each
 };
 
-// Where the sound of the table's records lies, by database mode: main (0), the channel's packed ring (Cfg.smpCBPath,
-// Cfg.smpCBRecs) at StartPos x 1024; backup (1), the ring "<channel>.pkc" in the table's folder with the channel's
-// ring size; archive (2), the record's own file (its "Smp" field) in the table's folder, from position 0. Records
-// without a channel or a sound are named in problems.
-TPlayRows RecordsOf(TPVXTable& table, const std::vector<uint32_t>& recNos, int dbMode);
+// The recordings of the table's records: where their sound lies (the export's ExportSourceOf for the places:
+// the channel's ring, the backup day's ring or the archived file) and their channel and start.
+TPlayRows RecordsOf(TPVXTable& table, const std::vector<uint32_t>& recNos, const TExportPlaces& places);
 
 struct TPlayRequest {
     QList<TPackedRecord> records;
     QString playFolder; // Cfg.TmpPlay_Dir
     bool external = false; // Cfg.extPlr_On
     QString externalProgram; // Cfg.extPlr_Path
+    // For the external player: unpacks the chosen records into the play folder; how many files it wrote.
+    std::function<int()> unpackToPlayFolder;
     // Starts a program detached (QProcess::startDetached unless replaced).
     std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
 };
 
-// Plays the recordings. False with *error when nothing could be played (the external player did not start, no
-// recording unpacked); problems with single recordings are added to *error while the others play.
+// Plays the recordings, or hands them to the external player. False with *error when nothing plays.
 bool PlaySelected(Tfrm_SvPlr& player, const TPlayRequest& request, QString* error);

@@ -24,11 +24,3 @@ bool ParseRecordFileName(const QString& fileName, TRecordName* out)
         *out = {start, channel};
     return true;
 }
-
-QString RecordFileName(const QDateTime& start, int channel)
-{
-    QString stamp = start.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QLatin1Char('s');
-    stamp[13] = QLatin1Char('h');
-    stamp[16] = QLatin1Char('m');
-    return QStringLiteral("Sorvane - %1 - Ch=%2.WAV").arg(stamp).arg(channel, 2, 10, QLatin1Char('0'));
-}

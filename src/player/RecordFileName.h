@@ -14,5 +14,3 @@ struct TRecordName {
 
 // False when the name does not have that form (a date or a channel that does not read).
 bool ParseRecordFileName(const QString& fileName, TRecordName* out);
-// The name of a recording's WAV file in that form.
-QString RecordFileName(const QDateTime& start, int channel);

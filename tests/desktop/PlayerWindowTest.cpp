@@ -4,7 +4,7 @@
 
 #include "support/TestSound.h"
 #include "platform/audio/TNullPlaybackDevice.h"
-#include "player/RecordFileName.h"
+#include "pack/ExportNames.h"
 #include "player/Tfrm_SvPlr.h"
 #include "player/ui/TPlrWindow.h"
 
@@ -28,8 +28,8 @@ protected:
         QDir().mkpath(folder);
         const QDateTime start(QDate(2026, 12, 14), QTime(9, 5, 7));
         for (int k = 0; k < 2; ++k)
-            ASSERT_TRUE(WriteTestSound(folder + RecordFileName(start.addSecs(60 * k), 2), {{2.0, 0.5, 0}}, 8000, 1,
-                                       SF_FORMAT_PCM_U8));
+            ASSERT_TRUE(WriteTestSound(folder + ExportNames::DefaultName(start.addSecs(60 * k), 2, TExportFormat::Wav),
+                                       {{2.0, 0.5, 0}}, 8000, 1, SF_FORMAT_PCM_U8));
         core.SetDeviceFactory([this] { return std::make_unique<TNullPlaybackDevice>(&clock); });
         window = std::make_unique<TPlrWindow>(core);
     }

@@ -6,7 +6,7 @@
 
 #include "platform/audio/TNullPlaybackDevice.h"
 #include "support/TestSound.h"
-#include "player/RecordFileName.h"
+#include "pack/ExportNames.h"
 #include "player/Tfrm_SvPlr.h"
 
 #include <QString>

@@ -20,7 +20,8 @@ protected:
         const QString folder = path("Play");
         QDir().mkpath(folder);
         for (int k = 1; k <= 3; ++k)
-            EXPECT_TRUE(WriteRampSound(folder + "/" + RecordFileName(Start.addSecs(60 * k), 3), k, 1000 * k));
+            EXPECT_TRUE(WriteRampSound(
+                folder + "/" + ExportNames::DefaultName(Start.addSecs(60 * k), 3, TExportFormat::Wav), k, 1000 * k));
         return folder;
     }
 };
@@ -107,7 +108,7 @@ TEST_F(PlayerSeries, FragmentPlaysExactlyTheMarkedPart)
         SCOPED_TRACE(loop);
         const QString folder = path(loop ? "Loop" : "Once");
         QDir().mkpath(folder);
-        ASSERT_TRUE(WriteRampSound(folder + "/" + RecordFileName(Start, 5), 7, 4000));
+        ASSERT_TRUE(WriteRampSound(folder + "/" + ExportNames::DefaultName(Start, 5, TExportFormat::Wav), 7, 4000));
         player->SetLoopMode(loop);
         player->PlayFolder(folder);
         TakeRuns();
@@ -141,7 +142,7 @@ TEST_F(PlayerSeries, FragmentPlaysExactlyTheMarkedPart)
 // from exactly the frame of the new position.
 TEST_F(PlayerSeries, SeekAndOneSecondStepsLandOnTheRightFrame)
 {
-    ASSERT_TRUE(WriteRampSound(path(RecordFileName(Start, 1)), 9, 600000));
+    ASSERT_TRUE(WriteRampSound(path(ExportNames::DefaultName(Start, 1, TExportFormat::Wav)), 9, 600000));
     player->SetLoopMode(false);
     player->PlayFolder(dir.path());
     ASSERT_EQ(player->StepMs, 600);
@@ -188,13 +189,14 @@ TEST_F(PlayerSeries, FilesThatCannotPlay)
     EXPECT_EQ(player->SeriesIndex, 0);
     EXPECT_FALSE(player->FileOpen);
 
-    const QString broken = folder + "/" + RecordFileName(Start, 2);
+    const QString broken = folder + "/" + ExportNames::DefaultName(Start, 2, TExportFormat::Wav);
     QFile f(broken);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a sound");
     f.close();
     QFile::remove(folder + "/a.WAV");
-    ASSERT_TRUE(WriteRampSound(folder + "/" + RecordFileName(Start.addSecs(1), 2), 2, 500));
+    ASSERT_TRUE(
+        WriteRampSound(folder + "/" + ExportNames::DefaultName(Start.addSecs(1), 2, TExportFormat::Wav), 2, 500));
     messages.clear();
     player->PlayFolder(folder);
     EXPECT_EQ(messages.size(), 2u); // the header, then the sound

@@ -214,25 +214,28 @@ TEST(PlayEngine, FallsBackToTheNullOutputWithoutACard)
     EXPECT_TRUE(engine.DeviceNote().contains("null output")) << engine.DeviceNote().toStdString();
 }
 
-// "Play" with an external player: the recordings are unpacked into the play folder under their record names and
+// "Play" with an external player: the records are unpacked into the play folder (the export's play variant) and
 // the program gets the folder, without its trailing separator, as its one argument. Without the program the
 // player plays them itself, and what an earlier external play left in the folder is gone.
 TEST_F(PlayerSources, PlaySelectedWithAndWithoutAnExternalPlayer)
 {
     const QString ring = path("05.pkc");
-    const QByteArray a = SyntheticSpeech::Make(9000, 1), b = SyntheticSpeech::Make(12000, 2);
-    const qint64 second = PackInto(ring, 100, 0, a, 0, path("src.raw"));
-    ASSERT_GT(second, 0);
-    ASSERT_GT(PackInto(ring, 100, second, b, 0, path("src.raw")), second);
+    const QByteArray a = SyntheticSpeech::Make(9000, 1);
+    ASSERT_GT(PackInto(ring, 100, 0, a, 0, path("src.raw")), 0);
     const QDateTime t(QDate(2026, 12, 14), QTime(9, 5, 7));
     TPlayRequest request;
-    request.records = {TPackedRecord{ring, 100, 0, 3, t}, TPackedRecord{ring, 100, second, 4, t.addSecs(5)}};
+    request.records = {TPackedRecord{ring, 100, 0, 3, t}};
     request.playFolder = path("Tmp/Play/");
     request.external = true;
     request.externalProgram = path("player");
     QFile program(request.externalProgram);
     ASSERT_TRUE(program.open(QIODevice::WriteOnly));
     program.close();
+    request.unpackToPlayFolder = [&] {
+        return UnpackToWav(ring, 100, 0, request.playFolder + ExportNames::DefaultName(t, 3, TExportFormat::Wav)).ok
+            ? 1
+            : 0;
+    };
     QString started;
     QStringList arguments;
     request.startDetached = [&](const QString& p, const QStringList& args) {
@@ -244,15 +247,17 @@ TEST_F(PlayerSources, PlaySelectedWithAndWithoutAnExternalPlayer)
     ASSERT_TRUE(PlaySelected(*player, request, &error)) << error.toStdString();
     EXPECT_EQ(started, request.externalProgram);
     EXPECT_EQ(arguments, QStringList{path("Tmp/Play")});
-    const QStringList files = QDir(path("Tmp/Play")).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(
-        files,
-        (QStringList{"Sorvane - 14.12.2026 09h05m07s - Ch=03.WAV", "Sorvane - 14.12.2026 09h05m12s - Ch=04.WAV"}));
-    EXPECT_EQ(LoadOscillogram(path("Tmp/Play/") + files.value(1)).samples, b);
+    EXPECT_TRUE(QFileInfo::exists(path("Tmp/Play/Sorvane - 14.12.2026 09h05m07s - Ch=03.WAV")));
     EXPECT_FALSE(player->FileOpen);
 
-    QFile::remove(request.externalProgram);
+    // Nothing unpacked: the program is not started.
     started.clear();
+    request.unpackToPlayFolder = [] { return 0; };
+    EXPECT_FALSE(PlaySelected(*player, request, &error));
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+
+    QFile::remove(request.externalProgram);
     ASSERT_TRUE(PlaySelected(*player, request, &error));
     EXPECT_TRUE(started.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path("Tmp/Play")));
@@ -295,7 +300,10 @@ TEST_F(PlayerSources, RecordsOfATable)
     Cfg.smpCBRecs[16] = 6000;
     const std::vector<uint32_t> all{0, 1, 2, 3};
 
-    TPlayRows main = RecordsOf(table, all, 0);
+    TExportPlaces places;
+    places.tableFolder = dir.path() + "/";
+    places.archiveFolder = dir.path() + "/";
+    TPlayRows main = RecordsOf(table, all, places);
     ASSERT_EQ(main.records.size(), 2);
     EXPECT_EQ(main.records[0].source, "/rings/03.pkc");
     EXPECT_EQ(main.records[0].ringRecords, 5000);
@@ -305,13 +313,15 @@ TEST_F(PlayerSources, RecordsOfATable)
     EXPECT_EQ(main.records[1].source, "/rings/16.pkc");
     EXPECT_EQ(main.problems.size(), 2);
 
-    TPlayRows backup = RecordsOf(table, all, 1);
+    places.dbMode = TExportPlaces::Backup;
+    TPlayRows backup = RecordsOf(table, all, places);
     ASSERT_EQ(backup.records.size(), 2);
     EXPECT_EQ(backup.records[0].source, dir.path() + "/3.pkc");
     EXPECT_EQ(backup.records[0].ringRecords, 5000);
     EXPECT_EQ(backup.records[0].position, 12 * 1024);
 
-    TPlayRows archive = RecordsOf(table, all, 2);
+    places.dbMode = TExportPlaces::Archive;
+    TPlayRows archive = RecordsOf(table, all, places);
     ASSERT_EQ(archive.records.size(), 1);
     EXPECT_EQ(archive.records[0].source, dir.path() + "/a.s7w");
     EXPECT_EQ(archive.records[0].ringRecords, 2147483647);

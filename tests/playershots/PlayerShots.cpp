@@ -5,7 +5,7 @@
 
 #include "i18n/TDict.h"
 #include "platform/audio/TNullPlaybackDevice.h"
-#include "player/RecordFileName.h"
+#include "pack/ExportNames.h"
 #include "player/Tfrm_SvPlr.h"
 #include "player/ui/TPlrWindow.h"
 #include "signal/SyntheticSpeech.h"
@@ -29,8 +29,10 @@ int main(int argc, char** argv)
         QTemporaryDir tmp;
         const QString folder = tmp.path() + QStringLiteral("/Play/");
         QDir().mkpath(folder);
-        if (!WriteSoundBytes(folder + RecordFileName(start, 7), SyntheticSpeech::Make(95 * 8000, 3))
-            || !WriteSoundBytes(folder + RecordFileName(start.addSecs(300), 7), SyntheticSpeech::Make(40 * 8000, 4)))
+        if (!WriteSoundBytes(folder + ExportNames::DefaultName(start, 7, TExportFormat::Wav),
+                             SyntheticSpeech::Make(95 * 8000, 3))
+            || !WriteSoundBytes(folder + ExportNames::DefaultName(start.addSecs(300), 7, TExportFormat::Wav),
+                                SyntheticSpeech::Make(40 * 8000, 4)))
             qWarning("cannot write the calls");
         Tfrm_SvPlr core;
         core.SetDeviceFactory([] { return std::make_unique<TNullPlaybackDevice>(); });

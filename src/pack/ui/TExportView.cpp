@@ -56,19 +56,26 @@ TExportView::TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database, std::functio
             TPVXDataSource* ds = table.DataSource();
             if (!ds)
                 return;
-            TExportPlaces places;
-            places.dbMode = database->DbMode;
-            places.tableFolder = ds->DatabaseName();
-            if (!places.tableFolder.endsWith(QLatin1Char('/')))
-                places.tableFolder += QLatin1Char('/');
-            places.archiveFolder = archiveFolder ? archiveFolder() : QString();
-            // In client mode the rings are the server's: their pack positions are not known here.
-            if (!database->ClientMode)
-                places.ringWritePos = ringWritePos;
-            m_core.Places = places;
+            m_core.Places = ExportPlacesOf(*database, *ds, ringWritePos, archiveFolder);
             m_core.AskTarget = true;
             m_core.ExportSelection(*ds, recNos, kind == 1 ? TExportFormat::Mp3Wav : TExportFormat::Wav, false);
         });
+}
+
+TExportPlaces ExportPlacesOf(const Tfrm_SvDbGr& database, const TPVXDataSource& ds,
+                             const std::function<qint64(int channel)>& ringWritePos,
+                             const std::function<QString()>& archiveFolder)
+{
+    TExportPlaces places;
+    places.dbMode = database.DbMode;
+    places.tableFolder = ds.DatabaseName();
+    if (!places.tableFolder.endsWith(QLatin1Char('/')))
+        places.tableFolder += QLatin1Char('/');
+    places.archiveFolder = archiveFolder ? archiveFolder() : QString();
+    // In client mode the rings are the server's: their pack positions are not known here.
+    if (!database.ClientMode)
+        places.ringWritePos = ringWritePos;
+    return places;
 }
 
 TExportView::~TExportView()

@@ -5,12 +5,15 @@
 // WAV" and "Export as MP3" work: the chosen rows of the day, backup or archive shown, with the first row's file
 // asked for. F1 in the save dialog and the progress window opens the help topic of export.
 
+#include "pack/RecordExport.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 
 class QWidget;
+class TPVXDataSource;
 class TTermMsg;
 class TWait;
 class Tfrm_SvDbGr;
@@ -40,3 +43,10 @@ private:
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<TTermMsg> m_message;
 };
+
+// Where the rows of the table the database window shows (data source ds) have their sound: the window's
+// database mode, the table's folder, the archive's sound file folder and, outside client mode, the rings' pack
+// positions. Export and "Play" both look here.
+TExportPlaces ExportPlacesOf(const Tfrm_SvDbGr& database, const TPVXDataSource& ds,
+                             const std::function<qint64(int channel)>& ringWritePos,
+                             const std::function<QString()>& archiveFolder);
