@@ -108,6 +108,7 @@ TPlrWindow::TPlrWindow(Tfrm_SvPlr& core, QWidget* parent)
     , m_stat(new QLabel(this))
 {
     setObjectName(QStringLiteral("frm_SvPlr"));
+    setFocusPolicy(Qt::StrongFocus); // the keys come to the window: no control takes the focus
     m_frag = new TFragBar(core, m_track, this);
     m_track->setObjectName(QStringLiteral("trBar_Play"));
     m_track->setTickPosition(QSlider::TicksBelow);
