@@ -62,7 +62,7 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
                   TWindowEvents{.CompleteIni = true, .CompleteLoad = true, .Dflt = true, .Load = true, .Save = true},
                   parent)
 {
-    ShowStatus(QStringLiteral("Init"));
+    ShowStatus(Dict().Translate(QStringLiteral("Init")));
     SelectedDate = QDate::currentDate();
     FindTimeValue = QTime::currentTime();
     RecordSchema::Define(ds_Main.DefFields());

@@ -49,7 +49,26 @@ QString TDict::Translate(const QString& text) const
     if (!file)
         return text;
     QString translation;
-    return file->Read(kDictionary, Bracketed(text), &translation) ? translation : text;
+    if (file->Read(kDictionary, Bracketed(text), &translation))
+        return translation;
+    if (!text.trimmed().isEmpty()) {
+        QMutexLocker guard(&lock_);
+        if (!misses_.contains(text))
+            misses_.append(text);
+    }
+    return text;
+}
+
+QStringList TDict::Misses() const
+{
+    QMutexLocker guard(&lock_);
+    return misses_;
+}
+
+void TDict::ClearMisses()
+{
+    QMutexLocker guard(&lock_);
+    misses_.clear();
 }
 
 void TDict::SetLanguage(int n)

@@ -13,6 +13,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -49,6 +50,11 @@ public:
     QString AddLangName() const;
     bool AddLangHide() const;
 
+    // The texts asked for in the additional language that the file has no entry for, in the order first asked
+    // (the language check of the tests reads it).
+    QStringList Misses() const;
+    void ClearMisses();
+
     bool IsOpen() const;
     QString FileName() const; // the open file, empty when none
     QString DictionaryName() const; // the name last accepted by UseDictionary
@@ -62,6 +68,7 @@ private:
     mutable QMutex lock_;
     std::shared_ptr<const TLngFile> file_;
     QString dictionaryName_;
+    mutable QStringList misses_;
 };
 
 // The dictionary of the run, created on first use.

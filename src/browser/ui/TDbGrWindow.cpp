@@ -12,6 +12,7 @@
 #include "db/TPVXTable.h"
 #include "db/ui/TPVXDataGrid.h"
 #include "i18n/TDict.h"
+#include "i18n/TLangFollower.h"
 #include "shell/Tfrm_SvMain.h"
 #include "shell/ui/HelpWindow.h"
 
@@ -289,6 +290,7 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     m_grid->horizontalHeader()->setSectionsClickable(true);
     installEventFilter(this);
     Retranslate();
+    new TLangFollower(this, [this] { Retranslate(); });
     resize(720, 460);
 }
 

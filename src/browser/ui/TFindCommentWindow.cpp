@@ -3,6 +3,7 @@
 #include "browser/Tfrm_SvFndCom.h"
 #include "config/TRegDisp.h"
 #include "i18n/TDict.h"
+#include "i18n/TLangFollower.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -42,6 +43,7 @@ TFindCommentWindow::TFindCommentWindow(Tfrm_SvFndCom& core, QWidget* parent)
             },
             [this](const TWindowGeometry& g) { move(g.Left, g.Top); });
     Retranslate();
+    new TLangFollower(this, [this] { Retranslate(); });
 }
 
 TFindCommentWindow::~TFindCommentWindow()

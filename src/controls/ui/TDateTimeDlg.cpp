@@ -1,4 +1,5 @@
 #include "controls/ui/TDateTimeDlg.h"
+#include "controls/ui/ButtonTexts.h"
 
 #include "controls/DialogRules.h"
 #include "i18n/LangState.h"
@@ -68,13 +69,15 @@ TDateWindow::TDateWindow(QWidget* parent)
     top->addWidget(month_, 1);
     top->addWidget(new QLabel(tr_("Year:"), this));
     top->addWidget(year_);
+    // The calendar's month names and the date of "Today" in the program's language.
+    const QLocale locale(LangState::CurrentLanguage() == lnAdditional ? QLocale::Russian : QLocale::English);
     calendar_ = new QCalendarWidget(this);
     calendar_->setGridVisible(true);
+    calendar_->setLocale(locale);
     today_ = new QPushButton(tr_("Today"), this);
-    today_->setToolTip(tr_("Today") + QStringLiteral(": ")
-                       + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    today_->setToolTip(tr_("Today") + QStringLiteral(": ") + locale.toString(QDate::currentDate(), QLocale::ShortFormat));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(tr_("Cancel"));
+    TranslateStandardButtons(buttons);
     ok_ = buttons->button(QDialogButtonBox::Ok);
     buttons->addButton(today_, QDialogButtonBox::ResetRole);
     layout->addLayout(top);
@@ -154,7 +157,7 @@ TTimeWindow::TTimeWindow(QWidget* parent)
     form->addRow(tr_("Minute:"), minute_);
     auto* now = new QPushButton(tr_("Now"), this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(tr_("Cancel"));
+    TranslateStandardButtons(buttons);
     buttons->addButton(now, QDialogButtonBox::ResetRole);
     layout->addLayout(form);
     layout->addWidget(buttons);

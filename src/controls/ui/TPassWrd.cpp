@@ -1,4 +1,5 @@
 #include "controls/ui/TPassWrd.h"
+#include "controls/ui/ButtonTexts.h"
 
 #include "controls/DialogRules.h"
 #include "i18n/TDict.h"
@@ -20,6 +21,7 @@ TPasswordDialog::TPasswordDialog(QWidget* parent)
     edit_->setEchoMode(QLineEdit::Password);
     edit_->setMinimumWidth(260);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    TranslateStandardButtons(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(action_);
     layout->addWidget(edit_);

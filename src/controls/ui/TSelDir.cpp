@@ -1,4 +1,5 @@
 #include "controls/ui/TSelDir.h"
+#include "controls/ui/ButtonTexts.h"
 
 #include "controls/DialogRules.h"
 #include "i18n/TDict.h"
@@ -51,7 +52,7 @@ TSelDirWindow::TSelDirWindow(QWidget* parent)
     form->addRow(tr_("Folder:"), outline_);
     form->addRow(QString(), path_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(tr_("Cancel"));
+    TranslateStandardButtons(buttons);
     layout->addLayout(form);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TSelDirWindow::accept);

@@ -1,4 +1,5 @@
 #include "controls/ui/TTermMsg.h"
+#include "controls/ui/ButtonTexts.h"
 
 #include "i18n/TDict.h"
 
@@ -22,6 +23,7 @@ TTermMsgWindow::TTermMsgWindow(QWidget* parent)
         layout->addWidget(l);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    TranslateStandardButtons(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
     timer_.setSingleShot(true);

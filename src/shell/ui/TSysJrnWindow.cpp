@@ -3,6 +3,7 @@
 #include "config/TRegDisp.h"
 #include "controls/ui/Icons.h"
 #include "i18n/TDict.h"
+#include "i18n/TLangFollower.h"
 #include "shell/Tfrm_SysJrn.h"
 #include "shell/journal/Journal.h"
 
@@ -71,6 +72,7 @@ TSysJrnWindow::TSysJrnWindow(Tfrm_SysJrn& core, TRegDisp* disp, QWidget* parent)
                     ShowToday();
             });
     retranslate();
+    new TLangFollower(this, [this] { retranslate(); });
 }
 
 TSysJrnWindow::~TSysJrnWindow()
