@@ -13,6 +13,7 @@
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
+#include "config/ui/TSettingsDialog.h"
 #include "maint/Tfrm_SvArc.h"
 #include "pack/Tfrm_SvPack.h"
 #include "pack/ui/TExportView.h"
@@ -110,6 +111,17 @@ int main(int argc, char* argv[])
                 journal->raise();
                 journal->activateWindow();
             });
+            // The settings dialog, from the bar and from the database window (each asks its password first):
+            // made for each opening, freed when it closes.
+            TRecorderCore* c = &core;
+            const auto showSettings = [c, bar] {
+                TSettingsDialog dialog(*c);
+                dialog.ApplyMainIcons = [bar] { bar->ApplyIconSettings(); };
+                dialog.Core().Relayout = [bar] { bar->Relayout(); };
+                dialog.exec();
+            };
+            bar->ShowSettings = showSettings;
+            core.DbGr->SetSettingsHook(showSettings);
             core.AdoptView(bar);
             core.AdoptView(journal);
             core.AdoptView(new TFindCommentWindow(*core.FndCom));

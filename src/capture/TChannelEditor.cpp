@@ -32,6 +32,11 @@ void TChannelEditor::SetChannel(int ch)
     ch_ = std::clamp(ch, 1, MaxChannels);
 }
 
+bool TChannelEditor::CheckChannel(int ch, QString* problem)
+{
+    return CheckTypedValue(tr_("Channel"), ch, 1, std::clamp(Cfg.nChnl, 1, MaxChannels), problem);
+}
+
 int TChannelEditor::SectionMinutes() const { return vx_.Settings.SectSize[size_t(ch_)]; }
 int TChannelEditor::SectionCount() const { return vx_.Settings.SectCount[size_t(ch_)]; }
 int TChannelEditor::CacheMinutes() const { return vx_.Settings.CacheMinutes(ch_); }
@@ -172,4 +177,35 @@ void TChannelEditor::SetVirtualCard(const TVirtualCard& card)
         return;
     vx_.Settings.DevFile[k] = c;
     apply();
+}
+
+bool TChannelEditor::SoundSettingsCommand(const std::function<QString(const QString&)>& find, TCommand* command)
+{
+    const QString mixer = find(QStringLiteral("pavucontrol"));
+    if (!mixer.isEmpty()) {
+        *command = {mixer, {}};
+        return true;
+    }
+    const QString alsamixer = find(QStringLiteral("alsamixer"));
+    if (alsamixer.isEmpty())
+        return false;
+    for (const char* terminal : {"x-terminal-emulator", "xterm", "gnome-terminal", "konsole", "xfce4-terminal"}) {
+        const QString t = find(QString::fromLatin1(terminal));
+        if (t.isEmpty())
+            continue;
+        // gnome-terminal takes the command after "--"; the others after "-e".
+        const QString sep = t.endsWith(QLatin1String("gnome-terminal")) ? QStringLiteral("--") : QStringLiteral("-e");
+        *command = {t, {sep, alsamixer}};
+        return true;
+    }
+    return false;
+}
+
+bool TChannelEditor::JoystickSettingsCommand(const std::function<QString(const QString&)>& find, TCommand* command)
+{
+    const QString tester = find(QStringLiteral("jstest-gtk"));
+    if (tester.isEmpty())
+        return false;
+    *command = {tester, {}};
+    return true;
 }

@@ -16,6 +16,7 @@
 // before their buffers go (the pack form's hand-over), so nothing recorded is lost by an edit.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -31,6 +32,8 @@ public:
     // The adjusted channel (1..nChnl).
     int Channel() const { return ch_; }
     void SetChannel(int ch);
+    // A channel number the editor can show: 1..nChnl; false with the message otherwise.
+    static bool CheckChannel(int ch, QString* problem);
 
     // ----- the values of the adjusted channel -----
     int SectionMinutes() const;
@@ -66,6 +69,17 @@ public:
     void SetDevice(int deviceID);
     // A virtual card on the slot (its file, speed and loop); an empty file returns the slot to its device.
     void SetVirtualCard(const TVirtualCard& card);
+
+    // The program that opens the system's sound settings ("Source"): the mixer of the sound server when it is
+    // installed, else the terminal mixer in a terminal. An argument list, never a shell line. False when
+    // neither is installed. `find` looks a program up in PATH (empty when missing).
+    struct TCommand {
+        QString program;
+        QStringList args;
+    };
+    static bool SoundSettingsCommand(const std::function<QString(const QString&)>& find, TCommand* command);
+    // The joystick test program ("Config"); false when none is installed.
+    static bool JoystickSettingsCommand(const std::function<QString(const QString&)>& find, TCommand* command);
 
     // Hands the capture settings to the switch and restarts the running channels (Tfrm_SvVX::ApplySettings).
     std::function<void()> Apply;

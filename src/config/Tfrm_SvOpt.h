@@ -19,6 +19,7 @@
 #include "config/TWindowCore.h"
 
 #include <QString>
+#include <QTime>
 
 #include <array>
 #include <functional>
@@ -64,6 +65,25 @@ public:
     std::function<void(int appClass)> ApplyAppClass; // process priority, applied at once
     std::function<void(int language)> SetLanguage;   // dictionary and every window
     std::function<bool()> SaveLanguage;      // configuration store
+    std::function<bool()> AutoRefresh;       // database window: honour refresh requests
+    std::function<void(bool on)> SetAutoRefresh;
+
+    // Values of the maintenance windows (revision, backup, archive). A pair not set: not available yet.
+    struct TMaintenance {
+        std::function<int()> RevDeep;                       // keeping term of the revision, days
+        std::function<bool(int days, QString* problem)> SetRevDeep;
+        std::function<QTime()> RevTime;                     // daily revision time
+        std::function<void(const QTime& time)> SetRevTime;  // the revision re-arms its alarm
+        std::function<bool()> DoRevision;                   // starts the revision worker
+        std::function<QString()> ArcDir;                    // archive folder
+        std::function<void(const QString& folder)> SetArcDir; // the archive re-opens its table
+        std::function<QString()> BkUpDir;                   // backup folder
+        std::function<void(const QString& folder)> SetBkUpDir;
+        std::function<QTime()> BkUpTime;                    // automatic backup time
+        std::function<void(const QTime& time)> SetBkUpTime; // the backup re-arms its alarm
+        std::function<bool()> AutoBkUpOn;
+        std::function<void(bool on)> SetAutoBkUpOn;
+    } Maintenance;
 
     // ----- opening and closing -----
     // Journal "Entering to settings", the settings-open flag.

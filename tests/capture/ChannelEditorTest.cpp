@@ -157,3 +157,33 @@ TEST_F(ChannelEditor, JoystickNumberIsSharedByThePairAndTheCardLineByItsChannels
 }
 
 } // namespace
+
+namespace {
+
+TEST(SoundSettingsCommand, MixerOfTheSoundServerElseTheTerminalMixerInATerminal)
+{
+    struct Case {
+        QStringList installed;
+        bool found;
+        QString program;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {{"pavucontrol", "alsamixer", "xterm"}, true, "/usr/bin/pavucontrol", {}},
+        {{"alsamixer", "xterm"}, true, "/usr/bin/xterm", {"-e", "/usr/bin/alsamixer"}},
+        {{"alsamixer", "gnome-terminal"}, true, "/usr/bin/gnome-terminal", {"--", "/usr/bin/alsamixer"}},
+        {{"alsamixer"}, false, "", {}},
+        {{"xterm"}, false, "", {}},
+    };
+    for (const Case& c : cases) {
+        const auto find = [&c](const QString& name) {
+            return c.installed.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
+        };
+        TChannelEditor::TCommand command;
+        EXPECT_EQ(TChannelEditor::SoundSettingsCommand(find, &command), c.found) << c.installed.join(',').toStdString();
+        EXPECT_EQ(command.program, c.program);
+        EXPECT_EQ(command.args, c.args);
+    }
+}
+
+} // namespace

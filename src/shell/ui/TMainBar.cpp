@@ -528,11 +528,24 @@ bool TMainBar::OpenSettings()
 {
     if (!ShowSettings)
         return false;
-    if (!passWrd_.Execute(Tfrm_SvMain::AppTitle(), tr_(" - "), Cfg.Passwords.Slot(pwSettings)))
+    if (!passWrd_.Execute(Tfrm_SvMain::AppTitle(), tr_("Settings"), Cfg.Passwords.Slot(pwSettings)))
         return false;
     ShowSettings();
     Relayout();
     return true;
+}
+
+void TMainBar::ApplyIconSettings()
+{
+    const TMainSettings& s = core_.Main->Settings;
+    if (s.TrayOn && !s.InVisOn && TTrayIcon::Available())
+        tray_->Show(core_.Main->TrayBits());
+    else if (!hidden_ || s.InVisOn)
+        tray_->Hide();
+    if (s.AnimIco_On)
+        animation_.start();
+    else
+        animation_.stop();
 }
 
 void TMainBar::runDatabase()

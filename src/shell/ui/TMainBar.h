@@ -98,6 +98,8 @@ public:
     // The "Settings" action: the settings password (in-process prompt), then ShowSettings and a relayout.
     // False when refused or when no settings dialog is attached.
     bool OpenSettings();
+    // Puts the tray icon and the icon animation in step with the settings (TrayOn, InVisOn, AnimIco_On).
+    void ApplyIconSettings();
 
     // Hides as the settings say: in the tray (TrayOn), or without a trace waiting for a restore request
     // (TrayOn and InVisOn); a desktop without a tray keeps the bar, says so once, and minimises it.

@@ -1,0 +1,365 @@
+// The settings dialog over the real core objects: the channel count trims and relayouts, a refused value keeps
+// the setting, the administrator gate, client mode, password boxes that show a password only while focused, the
+// close sequence; and the language: a switch re-captions every open window at once, and every text a window
+// shows in Russian comes from the language file.
+
+#include "app/TRecorderCore.h"
+#include "browser/Tfrm_SvDbGr.h"
+#include "browser/Tfrm_SvFndCom.h"
+#include "browser/ui/TDbGrWindow.h"
+#include "browser/ui/TFindCommentWindow.h"
+#include "capture/Tfrm_SvVX.h"
+#include "capture/ui/TNoiseTestWindow.h"
+#include "capture/ui/TParamPanel.h"
+#include "config/Cfg.h"
+#include "config/ConfigStore.h"
+#include "config/ui/TSettingsDialog.h"
+#include "controls/ui/TCheckedBox.h"
+#include "controls/ui/TDateTimeDlg.h"
+#include "controls/ui/TPassWrd.h"
+#include "controls/ui/TSelDir.h"
+#include "controls/ui/TWait.h"
+#include "i18n/LangState.h"
+#include "i18n/TDict.h"
+#include "shell/Tfrm_SvMain.h"
+#include "shell/journal/Journal.h"
+#include "shell/ui/TMainBar.h"
+#include "shell/ui/TSysJrnWindow.h"
+#include "shell/ui/TTrayIcon.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+class SettingsDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Cfg = TCfg();
+        CfgDefaults();
+        Cfg.nChnl = 4;
+        core_ = std::make_unique<TRecorderCore>();
+        core_->Main->CfgDefaults();
+        bar_ = new TMainBar(*core_);
+        core_->AdoptView(bar_);
+    }
+    void TearDown() override
+    {
+        dialog_.reset();
+        core_.reset();
+        Dict().SetLanguage(0);
+        SetCurrentLanguage(0);
+        Cfg = TCfg();
+    }
+    TSettingsDialog& Open()
+    {
+        dialog_ = std::make_unique<TSettingsDialog>(*core_);
+        dialog_->OnStorageWarning = [](const QString&) {};
+        dialog_->OnRefused = [this](const QString& problem) { refusals_ << problem; };
+        dialog_->Core().Relayout = [this] {
+            ++relayouts_;
+            bar_->Relayout();
+        };
+        return *dialog_;
+    }
+    static QString journalText()
+    {
+        QFile f(DayJournalFileName(QDate::currentDate()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    std::unique_ptr<TRecorderCore> core_;
+    TMainBar* bar_ = nullptr;
+    std::unique_ptr<TSettingsDialog> dialog_;
+    QStringList refusals_;
+    int relayouts_ = 0;
+};
+
+TEST_F(SettingsDialog, ChannelCountLoweredTrimsChannelsAndRelayouts)
+{
+    for (int ch = 1; ch <= 4; ++ch)
+        core_->VX->Settings.RecState[size_t(ch)] = 1;
+    bar_->Relayout();
+    ASSERT_FALSE(bar_->Panel(4)->isHidden());
+    TSettingsDialog& d = Open();
+
+    d.ChannelCountBox()->setValue(2);
+    EXPECT_EQ(Cfg.nChnl, 2);
+    EXPECT_EQ(core_->VX->Mode(3), 0);
+    EXPECT_EQ(core_->VX->Mode(4), 0);
+    EXPECT_EQ(core_->VX->Mode(2), 1) << "channels within the count keep their mode";
+    EXPECT_GE(relayouts_, 1);
+    EXPECT_TRUE(bar_->Panel(3)->isHidden());
+    EXPECT_FALSE(bar_->Panel(2)->isHidden());
+
+    // A value that cannot be used is refused, named with its range, and the count stays.
+    d.ChannelCountBox()->setValue(17);
+    ASSERT_EQ(refusals_.size(), 1);
+    EXPECT_TRUE(refusals_[0].contains(QLatin1String("Channels"))) << refusals_[0].toStdString();
+    EXPECT_TRUE(refusals_[0].contains(QLatin1String("1 .. 16"))) << refusals_[0].toStdString();
+    EXPECT_EQ(Cfg.nChnl, 2);
+    EXPECT_EQ(d.ChannelCountBox()->value(), 2);
+
+    // The parameter panel refuses the same way.
+    d.Panel()->LevelBox()->setValue(12);
+    ASSERT_EQ(refusals_.size(), 2);
+    EXPECT_TRUE(refusals_[1].contains(QLatin1String("-100 .. 0"))) << refusals_[1].toStdString();
+    EXPECT_EQ(core_->VX->Settings.Sencitivity[1], -36);
+}
+
+TEST_F(SettingsDialog, AdministratorGateRefusesAWrongPasswordAndLeavesThePage)
+{
+    Cfg.Passwords.SetSlot(pwAdministrator, QStringLiteral("Secret"));
+    TSettingsDialog& d = Open();
+    bool answer = false;
+    int asked = 0;
+    d.AskAdmin = [&](const QString& expected) {
+        ++asked;
+        return answer && expected == QLatin1String("Secret");
+    };
+    d.Pages()->setCurrentIndex(int(TOptPage::Passwords));
+    EXPECT_EQ(d.Pages()->currentIndex(), int(TOptPage::Common));
+    d.Pages()->setCurrentIndex(int(TOptPage::Advanced));
+    EXPECT_EQ(d.Pages()->currentIndex(), int(TOptPage::Common));
+    EXPECT_EQ(asked, 2);
+    answer = true;
+    d.Pages()->setCurrentIndex(int(TOptPage::Passwords));
+    EXPECT_EQ(d.Pages()->currentIndex(), int(TOptPage::Passwords));
+}
+
+TEST_F(SettingsDialog, ClientModeHidesTheRecordingAndDatabasePages)
+{
+    TSettingsDialog& d = Open();
+    EXPECT_TRUE(d.Pages()->isTabVisible(int(TOptPage::Recording)));
+    EXPECT_TRUE(d.Pages()->isTabVisible(int(TOptPage::Database)));
+    core_->DbGr->ClientMode = true;
+    d.FillControls();
+    EXPECT_FALSE(d.Pages()->isTabVisible(int(TOptPage::Recording)));
+    EXPECT_FALSE(d.Pages()->isTabVisible(int(TOptPage::Database)));
+    EXPECT_TRUE(d.Pages()->isTabVisible(int(TOptPage::Storage)));
+    EXPECT_TRUE(d.Pages()->isTabVisible(int(TOptPage::Archive)));
+}
+
+TEST_F(SettingsDialog, APasswordIsShownOnlyWhileItsBoxHasTheFocus)
+{
+    Cfg.Passwords.SetSlot(pwStartStop, QStringLiteral("rec"));
+    TSettingsDialog& d = Open();
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.ShowPage(TOptPage::Passwords);
+    QLineEdit* first = d.PasswordBox(0);  // tab 0: slot 11
+    QLineEdit* second = d.PasswordBox(1); // tab 1: slot 1
+    EXPECT_TRUE(first->text().isEmpty());
+
+    first->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(first->hasFocus());
+    EXPECT_EQ(first->text(), QStringLiteral("rec"));
+    first->setText(QStringLiteral("rec2"));
+    second->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(first->text().isEmpty()) << "hidden again when the focus leaves";
+    EXPECT_EQ(Cfg.Passwords.Slot(pwStartStop), QStringLiteral("rec2"));
+    QTest::keyClicks(second, QStringLiteral("db"));
+    d.accept(); // the box with the focus keeps what was typed
+    EXPECT_EQ(Cfg.Passwords.Slot(pwDatabase), QStringLiteral("db"));
+    EXPECT_FALSE(journalText().contains(QLatin1String("rec2"))) << "no password is logged";
+}
+
+TEST_F(SettingsDialog, CloseAppliesRelayoutsAndClearsTheOpenFlag)
+{
+    TSettingsDialog& d = Open();
+    EXPECT_TRUE(Tfrm_SvOpt::SettingsOpen());
+    EXPECT_TRUE(journalText().contains(QLatin1String("Entering to settings")));
+    const int before = relayouts_;
+    d.accept();
+    EXPECT_FALSE(Tfrm_SvOpt::SettingsOpen());
+    EXPECT_EQ(relayouts_, before + 1);
+    d.close();
+    EXPECT_EQ(relayouts_, before + 1) << "the close sequence runs once";
+}
+
+TEST_F(SettingsDialog, StoragePageShowsTheEstimateAndGreysCodecsThatCannotConvert)
+{
+    Cfg.smpCBRecs[1] = 102400;
+    TSettingsDialog& d = Open();
+    d.Core().CanConvert = [](int code) { return code != 8501; };
+    d.ShowPage(TOptPage::Storage);
+    QAction* adpcm = nullptr;
+    QAction* mp3High = nullptr;
+    for (QAction* a : d.PackMethodMenuWidget()->actions()) {
+        if (a->objectName() == QLatin1String("mi_MicrosoftADPCM"))
+            adpcm = a;
+        if (a->objectName() == QLatin1String("mi_MPEGLayer32KBs"))
+            mp3High = a;
+    }
+    ASSERT_TRUE(adpcm && mp3High);
+    EXPECT_FALSE(mp3High->isEnabled());
+    adpcm->trigger();
+    EXPECT_EQ(Cfg.Pack_Meth[1], 2);
+    EXPECT_EQ(d.EstimateLabel()->text(), QStringLiteral("7.28"));
+    EXPECT_EQ(d.PackMethodButton()->text(), QStringLiteral("Microsoft ADPCM 4KB/s"));
+}
+
+// ----- language ------------------------------------------------------------------------------------------------
+
+// Words a Russian window may show in Latin letters: names of the product, of codecs and formats, units and
+// the program's own command line.
+const std::set<QString> LatinAllowed = {
+    QStringLiteral("Sorvane"), QStringLiteral("VX"),    QStringLiteral("PCM"),   QStringLiteral("Pavex"),
+    QStringLiteral("SMP"),     QStringLiteral("Microsoft"), QStringLiteral("ADPCM"), QStringLiteral("GSM"),
+    QStringLiteral("MPEG"),    QStringLiteral("Layer"), QStringLiteral("KB"),    QStringLiteral("WAV"),
+    QStringLiteral("MP3"),     QStringLiteral("Sorva_VX"), QStringLiteral("RESTORE"), QStringLiteral("F1"),
+    QStringLiteral("ver"),     QStringLiteral("English"), QStringLiteral("Russian"), QStringLiteral("wav"),
+    QStringLiteral("pavucontrol"), QStringLiteral("alsamixer"), QStringLiteral("VAS"), QStringLiteral("s")};
+
+// Controls that show data (file names, device names, language names), not texts of the program; and the
+// database window's status line, which keeps the last message in the language it was made in (the messages
+// themselves are checked through the dictionary's misses).
+bool showsData(const QWidget* w)
+{
+    static const QStringList names = {QStringLiteral("InV_Lang"), QStringLiteral("CmBx_Dev"), QStringLiteral("pnl_Inf")};
+    return qobject_cast<const QLineEdit*>(w) || names.contains(w->objectName());
+}
+
+// Every text the widgets of the open windows show: captions, titles, hints, menu entries, tab and list texts.
+// Each text is followed by where it is shown ("text\tQPushButton znB_Close in frm_SvOpt").
+QStringList shownTexts()
+{
+    QStringList texts;
+    QWidget* w = nullptr;
+    const auto add = [&texts, &w](const QString& t) {
+        if (!t.trimmed().isEmpty())
+            texts << t + QLatin1Char('\t') + QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ')
+                         + w->objectName() + QStringLiteral(" in ") + w->window()->objectName() + QLatin1Char(' ')
+                         + QString::fromLatin1(w->window()->metaObject()->className());
+    };
+    for (QWidget* widget : QApplication::allWidgets()) {
+        w = widget;
+        // What a window shows: open windows and the menus they pop up.
+        if (!w->window()->isVisible() && !qobject_cast<QMenu*>(w->window()))
+            continue;
+        if (w->isWindow())
+            add(w->windowTitle());
+        add(w->toolTip());
+        if (auto* l = qobject_cast<QLabel*>(w); l && !showsData(l))
+            add(l->text());
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            add(b->text());
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            add(g->title());
+        if (auto* m = qobject_cast<QMenu*>(w))
+            add(m->title());
+        if (auto* t = qobject_cast<QTabWidget*>(w)) {
+            for (int i = 0; i < t->count(); ++i)
+                add(t->tabText(i));
+        }
+        if (auto* c = qobject_cast<QComboBox*>(w); c && !showsData(c)) {
+            for (int i = 0; i < c->count(); ++i)
+                add(c->itemText(i));
+        }
+        for (QAction* a : w->actions()) {
+            add(a->text());
+            add(a->toolTip());
+        }
+    }
+    texts.removeDuplicates();
+    return texts;
+}
+
+QStringList untranslated(const QStringList& texts)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    QStringList found;
+    for (const QString& shown : texts) {
+        const QString t = shown.section(QLatin1Char('\t'), 0, 0);
+        if (t.contains(QLatin1Char('/')) || t.startsWith(QLatin1String("Channel-")))
+            continue; // a path, or a channel's title (data)
+        for (auto it = word.globalMatch(t); it.hasNext();) {
+            const QString w = it.next().captured();
+            if (!LatinAllowed.count(w)) {
+                found << shown;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(SettingsDialog, ALanguageSwitchRecaptionsEveryOpenWindowAndEveryTextIsInTheFile)
+{
+    ASSERT_TRUE(Dict().UseDictionary(QLatin1String(kLanguageFileName)));
+    Dict().ClearMisses();
+    // The windows that stay open, in English.
+    bar_->Relayout();
+    bar_->show();
+    TDbGrWindow database(core_->DbGr, *core_->FndCom);
+    database.show();
+    TSysJrnWindow journal(*core_->SysJrn, nullptr);
+    journal.show();
+    TFindCommentWindow find(*core_->FndCom);
+    TSettingsDialog& d = Open();
+    d.show();
+    for (int p = 0; p < OptPageCount; ++p)
+        d.ShowPage(TOptPage(p));
+    ASSERT_EQ(d.findChild<QAbstractButton*>(QStringLiteral("znB_Close"))->text(), QStringLiteral("Close"));
+    const QString databaseEnglish = database.windowTitle();
+
+    // Russian, chosen in the dialog: every open window follows at once.
+    d.LanguageList()->setCurrentIndex(1);
+    Q_EMIT d.LanguageList()->activated(1);
+    ASSERT_EQ(LangState::CurrentLanguage(), 1);
+    EXPECT_EQ(d.findChild<QAbstractButton*>(QStringLiteral("znB_Close"))->text(), QStringLiteral("Закрыть"));
+    EXPECT_EQ(d.Pages()->tabText(0), QStringLiteral("Общие"));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Sorvane-VX - Настройки"));
+    EXPECT_EQ(d.Panel()->SourceButton()->text(), QStringLiteral("Источник"));
+    EXPECT_NE(database.windowTitle(), databaseEnglish);
+
+    // The dialogs made for each use, made now; then every text shown must come from the language file.
+    TPasswordDialog password;
+    password.Prepare(Tfrm_SvMain::AppTitle(), Dict().Translate(QStringLiteral("Exit")));
+    TDateWindow date;
+    TTimeWindow time;
+    TSelDirWindow folder;
+    TNoiseTestWindow noise(*core_->VX, 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{&password, &date, &time, &folder, &noise, &find})
+        w->show();
+    TWait wait;
+    TStopFlag stop{false};
+    wait.Start(Tfrm_SvMain::AppTitle(), &stop);
+    wait.Status(Dict().Translate(QStringLiteral("Exiting. Wait, please.")));
+    find.Retranslate();
+
+    const QStringList bad = untranslated(shownTexts());
+    EXPECT_TRUE(bad.isEmpty()) << "shown in English:\n  " << bad.join(QStringLiteral("\n  ")).toStdString();
+    EXPECT_TRUE(Dict().Misses().isEmpty()) << "missing from the language file:\n  "
+                                           << Dict().Misses().join(QStringLiteral("\n  ")).toStdString();
+    wait.Close();
+
+    // And back: English again everywhere.
+    d.LanguageList()->setCurrentIndex(0);
+    Q_EMIT d.LanguageList()->activated(0);
+    EXPECT_EQ(d.findChild<QAbstractButton*>(QStringLiteral("znB_Close"))->text(), QStringLiteral("Close"));
+    EXPECT_EQ(d.Pages()->tabText(0), QStringLiteral("Config"));
+    EXPECT_EQ(database.windowTitle(), databaseEnglish);
+}
+
+} // namespace
