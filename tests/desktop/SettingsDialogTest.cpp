@@ -23,6 +23,7 @@
 #include "i18n/TDict.h"
 #include "shell/Tfrm_SvMain.h"
 #include "shell/journal/Journal.h"
+#include "shell/ui/HelpWindow.h"
 #include "shell/ui/TMainBar.h"
 #include "shell/ui/TSysJrnWindow.h"
 #include "shell/ui/TTrayIcon.h"
@@ -40,6 +41,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -219,17 +221,40 @@ TEST_F(SettingsDialog, StoragePageShowsTheEstimateAndGreysCodecsThatCannotConver
     EXPECT_EQ(d.PackMethodButton()->text(), QStringLiteral("Microsoft ADPCM 4KB/s"));
 }
 
+TEST_F(SettingsDialog, F1OpensTheHelpTopicOfTheCurrentPage)
+{
+    TSettingsDialog& d = Open();
+    d.show();
+    for (int p = 0; p < OptPageCount; ++p) {
+        const QString topic = TSettingsDialog::HelpTopic(TOptPage(p));
+        EXPECT_EQ(topic, QStringLiteral("7_%1.htm").arg(p + 1));
+        for (int lang : {0, 1}) {
+            LangState::SetCurrentLanguage(lang);
+            EXPECT_TRUE(QFile::exists(THelpWindow::TopicFile(topic))) << THelpWindow::TopicFile(topic).toStdString();
+        }
+        LangState::SetCurrentLanguage(0);
+    }
+    d.ShowPage(TOptPage::Storage);
+    QTest::keyClick(&d, Qt::Key_F1);
+    EXPECT_TRUE(HelpWindow().Browser()->source().toString().endsWith(QLatin1String("en/7_3.htm")))
+        << HelpWindow().Browser()->source().toString().toStdString();
+    FreeHelpWindow();
+}
+
 // ----- language ------------------------------------------------------------------------------------------------
 
-// Words a Russian window may show in Latin letters: names of the product, of codecs and formats, units and
-// the program's own command line.
+// Words a Russian window may show in Latin letters: names of the product, of codecs and formats, keys, and the
+// program's own command line.
 const std::set<QString> LatinAllowed = {
     QStringLiteral("Sorvane"), QStringLiteral("VX"),    QStringLiteral("PCM"),   QStringLiteral("Pavex"),
     QStringLiteral("SMP"),     QStringLiteral("Microsoft"), QStringLiteral("ADPCM"), QStringLiteral("GSM"),
     QStringLiteral("MPEG"),    QStringLiteral("Layer"), QStringLiteral("KB"),    QStringLiteral("WAV"),
     QStringLiteral("MP3"),     QStringLiteral("Sorva_VX"), QStringLiteral("RESTORE"), QStringLiteral("F1"),
     QStringLiteral("ver"),     QStringLiteral("English"), QStringLiteral("Russian"), QStringLiteral("wav"),
-    QStringLiteral("pavucontrol"), QStringLiteral("alsamixer"), QStringLiteral("VAS"), QStringLiteral("s")};
+    QStringLiteral("pavucontrol"), QStringLiteral("alsamixer"), QStringLiteral("VAS"), QStringLiteral("s"),
+    QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Shift"), QStringLiteral("Esc"),
+    QStringLiteral("Enter"), QStringLiteral("Space"), QStringLiteral("Home"), QStringLiteral("Page"),
+    QStringLiteral("Up"), QStringLiteral("Down")};
 
 // Controls that show data (file names, device names, language names), not texts of the program; and the
 // database window's status line, which keeps the last message in the language it was made in (the messages
