@@ -16,13 +16,23 @@ Mp3Codec::Decoder& Session::Mp3Decoder()
     return *m_mp3Decoder;
 }
 
-bool Encode(int code, const quint8* pcm, qint64 count, QByteArray& coded, QString* error)
+Mp3Codec::Encoder& Session::Mp3Encoder()
 {
+    if (!m_mp3Encoder)
+        m_mp3Encoder = std::make_unique<Mp3Codec::Encoder>();
+    return *m_mp3Encoder;
+}
+
+bool Encode(int code, const quint8* pcm, qint64 count, QByteArray& coded, QString* error, Session* session)
+{
+    const int kbps = code == TVXAcm::CodeMp3High ? 16 : 8;
     switch (code) {
     case TVXAcm::CodeAdpcm:
     case TVXAcm::CodeGsm: return SndfileCodec::Encode(code / 100, pcm, count, coded, error);
-    case TVXAcm::CodeMp3Low: return Mp3Codec::Encode(8, pcm, count, coded, error);
-    case TVXAcm::CodeMp3High: return Mp3Codec::Encode(16, pcm, count, coded, error);
+    case TVXAcm::CodeMp3Low:
+    case TVXAcm::CodeMp3High:
+        return session ? session->Mp3Encoder().Encode(kbps, pcm, count, coded, error)
+                       : Mp3Codec::Encode(kbps, pcm, count, coded, error);
     default:
         if (error)
             *error = QStringLiteral("no codec for format %1").arg(code);

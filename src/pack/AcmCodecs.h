@@ -11,6 +11,7 @@
 
 namespace Mp3Codec {
 class Decoder;
+class Encoder;
 }
 
 namespace AcmCodecs {
@@ -25,13 +26,17 @@ public:
     Session& operator=(const Session&) = delete;
 
     Mp3Codec::Decoder& Mp3Decoder();
+    Mp3Codec::Encoder& Mp3Encoder();
 
 private:
     std::unique_ptr<Mp3Codec::Decoder> m_mp3Decoder;
+    std::unique_ptr<Mp3Codec::Encoder> m_mp3Encoder;
 };
 
-// Codes PCM into the format of the code (200, 4900, 8500, 8501). False with a reason on failure.
-bool Encode(int code, const quint8* pcm, qint64 count, QByteArray& coded, QString* error = nullptr);
+// Codes PCM into the format of the code (200, 4900, 8500, 8501). False with a reason on failure. With a session
+// the encoder kept there is used.
+bool Encode(int code, const quint8* pcm, qint64 count, QByteArray& coded, QString* error = nullptr,
+            Session* session = nullptr);
 
 // Decodes coded bytes of the format into PCM, aligned with the samples that were coded (no codec delay in
 // front). At most maxSamples samples are produced; more fails. False with a reason on failure. With a session

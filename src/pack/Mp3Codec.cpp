@@ -105,6 +105,127 @@ mpg123_handle* newMpg123()
 
 namespace Mp3Codec {
 
+// ---- coding ---------------------------------------------------------------------------------------------------
+//
+// A kept encoder codes each piece as the stream a fresh one would make: LAME starts a stream with a fixed number
+// of buffered silent samples in front of the sound (its delay, less the MDCT look-back); a kept encoder still
+// holds the silent tail of the previous piece instead. When that tail is at least as long as the fresh start and
+// the new piece begins with silence (the padding around every block), the surplus is taken off the piece's
+// silent front: the encoder then sees exactly the samples a fresh one would. Every piece ends as LAME's own
+// flush ends it (the same number of frames) and with the bit reservoir drained, so its first frame refers to
+// nothing before it and the piece decodes alone, aligned as before.
+
+struct Encoder::State {
+    LameHandle lame;
+    int kbps = 0;
+    qint64 fed = 0;             // samples given to LAME since it was set up
+    qint64 trailingSilence = 0; // silent samples at the end of what it was given
+    int pieces = 0;
+
+    void reset()
+    {
+        lame.reset();
+        kbps = 0;
+        fed = 0;
+        trailingSilence = 0;
+        pieces = 0;
+    }
+};
+
+namespace {
+
+// LAME's MDCT look-back: of its delay, this many samples are not buffered in front of a fresh stream.
+constexpr int LameMdctDelay = 48;
+// A kept encoder is set up anew after this many pieces, so its frame counter never runs out in a years-long run.
+constexpr int PiecesPerSetup = 4096;
+
+qint64 leadingSilence(const quint8* pcm, qint64 count)
+{
+    qint64 n = 0;
+    while (n < count && AcmCodecs::To16(pcm[n]) == 0)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+Encoder::Encoder() : m_state(std::make_unique<State>()) {}
+Encoder::~Encoder() = default;
+
+bool Encoder::Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QString* error,
+                     const std::function<bool(qint64 done)>& goOn)
+{
+    State& s = *m_state;
+    coded.clear();
+    qint64 skip = 0;
+    bool kept = s.lame.g && s.kbps == kbps && s.pieces < PiecesPerSetup;
+    if (kept) {
+        const qint64 freshStart = lame_get_encoder_delay(s.lame.g) - LameMdctDelay;
+        const qint64 buffered = freshStart + s.fed - qint64(lame_get_framesize(s.lame.g)) * lame_get_frameNum(s.lame.g);
+        skip = buffered - freshStart;
+        kept = skip >= 0 && buffered <= s.trailingSilence && skip <= leadingSilence(pcm, count);
+    }
+    if (!kept) {
+        s.reset();
+        if (!setupLame(s.lame, kbps))
+            return fail(error, QStringLiteral("LAME cannot code 8 kHz mono at %1 kbit/s").arg(kbps));
+        s.kbps = kbps;
+        skip = 0;
+    }
+    const int frameSize = lame_get_framesize(s.lame.g);
+    const int firstFrame = lame_get_frameNum(s.lame.g);
+    std::vector<short> in(8192);
+    std::vector<unsigned char> out(size_t(1.25 * double(in.size())) + 7200);
+    auto feed = [&](const short* samples, int n) {
+        const int w = lame_encode_buffer(s.lame.g, samples, samples, n, out.data(), int(out.size()));
+        if (w < 0)
+            return false;
+        coded.append(reinterpret_cast<const char*>(out.data()), w);
+        s.fed += n;
+        return true;
+    };
+    for (qint64 done = skip; done < count;) {
+        if (goOn && !goOn(done)) {
+            s.reset(); // the stream is left unfinished: the next piece starts on a fresh encoder
+            return fail(error, QStringLiteral("stopped"));
+        }
+        const int n = int(qMin<qint64>(qint64(in.size()), count - done));
+        for (int i = 0; i < n; ++i)
+            in[size_t(i)] = AcmCodecs::To16(pcm[done + i]);
+        if (!feed(in.data(), n)) {
+            s.reset();
+            return fail(error, QStringLiteral("LAME failed while coding"));
+        }
+        done += n;
+    }
+    qint64 tail = 0;
+    while (tail < count - skip && AcmCodecs::To16(pcm[count - 1 - tail]) == 0)
+        ++tail;
+    s.trailingSilence = tail == count - skip ? s.trailingSilence + tail : tail;
+
+    // As many frames as LAME's flush makes for a piece of this length: the delay, the piece, and the end padding
+    // (up to the next frame boundary, at least one frame's worth).
+    const qint64 rem = count % frameSize;
+    const qint64 endPadding = rem == 0 ? frameSize : 2 * qint64(frameSize) - rem;
+    const qint64 frames = (lame_get_encoder_delay(s.lame.g) + count + endPadding) / frameSize;
+    const std::vector<short> silence(size_t(frameSize), 0);
+    while (lame_get_frameNum(s.lame.g) - firstFrame < frames) {
+        if (!feed(silence.data(), frameSize)) {
+            s.reset();
+            return fail(error, QStringLiteral("LAME failed at the end"));
+        }
+        s.trailingSilence += frameSize;
+    }
+    const int w = lame_encode_flush_nogap(s.lame.g, out.data(), int(out.size()));
+    if (w < 0) {
+        s.reset();
+        return fail(error, QStringLiteral("LAME failed at the end (%1)").arg(w));
+    }
+    coded.append(reinterpret_cast<const char*>(out.data()), w);
+    ++s.pieces;
+    return true;
+}
+
 bool Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QString* error)
 {
     return Encode(kbps, pcm, count, coded, error, {});
@@ -113,30 +234,8 @@ bool Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QStrin
 bool Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QString* error,
             const std::function<bool(qint64 done)>& goOn)
 {
-    LameHandle lame;
-    if (!setupLame(lame, kbps))
-        return fail(error, QStringLiteral("LAME cannot code 8 kHz mono at %1 kbit/s").arg(kbps));
-    coded.clear();
-    std::vector<short> in(8192);
-    std::vector<unsigned char> out(size_t(1.25 * double(in.size())) + 7200);
-    qint64 done = 0;
-    while (done < count) {
-        if (goOn && !goOn(done))
-            return fail(error, QStringLiteral("stopped"));
-        const int n = int(qMin<qint64>(qint64(in.size()), count - done));
-        for (int i = 0; i < n; ++i)
-            in[size_t(i)] = AcmCodecs::To16(pcm[done + i]);
-        const int w = lame_encode_buffer(lame.g, in.data(), in.data(), n, out.data(), int(out.size()));
-        if (w < 0)
-            return fail(error, QStringLiteral("LAME failed while coding (%1)").arg(w));
-        coded.append(reinterpret_cast<const char*>(out.data()), w);
-        done += n;
-    }
-    const int w = lame_encode_flush(lame.g, out.data(), int(out.size()));
-    if (w < 0)
-        return fail(error, QStringLiteral("LAME failed at the end (%1)").arg(w));
-    coded.append(reinterpret_cast<const char*>(out.data()), w);
-    return true;
+    Encoder encoder;
+    return encoder.Encode(kbps, pcm, count, coded, error, goOn);
 }
 
 // ---- decoding -------------------------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
 // MPEG Layer-3 at 8 kHz mono, constant 8 or 16 kbit/s: LAME codes, mpg123 decodes.
 //
-// Every coded piece (a packed block) is a stream of its own that decodes alone. A Decoder is kept for a series
-// of such pieces (the blocks of one recording) so that mpg123 is set up once per series, not once per piece.
+// Every coded piece (a packed block) is a stream of its own that decodes alone. An Encoder or a Decoder is kept
+// for a series of such pieces (the blocks of a packing thread, of one recording) so that the libraries are set
+// up once per series, not once per piece.
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +11,25 @@
 #include <memory>
 
 namespace Mp3Codec {
+
+// One encoder for a series of pieces (the blocks a packing thread codes); used by one thread at a time. Each
+// piece becomes a stream of its own that decodes alone to the samples, aligned as from a fresh encoder; the
+// encoder is set up once and not again per piece when the pieces are framed by silence (padded blocks are).
+class Encoder {
+public:
+    Encoder();
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    // goOn, when set, is asked between pieces of about one second as in the function below.
+    bool Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QString* error,
+                const std::function<bool(qint64 done)>& goOn = {});
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // One decoder for a series of coded pieces; used by one thread at a time.
 class Decoder {
@@ -28,6 +48,7 @@ private:
     std::unique_ptr<Handle> m_handle;
 };
 
+// One piece through an encoder of its own.
 bool Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QString* error);
 // The same, asking goOn(samples coded so far) between pieces of about one second; false from it ends the coding
 // (false, error "stopped") within one piece.

@@ -113,6 +113,7 @@ bool TJPegThreadMan::EncodeAcm(const quint8* samples, qint32 count, int acmCode)
 {
     TVXAcm acm;
     acm.SetPcmData(const_cast<quint8*>(samples), count);
+    acm.Session = &CodecSession();
     const int rc = acm.Convert(TVXAcm::FormatOfCode(acmCode));
     if (rc != 0) {
         LastError = QStringLiteral("format %1: %2 (%3)").arg(acmCode).arg(acm.LastError).arg(rc);

@@ -314,7 +314,7 @@ int TVXAcm::Convert(const TWaveFormat& target)
 
     QByteArray out;
     if (encode) {
-        if (!AcmCodecs::Encode(targetCode, Data->Data(), Data->Count(), out, &LastError))
+        if (!AcmCodecs::Encode(targetCode, Data->Data(), Data->Count(), out, &LastError, Session))
             return -6;
     } else if (decode) {
         if (!AcmCodecs::Decode(Format, Data->Data(), Data->Count(), DecodeLimit, out, &LastError, Session))

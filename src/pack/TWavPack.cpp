@@ -82,7 +82,6 @@ bool TWavPack::Start(const QString& sourcePath, int sampleWidth, qint64 sourcePo
     ImageWidth = imageWidth;
     AmpDivisor = ampDivisor;
     m_block.reset();
-    m_codec.reset();
     return true;
 }
 
@@ -133,7 +132,10 @@ void TWavPack::PackBlock()
     LastCodingError.clear();
     if (!m_block)
         return;
-    m_codec = std::make_unique<TJPegThreadMan>(24);
+    // One codec for every block this packer codes (the pack thread keeps one packer): its sound encoder is set up
+    // once, not per block.
+    if (!m_codec)
+        m_codec = std::make_unique<TJPegThreadMan>(24);
     m_codec->ImageWidth = ImageWidth;
     m_codec->ImageHeight = ImageWidth > 0 ? m_block->Count() / ImageWidth : 0;
     m_codec->Encode(*m_block, Quality, AcmCode);

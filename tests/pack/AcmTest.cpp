@@ -173,3 +173,68 @@ TEST(AcmConvert, AdpcmTrimFindsBlocksThatTheLoudnessSearchWouldMiss)
         EXPECT_EQ(BestLag(speech, decoded, 40), 0);
     }
 }
+
+namespace {
+
+const quint8* u8(const QByteArray& b) { return reinterpret_cast<const quint8*>(b.constData()); }
+
+// A block of speech with the silence around it that the wrapper adds before coding.
+QByteArray paddedSpeech(qint32 n, int seed)
+{
+    QByteArray padded(TVXAcm::PaddedLength(n), char(128));
+    padded.replace(TVXAcm::PaddingInFront(n), n, SyntheticSpeech::Make(n, seed));
+    return padded;
+}
+
+} // namespace
+
+// The packing thread keeps one MP3 encoder for all its blocks. Every block it codes is still a stream of its own:
+// as long as a fresh encoder's, its first frame takes nothing from the bit reservoir (main_data_begin, the byte
+// after the 4-byte header, is 0), and it decodes alone, time-aligned and as close to the speech as a fresh
+// encoder's block.
+TEST(Mp3Encoder, KeptEncoderCodesEveryPaddedBlockAsAFreshOneWould)
+{
+    for (int kbps : {8, 16}) {
+        Mp3Codec::Encoder kept;
+        int seed = 1;
+        for (qint32 n : {65536, 65536, 43000, 3000, 1, 65536}) {
+            SCOPED_TRACE(testing::Message() << kbps << " kbit/s, block of " << n << " bytes");
+            const QByteArray padded = paddedSpeech(n, seed++);
+            QByteArray fresh, piece, a, b;
+            ASSERT_TRUE(Mp3Codec::Encode(kbps, u8(padded), padded.size(), fresh, nullptr));
+            ASSERT_TRUE(kept.Encode(kbps, u8(padded), padded.size(), piece, nullptr));
+            EXPECT_EQ(piece.size(), fresh.size());
+            ASSERT_GT(piece.size(), 4);
+            EXPECT_EQ(quint8(piece[4]), 0);
+            ASSERT_TRUE(Mp3Codec::Decode(u8(fresh), fresh.size(), 1 << 20, a, nullptr));
+            ASSERT_TRUE(Mp3Codec::Decode(u8(piece), piece.size(), 1 << 20, b, nullptr));
+            EXPECT_EQ(b.size(), a.size());
+            const qint32 front = TVXAcm::PaddingInFront(n);
+            const QByteArray speech = padded.mid(front, n);
+            const QByteArray soundA = a.mid(front, n);
+            const QByteArray soundB = b.mid(front, n);
+            ASSERT_EQ(soundB.size(), n);
+            if (n > 1000) {
+                EXPECT_EQ(BestLag(speech, soundB, 40), 0);
+                EXPECT_GT(SyntheticSpeech::SegmentalSnr(speech, soundB),
+                          SyntheticSpeech::SegmentalSnr(speech, soundA) - 1.0);
+            }
+        }
+    }
+}
+
+// A piece that does not start with silence cannot continue the kept stream: the encoder is set up afresh and
+// codes it exactly as the one-piece function does.
+TEST(Mp3Encoder, PieceWithoutSilenceInFrontGetsAFreshEncoder)
+{
+    Mp3Codec::Encoder kept;
+    const QByteArray padded = paddedSpeech(65536, 3);
+    QByteArray coded;
+    ASSERT_TRUE(kept.Encode(8, u8(padded), padded.size(), coded, nullptr));
+    QByteArray loud = SyntheticSpeech::Make(20000, 4);
+    loud[0] = char(200);
+    QByteArray fresh, piece;
+    ASSERT_TRUE(Mp3Codec::Encode(8, u8(loud), loud.size(), fresh, nullptr));
+    ASSERT_TRUE(kept.Encode(8, u8(loud), loud.size(), piece, nullptr));
+    EXPECT_EQ(piece, fresh);
+}
