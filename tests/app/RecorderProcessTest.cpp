@@ -214,6 +214,25 @@ TEST_F(Recorder, HeadlessRunWritesRunAndExitAndSavesEveryKey)
     EXPECT_EQ(read(cfq()), first);
 }
 
+TEST_F(Recorder, SettingsSurviveARestartByteForByteWithCommentsAndUnknownKeys)
+{
+    ASSERT_EQ(terminate(startHeadless()), 0);
+    // An administrator's notes, a key this version does not know and a section of another tool.
+    QByteArray edited = read(cfq());
+    ASSERT_FALSE(edited.isEmpty());
+    const QByteArray single = "[<Sorvane>\\Cfg]";
+    ASSERT_TRUE(edited.contains(single));
+    edited.replace(single, "; recorder of the dispatch room, set up 2026-12-01\n" + single);
+    const QByteArray nChnl = "nChnl=2";
+    ASSERT_TRUE(edited.contains(nChnl));
+    edited.replace(nChnl, nChnl + "\nFutureOption=7\n; keep two channels until the new card arrives");
+    edited.append("\n[Other.Tool]\nColour=blue\n");
+    write(cfq(), edited);
+
+    ASSERT_EQ(terminate(startHeadless()), 0);
+    EXPECT_EQ(read(cfq()), edited) << "the saved file differs from the one loaded";
+}
+
 TEST_F(Recorder, SecondCopyEndsAtOnceAndChangesNothing)
 {
     QProcess* p = startHeadless();
