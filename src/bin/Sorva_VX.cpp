@@ -13,6 +13,7 @@
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
+#include "config/ui/TConfigQuestionDialogs.h"
 #include "config/ui/TSettingsDialog.h"
 #include "maint/Tfrm_SvArc.h"
 #include "pack/Tfrm_SvPack.h"
@@ -139,10 +140,16 @@ int main(int argc, char* argv[])
             // "Play" finds the sound where export does.
             ConnectPlayToDatabase(*core.DbGr, *core.Plr, *core.ToWav, database, ringWritePos, archiveFolder);
         };
+    // The configuration store's start-up questions (first language, missing configuration file) as dialogs.
+    TConfigQuestionDialogs questions;
+    if (!headless)
+        SetConfigQuestions(&questions);
     // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.
     if (!headless)
         options.ShowStartFailure = [](const QString& reason) {
             QMessageBox::critical(nullptr, QStringLiteral("Sorvane-VX"), reason);
         };
-    return RunRecorder(*app, options);
+    const int code = RunRecorder(*app, options);
+    SetConfigQuestions(nullptr);
+    return code;
 }

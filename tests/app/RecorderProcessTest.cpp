@@ -442,6 +442,8 @@ TEST_F(DesktopRecorder, RestoreFromASecondCopyReachesACopyHiddenWithTheInvisible
 
 TEST_F(DesktopRecorder, SignalsEndTheWindowedProgramInOrder)
 {
+    // A configuration file exists (without one the windowed program first asks whether to look for another).
+    write(cfq(), "; written by the test\n");
     for (int sig : {SIGTERM, SIGINT}) {
         QFile::remove(home_ + QStringLiteral("SJ"));
         QDir(home_ + QStringLiteral("SJ")).removeRecursively();
@@ -451,7 +453,7 @@ TEST_F(DesktopRecorder, SignalsEndTheWindowedProgramInOrder)
         const qsizetype stop = j.indexOf("VAS.Stop");
         EXPECT_GE(stop, 0) << sig;
         EXPECT_GT(j.indexOf("================== Exit ==================="), stop) << sig;
-        EXPECT_TRUE(QFile::exists(cfq())) << sig; // the configuration was saved
+        EXPECT_TRUE(read(cfq()).contains("AutoSave=1")) << sig; // the configuration was saved
     }
 }
 
