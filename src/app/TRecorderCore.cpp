@@ -14,6 +14,7 @@
 #include "config/TRegMaster.h"
 #include "config/TWindowCore.h"
 #include "i18n/TDict.h"
+#include "maint/MaintWiring.h"
 #include "maint/Tfrm_SvArc.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
@@ -97,6 +98,7 @@ TRecorderCore::TRecorderCore(QObject* parent)
         return passed;
     };
     wirePack();
+    WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
 }
 
 void TRecorderCore::wirePack()

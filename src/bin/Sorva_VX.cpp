@@ -18,6 +18,7 @@
 #include "maint/Tfrm_SvArc.h"
 #include "pack/Tfrm_SvPack.h"
 #include "pack/ui/TExportView.h"
+#include "maint/ui/MaintViews.h"
 #include "platform/memory/ProcessMemory.h"
 #include "player/ui/PlayFromDatabase.h"
 #include "player/ui/TPlrWindow.h"
@@ -133,12 +134,13 @@ int main(int argc, char* argv[])
             Tfrm_SvPack* pack = core.Pack;
             Tfrm_SvArc* archive = core.Arc;
             const std::function<qint64(int)> ringWritePos = [pack](int ch) { return pack->PackPos(ch); };
-            const std::function<QString()> archiveFolder = [archive] { return archive->SoundFileOf(QString()); };
+            const std::function<QString()> archiveFolder = [archive] { return archive->Settings.ArcDir; };
             auto* exporter = new TExportView(*core.ToWav, core.DbGr, ringWritePos, archiveFolder);
             exporter->SetDialogParent(database);
             core.AdoptView(exporter);
             // "Play" finds the sound where export does.
             ConnectPlayToDatabase(*core.DbGr, *core.Plr, *core.ToWav, database, ringWritePos, archiveFolder);
+            AttachMaintenanceViews(core);
         };
     // The configuration store's start-up questions (first language, missing configuration file) as dialogs.
     TConfigQuestionDialogs questions;

@@ -17,5 +17,11 @@ struct TRowSound {
 
 // A backup day row: day folder + channel + ".pkc", at its (relative) StartPos.
 TRowSound BackupRowSound(const QString& dayFolder, int channel, qint64 startPos);
-// An archive row: archive folder + its Smp, from the start.
+// The sound files of a backup day as rings for the archive: a row's relative StartPos addresses its channel's
+// file directly (every row counts as present).
+class TRingState;
+TRingState BackupDayRings(const QString& dayFolder);
+// An archive row: archive folder + its Smp, from the start; no file (empty) for a name that would leave the
+// folder (the table is read from disk, its texts are not trusted).
 TRowSound ArchiveRowSound(const QString& archiveFolder, const QString& smp);
+

@@ -15,6 +15,7 @@
 
 #include "db/TPVXDataSource.h"
 #include "db/TZnEdTbl.h"
+#include "maint/RowSound.h"
 #include "maint/TRingState.h"
 
 #include <QDateTime>
@@ -56,8 +57,8 @@ public:
 
     // The row of a source table at a record number (the data source open).
     static TItem ItemOf(TPVXDataSource& ds, int64_t recNo);
-    // The sound file of an archive row: the archive folder + its Smp.
-    QString SoundFileOf(const QString& smp) const { return folder_ + smp; }
+    // The sound file of an archive row: the archive folder + its Smp (empty for a name that leaves the folder).
+    QString SoundFileOf(const QString& smp) const { return ArchiveRowSound(folder_, smp).file; }
     static QString SoundFileName(int channel, const QDateTime& moment);
 
 private:

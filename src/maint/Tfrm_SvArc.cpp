@@ -72,16 +72,20 @@ void Tfrm_SvArc::WaitForEnd()
 
 bool Tfrm_SvArc::SendToArchive(const QList<TArchive::TItem>& items)
 {
-    if ((ClientMode && ClientMode()) || items.isEmpty())
-        return false;
-    return TM().Start(TWorkerKind::Archive, [this, items] { run(items); });
+    return SendToArchive(items, Rings ? Rings() : TRingState::FromSettings());
 }
 
-void Tfrm_SvArc::run(const QList<TArchive::TItem>& items)
+bool Tfrm_SvArc::SendToArchive(const QList<TArchive::TItem>& items, const TRingState& rings)
+{
+    if ((ClientMode && ClientMode()) || items.isEmpty())
+        return false;
+    return TM().Start(TWorkerKind::Archive, [this, items, rings] { run(items, rings); });
+}
+
+void Tfrm_SvArc::run(const QList<TArchive::TItem>& items, const TRingState& rings)
 {
     lastArchived_ = 0;
     lastError_.clear();
-    const TRingState rings = Rings ? Rings() : TRingState::FromSettings();
     int archived = 0;
     QString error;
     for (const TArchive::TItem& item : items) {

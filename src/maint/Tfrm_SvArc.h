@@ -37,6 +37,8 @@ public:
 
     // Archives the rows in the background; false when nothing started (client mode, a run is going on, no rows).
     bool SendToArchive(const QList<TArchive::TItem>& items);
+    // The same with the sound taken from the rings given (a backup day's sound files in backup mode).
+    bool SendToArchive(const QList<TArchive::TItem>& items, const TRingState& rings);
     bool Running() const;
     void WaitForEnd();
     // How many rows the last run archived, and why it stopped early (empty when it did not).
@@ -54,7 +56,7 @@ private:
     void CfgLoad(TRegDisp* sender) override;
     void CfgSave(TRegDisp* sender) override;
     void CompleteLoad() override;
-    void run(const QList<TArchive::TItem>& items);
+    void run(const QList<TArchive::TItem>& items, const TRingState& rings);
 
     TClock* clock_;
     TArchive archive_;

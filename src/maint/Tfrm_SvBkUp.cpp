@@ -2,6 +2,8 @@
 
 #include "config/Cfg.h"
 #include "config/TRegDisp.h"
+#include "db/DbErrors.h"
+#include "db/RecordSchema.h"
 #include "i18n/TDict.h"
 #include "platform/clock/TClock.h"
 #include "shell/journal/Journal.h"
@@ -10,6 +12,7 @@
 #include "shell/threads/TTM.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 Tfrm_SvBkUp::Tfrm_SvBkUp(QObject* parent, TClock* clock)
     : TWindowCore(QStringLiteral("frm_SvBkUp"), TWindowBounds{},
@@ -27,6 +30,28 @@ Tfrm_SvBkUp::~Tfrm_SvBkUp()
 {
     alarm_.SetEnabled(false);
     WaitForEnd();
+    try {
+        viewDs_.Close();
+    } catch (const EDbError&) {
+    }
+}
+
+TPVXDataSource* Tfrm_SvBkUp::DaySource(const QDate& day)
+{
+    const QString folder = RecordSchema::BackupDayFolder(Settings.BkUpDir, day);
+    const QString table = RecordSchema::DayTableName(day);
+    if (!QFileInfo::exists(folder + table))
+        return nullptr;
+    try {
+        viewDs_.Close();
+        if (viewDs_.DefFields().Count() == 0)
+            RecordSchema::Define(viewDs_.DefFields());
+        viewDs_.SetDatabaseName(folder);
+        viewDs_.SetTableName(table);
+    } catch (const EDbError&) {
+        return nullptr;
+    }
+    return &viewDs_;
 }
 
 void Tfrm_SvBkUp::ApplySettings()

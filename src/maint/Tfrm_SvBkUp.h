@@ -8,6 +8,7 @@
 // mode.
 
 #include "config/TWindowCore.h"
+#include "db/TPVXDataSource.h"
 #include "maint/DayBackup.h"
 #include "maint/MaintSettings.h"
 #include "platform/clock/TAlClock.h"
@@ -47,6 +48,10 @@ public:
     // The outcome of the last day backed up.
     TBackupOutcome LastOutcome() const;
 
+    // The backup of a day as the database window's backup mode shows it (closed, pointed at the day folder's
+    // table); nullptr when the day has no backup.
+    TPVXDataSource* DaySource(const QDate& day);
+
     TAlClock& Alarm() { return alarm_; }
     // The alarm's handler: yesterday's automatic backup when it is switched on.
     void AlarmFired();
@@ -66,6 +71,7 @@ private:
 
     TClock* clock_;
     TAlClock alarm_;
+    TPVXDataSource viewDs_;
     QDate lastAutoDay_;
     mutable std::mutex outcomeMutex_;
     TBackupOutcome lastOutcome_;

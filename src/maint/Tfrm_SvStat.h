@@ -55,6 +55,8 @@ public:
     int Channels() const;
 
 Q_SIGNALS:
+    // The database window's "Statistics": the widget shows itself (and its showing restarts the computation).
+    void ShowRequested();
     // A computation started (the widget resets the grid to "----" and disables the filter switch).
     void Started();
     // The result is ready (queued to the window's thread).

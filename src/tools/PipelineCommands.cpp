@@ -2,6 +2,7 @@
 // pipeline as a recorder in the same application home sees it.
 
 #include "tools/ToolCommand.h"
+#include "tools/ToolSettings.h"
 
 #include "capture/RecordedList.h"
 #include "capture/THandOver.h"
@@ -28,10 +29,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The settings the pipeline's files depend on, from a configuration file (the recorder's defaults for what it
-// does not hold). False with the reason when a file named on the command line is not there.
 bool LoadPipelineSettings(const ToolArgs& parsed, const QString& command, int* exitCode)
 {
     QString configFile = parsed.values.value(QStringLiteral("--config"));
@@ -62,6 +59,8 @@ bool LoadPipelineSettings(const ToolArgs& parsed, const QString& command, int* e
     }
     return true;
 }
+
+namespace {
 
 // The Pack.PAR write position of a channel (1024-byte records), -1 when the state file does not say.
 qint64 StateRingPos(int channel)

@@ -173,7 +173,10 @@ TEST_F(Archive, ArchivedAndBackedUpRowsPlayAfterTheRingWrappedAndTheDayWasRevise
     EXPECT_FALSE(QFileInfo::exists(dbDir + tableOf(day)));
 
     EXPECT_FALSE(UnpackToWav(rings.Of(1).ring, 512, 0, root + QStringLiteral("ring.wav")).ok);
+    archive.Close();
     const TRowSound sound = ArchiveRowSound(arcDir, QFileInfo(out.soundFile).fileName());
+    EXPECT_EQ(sound.file, out.soundFile);
+    EXPECT_TRUE(ArchiveRowSound(arcDir, QStringLiteral("../db/") + tableOf(day)).file.isEmpty());
     const TUnpackResult r = UnpackToWav(sound.file, sound.ringRecords, sound.pos, root + QStringLiteral("archived.wav"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.samples, samples.size());

@@ -10,6 +10,7 @@
 #include "maint/RecordRows.h"
 #include "maint/TRingState.h"
 #include "shell/journal/Journal.h"
+#include "signal/RecordingTable.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -21,14 +22,7 @@
 
 #include <vector>
 
-struct TRow {
-    int channel = 1;
-    double startTime = 0; // OLE date
-    double lenTime = 0;   // days
-    qint64 startPos = 0;
-    qint64 lenPos = 0;
-    QString comment;
-};
+using TRow = TRecordingRow;
 
 class MaintTest : public ::testing::Test {
 protected:
@@ -84,30 +78,9 @@ protected:
 
     static QString tableOf(const QDate& day) { return RecordSchema::DayTableName(day); }
 
-    // Writes a day table with the rows (in this order) into the folder.
     static void writeTable(const QString& folder, const QString& table, const std::vector<TRow>& rows)
     {
-        QDir().mkpath(folder);
-        TPVXDataSource ds;
-        RecordSchema::Define(ds.DefFields());
-        ds.SetDatabaseName(folder);
-        ds.SetTableName(table);
-        ds.Open();
-        TPVXTable t;
-        t.SetDataSource(&ds);
-        t.SetActive(true);
-        for (const TRow& r : rows) {
-            t.Append();
-            t.SetFieldValue(QStringLiteral("Chanel"), int32_t(r.channel));
-            t.SetFieldValue(QStringLiteral("StartTime"), r.startTime);
-            t.SetFieldValue(QStringLiteral("LenTime"), r.lenTime);
-            t.SetFieldValue(QStringLiteral("StartPos"), int32_t(r.startPos));
-            t.SetFieldValue(QStringLiteral("LenPos"), int32_t(r.lenPos));
-            t.SetFieldValue(QStringLiteral("Comment"), r.comment);
-            t.Post();
-        }
-        t.SetActive(false);
-        ds.Close();
+        WriteRecordingTable(folder, table, rows);
     }
 
     static std::vector<TRecordRow> rowsOf(const QString& folder, const QString& table)
@@ -132,10 +105,6 @@ protected:
         return all;
     }
 
-    // The OLE date of a day at a time.
-    static double at(const QDate& day, int h, int m, int s = 0)
-    {
-        return double(QDate(1899, 12, 30).daysTo(day)) + (h * 3600 + m * 60 + s) / 86400.0;
-    }
+    static double at(const QDate& day, int h, int m, int s = 0) { return OleDateAt(day, h, m, s); }
     static double minutes(double m) { return m / 1440.0; }
 };

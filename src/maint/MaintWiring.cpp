@@ -1,0 +1,68 @@
+#include "maint/MaintWiring.h"
+
+#include "browser/Tfrm_SvDbGr.h"
+#include "maint/RowSound.h"
+#include "maint/Tfrm_SvArc.h"
+#include "maint/Tfrm_SvBkUp.h"
+#include "maint/Tfrm_SvDBRev.h"
+#include "maint/Tfrm_SvStat.h"
+
+#include "config/Cfg.h"
+#include "db/DbErrors.h"
+#include "db/RecordSchema.h"
+
+void WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm_SvDBRev* rev, Tfrm_SvStat* stat)
+{
+    const auto clientMode = [dbGr] { return dbGr->ClientMode; };
+    bkUp->ClientMode = clientMode;
+    arc->ClientMode = clientMode;
+    rev->ClientMode = clientMode;
+
+    // Texts and refreshes reach the database window on its own thread.
+    QObject::connect(bkUp, &Tfrm_SvBkUp::StatusText, dbGr, [dbGr](const QString& text) { dbGr->ShowStatus(text); });
+    QObject::connect(rev, &Tfrm_SvDBRev::RevisionDone, dbGr, [dbGr] { dbGr->RefreshView(false); });
+
+    dbGr->SetBackupHook([bkUp](const QDate& day, const QString&) {
+        bkUp->StartBackup(QStringLiteral("Manual BackUp"), day);
+    });
+    dbGr->SetArchiveHook([dbGr, arc](TPVXTable& table, const std::vector<uint32_t>& recNos) {
+        TPVXDataSource* ds = table.DataSource();
+        if (!ds)
+            return;
+        QList<TArchive::TItem> items;
+        try {
+            for (uint32_t recNo : recNos)
+                items << TArchive::ItemOf(*ds, recNo);
+        } catch (const EDbError&) {
+            return;
+        }
+        // In backup mode the rows' sound is in the backup day's own sound files.
+        if (dbGr->DbMode == 1)
+            arc->SendToArchive(items, BackupDayRings(ds->DatabaseName()));
+        else
+            arc->SendToArchive(items);
+    });
+    dbGr->SetModeSource(1, {.Folder = [bkUp] { return bkUp->Settings.BkUpDir; },
+                            .DataSource = [bkUp](const QDate& day) { return bkUp->DaySource(day); }});
+    dbGr->SetModeSource(2, {.Folder = [arc] { return arc->Settings.ArcDir; },
+                            .DataSource = [arc](const QDate&) -> TPVXDataSource* {
+                                if (arc->Running())
+                                    return nullptr;
+                                arc->Archive().Close();
+                                arc->Archive().SetFolder(arc->Settings.ArcDir);
+                                TPVXDataSource& ds = arc->Archive().DataSource();
+                                ds.SetDatabaseName(arc->Settings.ArcDir);
+                                ds.SetTableName(RecordSchema::ArchiveTableName());
+                                return &ds;
+                            }});
+
+    // The statistics of what the window shows: the folder of its list, every row counting in a backup or the
+    // archive.
+    stat->ViewFolder = [dbGr] {
+        const TPVXDataSource* ds = dbGr->tbl_Gr.DataSource();
+        return ds && !ds->DatabaseName().isEmpty() ? ds->DatabaseName() : Cfg.DB_Dir;
+    };
+    stat->MainMode = [dbGr] { return dbGr->DbMode == 0; };
+    stat->RevDeep = [rev] { return rev->Settings.RevDeep; };
+    dbGr->SetStatisticsHook([stat] { Q_EMIT stat->ShowRequested(); });
+}
