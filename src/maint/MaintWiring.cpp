@@ -1,7 +1,6 @@
 #include "maint/MaintWiring.h"
 
 #include "browser/Tfrm_SvDbGr.h"
-#include "maint/RowSound.h"
 #include "maint/Tfrm_SvArc.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
@@ -38,7 +37,7 @@ void WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm
         }
         // In backup mode the rows' sound is in the backup day's own sound files.
         if (dbGr->DbMode == 1)
-            arc->SendToArchive(items, BackupDayRings(ds->DatabaseName()));
+            arc->SendToArchive(items, TRingState::FromBackupDay(ds->DatabaseName()));
         else
             arc->SendToArchive(items);
     });

@@ -5,6 +5,7 @@
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 #include "i18n/TDict.h"
+#include "pack/RecordExport.h"
 #include "shell/journal/Journal.h"
 #include "shell/kernel/RingFile.h"
 
@@ -76,6 +77,17 @@ QString TArchive::SoundFileName(int channel, const QDateTime& moment)
     const qint64 days = QDate(1, 1, 1).daysTo(moment.date()) + 1;
     const qint64 ms = moment.time().msecsSinceStartOfDay();
     return QString::number(channel) + QString::number(days) + QString::number(ms) + QStringLiteral(".smp");
+}
+
+QString TArchive::SoundFileOf(const QString& smp) const
+{
+    TExportRow row;
+    row.smp = smp;
+    TExportPlaces places;
+    places.dbMode = TExportPlaces::Archive;
+    places.archiveFolder = folder_;
+    const TExportSource source = ExportSourceOf(row, places);
+    return source.ok ? source.path : QString();
 }
 
 TArchive::TItem TArchive::ItemOf(TPVXDataSource& ds, int64_t recNo)

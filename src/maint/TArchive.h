@@ -15,7 +15,6 @@
 
 #include "db/TPVXDataSource.h"
 #include "db/TZnEdTbl.h"
-#include "maint/RowSound.h"
 #include "maint/TRingState.h"
 
 #include <QDateTime>
@@ -58,7 +57,7 @@ public:
     // The row of a source table at a record number (the data source open).
     static TItem ItemOf(TPVXDataSource& ds, int64_t recNo);
     // The sound file of an archive row: the archive folder + its Smp (empty for a name that leaves the folder).
-    QString SoundFileOf(const QString& smp) const { return ArchiveRowSound(folder_, smp).file; }
+    QString SoundFileOf(const QString& smp) const;
     static QString SoundFileName(int channel, const QDateTime& moment);
 
 private:

@@ -2,6 +2,8 @@
 
 #include "pack/Tfrm_SvPack.h"
 
+#include <QFileInfo>
+
 TRingState TRingState::FromSettings()
 {
     TRingState state;
@@ -11,6 +13,18 @@ TRingState TRingState::FromSettings()
         c.ring = Cfg.smpCBPath[size_t(ch)];
         c.capacity = Cfg.smpCBRecs[size_t(ch)];
         c.packPos = stored.packPos[size_t(ch)];
+    }
+    return state;
+}
+
+TRingState TRingState::FromBackupDay(const QString& dayFolder)
+{
+    TRingState state;
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        Channel& c = state.channels_[size_t(ch)];
+        c.ring = dayFolder + QString::number(ch) + QStringLiteral(".pkc");
+        c.capacity = QFileInfo(c.ring).size() / RecordBytes;
+        c.packPos = 0;
     }
     return state;
 }

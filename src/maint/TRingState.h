@@ -22,6 +22,9 @@ public:
 
     // The rings of the settings record (Cfg) and the pack state file of its database folder, as they are now.
     static TRingState FromSettings();
+    // A backup day's sound files "<channel>.pkc" as rings of their own size: a row's relative StartPos addresses
+    // its channel's file directly, and every row counts as present (the archive takes backup rows so).
+    static TRingState FromBackupDay(const QString& dayFolder);
 
     const Channel& Of(int ch) const { return channels_[size_t(ValidChannel(ch) ? ch : 0)]; }
     Channel& Of(int ch) { return channels_[size_t(ValidChannel(ch) ? ch : 0)]; }

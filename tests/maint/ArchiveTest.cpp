@@ -2,9 +2,9 @@
 // take the file adds nothing; archived rows play from their own files after the ring and the day table are gone.
 
 #include "MaintFixture.h"
+#include "config/Cfg.h"
 #include "maint/DayBackup.h"
 #include "maint/DbRevision.h"
-#include "maint/RowSound.h"
 #include "maint/TArchive.h"
 #include "pack/RecordExport.h"
 #include "pack/TWavPack.h"
@@ -174,18 +174,30 @@ TEST_F(Archive, ArchivedAndBackedUpRowsPlayAfterTheRingWrappedAndTheDayWasRevise
 
     EXPECT_FALSE(UnpackToWav(rings.Of(1).ring, 512, 0, root + QStringLiteral("ring.wav")).ok);
     archive.Close();
-    const TRowSound sound = ArchiveRowSound(arcDir, QFileInfo(out.soundFile).fileName());
-    EXPECT_EQ(sound.file, out.soundFile);
-    EXPECT_TRUE(ArchiveRowSound(arcDir, QStringLiteral("../db/") + tableOf(day)).file.isEmpty());
-    const TUnpackResult r = UnpackToWav(sound.file, sound.ringRecords, sound.pos, root + QStringLiteral("archived.wav"));
+    // Where export and playback look for the rows' sound in archive mode and in backup mode.
+    TExportRow row;
+    row.smp = QFileInfo(out.soundFile).fileName();
+    const TExportSource sound = ExportSourceOf(row, {.dbMode = TExportPlaces::Archive, .archiveFolder = arcDir});
+    ASSERT_TRUE(sound.ok) << sound.error.toStdString();
+    EXPECT_EQ(sound.path, out.soundFile);
+    EXPECT_EQ(archive.SoundFileOf(row.smp), out.soundFile);
+    EXPECT_TRUE(archive.SoundFileOf(QStringLiteral("../db/") + tableOf(day)).isEmpty());
+    const TUnpackResult r = UnpackToWav(sound.path, sound.ringRecords, sound.position, root + QStringLiteral("archived.wav"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.samples, samples.size());
 
     // The backup day too: its row plays from the day's own sound file.
     const auto rows = rowsOf(saved.folder, tableOf(day));
     ASSERT_EQ(rows.size(), 1u);
-    const TRowSound fromBackup = BackupRowSound(saved.folder, 1, rows[0].startPos);
-    const TUnpackResult b = UnpackToWav(fromBackup.file, fromBackup.ringRecords, fromBackup.pos,
+    Cfg.smpCBRecs[1] = 512; // the recorder's ring of the channel, as export reads a backup day's file
+    TExportRow backupRow;
+    backupRow.channel = 1;
+    backupRow.startPos = rows[0].startPos;
+    backupRow.lenPos = rows[0].lenPos;
+    const TExportSource fromBackup =
+        ExportSourceOf(backupRow, {.dbMode = TExportPlaces::Backup, .tableFolder = saved.folder});
+    ASSERT_TRUE(fromBackup.ok) << fromBackup.error.toStdString();
+    const TUnpackResult b = UnpackToWav(fromBackup.path, fromBackup.ringRecords, fromBackup.position,
                                         root + QStringLiteral("backup.wav"));
     ASSERT_TRUE(b.ok) << b.error.toStdString();
     EXPECT_EQ(b.samples, samples.size());
