@@ -3,6 +3,7 @@
 #include "browser/DriveCheck.h"
 #include "config/Cfg.h"
 #include "config/TRegDisp.h"
+#include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 #include "db/TableTriple.h"
 #include "i18n/TDict.h"
@@ -134,7 +135,13 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
             ds->SetReadOnly(ClientMode);
             tbl_Gr.SetDataSource(ds);
             tbl_Gr.SetActive(true);
-            opened = true;
+            // The cursor becomes active when its data source opens (a backup day or the archive that does not
+            // open shows an empty list).
+            try {
+                ds->SetActive(true);
+                opened = true;
+            } catch (const EDbError&) {
+            }
         } else {
             tbl_Gr.SetDataSource(&ds_View);
         }

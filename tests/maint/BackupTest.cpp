@@ -179,8 +179,9 @@ TEST_F(Backup, ATargetThatCannotBeWrittenLeavesNoBackupDayAndTheMainDatabaseAsIt
         full.Release();
         EXPECT_EQ(out.status, TBackupOutcome::Status::Failed) << c.name;
         EXPECT_FALSE(out.message.isEmpty()) << c.name;
-        if (!c.expect.isEmpty())
+        if (!c.expect.isEmpty()) {
             EXPECT_TRUE(out.message.contains(c.expect)) << c.name << ": " << out.message.toStdString();
+        }
         EXPECT_FALSE(QFileInfo::exists(RecordSchema::BackupDayFolder(c.backupRoot, day))) << c.name;
         EXPECT_FALSE(QFileInfo::exists(BackupStagingFolder(c.backupRoot, day))) << c.name;
     }

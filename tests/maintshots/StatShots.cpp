@@ -1,5 +1,7 @@
 // sorva_statshots FOLDER [en|ru]: the statistics window over a week of calls on eight channels (one of them
-// silent), with its grid and its chart of hours per channel, drawn with QWidget::grab() into statistics-LANG.png.
+// silent), with its grid and its chart of hours per channel (statistics-LANG.png), and the database window in
+// backup mode on yesterday's backup and in archive mode on three archived calls (db_backup-LANG.png,
+// db_archive-LANG.png), drawn with QWidget::grab().
 
 #include "config/Cfg.h"
 #include "db/DbHandshake.h"
@@ -8,7 +10,15 @@
 #include "db/TPVXTable.h"
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
+#include "maint/DayBackup.h"
+#include "maint/MaintWiring.h"
+#include "maint/Tfrm_SvArc.h"
+#include "maint/Tfrm_SvBkUp.h"
+#include "maint/Tfrm_SvDBRev.h"
 #include "maint/Tfrm_SvStat.h"
+#include "browser/Tfrm_SvDbGr.h"
+#include "browser/Tfrm_SvFndCom.h"
+#include "browser/ui/TDbGrWindow.h"
 #include "maint/ui/TStatWindow.h"
 #include "shell/threads/TTM.h"
 
@@ -16,6 +26,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -48,7 +59,19 @@ int main(int argc, char** argv)
     DbHandshake::SetLockFilePath(home.path() + QStringLiteral("/handshake.lock"));
     const QDate today = QDate::currentDate();
     QRandomGenerator rng(42);
-    for (int back = 0; back < 7; ++back) {
+    // Rings as sparse files, big enough for a week of these calls; packing has not come round to any of them.
+    constexpr qint64 ringRecords = 1 << 16;
+    TRingState rings;
+    QDir().mkpath(home.path() + QStringLiteral("/rings"));
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        rings.Of(ch).ring = home.path() + QStringLiteral("/rings/%1.pkc").arg(ch);
+        rings.Of(ch).capacity = ringRecords;
+        QFile ring(rings.Of(ch).ring);
+        ring.open(QIODevice::WriteOnly);
+        ring.resize(ringRecords * 1024);
+    }
+    ChannelArray<qint64> packed{};
+    for (int back = 6; back >= 0; --back) {
         const QDate day = today.addDays(-back);
         TPVXDataSource ds;
         RecordSchema::Define(ds.DefFields());
@@ -68,8 +91,10 @@ int main(int argc, char** argv)
             t.SetFieldValue(QStringLiteral("Chanel"), int32_t(ch));
             t.SetFieldValue(QStringLiteral("StartTime"), base + (8 * 3600 + i * 600) / 86400.0);
             t.SetFieldValue(QStringLiteral("LenTime"), seconds / 86400.0);
-            t.SetFieldValue(QStringLiteral("StartPos"), int32_t(i * 200));
+            t.SetFieldValue(QStringLiteral("StartPos"), int32_t(packed[size_t(ch)]));
             t.SetFieldValue(QStringLiteral("LenPos"), int32_t(seconds));
+            t.SetFieldValue(QStringLiteral("Comment"), i % 7 == 0 ? QStringLiteral("Callback") : QString());
+            packed[size_t(ch)] += seconds;
             t.Post();
         }
         t.SetActive(false);
@@ -77,12 +102,7 @@ int main(int argc, char** argv)
     }
 
     Tfrm_SvStat core;
-    core.Rings = [] {
-        TRingState rings;
-        for (int ch = 1; ch <= MaxChannels; ++ch)
-            rings.Of(ch).capacity = 1 << 24;
-        return rings;
-    };
+    core.Rings = [rings] { return rings; };
     core.RevDeep = [] { return 7; };
     TStatWindow window(core);
     window.show();
@@ -99,5 +119,61 @@ int main(int argc, char** argv)
         return 1;
     }
     window.close();
+
+    // The database window in backup mode (yesterday backed up) and in archive mode (three calls of today).
+    Tfrm_SvDbGr dbCore;
+    Tfrm_SvFndCom findCore;
+    Tfrm_SvBkUp backup;
+    Tfrm_SvArc archive;
+    Tfrm_SvDBRev revision;
+    WireMaintenance(&dbCore, &backup, &archive, &revision, &core);
+    dbCore.CheckDrive = [](const QString&, bool) { return true; };
+    dbCore.SortIndex = 1;
+    backup.Settings.BkUpDir = home.path() + QStringLiteral("/BkUp/");
+    archive.Settings.ArcDir = home.path() + QStringLiteral("/Arc/");
+    archive.Rings = [rings] { return rings; };
+    const QDate yesterday = today.addDays(-1);
+    TBackupJob job;
+    job.day = yesterday;
+    job.dbDir = Cfg.DB_Dir;
+    job.backupRoot = backup.Settings.BkUpDir;
+    job.rings = rings;
+    if (BackupDay(job).status != TBackupOutcome::Status::Done) {
+        std::fprintf(stderr, "sorva_statshots: the backup failed\n");
+        return 1;
+    }
+    {
+        TPVXDataSource ds;
+        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetTableName(RecordSchema::DayTableName(today));
+        ds.SetReadOnly(true);
+        ds.Open();
+        archive.OpenArchive();
+        for (int i : {3, 11, 20})
+            archive.Archive().Add(TArchive::ItemOf(ds, ds.RecordMap().At(i).RecNo), rings,
+                                  QDateTime::currentDateTime().addMSecs(i));
+        archive.Archive().Close();
+        ds.Close();
+    }
+    TDbGrWindow db(&dbCore, findCore);
+    db.resize(720, 440);
+    const struct {
+        int mode;
+        const char* name;
+    } modes[] = {{1, "db_backup-"}, {2, "db_archive-"}};
+    for (const auto& m : modes) {
+        dbCore.SetDbMode(m.mode);
+        dbCore.OpenDayView(yesterday);
+        db.show();
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QString picture = out + QLatin1String(m.name) + lang + QStringLiteral(".png");
+        if (!db.grab().save(picture)) {
+            std::fprintf(stderr, "sorva_statshots: cannot write %s\n", picture.toUtf8().constData());
+            return 1;
+        }
+    }
+    db.close();
+    dbCore.tbl_Gr.Close();
     return 0;
 }

@@ -18,7 +18,7 @@ struct TRecordingRow {
     double lenTime = 0;   // days
     qint64 startPos = 0;  // ring records
     qint64 lenPos = 0;
-    QString comment;
+    QString comment = {};
 };
 
 // Writes folder + table with the rows in this order (the folder is made when missing).
