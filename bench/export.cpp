@@ -1,0 +1,245 @@
+// Record export against the bare decoders: one 5-minute call of each pack method, and a series of 100 calls,
+// unpacked from a packed ring into WAV files by the export core (UnpackToWav: ring reads, block decoding, WAV
+// writing under a temporary name, rename), in multiples of real time. Two anchors from the same run on the same
+// payload (the call cut into the same 64 KiB blocks, padded and coded as the packer does):
+//   bare     the decoder alone on the coded blocks in memory (memcpy, libjpeg-turbo, libsndfile, mpg123);
+//   bare+io  the same, plus reading the packed bytes from a file and writing the samples as a WAV file.
+// Each figure is the best of several rounds of at least 0.25 s each (the machine is shared). Goal: export within 15 % of the bare decoder.
+// Run: bench_export [rounds, default 5] [seconds of the call, default 300] [calls in the series, default 100]
+
+#include "BareCodecs.h"
+#include "pack/RecordExport.h"
+#include "pack/TJPegThreadMan.h"
+#include "pack/TVXAcm.h"
+#include "pack/TWavPack.h"
+#include "signal/SyntheticSpeech.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int BlockSize = 65536;
+constexpr int JpegQuality = 50;
+
+// The time of one run of f: each round repeats f for at least a quarter of a second and takes the mean; the
+// best round counts (the machine is shared, and a round that was interrupted is slower, never faster).
+double Best(int rounds, const std::function<void()>& f)
+{
+    double best = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        const auto t0 = Clock::now();
+        int runs = 0;
+        double elapsed = 0;
+        do {
+            f();
+            ++runs;
+            elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+        } while (elapsed < 0.25);
+        best = std::min(best, elapsed / runs);
+    }
+    return best;
+}
+
+// Packs samples as recordings of callSamples each, one after the other, into a ring of `records` records;
+// returns each recording's byte position.
+std::vector<qint64> PackCalls(const QString& ring, qint64 records, const QByteArray& samples, qint64 callSamples,
+                              int method, const QString& scratch)
+{
+    QFile f(scratch);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(samples);
+    f.close();
+    QFile::remove(ring);
+    std::vector<qint64> starts;
+    qint64 pos = 0;
+    for (qint64 at = 0; at < samples.size(); at += callSamples) {
+        TWavPack pack;
+        pack.src_Freq = 8000;
+        pack.Start(scratch, 0, at, std::min<qint64>(callSamples, samples.size() - at), 0, ring, pos, JpegQuality, 32, 1,
+                   records, method);
+        do {
+            pack.LoadNextBlock();
+            pack.PackBlock();
+            pack.Append();
+        } while (!pack.IsLastBlock());
+        starts.push_back(pos);
+        pos += (pack.RecordBytes + 1023) / 1024 * 1024;
+    }
+    return starts;
+}
+
+// The coded blocks of the bare codec for a method: the same cut, padding and quality as the packer's.
+struct Payload {
+    std::vector<std::vector<unsigned char>> streams; // JPEG pictures or MP3 blocks
+    std::vector<Mem> sndfile;                        // ADPCM or GSM blocks
+    std::vector<QByteArray> raw;                     // PCM blocks
+    qint64 bytes = 0;
+};
+
+Payload Code(int method, const QByteArray& samples, qint64 callSamples)
+{
+    Payload p;
+    for (qint64 call = 0; call < samples.size(); call += callSamples) {
+        const qint64 callEnd = std::min<qint64>(samples.size(), call + callSamples);
+        for (qint64 at = call; at < callEnd; at += BlockSize) {
+            const qint32 n = qint32(std::min<qint64>(BlockSize, callEnd - at));
+            const auto* s = reinterpret_cast<const quint8*>(samples.constData()) + at;
+            if (method == 0) {
+                p.raw.emplace_back(reinterpret_cast<const char*>(s), n);
+                p.bytes += n;
+            } else if (method == 1) {
+                qint64 off = 0;
+                for (const QSize& size : TJPegThreadMan::CutPictures(n, 32, n / 32)) {
+                    std::vector<unsigned char> rgb(size_t(size.width()) * size_t(size.height()) * 3);
+                    for (size_t i = 0; i < rgb.size() / 3; ++i)
+                        rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = s[off + qint64(i)];
+                    off += qint64(size.width()) * size.height();
+                    p.streams.push_back(jpegEncode(rgb, size.width(), size.height(), JpegQuality));
+                    p.bytes += qint64(p.streams.back().size());
+                }
+            } else {
+                // The codecs of the packer code a padded block (silence around it).
+                const qint32 padded = TVXAcm::PaddedLength(n);
+                std::vector<short> s16(size_t(padded), 0);
+                const qint32 front = TVXAcm::PaddingInFront(n);
+                for (qint32 i = 0; i < n; ++i)
+                    s16[size_t(front + i)] = short((int(s[i]) - 128) << 8);
+                if (method == 2 || method == 3) {
+                    p.sndfile.push_back(sndfileEncode(method == 2 ? SF_FORMAT_MS_ADPCM : SF_FORMAT_GSM610, s16));
+                    p.bytes += qint64(p.sndfile.back().b.size());
+                } else {
+                    p.streams.push_back(lameEncode(method == 4 ? 8 : 16, s16));
+                    p.bytes += qint64(p.streams.back().size());
+                }
+            }
+        }
+    }
+    return p;
+}
+
+// The bare decoder over the payload; with a sink, the decoded 8-bit samples go to it (the WAV file of bare+io).
+void Decode(int method, const Payload& p, const std::function<void(const void*, size_t)>& sink)
+{
+    std::vector<short> out16;
+    std::vector<unsigned char> rgb;
+    std::vector<unsigned char> out8;
+    const auto emit16 = [&] {
+        if (!sink)
+            return;
+        out8.resize(out16.size());
+        for (size_t i = 0; i < out16.size(); ++i)
+            out8[i] = quint8((out16[i] >> 8) + 128);
+        sink(out8.data(), out8.size());
+    };
+    QByteArray copy(BlockSize, 0);
+    switch (method) {
+    case 0:
+        for (const QByteArray& b : p.raw) {
+            std::memcpy(copy.data(), b.constData(), size_t(b.size()));
+            if (sink)
+                sink(copy.constData(), size_t(b.size()));
+        }
+        break;
+    case 1:
+        for (const auto& s : p.streams) {
+            jpegDecode(s, rgb);
+            if (sink) {
+                out8.resize(rgb.size() / 3);
+                for (size_t i = 0; i < out8.size(); ++i)
+                    out8[i] = rgb[3 * i];
+                sink(out8.data(), out8.size());
+            }
+        }
+        break;
+    case 2:
+    case 3:
+        for (const Mem& m : p.sndfile) {
+            sndfileDecode(m, out16);
+            emit16();
+        }
+        break;
+    default:
+        for (const auto& s : p.streams) {
+            mpg123Decode(s, out16);
+            emit16();
+        }
+        break;
+    }
+}
+
+// bare+io: the packed bytes read from their file, the decoded samples written to a WAV file.
+void DecodeWithIo(int method, const Payload& p, const QString& packedFile, const QString& wav)
+{
+    QFile in(packedFile);
+    in.open(QIODevice::ReadOnly);
+    const QByteArray packed = in.read(p.bytes);
+    QFile out(wav);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    out.write(QByteArray(44, 0));
+    Decode(method, p, [&out](const void* data, size_t n) { out.write(static_cast<const char*>(data), qint64(n)); });
+    out.close();
+    (void)packed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const double callSeconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 300.0;
+    const int seriesCalls = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100;
+    mpg123_init();
+    QTemporaryDir dir;
+    const QString ring = dir.filePath(QStringLiteral("ring.pkc"));
+    const QString scratch = dir.filePath(QStringLiteral("source.raw"));
+    const QString packedCopy = dir.filePath(QStringLiteral("packed.bin"));
+    const QString wav = dir.filePath(QStringLiteral("out.wav"));
+
+    const qint64 callSamples = qint64(callSeconds * 8000);
+    const qint64 seriesCallSamples = 8000 * 20; // 20-second calls in the series
+    const QByteArray call = SyntheticSpeech::Make(callSamples, 2026);
+    const QByteArray series = SyntheticSpeech::Make(seriesCallSamples * seriesCalls, 14);
+    const qint64 records = (callSamples + qint64(seriesCalls) * seriesCallSamples) / 1024 * 2 + 4096;
+
+    std::printf("bench_export: best of %d rounds; one call of %.0f s; a series of %d calls of %lld s\n", rounds,
+                callSeconds, seriesCalls, (long long)(seriesCallSamples / 8000));
+    std::printf("%-24s %-8s %11s %11s %11s %9s %9s\n", "method", "what", "export xRT", "bare xRT", "bare+io xRT",
+                "vs bare", "vs b+io");
+    const char* names[] = {"0 PCM (memcpy)",     "1 SMP q50 (libjpeg)", "2 MS ADPCM (sndfile)",
+                           "3 GSM 6.10 (sndfile)", "4 MP3 8k (mpg123)",   "5 MP3 16k (mpg123)"};
+    for (int method = 0; method <= 5; ++method) {
+        for (const bool isSeries : {false, true}) {
+            const QByteArray& samples = isSeries ? series : call;
+            const qint64 perCall = isSeries ? seriesCallSamples : callSamples;
+            const std::vector<qint64> starts = PackCalls(ring, records, samples, perCall, method, scratch);
+            const Payload payload = Code(method, samples, perCall);
+            {
+                QFile copy(packedCopy); // the bytes bare+io reads: as many as the payload
+                copy.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                copy.write(QByteArray(qsizetype(payload.bytes), '\x5a'));
+            }
+            bool ok = true;
+            const double tExport = Best(rounds, [&] {
+                for (const qint64 start : starts)
+                    ok = UnpackToWav(ring, records, start, wav).ok && ok;
+            });
+            const double tBare = Best(rounds, [&] { Decode(method, payload, {}); });
+            const double tBareIo = Best(rounds, [&] { DecodeWithIo(method, payload, packedCopy, wav); });
+            const double sound = double(samples.size()) / 8000.0;
+            std::printf("%-24s %-8s %11.0f %11.0f %11.0f %8.0f%% %8.0f%%%s\n", names[method],
+                        isSeries ? "series" : "one call", sound / tExport, sound / tBare, sound / tBareIo,
+                        100.0 * (tExport / tBare - 1), 100.0 * (tExport / tBareIo - 1), ok ? "" : "  (export failed)");
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\nxRT = seconds of sound per second of work on one core; vs = export time over the anchor's - 1.\n");
+    return 0;
+}
