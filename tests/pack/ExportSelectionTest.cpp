@@ -112,12 +112,7 @@ TEST_F(ExportSelection, FailingRowsLeaveNoFileAndTheNextRowStillExports)
     const qint64 len = PackCall(1, call, 3, 200);
     ASSERT_GT(len, 0);
     ASSERT_GT(PackCall(2, call, 1, 0), 0);
-    {
-        QFile ring(Cfg.smpCBPath[2]);
-        ASSERT_TRUE(ring.open(QIODevice::ReadWrite));
-        ring.seek(24 + 8);
-        ring.write(QByteArray(2000, '\x00'));
-    }
+    DamageFirstBlock(2, 2000, '\x00');
     Open({{.channel = 1, .start = At(8, 0, 0), .startPos = 200, .lenPos = len},
           {.channel = 1, .start = At(8, 1, 0), .startPos = 20, .lenPos = len}, // no header there
           {.channel = 2, .start = At(8, 2, 0), .startPos = 0, .lenPos = len}, // damaged block

@@ -50,28 +50,17 @@ protected:
     // recording's length in ring records (0 on failure).
     qint64 PackCall(int channel, const QByteArray& samples, int method, qint64 startPos)
     {
-        const QString source = root + QStringLiteral("call.raw");
-        if (!WriteAll(source, samples))
-            return 0;
-        TWavPack pack;
-        pack.src_Freq = 8000;
-        if (!StartPack(pack,
-                       TPackJob{.source = source,
-                                .size = samples.size(),
-                                .target = Cfg.smpCBPath[size_t(channel)],
-                                .targetPos = startPos * 1024,
-                                .quality = 50,
-                                .targetRing = RingRecords,
-                                .method = method}))
-            return 0;
-        do {
-            if (!pack.LoadNextBlock())
-                return 0;
-            pack.PackBlock();
-            if (!pack.Append())
-                return 0;
-        } while (!pack.IsLastBlock());
-        return (pack.RecordBytes + 1023) / 1024;
+        return PackRecording(samples, root + QStringLiteral("call.raw"), Cfg.smpCBPath[size_t(channel)], RingRecords,
+                             startPos * 1024, method);
+    }
+
+    // Overwrites bytes of the first packed block of a channel's ring (after its header and container start).
+    void DamageFirstBlock(int channel, qsizetype bytes, char value)
+    {
+        QFile ring(Cfg.smpCBPath[size_t(channel)]);
+        ASSERT_TRUE(ring.open(QIODevice::ReadWrite));
+        ring.seek(24 + 8);
+        ring.write(QByteArray(bytes, value));
     }
 
     struct Call {

@@ -79,3 +79,25 @@ inline bool StartPack(TWavPack& pack, const TPackJob& j)
     return pack.Start(j.source, j.sampleWidth, j.sourcePos, j.size, j.sourceRing, j.target, j.targetPos, j.quality,
                       j.imageWidth, j.ampDivisor, j.targetRing, j.method);
 }
+
+// Packs 8-bit samples at 8000 per second (written to the plain file scratch first) as one recording at the byte
+// position targetPos of a ring of targetRing 1024-byte records; returns the recording's length in ring records
+// (0 when a step failed).
+inline qint64 PackRecording(const QByteArray& samples, const QString& scratch, const QString& ring, qint64 targetRing,
+                            qint64 targetPos, int method, int quality = 50)
+{
+    if (!WriteAll(scratch, samples))
+        return 0;
+    TWavPack pack;
+    pack.src_Freq = 8000;
+    if (!pack.Start(scratch, 0, 0, samples.size(), 0, ring, targetPos, quality, 32, 1, targetRing, method))
+        return 0;
+    do {
+        if (!pack.LoadNextBlock())
+            return 0;
+        pack.PackBlock();
+        if (!pack.Append())
+            return 0;
+    } while (!pack.IsLastBlock());
+    return (pack.RecordBytes + 1023) / 1024;
+}

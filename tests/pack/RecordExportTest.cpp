@@ -138,12 +138,7 @@ TEST_F(ExportTest, RowsWithoutSoundLeaveNoFile)
     ASSERT_GT(len, 0);
     ASSERT_GT(PackCall(2, call, 2, 0), 0);
     // A damaged packed block on channel 2: the bytes of its first block's picture data are scrambled.
-    {
-        QFile ring(Cfg.smpCBPath[2]);
-        ASSERT_TRUE(ring.open(QIODevice::ReadWrite));
-        ring.seek(24 + 8);
-        ring.write(QByteArray(4000, '\xff'));
-    }
+    DamageFirstBlock(2, 4000, '\xff');
     TExportRow row{.channel = 1, .startPos = 100, .lenPos = len};
     const struct {
         const char* what;

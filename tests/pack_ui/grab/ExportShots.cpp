@@ -1,6 +1,7 @@
 // sorva_exportshots FOLDER [en|ru]: pictures of the export progress window while a 5-minute call is unpacked
 // ("export-unpack") and converted to MP3 ("export-mp3"), grabbed from the window itself. scripts/screenshots runs
 // it for both languages on its X server.
+#include "PackTestUtil.h"
 #include "config/Cfg.h"
 #include "controls/ui/TWait.h"
 #include "db/RecordSchema.h"
@@ -8,12 +9,10 @@
 #include "db/TPVXTable.h"
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
-#include "pack/TWavPack.h"
 #include "pack/Tfrm_SvToWav.h"
 #include "pack/ui/TExportView.h"
 #include "shell/journal/Journal.h"
 #include "shell/kernel/OleDate.h"
-#include "signal/SyntheticSpeech.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,32 +20,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-
-namespace {
-
-// A 5-minute call packed with the picture method into channel 3's ring; its record length in ring records.
-qint64 PackCall(const QString& root)
-{
-    const QByteArray samples = SyntheticSpeech::Make(8000 * 300, 5);
-    QFile raw(root + QStringLiteral("call.raw"));
-    if (!raw.open(QIODevice::WriteOnly) || raw.write(samples) != samples.size())
-        return 0;
-    raw.close();
-    TWavPack pack;
-    pack.src_Freq = 8000;
-    if (!pack.Start(raw.fileName(), 0, 0, samples.size(), 0, Cfg.smpCBPath[3], 0, 50, 32, 1, Cfg.smpCBRecs[3], 1))
-        return 0;
-    do {
-        if (!pack.LoadNextBlock())
-            return 0;
-        pack.PackBlock();
-        if (!pack.Append())
-            return 0;
-    } while (!pack.IsLastBlock());
-    return (pack.RecordBytes + 1023) / 1024;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -73,7 +46,9 @@ int main(int argc, char** argv)
     Cfg.smpCBPath[3] = root + QStringLiteral("buf/03.pkc");
     Cfg.smpCBRecs[3] = 10240;
     QDir().mkpath(root + QStringLiteral("buf"));
-    const qint64 len = PackCall(root);
+    // A 5-minute call packed with the picture method into channel 3's ring.
+    const qint64 len = PackRecording(SyntheticSpeech::Make(8000 * 300, 5), root + QStringLiteral("call.raw"),
+                                     Cfg.smpCBPath[3], Cfg.smpCBRecs[3], 0, 1);
     TPVXDataSource ds;
     ds.SetDatabaseName(Cfg.DB_Dir);
     ds.SetTableName(QStringLiteral("12.14.26.cds"));
