@@ -113,6 +113,10 @@ void Tfrm_SvToWav::fail(const QString& reason)
 int Tfrm_SvToWav::ExportSelection(TPVXDataSource& ds, const std::vector<uint32_t>& recNos, TExportFormat mode,
                                   bool play)
 {
+    if (m_busy)
+        return 0;
+    m_busy = true;
+    auto idle = qScopeGuard([this] { m_busy = false; });
     Written.clear();
     StopSelection = false;
     int written = 0;

@@ -87,7 +87,8 @@ public:
 
     // ---- operations ----
     // Exports the rows (record numbers of ds, in selection order) until StopSelection; returns how many files
-    // were written. The export command sets AskTarget before; the play command passes play = true.
+    // were written. The export command sets AskTarget before; the play command passes play = true. A call while
+    // an export runs (events are dispatched meanwhile, so the window's command can come again) does nothing.
     int ExportSelection(TPVXDataSource& ds, const std::vector<uint32_t>& recNos, TExportFormat mode, bool play);
     // One row: PrepareTarget, then ExportWav or ExportMp3, with the window's actions disabled meanwhile.
     bool ExportRecord(const TExportRow& row, TExportFormat mode, bool play);
@@ -106,6 +107,9 @@ public:
     // The journal line of a record's export.
     static QString JournalText(const TExportRow& row, TExportFormat format);
 
+    bool Busy() const { return m_busy; }
+
 private:
     void fail(const QString& reason);
+    bool m_busy = false;
 };

@@ -188,7 +188,15 @@ TEST_F(ExportSelection, PlayUnpacksIntoThePlayFolderWithoutAsking)
     const qint64 len = PackCall(2, SyntheticSpeech::Make(8000 * 2, 3), 2, 0);
     ASSERT_GT(len, 0);
     Open({{.channel = 2, .start = At(12, 0, 0), .lenPos = len}, {.channel = 2, .start = At(12, 1, 0), .lenPos = len}});
+    // The command given again while the export runs (events are dispatched meanwhile) does nothing.
+    int nested = -1;
+    exporter.ProgressMove = [&](qint64, qint64) {
+        if (nested < 0)
+            nested = exporter.ExportSelection(*ds, {0, 1}, TExportFormat::Wav, false);
+    };
     EXPECT_EQ(Export({0, 1}, TExportFormat::Mp3Wav, true), 2);
+    EXPECT_EQ(nested, 0);
+    EXPECT_FALSE(exporter.Busy());
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(FilesIn(Cfg.TmpPlay_Dir),
               QStringList({QStringLiteral("Sorvane - 14.12.2026 12h00m00s - Ch=02.WAV"),
