@@ -112,6 +112,11 @@ void TRecorderCore::wirePack()
     connect(Pack, &Tfrm_SvPack::StatusText, dbGr, [dbGr](const QString& text) { dbGr->ShowStatus(text); });
     connect(Pack, &Tfrm_SvPack::TableRecovered, dbGr,
             [dbGr](int copy, const QString& table) { dbGr->TableRecovered(copy, table); });
+    Tfrm_SvPlr* plr = Plr;
+    dbGr->ViewInUse = [plr] { return plr->FileOpen; };
+    connect(Pack, &Tfrm_SvPack::NewDayStarting, dbGr, [dbGr] { dbGr->NewDayStarting(); });
+    connect(Pack, &Tfrm_SvPack::NewDayStarted, dbGr,
+            [dbGr](const QDate& ended, const QDate& today) { dbGr->NewDayStarted(ended, today); });
 }
 
 TRecorderCore::~TRecorderCore()
@@ -178,6 +183,7 @@ void TRecorderCore::Shutdown()
     if (!savedForExit_)
         RegMaster().AutoSaveConfig();
     VX->Shutdown(); // every channel stops and lists its last record ("VAS.Stop")
+    DbGr->ReopenAtExit();
     // What is listed is packed within a bounded time (well inside the halt timer's); records still waiting
     // then keep their buffer for the next start. A client browses another recorder's buffers and keeps them.
     Pack->Shutdown(ShutdownPackingMs);

@@ -152,6 +152,42 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
     return opened;
 }
 
+void Tfrm_SvDbGr::NewDayStarting()
+{
+    viewOnMainAtNewDay_ = DbMode == 0 && tbl_Gr.DataSource() == &ds_Main;
+    marksAtNewDay_ = viewOnMainAtNewDay_ ? Grid.MarkedRecNos() : std::vector<uint32_t>{};
+}
+
+void Tfrm_SvDbGr::NewDayStarted(const QDate& endedDay, const QDate& newDay)
+{
+    if (!viewOnMainAtNewDay_)
+        return;
+    viewOnMainAtNewDay_ = false;
+    try {
+        // The player or a lookup works on the rows of the day that ended: the view stays there, marks and all.
+        if (ViewInUse && ViewInUse()) {
+            if (OpenDayView(endedDay))
+                Grid.MarkRecNos(marksAtNewDay_);
+        } else {
+            OpenDayView(newDay);
+        }
+    } catch (const std::exception& e) {
+        ShowErrorAndJournal(QStringLiteral("OpenDayView"), QString::fromUtf8(e.what()));
+    }
+    marksAtNewDay_.clear();
+}
+
+void Tfrm_SvDbGr::ReopenAtExit()
+{
+    try {
+        if (DbMode != 0)
+            SetDbMode(0);
+        OpenDayView(SelectedDate);
+    } catch (const std::exception& e) {
+        WriteLine(QStringLiteral("OpenDayView: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 QString Tfrm_SvDbGr::ModeFolder(int mode) const
 {
     if (mode == 0)

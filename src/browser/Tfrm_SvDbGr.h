@@ -86,6 +86,15 @@ public:
     // creating it; backup and archive mode on their mode source. False when the day has no table (the list is
     // then empty). Read-only in client mode.
     bool OpenDayView(const QDate& day);
+    // True while the player plays from the view or a caller-ID lookup reads it (set by the program).
+    std::function<bool()> ViewInUse;
+    // The pack pipeline's new-day alarm, before and after it opened the new day's table. A main-mode view of the
+    // day that ended keeps that day and its marks while it is in use, and otherwise follows to the new day; a
+    // view of another day or mode is left alone.
+    void NewDayStarting();
+    void NewDayStarted(const QDate& endedDay, const QDate& newDay);
+    // The end of the run: main mode again and the selected day reopened (a failure is journalled).
+    void ReopenAtExit();
     // Switches the database mode (0 main, 1 backup, 2 archive) after the drive check on the mode's folder;
     // false (the mode stays) when the check fails or the mode has no source. The journal names the mode.
     bool SetDbMode(int mode);
@@ -194,6 +203,8 @@ private:
     void CompleteIni() override;
 
     QString status_;
+    std::vector<uint32_t> marksAtNewDay_;
+    bool viewOnMainAtNewDay_ = false;
     TRecordsHook playHook_;
     std::function<void(int, TPVXTable&, const std::vector<uint32_t>&)> exportHook_;
     TRecordsHook archiveHook_;

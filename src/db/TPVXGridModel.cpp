@@ -473,6 +473,20 @@ void TPVXGridModel::ClickRow(int row, Qt::KeyboardModifiers modifiers)
     repaintIndicators();
 }
 
+void TPVXGridModel::MarkRecNos(const std::vector<uint32_t>& recNos)
+{
+    m_marks.clear();
+    m_anchor = -1;
+    for (uint32_t recNo : recNos) {
+        if (RowOfRecNo(recNo) < 0)
+            continue;
+        m_marks.insert(recNo);
+        if (m_anchor < 0)
+            m_anchor = recNo;
+    }
+    repaintIndicators();
+}
+
 void TPVXGridModel::SelectAll()
 {
     m_marks.clear();

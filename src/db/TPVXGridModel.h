@@ -88,6 +88,8 @@ public:
     int AnchorRow() const { return m_anchor < 0 ? -1 : RowOfRecNo(m_anchor); }
     // The marks become the current row alone, which becomes the anchor.
     void MarkCurrentOnly();
+    // The marks become the given records the list shows; the first of them becomes the anchor.
+    void MarkRecNos(const std::vector<uint32_t>& recNos);
     // Shift+Up/Down: moves by delta rows keeping a marked range that starts at the anchor.
     void ShiftMove(int delta);
     // A left click on a row: with Ctrl its mark toggles and it becomes the anchor; with Shift the marks become

@@ -201,11 +201,17 @@ QDate Tfrm_SvPack::TableDay() const
 void Tfrm_SvPack::NewDay()
 {
     const QDate today = QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).date();
-    std::lock_guard<std::recursive_mutex> lock(tableMutex_);
-    // The alarm may fire twice within its second: the second call finds the day open already.
-    if (tableDay_ == today && tbl_Pack.Active())
-        return;
+    QDate ended;
+    {
+        std::lock_guard<std::recursive_mutex> lock(tableMutex_);
+        // The alarm may fire twice within its second: the second call finds the day open already.
+        if (tableDay_ == today && tbl_Pack.Active())
+            return;
+        ended = tableDay_;
+    }
+    Q_EMIT NewDayStarting();
     OpenDayTable(today);
+    Q_EMIT NewDayStarted(ended, today);
 }
 
 // ---- pack state -------------------------------------------------------------------------------------------

@@ -129,6 +129,10 @@ Q_SIGNALS:
     void RowAdded();
     // The day table was restored from copy 0, 1 or 2 (the database window journals it and takes the state).
     void TableRecovered(int copy, const QString& tableName);
+    // The new-day alarm is about to open the new day's table, and has opened it (the database window keeps
+    // its view and marks).
+    void NewDayStarting();
+    void NewDayStarted(const QDate& endedDay, const QDate& newDay);
     // The free-space check found too little room (the timed message's text).
     void SpaceWarning(const QString& caption, const QString& text);
 

@@ -1,0 +1,133 @@
+// The database window's day view beside the pack pipeline: which data source shows a day, the view and its
+// marks at the new-day alarm, and the view reopened at the end of the run.
+
+#include "config/ConfigFixture.h"
+
+#include "browser/Tfrm_SvDbGr.h"
+#include "db/TPVXDataSource.h"
+#include "db/TPVXGridModel.h"
+#include "pack/Tfrm_SvPack.h"
+#include "platform/clock/TClock.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+const QDate Monday(2024, 3, 11);
+
+class DbGrDayView : public ConfigFixture {
+protected:
+    void SetUp() override
+    {
+        ConfigFixture::SetUp();
+        Cfg.DB_Dir = home_ + QStringLiteral("db/");
+        wallMs_ = QDateTime(Monday, QTime(23, 59, 58)).toMSecsSinceEpoch();
+        clock_.SetWallSource([this] { return wallMs_; });
+        window_ = std::make_unique<Tfrm_SvDbGr>();
+        pack_ = std::make_unique<Tfrm_SvPack>(nullptr, &clock_);
+        pack_->SetDataSource(&window_->ds_Main);
+        QObject::connect(pack_.get(), &Tfrm_SvPack::NewDayStarting, [this] { window_->NewDayStarting(); });
+        QObject::connect(pack_.get(), &Tfrm_SvPack::NewDayStarted,
+                         [this](const QDate& ended, const QDate& today) { window_->NewDayStarted(ended, today); });
+        window_->ViewInUse = [this] { return inUse_; };
+        window_->CheckDrive = [](const QString&, bool) { return true; };
+        window_->Grid.SetTable(&window_->tbl_Gr);
+        // Today's table open for appending with three rows, the view on it.
+        ASSERT_TRUE(pack_->OpenDayTable(Monday));
+        for (int ch = 1; ch <= 3; ++ch)
+            appendRow(pack_->PackTable(), ch);
+        ASSERT_TRUE(window_->OpenDayView(Monday));
+    }
+
+    void TearDown() override
+    {
+        pack_.reset();
+        window_.reset();
+        ConfigFixture::TearDown();
+    }
+
+    static void appendRow(TZnEdTbl& table, int channel)
+    {
+        table.Append();
+        table.SetFieldValue(QStringLiteral("Chanel"), TVariant(channel));
+        table.Post();
+    }
+
+    // The alarm second of the new day (00:00:01).
+    void crossMidnight()
+    {
+        wallMs_ = QDateTime(Monday.addDays(1), QTime(0, 0, 1, 200)).toMSecsSinceEpoch();
+        ASSERT_TRUE(pack_->NewFilesAlarm().Check());
+        ASSERT_EQ(pack_->TableDay(), Monday.addDays(1));
+    }
+
+    QString viewTable() const { return window_->tbl_Gr.DataSource()->TableName(); }
+
+    TClock clock_;
+    qint64 wallMs_ = 0;
+    std::unique_ptr<Tfrm_SvDbGr> window_;
+    std::unique_ptr<Tfrm_SvPack> pack_;
+    bool inUse_ = false;
+};
+
+TEST_F(DbGrDayView, NewDayWhileThePlayerUsesTheViewKeepsTheEndedDayAndItsMarks)
+{
+    inUse_ = true;
+    TPVXGridModel& grid = window_->Grid;
+    ASSERT_EQ(grid.RowCount(), 3);
+    const std::vector<uint32_t> marked{grid.RecNoOfRow(0), grid.RecNoOfRow(2)};
+    grid.MarkRecNos(marked);
+    crossMidnight();
+    EXPECT_EQ(viewTable(), TZnEdTbl::DayTableName(Monday));
+    EXPECT_EQ(window_->tbl_Gr.DataSource(), &window_->ds_View);
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(window_->SelectedDate, Monday);
+    EXPECT_EQ(grid.MarkedRecNos(), marked);
+    // The pipeline writes the new day meanwhile; a second check within the alarm second changes nothing.
+    EXPECT_EQ(window_->ds_Main.TableName(), TZnEdTbl::DayTableName(Monday.addDays(1)));
+    EXPECT_TRUE(pack_->NewFilesAlarm().Check());
+    EXPECT_EQ(viewTable(), TZnEdTbl::DayTableName(Monday));
+    EXPECT_EQ(grid.MarkedRecNos(), marked);
+}
+
+TEST_F(DbGrDayView, NewDayWithTheViewIdleFollowsThePipelineToTheNewDay)
+{
+    window_->Grid.MarkRecNos({window_->Grid.RecNoOfRow(1)});
+    crossMidnight();
+    EXPECT_EQ(window_->tbl_Gr.DataSource(), &window_->ds_Main);
+    EXPECT_EQ(viewTable(), TZnEdTbl::DayTableName(Monday.addDays(1)));
+    EXPECT_EQ(window_->Grid.RowCount(), 0);
+    EXPECT_EQ(window_->SelectedDate, Monday.addDays(1));
+    EXPECT_EQ(window_->Grid.MarkCount(), 0);
+}
+
+TEST_F(DbGrDayView, NewDayLeavesAViewOfAnotherDayAlone)
+{
+    pack_->OpenDayTable(Monday.addDays(-1));
+    appendRow(pack_->PackTable(), 5);
+    ASSERT_TRUE(pack_->OpenDayTable(Monday));
+    ASSERT_TRUE(window_->OpenDayView(Monday.addDays(-1)));
+    window_->Grid.MarkRecNos({window_->Grid.RecNoOfRow(0)});
+    inUse_ = true;
+    crossMidnight();
+    EXPECT_EQ(viewTable(), TZnEdTbl::DayTableName(Monday.addDays(-1)));
+    EXPECT_EQ(window_->SelectedDate, Monday.addDays(-1));
+    EXPECT_EQ(window_->Grid.MarkCount(), 1);
+}
+
+TEST_F(DbGrDayView, ExitReturnsToMainModeAndReopensTheSelectedDay)
+{
+    window_->DbMode = 1;
+    window_->tbl_Gr.Close();
+    window_->SelectedDate = Monday;
+    window_->ReopenAtExit();
+    EXPECT_EQ(window_->DbMode, 0);
+    EXPECT_TRUE(window_->tbl_Gr.Active());
+    EXPECT_EQ(window_->tbl_Gr.DataSource(), &window_->ds_Main);
+    EXPECT_EQ(window_->tbl_Gr.RecordCount(), 3);
+}
+
+} // namespace
