@@ -23,7 +23,9 @@ bool Examine(const QString& path, bool clientMode, QString* message, double requ
                 + Dict().Translate(QStringLiteral("is not ready!"));
         return false;
     }
-    const double freeMB = TCFile::FreeSpaceMB(root);
+    // The room is that of the volume the folder is on (its nearest existing folder): a volume mounted below the
+    // drive root has room of its own.
+    const double freeMB = TCFile::FreeSpaceMB(path);
     if (freeMB < requiredMB) {
         if (message)
             *message = Dict().Translate(QStringLiteral("Insufficient space on disk")) + QStringLiteral(" \"") + root

@@ -1,6 +1,7 @@
 #include "shell/notify/ErrorNotifier.h"
 
 #include "shell/journal/Journal.h"
+#include "support/TestApp.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,17 +14,6 @@
 #include <thread>
 
 namespace {
-
-// One application object for the whole test program: the queued hand-over needs it.
-QCoreApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "test_shell";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app =
-        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-    return app;
-}
 
 class ErrorNotifierTest : public ::testing::Test {
 protected:
@@ -101,7 +91,7 @@ TEST_F(ErrorNotifierTest, AFailingHandlerStillLeavesTheReportInTheJournal)
 
 TEST_F(ErrorNotifierTest, ReportsFromAWorkerThreadReachTheHandlerOnTheApplicationThread)
 {
-    QCoreApplication* app = App();
+    QCoreApplication* app = TestApp();
     QStringList seen;
     QThread* handlerThread = nullptr;
     SetErrorHandler([&](const QString& step, const QString&) {
@@ -119,7 +109,7 @@ TEST_F(ErrorNotifierTest, ReportsFromAWorkerThreadReachTheHandlerOnTheApplicatio
 
 TEST_F(ErrorNotifierTest, AWorkerWithoutAHandlerWritesTheJournalAtOnce)
 {
-    App();
+    TestApp();
     std::thread worker([] { ShowError(QStringLiteral("CheckDrive"), QStringLiteral("not ready")); });
     worker.join();
     EXPECT_TRUE(Journal().contains("Error in \"CheckDrive\": not ready"));
