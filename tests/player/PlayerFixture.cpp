@@ -35,11 +35,50 @@ bool WriteRampSound(const QString& file, int sound, qint64 ms, int rate)
     return sf_close(sf) == 0;
 }
 
+qint64 TSteppedPlaybackClock::NowUs()
+{
+    std::lock_guard lock(m_mutex);
+    return m_now;
+}
+
+void TSteppedPlaybackClock::SleepUntilUs(qint64 us)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_free)
+        m_now = qMax(m_now, us);
+    m_sleepingUntil = us;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_now >= us; });
+    m_sleepingUntil = -1;
+}
+
+qint64 TSteppedPlaybackClock::WaitForSleep()
+{
+    std::unique_lock lock(m_mutex);
+    const bool sleeping = m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_sleepingUntil > m_now; });
+    return sleeping ? m_sleepingUntil : -1;
+}
+
+void TSteppedPlaybackClock::RunFree()
+{
+    std::lock_guard lock(m_mutex);
+    m_free = true;
+    m_now = qMax(m_now, m_sleepingUntil);
+    m_changed.notify_all();
+}
+
+void TSteppedPlaybackClock::AdvanceTo(qint64 us)
+{
+    std::lock_guard lock(m_mutex);
+    m_now = qMax(m_now, us);
+    m_changed.notify_all();
+}
+
 PlayerFixture::PlayerFixture()
     : player(std::make_unique<Tfrm_SvPlr>())
 {
     player->SetDeviceFactory([this] {
-        auto device = std::make_unique<TNullPlaybackDevice>(&clock);
+        auto device = std::make_unique<TNullPlaybackDevice>(outputClock);
         device->Tap = [this](const qint16* frames, qint64 count, int channels) { Tap(frames, count, channels); };
         return device;
     });

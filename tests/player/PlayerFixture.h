@@ -13,9 +13,29 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+// A clock the test moves: the output's sleeps wait until the test has moved the time past their deadline.
+class TSteppedPlaybackClock : public TPlaybackClock {
+public:
+    qint64 NowUs() override;
+    void SleepUntilUs(qint64 us) override;
+    // Waits until the output sleeps for a moment still to come, and returns that moment (-1 after 60 s).
+    qint64 WaitForSleep();
+    void AdvanceTo(qint64 us);
+    // From now on the time jumps to every deadline at once, as on the virtual clock.
+    void RunFree();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qint64 m_now = 0;
+    qint64 m_sleepingUntil = -1;
+    bool m_free = false;
+};
 
 struct TPlayedRun {
     int sound;
@@ -43,6 +63,9 @@ protected:
 
     QTemporaryDir dir;
     TVirtualPlaybackClock clock;
+    // The clock the output is made with (before the first sound plays): the virtual clock unless a test sets
+    // another.
+    TPlaybackClock* outputClock = &clock;
     std::unique_ptr<Tfrm_SvPlr> player;
     std::vector<QString> messages;
 

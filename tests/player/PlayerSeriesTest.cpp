@@ -220,3 +220,43 @@ TEST_F(PlayerSeries, ClosingRemovesThePlayFolder)
     EXPECT_FALSE(player->FragmentMode);
     EXPECT_FALSE(player->Playing());
 }
+
+// While the sound plays in time: a pause keeps exactly the frame heard last, the frames queued after it are
+// dropped, and play goes on from that frame; a seek while playing goes on from the frame of the new position.
+TEST_F(PlayerSeries, PauseAndSeekWhilePlaying)
+{
+    TSteppedPlaybackClock stepped;
+    outputClock = &stepped;
+    ASSERT_TRUE(WriteRampSound(path(ExportNames::DefaultName(Start, 1, TExportFormat::Wav)), 4, 10000));
+    player->SetLoopMode(false);
+    player->PlayFolder(dir.path());
+
+    // The output plays a second, the time moving on each time it waits (never past what it has queued, so it
+    // never runs dry), and waits again.
+    qint64 due = 0;
+    while ((due = stepped.WaitForSleep()) >= 0 && due <= 1000000)
+        stepped.AdvanceTo(due);
+    ASSERT_GT(due, 1000000);
+    // Paused at the moment the output wakes next: it has heard the frames up to then (125 us each at 8000 Hz).
+    player->SetPaused(true);
+    stepped.AdvanceTo(due);
+    ASSERT_TRUE(player->Engine().WaitWhilePlaying(60000));
+    const qint64 heard = due / 125;
+    EXPECT_EQ(player->Engine().PositionFrame(), heard);
+    EXPECT_EQ(player->Engine().PositionMs(), heard / 8);
+    const std::vector<TPlayedRun> before = TakeRuns();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].first, 0);
+    EXPECT_GT(before[0].frames, heard); // the queue, dropped by the pause
+
+    player->SetPaused(false);
+    ASSERT_GE(stepped.WaitForSleep(), 0);
+    player->TrackChanged(6000, true); // a drag of the track bar while playing
+    stepped.AdvanceTo(stepped.WaitForSleep());
+    ASSERT_GE(stepped.WaitForSleep(), 0);
+    stepped.RunFree(); // the rest plays at once
+    const std::vector<TPlayedRun> after = TakeRuns();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].first, heard);
+    EXPECT_EQ(after[1], (TPlayedRun{4, 48000, 80000 - 48000}));
+}
