@@ -137,13 +137,12 @@ TArchive::TOutcome TArchive::Add(const TItem& item, const TRingState& rings, con
         name = SoundFileName(item.channel, moment);
     }
     const QString file = folder_ + name;
-    const QString partial = folder_ + QLatin1Char('.') + name + QStringLiteral(".part");
     const TRingState::Channel& ring = rings.Of(item.channel);
-    const qint64 copied = RingCopyToFile(ring.ring, ring.capacity, TRingState::RecordBytes, partial, length,
+    // The copy appears whole or not at all.
+    const qint64 copied = RingCopyToFile(ring.ring, ring.capacity, TRingState::RecordBytes, file, length,
                                          item.startPos * TRingState::RecordBytes);
     const int error = LastRangeError();
-    if (copied != length || !QFile::rename(partial, file)) {
-        QFile::remove(partial);
+    if (copied != length) {
         out.message = Dict().Translate(QStringLiteral("Cannot write")) + QStringLiteral(" \"") + file
             + QLatin1Char('"') + (error ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : QString());
         return out;

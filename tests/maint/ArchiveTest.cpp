@@ -114,7 +114,7 @@ TEST_F(Archive, ATargetThatCannotTakeTheFileAddsNothing)
         if (fill) {
             target.Close();
             EXPECT_EQ(rowsOf(folder, RecordSchema::ArchiveTableName()).size(), 0u) << name;
-            EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.smp"), QStringLiteral(".*.part")},
+            EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.smp*"), QStringLiteral(".*")},
                                              QDir::Files | QDir::Hidden),
                       QStringList()) << name;
         }

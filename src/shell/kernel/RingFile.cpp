@@ -135,23 +135,45 @@ qint64 RingCopyToFile(const QString& ringName, qint64 ringBlocks, qint64 blockSi
     if (!DirectoryExists(root))
         return -1;
     constexpr qint64 chunk = 65536;
-    std::vector<char> buf(size_t(qMin<qint64>(chunk, qMax<qint64>(count, 0))));
-    // The destination starts empty, so an earlier, longer file of that name leaves no tail behind.
-    if (!WriteRange64(destName, nullptr, 0, true, 0))
+    const bool ring = ringBlocks > 0 && blockSize > 0;
+    if (count < 0 || startPosition < 0)
+        return -1;
+    std::vector<char> buf(size_t(qMin<qint64>(chunk, count)));
+    TReplaceFile out(destName);
+    if (!out.Open())
+        return -1;
+    const int fd = count > 0 ? OpenRegularFile(ringName, O_RDONLY) : -1;
+    if (count > 0 && fd < 0) {
+        out.Discard();
         return 0;
+    }
     qint64 readPos = startPosition;
     qint64 written = 0;
     while (written < count) {
         if (!DirectoryExists(root))
             break;
         const qint64 n = qMin(chunk, count - written);
-        const qint64 next = RingRead(ringName, buf.data(), ringBlocks, blockSize, n, readPos);
-        if (next < 0)
-            break;
-        if (!WriteRange64(destName, buf.data(), n, false, written))
+        qint64 next = readPos + n;
+        bool ok = false;
+        if (!ring) {
+            ok = ReadAllAt(fd, buf.data(), size_t(n), readPos);
+        } else if (n <= ringBlocks * blockSize) {
+            // One chunk, wrapping at the ring's end as RingRead does.
+            const RingSpan s = ringSpan(ringBlocks, blockSize, n, readPos);
+            ok = ReadAllAt(fd, buf.data(), size_t(s.firstCount), s.firstOffset)
+                && (s.firstCount >= n || ReadAllAt(fd, buf.data() + s.firstCount, size_t(n - s.firstCount), 0));
+            next = s.next;
+        }
+        if (!ok || !out.Write(buf.data(), n))
             break;
         readPos = next;
         written += n;
     }
-    return written;
+    if (fd >= 0)
+        ::close(fd);
+    if (written < count) {
+        out.Discard();
+        return written;
+    }
+    return out.Commit() ? written : -1;
 }

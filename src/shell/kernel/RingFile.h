@@ -34,7 +34,10 @@ qint64 RingRead(const QString& name, void* buffer, qint64 ringBlocks, qint64 blo
                 qint64 position);
 
 // Copies count bytes of a ring, from the logical start position on, into the plain file destName (created anew),
-// in 64 KiB chunks. -1 at once when the destination's drive root is not an existing folder; the copy stops when
-// the drive root disappears or a chunk fails. Returns the number of bytes written to the destination.
+// in 64 KiB chunks, the ring and the destination each opened once. -1 at once when the destination's drive root
+// is not an existing folder; the copy stops when the drive root disappears or a chunk fails. The destination
+// appears only when every byte was copied (written under a temporary name, then renamed over destName); an
+// earlier file of that name stays as it was otherwise. Returns the number of bytes copied, -1 when the whole
+// copy could not be put in place.
 qint64 RingCopyToFile(const QString& ringName, qint64 ringBlocks, qint64 blockSize, const QString& destName,
                       qint64 count, qint64 startPosition);

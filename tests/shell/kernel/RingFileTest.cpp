@@ -1,6 +1,7 @@
 #include "shell/kernel/RingFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -138,6 +139,24 @@ TEST_F(RingFileTest, CopyLargerThanOneChunk)
     QFile f(dest);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray(data.data(), 200000));
+}
+
+TEST_F(RingFileTest, ACopyThatFailsLeavesTheDestinationAsItWas)
+{
+    makeRing(4, 1024);
+    const QString dest = dir.filePath(QStringLiteral("kept.bin"));
+    std::vector<char> old(100, 'x');
+    ASSERT_TRUE(WriteRange64(dest, old.data(), 100, true, 0));
+    // More bytes than the ring file holds: the read of the last chunk fails.
+    EXPECT_LT(RingCopyToFile(ring, 0, 0, dest, 200000, 0), 200000);
+    QFile f(dest);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(100, 'x'));
+    // A missing ring copies nothing; an empty range still makes an empty file.
+    EXPECT_EQ(RingCopyToFile(dir.filePath(QStringLiteral("none.pkc")), 4, 1024, dest, 10, 0), 0);
+    const QString empty = dir.filePath(QStringLiteral("empty.bin"));
+    EXPECT_EQ(RingCopyToFile(dir.filePath(QStringLiteral("none.pkc")), 4, 1024, empty, 0, 0), 0);
+    EXPECT_TRUE(QFileInfo(empty).isFile());
 }
 
 TEST_F(RingFileTest, CopyToMissingDriveRootFailsAtOnce)
