@@ -8,7 +8,7 @@
 #include "db/RecordSchema.h"
 #include "db/TPVXDataSource.h"
 #include "db/TPVXTable.h"
-#include "pack/TWavPack.h"
+#include "pack/PackTestUtil.h"
 #include "platform/audio/TPlaybackDevice.h"
 #include "player/Oscillogram.h"
 #include "player/PlaySelection.h"
@@ -24,29 +24,12 @@
 
 namespace {
 
-// Packs the samples as one recording into the ring at the byte position; the position after it.
+// Packs the samples as one recording into the ring at the byte position; the position after it (-1 on failure).
 qint64 PackInto(const QString& ring, qint64 ringRecords, qint64 position, const QByteArray& samples, int method,
                 const QString& scratch)
 {
-    QFile f(scratch);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(samples) != samples.size())
-        return -1;
-    f.close();
-    TWavPack pack;
-    pack.src_CBRec = 1;
-    pack.src_Freq = 8000;
-    pack.smp_Freq = 0;
-    pack.smp_CBRec = 1024;
-    if (!pack.Start(scratch, 0, 0, samples.size(), 0, ring, position, 90, 32, 1, ringRecords, method))
-        return -1;
-    do {
-        if (!pack.LoadNextBlock())
-            return -1;
-        pack.PackBlock();
-        if (!pack.Append())
-            return -1;
-    } while (!pack.IsLastBlock());
-    return pack.TargetPos;
+    const qint64 records = PackRecording(samples, scratch, ring, ringRecords, position, method, 90);
+    return records > 0 ? position + records * 1024 : -1;
 }
 
 std::vector<qint16> Sixteen(const QByteArray& bytes)
