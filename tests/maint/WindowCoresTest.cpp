@@ -28,6 +28,7 @@ protected:
             app = std::make_unique<QCoreApplication>(argc, argv);
         clock.SetWallSource([this] { return nowMs; });
         CfgDefaults();
+        SetJournalFolder(root + QStringLiteral("SJ/")); // the defaults point the journal into the shared home
         Cfg.DB_Dir = dbDir;
         Cfg.nChnl = 4;
     }
