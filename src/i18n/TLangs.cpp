@@ -88,6 +88,25 @@ void TLangs::SetApplier(Applier applier)
     applier_ = std::move(applier);
 }
 
+void TLangs::AddControls(const TControlText* texts, size_t count)
+{
+    QObject* owner = parent();
+    for (size_t i = 0; i < count && owner; ++i) {
+        const TControlText& t = texts[i];
+        const QString name = QString::fromLatin1(t.name);
+        QObject* control = owner->findChild<QObject*>(name);
+        if (!control)
+            continue;
+        const QString caption = t.caption ? QString::fromUtf8(t.caption) : QString();
+        const QString hint = t.hint ? QString::fromUtf8(t.hint) : QString();
+        if (t.caption && !List.CaptNames.contains(name))
+            List.CaptNames << name;
+        if (t.hint && !List.HintNames.contains(name))
+            List.HintNames << name;
+        DefaultApplier(control, t.caption ? &caption : nullptr, t.hint ? &hint : nullptr);
+    }
+}
+
 void TLangs::OpenFile()
 {
     file_.reset();

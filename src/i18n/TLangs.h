@@ -25,6 +25,13 @@
 #include <functional>
 #include <memory>
 
+// A control's compiled-in texts (English): its name, caption and hint; nullptr where it has none.
+struct TControlText {
+    const char* name;
+    const char* caption;
+    const char* hint;
+};
+
 // The names of the controls a window translates.
 struct TComponentList {
     QStringList HintNames;
@@ -61,6 +68,15 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
 
     void SetApplier(Applier applier);
+
+    // Lists the controls of the owner named in the table (caption names and hint names) and puts their
+    // compiled-in texts on them with the default applier. Names the owner has no control of are skipped.
+    void AddControls(const TControlText* texts, size_t count);
+    template <size_t N>
+    void AddControls(const TControlText (&texts)[N])
+    {
+        AddControls(texts, N);
+    }
 
     // Re-captions and re-hints the listed controls for Language(), then raises OnLangChange.
     void Apply();

@@ -34,12 +34,7 @@ constexpr int VirtualCardEntry = -1;
 constexpr int TitleChars = 20;
 
 // The panel's captions and hints in English (the language file holds both languages by control name).
-struct TText {
-    const char* name;
-    const char* caption;
-    const char* hint;
-};
-const TText panelTexts[] = {
+const TControlText panelTexts[] = {
     {"Lbl_Chnl", "Channel:", nullptr},
     {"InV_Chnl", nullptr, "The channel shown in the editor"},
     {"Lbl_Title", "Title:", nullptr},
@@ -231,18 +226,7 @@ TParamPanel::TParamPanel(Tfrm_SvVX& vx, QWidget* parent)
 
     // Compiled-in English; the translator re-captions by name from the language file.
     langs_ = new TLangs(this, QStringLiteral("frm_SvVX_"), QString::fromLatin1(kLanguageFileName));
-    for (const TText& t : panelTexts) {
-        QObject* control = findChild<QObject*>(QString::fromLatin1(t.name));
-        if (!control)
-            continue;
-        const QString caption = t.caption ? QString::fromLatin1(t.caption) : QString();
-        const QString hint = t.hint ? QString::fromLatin1(t.hint) : QString();
-        TLangs::DefaultApplier(control, t.caption ? &caption : nullptr, t.hint ? &hint : nullptr);
-        if (t.caption)
-            langs_->List.CaptNames << QString::fromLatin1(t.name);
-        if (t.hint)
-            langs_->List.HintNames << QString::fromLatin1(t.name);
-    }
+    langs_->AddControls(panelTexts);
     langs_->OnLangChange = [this](TLangs*) { retranslate(); };
     langs_->Refresh();
     editor_.SetChannel(1);

@@ -49,12 +49,7 @@ QString tr_(const char* text)
 }
 
 // Captions and hints in English; the language file holds both languages by control name.
-struct TText {
-    const char* name;
-    const char* caption;
-    const char* hint;
-};
-const TText dialogTexts[] = {
+const TControlText dialogTexts[] = {
     {"tbSh_Common", "Config", nullptr},
     {"TbSh_VX", "Recording", nullptr},
     {"TbSh_Compr", "Storage", nullptr},
@@ -192,23 +187,11 @@ TSettingsDialog::TSettingsDialog(TRecorderCore& core, QWidget* parent)
     help->setAutoDefault(false);
 
     langs_ = new TLangs(this, QStringLiteral("frm_SvOpt_"), QString::fromLatin1(kLanguageFileName));
-    for (const TText& t : dialogTexts) {
-        QObject* control = findChild<QObject*>(QString::fromLatin1(t.name));
-        if (!control)
-            continue;
-        const QString caption = t.caption ? QString::fromLatin1(t.caption) : QString();
-        const QString hint = t.hint ? QString::fromLatin1(t.hint) : QString();
-        if (t.caption)
-            langs_->List.CaptNames << QString::fromLatin1(t.name);
-        if (t.hint)
-            langs_->List.HintNames << QString::fromLatin1(t.name);
-        langs_->List.CaptNames.removeDuplicates();
-        const QString* c = t.caption ? &caption : nullptr;
-        const QString* h = t.hint ? &hint : nullptr;
-        const int page = pages_->indexOf(qobject_cast<QWidget*>(control));
-        if (page >= 0 && c)
-            pageCaptions_[size_t(page)] = caption;
-        TLangs::DefaultApplier(control, c, h);
+    langs_->AddControls(dialogTexts);
+    for (const TControlText& t : dialogTexts) {
+        const int page = pages_->indexOf(findChild<QWidget*>(QString::fromLatin1(t.name)));
+        if (page >= 0 && t.caption)
+            pageCaptions_[size_t(page)] = QString::fromLatin1(t.caption);
     }
     // The pages' captions are the tab texts.
     langs_->SetApplier([this](QObject* control, const QString* caption, const QString* hint) {
