@@ -4,9 +4,13 @@
 #include "browser/Tfrm_SvDbGr.h"
 #include "capture/Tfrm_SvVX.h"
 #include "config/ConfigStore.h"
+#include "config/SettingRanges.h"
 #include "config/TRegMaster.h"
 #include "config/Tfrm_SvOpt.h"
 #include "i18n/TDict.h"
+#include "maint/Tfrm_SvArc.h"
+#include "maint/Tfrm_SvBkUp.h"
+#include "maint/Tfrm_SvDBRev.h"
 #include "app/CodecCheck.h"
 #include "shell/journal/Journal.h"
 
@@ -38,7 +42,37 @@ void WireSettingsCore(TRecorderCore& core, Tfrm_SvOpt& opt)
     opt.SaveLanguage = [] { return SaveLanguage(); };
     opt.AutoRefresh = [c] { return c->DbGr->AutoRefresh; };
     opt.SetAutoRefresh = [c](bool on) { c->DbGr->AutoRefresh = on; };
+
+    // The maintenance windows' values: each change re-arms the window's alarm or re-opens its archive.
+    Tfrm_SvOpt::TMaintenance& m = opt.Maintenance;
+    m.RevDeep = [c] { return c->DBRev->Settings.RevDeep; };
+    m.SetRevDeep = [c](int days, QString* problem) {
+        if (!CheckTypedSetting(QStringLiteral("Cfg.DB_Revision"), QStringLiteral("RevDeep"),
+                               Dict().Translate(QStringLiteral("Keeping term, days")), days, problem))
+            return false;
+        c->DBRev->Settings.RevDeep = days;
+        return true;
+    };
+    m.RevTime = [c] { return c->DBRev->Settings.tm_revDB; };
+    m.SetRevTime = [c](const QTime& t) {
+        c->DBRev->Settings.tm_revDB = t;
+        c->DBRev->ApplySettings();
+    };
+    m.DoRevision = [c] { return c->DBRev->StartRevision(); };
+    m.ArcDir = [c] { return c->Arc->Settings.ArcDir; };
+    m.SetArcDir = [c](const QString& folder) {
+        c->Arc->Settings.ArcDir = folder;
+        c->Arc->OpenArchive();
+    };
+    m.BkUpDir = [c] { return c->BkUp->Settings.BkUpDir; };
+    m.SetBkUpDir = [c](const QString& folder) { c->BkUp->Settings.BkUpDir = folder; };
+    m.BkUpTime = [c] { return c->BkUp->Settings.tm_AutoBkUp; };
+    m.SetBkUpTime = [c](const QTime& t) {
+        c->BkUp->Settings.tm_AutoBkUp = t;
+        c->BkUp->ApplySettings();
+    };
+    m.AutoBkUpOn = [c] { return c->BkUp->Settings.AutoBkUp_On; };
+    m.SetAutoBkUpOn = [c](bool on) { c->BkUp->Settings.AutoBkUp_On = on; };
     // Client mode, buffer initialisation and pack tuning are not in this program yet: their hooks stay unset and
-    // the dialog shows their controls disabled with a hint. So do the maintenance windows' values until those
-    // windows keep them.
+    // the dialog shows their controls disabled with a hint.
 }

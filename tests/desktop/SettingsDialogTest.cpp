@@ -8,6 +8,8 @@
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
+#include "maint/Tfrm_SvBkUp.h"
+#include "maint/Tfrm_SvDBRev.h"
 #include "capture/Tfrm_SvVX.h"
 #include "capture/ui/TNoiseTestWindow.h"
 #include "capture/ui/TParamPanel.h"
@@ -30,7 +32,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDate>
 #include <QFile>
 #include <QGroupBox>
@@ -219,6 +223,43 @@ TEST_F(SettingsDialog, StoragePageShowsTheEstimateAndGreysCodecsThatCannotConver
     EXPECT_EQ(Cfg.Pack_Meth[1], 2);
     EXPECT_EQ(d.EstimateLabel()->text(), QStringLiteral("7.28"));
     EXPECT_EQ(d.PackMethodButton()->text(), QStringLiteral("Microsoft ADPCM 4KB/s"));
+}
+
+TEST_F(SettingsDialog, MaintenanceValuesAreEditedInTheWindowsThatKeepThem)
+{
+    TSettingsDialog& d = Open();
+    d.AskTime = [](const QString&, QTime& t) {
+        t = QTime(4, 30);
+        return true;
+    };
+    const QString folder = QDir::tempPath() + QStringLiteral("/backups/");
+    d.AskFolder = [&folder](const QString&, QString& f) {
+        f = folder;
+        return true;
+    };
+    d.ShowPage(TOptPage::Database);
+    auto* revTime = d.findChild<QPushButton*>(QStringLiteral("ed_tm_RevDB"));
+    ASSERT_TRUE(revTime && revTime->isEnabled());
+    revTime->click();
+    EXPECT_EQ(core_->DBRev->Settings.tm_revDB, QTime(4, 30));
+    EXPECT_EQ(revTime->text(), QStringLiteral("04:30"));
+    auto* revDeep = d.findChild<TCheckedBox*>(QStringLiteral("InV_RevDeep"));
+    ASSERT_TRUE(revDeep);
+    const int deep = core_->DBRev->Settings.RevDeep;
+    revDeep->setValue(0);
+    EXPECT_EQ(core_->DBRev->Settings.RevDeep, deep);
+    ASSERT_EQ(refusals_.size(), 1);
+    EXPECT_TRUE(refusals_[0].contains(QLatin1String("1 .. 3650"))) << refusals_[0].toStdString();
+    revDeep->setValue(14);
+    EXPECT_EQ(core_->DBRev->Settings.RevDeep, 14);
+
+    d.ShowPage(TOptPage::Archive);
+    d.findChild<QPushButton*>(QStringLiteral("znB_BkUpDir"))->click();
+    EXPECT_EQ(core_->BkUp->Settings.BkUpDir, folder);
+    d.findChild<QPushButton*>(QStringLiteral("Ed_tm_AutoBkUp"))->click();
+    EXPECT_EQ(core_->BkUp->Settings.tm_AutoBkUp, QTime(4, 30));
+    d.findChild<QCheckBox*>(QStringLiteral("znB_AutoBkUp_On"))->setChecked(true);
+    EXPECT_TRUE(core_->BkUp->Settings.AutoBkUp_On);
 }
 
 TEST_F(SettingsDialog, F1OpensTheHelpTopicOfTheCurrentPage)
