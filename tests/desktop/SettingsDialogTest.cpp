@@ -9,6 +9,8 @@
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
 #include "maint/Tfrm_SvBkUp.h"
+#include "maint/ui/TStatWindow.h"
+#include "player/ui/TPlrWindow.h"
 #include "maint/Tfrm_SvDBRev.h"
 #include "capture/Tfrm_SvVX.h"
 #include "capture/ui/TNoiseTestWindow.h"
@@ -295,7 +297,8 @@ const std::set<QString> LatinAllowed = {
     QStringLiteral("pavucontrol"), QStringLiteral("alsamixer"), QStringLiteral("VAS"), QStringLiteral("s"),
     QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Shift"), QStringLiteral("Esc"),
     QStringLiteral("Enter"), QStringLiteral("Space"), QStringLiteral("Home"), QStringLiteral("Page"),
-    QStringLiteral("Up"), QStringLiteral("Down")};
+    QStringLiteral("Up"), QStringLiteral("Down"), QStringLiteral("Left"), QStringLiteral("Right"),
+    QStringLiteral("PgUp"), QStringLiteral("PgDown")};
 
 // Controls that show data (file names, device names, language names), not texts of the program; and the
 // database window's status line, which keeps the last message in the language it was made in (the messages
@@ -361,7 +364,7 @@ QStringList untranslated(const QStringList& texts)
             continue; // a path, or a channel's title (data)
         for (auto it = word.globalMatch(t); it.hasNext();) {
             const QString w = it.next().captured();
-            if (!LatinAllowed.count(w)) {
+            if (w.size() > 1 && !LatinAllowed.count(w)) { // a single letter is a key ("L", "F")
                 found << shown;
                 break;
             }
@@ -382,6 +385,10 @@ TEST_F(SettingsDialog, ALanguageSwitchRecaptionsEveryOpenWindowAndEveryTextIsInT
     TSysJrnWindow journal(*core_->SysJrn, nullptr);
     journal.show();
     TFindCommentWindow find(*core_->FndCom);
+    TPlrWindow player(*core_->Plr);
+    player.show();
+    TStatWindow statistics(*core_->Stat);
+    statistics.show();
     TSettingsDialog& d = Open();
     d.show();
     for (int p = 0; p < OptPageCount; ++p)

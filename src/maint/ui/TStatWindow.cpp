@@ -2,6 +2,7 @@
 
 #include "controls/ui/TDateTimeDlg.h"
 #include "i18n/TDict.h"
+#include "i18n/TLangFollower.h"
 #include "maint/Tfrm_SvStat.h"
 #include "shell/ui/HelpWindow.h"
 
@@ -150,6 +151,7 @@ TStatWindow::TStatWindow(Tfrm_SvStat& core, QWidget* parent)
     });
     resize(1140, 470);
     Retranslate();
+    new TLangFollower(this, [this] { Retranslate(); });
 }
 
 TStatWindow::~TStatWindow()

@@ -3,6 +3,7 @@
 #include "config/TRegDisp.h"
 #include "controls/ui/Icons.h"
 #include "i18n/TDict.h"
+#include "i18n/TLangFollower.h"
 #include "player/Oscillogram.h"
 #include "player/Tfrm_SvPlr.h"
 #include "shell/Tfrm_SvMain.h"
@@ -200,6 +201,7 @@ TPlrWindow::TPlrWindow(Tfrm_SvPlr& core, QWidget* parent)
             },
             [this](const TWindowGeometry& g) { move(g.Left, g.Top); });
     Retranslate();
+    new TLangFollower(this, [this] { Retranslate(); });
     Sync();
     resize(sizeHint().expandedTo(QSize(560, 0)));
 }
