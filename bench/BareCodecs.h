@@ -19,7 +19,10 @@ struct Mem {
     std::vector<char> b;
     sf_count_t pos = 0;
 };
-sf_count_t mLen(void* u) { return sf_count_t(static_cast<Mem*>(u)->b.size()); }
+sf_count_t mLen(void* u)
+{
+    return sf_count_t(static_cast<Mem*>(u)->b.size());
+}
 sf_count_t mSeek(sf_count_t o, int w, void* u)
 {
     auto* m = static_cast<Mem*>(u);
@@ -43,7 +46,10 @@ sf_count_t mWrite(const void* p, sf_count_t n, void* u)
     m->pos += n;
     return n;
 }
-sf_count_t mTell(void* u) { return static_cast<Mem*>(u)->pos; }
+sf_count_t mTell(void* u)
+{
+    return static_cast<Mem*>(u)->pos;
+}
 SF_VIRTUAL_IO memIo{mLen, mSeek, mRead, mWrite, mTell};
 
 Mem sndfileEncode(int format, const std::vector<short>& s)

@@ -4,8 +4,10 @@
 // payload (the call cut into the same 64 KiB blocks, padded and coded as the packer does):
 //   bare     the decoder alone on the coded blocks in memory (memcpy, libjpeg-turbo, libsndfile, mpg123);
 //   bare+io  the same, plus reading the packed bytes from a file and writing the samples as a WAV file.
-// Each figure is the best of several rounds of at least 0.25 s each (the machine is shared). Goal: export within 15 % of the bare decoder.
+// Each figure is CPU time of the working thread, the best of several rounds of at least 0.25 s each (the
+// machine is shared). Goal: export within 15 % of the bare decoder.
 // Run: bench_export [rounds, default 5] [seconds of the call, default 300] [calls in the series, default 100]
+//                   [methods, default 012345]
 
 #include "BareCodecs.h"
 #include "pack/RecordExport.h"
@@ -18,31 +20,41 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int BlockSize = 65536;
 constexpr int JpegQuality = 50;
 
-// The time of one run of f: each round repeats f for at least a quarter of a second and takes the mean; the
-// best round counts (the machine is shared, and a round that was interrupted is slower, never faster).
-double Best(int rounds, const std::function<void()>& f)
+// CPU seconds of this thread: other programs on the shared machine do not count.
+double ThreadSeconds()
 {
-    double best = 1e300;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The CPU time of one run of each job: every round runs each job, in turn, for at least a quarter of a second
+// and takes the mean; the best round of a job counts (a round that was disturbed is slower, never faster). The
+// jobs alternate so that all of them see the same conditions of the shared machine.
+std::vector<double> Best(int rounds, const std::vector<std::function<void()>>& jobs)
+{
+    std::vector<double> best(jobs.size(), 1e300);
     for (int r = 0; r < rounds; ++r) {
-        const auto t0 = Clock::now();
-        int runs = 0;
-        double elapsed = 0;
-        do {
-            f();
-            ++runs;
-            elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-        } while (elapsed < 0.25);
-        best = std::min(best, elapsed / runs);
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            const double t0 = ThreadSeconds();
+            int runs = 0;
+            double elapsed = 0;
+            do {
+                jobs[j]();
+                ++runs;
+                elapsed = ThreadSeconds() - t0;
+            } while (elapsed < 0.25);
+            best[j] = std::min(best[j], elapsed / runs);
+        }
     }
     return best;
 }
@@ -78,8 +90,8 @@ std::vector<qint64> PackCalls(const QString& ring, qint64 records, const QByteAr
 // The coded blocks of the bare codec for a method: the same cut, padding and quality as the packer's.
 struct Payload {
     std::vector<std::vector<unsigned char>> streams; // JPEG pictures or MP3 blocks
-    std::vector<Mem> sndfile;                        // ADPCM or GSM blocks
-    std::vector<QByteArray> raw;                     // PCM blocks
+    std::vector<Mem> sndfile; // ADPCM or GSM blocks
+    std::vector<QByteArray> raw; // PCM blocks
     qint64 bytes = 0;
 };
 
@@ -127,9 +139,11 @@ Payload Code(int method, const QByteArray& samples, qint64 callSamples)
 // The bare decoder over the payload; with a sink, the decoded 8-bit samples go to it (the WAV file of bare+io).
 void Decode(int method, const Payload& p, const std::function<void(const void*, size_t)>& sink)
 {
-    std::vector<short> out16;
-    std::vector<unsigned char> rgb;
-    std::vector<unsigned char> out8;
+    // Buffers kept from call to call, as a decoding loop keeps them: a fresh large buffer per call would be
+    // mapped anew by the allocator, and its page faults would be timed instead of the decoder.
+    static std::vector<short> out16;
+    static std::vector<unsigned char> rgb;
+    static std::vector<unsigned char> out8;
     const auto emit16 = [&] {
         if (!sink)
             return;
@@ -138,7 +152,7 @@ void Decode(int method, const Payload& p, const std::function<void(const void*, 
             out8[i] = quint8((out16[i] >> 8) + 128);
         sink(out8.data(), out8.size());
     };
-    QByteArray copy(BlockSize, 0);
+    static QByteArray copy(BlockSize, 0);
     switch (method) {
     case 0:
         for (const QByteArray& b : p.raw) {
@@ -196,6 +210,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const double callSeconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 300.0;
     const int seriesCalls = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100;
+    const QString methods = argc > 4 ? QString::fromLatin1(argv[4]) : QStringLiteral("012345");
     mpg123_init();
     QTemporaryDir dir;
     const QString ring = dir.filePath(QStringLiteral("ring.pkc"));
@@ -213,9 +228,11 @@ int main(int argc, char** argv)
                 callSeconds, seriesCalls, (long long)(seriesCallSamples / 8000));
     std::printf("%-24s %-8s %11s %11s %11s %9s %9s\n", "method", "what", "export xRT", "bare xRT", "bare+io xRT",
                 "vs bare", "vs b+io");
-    const char* names[] = {"0 PCM (memcpy)",     "1 SMP q50 (libjpeg)", "2 MS ADPCM (sndfile)",
+    const char* names[] = {"0 PCM (memcpy)",       "1 SMP q50 (libjpeg)", "2 MS ADPCM (sndfile)",
                            "3 GSM 6.10 (sndfile)", "4 MP3 8k (mpg123)",   "5 MP3 16k (mpg123)"};
     for (int method = 0; method <= 5; ++method) {
+        if (!methods.contains(QChar(u'0' + method)))
+            continue;
         for (const bool isSeries : {false, true}) {
             const QByteArray& samples = isSeries ? series : call;
             const qint64 perCall = isSeries ? seriesCallSamples : callSamples;
@@ -227,19 +244,28 @@ int main(int argc, char** argv)
                 copy.write(QByteArray(qsizetype(payload.bytes), '\x5a'));
             }
             bool ok = true;
-            const double tExport = Best(rounds, [&] {
-                for (const qint64 start : starts)
-                    ok = UnpackToWav(ring, records, start, wav).ok && ok;
-            });
-            const double tBare = Best(rounds, [&] { Decode(method, payload, {}); });
-            const double tBareIo = Best(rounds, [&] { DecodeWithIo(method, payload, packedCopy, wav); });
+            const std::vector<double> t =
+                Best(rounds,
+                     {[&] {
+                          for (const qint64 start : starts)
+                              ok = UnpackToWav(ring, records, start, wav).ok && ok;
+                      },
+                      [&] { Decode(method, payload, {}); }, [&] { DecodeWithIo(method, payload, packedCopy, wav); }});
+            const double tExport = t[0], tBare = t[1], tBareIo = t[2];
+            // The anchor must decode as many samples as the export writes (padding aside).
+            qint64 decoded = 0;
+            Decode(method, payload, [&decoded](const void*, size_t n) { decoded += qint64(n); });
             const double sound = double(samples.size()) / 8000.0;
             std::printf("%-24s %-8s %11.0f %11.0f %11.0f %8.0f%% %8.0f%%%s\n", names[method],
                         isSeries ? "series" : "one call", sound / tExport, sound / tBare, sound / tBareIo,
                         100.0 * (tExport / tBare - 1), 100.0 * (tExport / tBareIo - 1), ok ? "" : "  (export failed)");
+            if (decoded < samples.size())
+                std::printf("  the bare decoder gave only %lld of %lld samples\n", (long long)decoded,
+                            (long long)samples.size());
             std::fflush(stdout);
         }
     }
-    std::printf("\nxRT = seconds of sound per second of work on one core; vs = export time over the anchor's - 1.\n");
+    std::printf(
+        "\nxRT = seconds of sound per CPU second of the working thread; vs = export time over the anchor's - 1.\n");
     return 0;
 }
