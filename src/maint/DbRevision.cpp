@@ -1,5 +1,6 @@
 #include "maint/DbRevision.h"
 
+#include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 #include "db/TPVXDataSource.h"
 #include "db/TZnEdTbl.h"
@@ -7,6 +8,8 @@
 #include "maint/RecordRows.h"
 #include "shell/journal/Journal.h"
 #include "shell/kernel/Kernel.h"
+
+#include <QFileInfo>
 
 #include <map>
 
@@ -63,4 +66,44 @@ TRevisionOutcome ReviseDatabase(const TRevisionJob& job)
         cursor.DeleteDayFiles();
     }
     return out;
+}
+
+int DeleteChannelRecords(const QString& dbDir, const QDate& today, int revDeep, int channel,
+                         const std::function<TPVXDataSource*(const QString& table)>& openSource,
+                         QStringList* problems)
+{
+    int deleted = 0;
+    const auto deleteIn = [channel](TPVXDataSource& ds) {
+        std::vector<int64_t> recNos;
+        for (const TRecordRow& r : ReadRecordRows(ds))
+            if (r.channel == channel)
+                recNos.push_back(r.recNo);
+        if (!recNos.empty())
+            ds.DeleteRecords(recNos);
+        return int(recNos.size());
+    };
+    for (int i = 0; i < revDeep; ++i) {
+        const QString table = RecordSchema::DayTableName(today.addDays(-i));
+        try {
+            if (TPVXDataSource* open = openSource ? openSource(table) : nullptr) {
+                deleted += deleteIn(*open);
+                continue;
+            }
+            if (!QFileInfo::exists(dbDir + table))
+                continue;
+            TPVXDataSource ds;
+            RecordSchema::Define(ds.DefFields());
+            ds.SetDatabaseName(dbDir);
+            ds.SetTableName(table);
+            ds.Open();
+            if (ds.ReadOnly())
+                throw EDataWriteError(QStringLiteral("%1 is held by another writer").arg(ds.FullPath()));
+            deleted += deleteIn(ds);
+            ds.Close();
+        } catch (const EDbError& e) {
+            if (problems)
+                *problems << table + QStringLiteral(": ") + e.Message();
+        }
+    }
+    return deleted;
 }

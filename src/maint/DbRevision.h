@@ -34,6 +34,16 @@ struct TRevisionOutcome {
 
 TRevisionOutcome ReviseDatabase(const TRevisionJob& job);
 
+// Deletes every row of a channel from the day tables of today and the days before it (revDeep days in all), when
+// the channel's ring was reset (its old sound is gone). openSource(table) gives the data source that already holds
+// that day table open for writing (the database window's), so its cursors hear of the deletes; nullptr: the table
+// is opened here. Days without a table are skipped. Returns the rows deleted; the tables that could not be
+// changed are named in *problems.
+class TPVXDataSource;
+int DeleteChannelRecords(const QString& dbDir, const QDate& today, int revDeep, int channel,
+                         const std::function<TPVXDataSource*(const QString& table)>& openSource,
+                         QStringList* problems = nullptr);
+
 // Whether a day keeps playable sound: some channel's newest row is still in its ring.
 struct TRecordRow;
 bool DayKeepsSound(const std::vector<TRecordRow>& rows, const TRingState& rings);

@@ -21,6 +21,14 @@ void WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm
     QObject::connect(bkUp, &Tfrm_SvBkUp::StatusText, dbGr, [dbGr](const QString& text) { dbGr->ShowStatus(text); });
     QObject::connect(rev, &Tfrm_SvDBRev::RevisionDone, dbGr, [dbGr] { dbGr->RefreshView(false); });
 
+    // A channel's rows deleted while the database window shows that day go through its data source.
+    rev->OpenSource = [dbGr](const QString& table) -> TPVXDataSource* {
+        for (TPVXDataSource* ds : {&dbGr->ds_Main, &dbGr->ds_View})
+            if (ds->Active() && !ds->ReadOnly() && ds->TableName() == table && ds->DatabaseName() == Cfg.DB_Dir)
+                return ds;
+        return nullptr;
+    };
+
     dbGr->SetBackupHook([bkUp](const QDate& day, const QString&) {
         bkUp->StartBackup(QStringLiteral("Manual BackUp"), day);
     });

@@ -115,3 +115,14 @@ void Tfrm_SvDBRev::run(bool dryRun)
     Q_EMIT WaitHidden();
     WriteLine(Dict().Translate(QStringLiteral("DB revision - Stop")));
 }
+
+int Tfrm_SvDBRev::DeleteChannelRecords(int channel)
+{
+    QStringList problems;
+    const QDate today = QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).date();
+    const int deleted = ::DeleteChannelRecords(Cfg.DB_Dir, today, Settings.RevDeep, channel, OpenSource, &problems);
+    for (const QString& problem : problems)
+        WriteLine(QStringLiteral("DeleteChannelRecords - ") + problem);
+    Q_EMIT RevisionDone();
+    return deleted;
+}

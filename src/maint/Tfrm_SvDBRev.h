@@ -37,6 +37,13 @@ public:
     void WaitForEnd();
     TRevisionOutcome LastOutcome() const;
 
+    // Deletes every row of the channel from today's table and the days before it ("RevDeep" days), through the
+    // database window's data source where that one has the day open; then the view is refreshed. Called
+    // directly (not in a thread) when a channel's ring is reset. Returns the rows deleted.
+    int DeleteChannelRecords(int channel);
+    // The data source that already has a day table open (the database window's); none by default.
+    std::function<TPVXDataSource*(const QString& table)> OpenSource;
+
     TAlClock& Alarm() { return alarm_; }
     void AlarmFired();
 

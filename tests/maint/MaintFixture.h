@@ -3,16 +3,19 @@
 // 1024-byte record carries its channel and logical record number (so a copied byte range names where it came
 // from), and the ring state the runs test rows against.
 
+#include "config/Cfg.h"
 #include "db/DbHandshake.h"
 #include "db/RecordSchema.h"
 #include "db/TPVXDataSource.h"
 #include "db/TPVXTable.h"
 #include "maint/RecordRows.h"
 #include "maint/TRingState.h"
+#include "platform/clock/TClock.h"
 #include "shell/journal/Journal.h"
 #include "signal/RecordingTable.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using TRow = TRecordingRow;
@@ -107,4 +111,30 @@ protected:
 
     static double at(const QDate& day, int h, int m, int s = 0) { return OleDateAt(day, h, m, s); }
     static double minutes(double m) { return m / 1440.0; }
+};
+
+// The same world on an injected clock, for the windows' cores with their alarms and workers.
+class MaintClockTest : public MaintTest {
+protected:
+    TClock clock;
+    qint64 nowMs = 0;
+
+    void SetUp() override
+    {
+        MaintTest::SetUp();
+        if (!QCoreApplication::instance())
+            app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+        clock.SetWallSource([this] { return nowMs; });
+        CfgDefaults();
+        SetJournalFolder(root + QStringLiteral("SJ/")); // the defaults point the journal into the shared home
+        Cfg.DB_Dir = dbDir;
+        Cfg.nChnl = 4;
+    }
+    void setNow(const QDate& day, const QTime& time) { nowMs = QDateTime(day, time).toMSecsSinceEpoch(); }
+
+private:
+    int argc_ = 1;
+    char arg0_[8] = "test";
+    char* argv_[1] = {arg0_};
+    std::unique_ptr<QCoreApplication> app_;
 };

@@ -4,12 +4,9 @@
 // all been recorded over.
 
 #include "MaintFixture.h"
-#include "config/Cfg.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
-#include "platform/clock/TClock.h"
 
-#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -17,31 +14,17 @@
 
 namespace {
 
-class Month : public MaintTest {
+class Month : public MaintClockTest {
 protected:
     static constexpr int Channels = 4;
     static constexpr qint64 Capacity = 400; // records: about four days of calls
-    TClock clock;
-    qint64 nowMs = 0;
-    int argc = 1;
-    char arg0[8] = "test";
-    char* argv[1] = {arg0};
-    std::unique_ptr<QCoreApplication> app;
 
     void SetUp() override
     {
-        MaintTest::SetUp();
-        if (!QCoreApplication::instance())
-            app = std::make_unique<QCoreApplication>(argc, argv);
-        clock.SetWallSource([this] { return nowMs; });
-        CfgDefaults();
-        SetJournalFolder(root + QStringLiteral("SJ/")); // the defaults point the journal into the shared home
-        Cfg.DB_Dir = dbDir;
-        Cfg.nChnl = Channels;
+        MaintClockTest::SetUp();
         for (int ch = 1; ch <= Channels; ++ch)
             makeRing(ch, Capacity, 0);
     }
-    void setNow(const QDate& day, const QTime& time) { nowMs = QDateTime(day, time).toMSecsSinceEpoch(); }
 
     // Packs a call into the channel's ring: its records carry the channel and their logical position.
     qint64 pack(int ch, qint64 records)

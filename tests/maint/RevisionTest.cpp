@@ -93,3 +93,43 @@ TEST_F(Revision, ATableThatCannotBeReadIsKept)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Revision, DeleteChannelRecordsTakesOneChannelOutOfTheRecentDays)
+{
+    const QDate today = yesterday.addDays(1);
+    const std::vector<TRow> rows = {{.channel = 3, .startPos = 1, .lenPos = 1},
+                                    {.channel = 1, .startPos = 2, .lenPos = 1},
+                                    {.channel = 3, .startPos = 3, .lenPos = 1}};
+    for (int back : {0, 1, 2})
+        writeTable(dbDir, tableOf(today.addDays(-back)), rows);
+    // Today's table is open in the database window, with its list cursor on it.
+    TPVXDataSource window;
+    RecordSchema::Define(window.DefFields());
+    window.SetDatabaseName(dbDir);
+    window.SetTableName(tableOf(today));
+    window.Open();
+    TPVXTable list;
+    list.SetDataSource(&window);
+    list.SetActive(true);
+    ASSERT_EQ(list.RecordCount(), 3);
+
+    QStringList problems;
+    const int deleted = DeleteChannelRecords(
+        dbDir, today, 2, 3, [&window](const QString& table) { return table == window.TableName() ? &window : nullptr; },
+        &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(deleted, 4);
+    EXPECT_EQ(list.RecordCount(), 1); // the window's cursor heard of it
+    list.SetActive(false);
+    window.Close();
+    for (int back : {0, 1}) {
+        const auto left = rowsOf(dbDir, tableOf(today.addDays(-back)));
+        ASSERT_EQ(left.size(), 1u) << back;
+        EXPECT_EQ(left[0].channel, 1);
+    }
+    EXPECT_EQ(rowsOf(dbDir, tableOf(today.addDays(-2))).size(), 3u); // outside the days looked at
+}
+
+} // namespace

@@ -1,39 +1,14 @@
 // The maintenance windows' cores: their alarms, their workers and the run a killed process left unfinished.
 
 #include "MaintFixture.h"
-#include "config/Cfg.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
 #include "maint/Tfrm_SvStat.h"
-#include "platform/clock/TClock.h"
 #include "shell/threads/TTM.h"
-
-#include <QCoreApplication>
 
 namespace {
 
-class WindowCores : public MaintTest {
-protected:
-    TClock clock;
-    qint64 nowMs = 0;
-    int argc = 1;
-    char arg0[8] = "test";
-    char* argv[1] = {arg0};
-    std::unique_ptr<QCoreApplication> app;
-
-    void SetUp() override
-    {
-        MaintTest::SetUp();
-        if (!QCoreApplication::instance())
-            app = std::make_unique<QCoreApplication>(argc, argv);
-        clock.SetWallSource([this] { return nowMs; });
-        CfgDefaults();
-        SetJournalFolder(root + QStringLiteral("SJ/")); // the defaults point the journal into the shared home
-        Cfg.DB_Dir = dbDir;
-        Cfg.nChnl = 4;
-    }
-    void setNow(const QDate& day, const QTime& time) { nowMs = QDateTime(day, time).toMSecsSinceEpoch(); }
-};
+using WindowCores = MaintClockTest;
 
 TEST_F(WindowCores, TheNightlyBackupRunsForYesterdayOnlyWhenSwitchedOn)
 {
