@@ -16,6 +16,7 @@ void WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm
     bkUp->ClientMode = clientMode;
     arc->ClientMode = clientMode;
     rev->ClientMode = clientMode;
+    stat->ClientMode = clientMode;
 
     // Texts and refreshes reach the database window on its own thread.
     QObject::connect(bkUp, &Tfrm_SvBkUp::StatusText, dbGr, [dbGr](const QString& text) { dbGr->ShowStatus(text); });

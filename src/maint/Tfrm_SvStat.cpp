@@ -75,8 +75,7 @@ void Tfrm_SvStat::Restart()
 {
     Stop();
     const QString folder = ViewFolder ? ViewFolder() : Cfg.DB_Dir;
-    const bool clientMode = false;
-    if (!DriveCheck::Examine(folder, clientMode, nullptr))
+    if (!DriveCheck::Examine(folder, ClientMode && ClientMode(), nullptr))
         return;
     TStatJob job;
     job.folder = folder;

@@ -39,6 +39,8 @@ public:
     std::function<bool()> MainMode;
     std::function<int()> RevDeep;
     std::function<TRingState()> Rings;
+    // Client mode: the folder is another recorder's and its drive is not checked.
+    std::function<bool()> ClientMode;
 
     // The caption: the application title and " - Statistics".
     static QString Caption();
