@@ -7,6 +7,7 @@
 //
 //   bench_grid [ROWS]        (default 100000)
 
+#include "browser/Tfrm_SvDbGr.h"
 #include "db/DateTimeFormat.h"
 #include "db/DbHandshake.h"
 #include "db/RecordSchema.h"
@@ -341,13 +342,16 @@ int main(int argc, char** argv)
     if (ours.rowCount() != anchor->rowCount())
         std::fprintf(stderr, "channel rows differ: %d %d\n", ours.rowCount(), anchor->rowCount());
     const double from = 37987.0 + 9.0 / 24, to = 37987.0 + 12.5 / 24;
+    // Ours as the window filters: the time of day of each record, read from its column; the anchor with the
+    // range on its index.
     const double oTime = millis([&] {
-        list.SetFilterText(QStringLiteral("StartTime>=%1;StartTime<=%2;").arg(from, 0, 'f', 10).arg(to, 0, 'f', 10));
+        list.FieldCheck = {QStringLiteral("StartTime"), Tfrm_SvDbGr::TimeOfDayCheck(QTime(9, 0), QTime(12, 30))};
+        list.SetFilterText(QString());
         oursChars += paint(ours, 0, kScreenRows);
     });
     const double sTime = millis([&] {
-        anchor->Select("StartTime>=" + QByteArray::number(from, 'f', 10)
-                           + " AND StartTime<=" + QByteArray::number(to, 'f', 10),
+        anchor->Select("StartTime>=" + QByteArray::number(from, 'f', 10) + " AND StartTime<"
+                           + QByteArray::number(to + 1.0 / 86400, 'f', 10), // to 12:30:00 and its second
                        "StartTime");
         sqliteChars += paint(*anchor, 0, kScreenRows);
     });
@@ -355,6 +359,7 @@ int main(int argc, char** argv)
     if (ours.rowCount() != anchor->rowCount())
         std::fprintf(stderr, "time rows differ: %d %d\n", ours.rowCount(), anchor->rowCount());
     // The whole day again, sorted by start time: find a comment from the top.
+    list.FieldCheck = {};
     list.SetFiltered(false);
     anchor->Select({}, "StartTime");
     ours.SetCurrentRow(0);

@@ -481,18 +481,23 @@ void Tfrm_SvDbGr::SetTimeFilter(bool on, const QTime& from, const QTime& to)
 
 bool Tfrm_SvDbGr::TimeOfDayPasses(double startTime) const
 {
-    if (!TimeOn)
-        return true;
-    if (!std::isfinite(startTime))
-        return false;
-    // The second of the day the record shows (rounded to the millisecond first: 22:00:00 is often stored a
-    // hair below), so that bounds given in whole seconds include their whole second.
-    const double fraction = startTime - std::floor(startTime);
-    const int second = std::clamp(int(std::lround(fraction * 86400000.0)), 0, 86399999) / 1000;
-    const int from = TimeFrom.msecsSinceStartOfDay() / 1000, to = TimeTo.msecsSinceStartOfDay() / 1000;
-    if (from <= to)
-        return second >= from && second <= to;
-    return second >= from || second <= to; // a range over midnight (22:00 to 06:00)
+    return !TimeOn || TimeOfDayCheck(TimeFrom, TimeTo)(startTime);
+}
+
+std::function<bool(double)> Tfrm_SvDbGr::TimeOfDayCheck(const QTime& fromTime, const QTime& toTime)
+{
+    const int from = fromTime.msecsSinceStartOfDay() / 1000, to = toTime.msecsSinceStartOfDay() / 1000;
+    return [from, to](double startTime) {
+        if (!std::isfinite(startTime))
+            return false;
+        // The second of the day the record shows (rounded to the millisecond first: 22:00:00 is often stored
+        // a hair below), so that bounds given in whole seconds include their whole second.
+        const double fraction = startTime - std::floor(startTime);
+        const int second = std::clamp(int(std::lround(fraction * 86400000.0)), 0, 86399999) / 1000;
+        if (from <= to)
+            return second >= from && second <= to;
+        return second >= from || second <= to; // a range over midnight (22:00 to 06:00)
+    };
 }
 
 QString Tfrm_SvDbGr::TimeFilterText() const
@@ -507,7 +512,7 @@ void Tfrm_SvDbGr::installTimeCheck()
 {
     // Set while the filter is on only, so a list without it keeps the filter's fastest path.
     if (TimeOn)
-        tbl_Gr.FieldCheck = {QStringLiteral("StartTime"), [this](double start) { return TimeOfDayPasses(start); }};
+        tbl_Gr.FieldCheck = {QStringLiteral("StartTime"), TimeOfDayCheck(TimeFrom, TimeTo)};
     else
         tbl_Gr.FieldCheck = {};
 }

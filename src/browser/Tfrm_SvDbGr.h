@@ -177,6 +177,9 @@ public:
     void SetTimeFilter(bool on, const QTime& from, const QTime& to);
     // Whether a start time (days since 30.12.1899 with the time of day as fraction) passes the time filter.
     bool TimeOfDayPasses(double startTime) const;
+    // The check of a start time against a time-of-day range: whether the second of the day it shows lies from
+    // `from` to `to`, both included (over midnight when `to` is before `from`).
+    static std::function<bool(double startTime)> TimeOfDayCheck(const QTime& from, const QTime& to);
     // Text of the time filter for the journal and the status line ("07:00:00 - 09:30:00"), empty when off.
     QString TimeFilterText() const;
     // The list cursor's filter text: the channel condition + ";" (the time filter is a record check).

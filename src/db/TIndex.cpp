@@ -5,17 +5,65 @@
 #include "db/TPVXTable.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
-bool TIndex::Before(const TUnit& a, const TUnit& b, TSortDirections dir, bool text)
+namespace {
+
+// A text field's bytes in a record image, up to its first zero byte.
+std::string_view textIn(const uint8_t* image, int offset, uint32_t size)
 {
-    int cmp;
-    if (text)
-        cmp = TVariant::Compare(a.Key, b.Key);
-    else
-        cmp = a.Number < b.Number ? -1 : (a.Number > b.Number ? 1 : 0);
-    if (cmp == 0)
-        cmp = a.RecNo < b.RecNo ? -1 : (a.RecNo > b.RecNo ? 1 : 0);
-    return dir == sdAscending ? cmp < 0 : cmp > 0;
+    const auto* p = reinterpret_cast<const char*>(image + offset);
+    const void* zero = std::memchr(p, 0, size);
+    return {p, zero ? size_t(static_cast<const char*>(zero) - p) : size_t(size)};
+}
+
+// Byte order of two texts, the shorter first when one begins the other (an empty text comes first).
+int compareText(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+int compareNumber(double a, double b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+} // namespace
+
+class TIndex::Less {
+public:
+    Less(const TPVXDataSource* ds, const TField* field, bool text)
+        : m_images(ds->RecordImages())
+        , m_offset(field->Offset)
+        , m_size(field->FieldSize)
+        , m_text(text)
+    {
+    }
+    std::string_view Text(uint32_t recNo) const { return textIn(m_images.At(recNo), m_offset, m_size); }
+    bool operator()(const TUnit& a, const TUnit& b) const
+    {
+        int cmp = m_text ? compareText(Text(a.RecNo), Text(b.RecNo)) : compareNumber(a.Number, b.Number);
+        if (cmp == 0)
+            cmp = a.RecNo < b.RecNo ? -1 : (a.RecNo > b.RecNo ? 1 : 0);
+        return cmp < 0;
+    }
+
+private:
+    TPVXDataSource::Images m_images;
+    int m_offset;
+    uint32_t m_size;
+    bool m_text;
+};
+
+TIndex::Less TIndex::less() const
+{
+    const TPVXDataSource* ds = m_table->DataSource();
+    return Less(ds, ds->StoredFields()[m_fieldPos], isText());
 }
 
 bool TIndex::isText() const
@@ -27,24 +75,19 @@ bool TIndex::isText() const
 TUnit TIndex::unitOf(uint32_t recNo, int32_t recId) const
 {
     TPVXDataSource* ds = m_table->DataSource();
-    const TField* field = ds->StoredFields()[m_fieldPos];
-    const uint8_t* image = ds->RecordImages().At(recNo);
     TUnit unit;
     unit.RecNo = recNo;
     unit.RecId = recId;
-    if (isText())
-        unit.Key = field->ValueIn(image);
-    else
-        unit.Number = field->NumberIn(image);
-    ds->CheckIntact();
+    if (!isText()) {
+        unit.Number = ds->StoredFields()[m_fieldPos]->NumberIn(ds->RecordImages().At(recNo));
+        ds->CheckIntact();
+    }
     return unit;
 }
 
 void TIndex::Clear()
 {
     m_list.clear();
-    m_byId.clear();
-    m_byIdValid = false;
     m_stale = true;
 }
 
@@ -52,9 +95,7 @@ void TIndex::Clear()
 // order is the exact reverse). So records appended in key order land at the end in either direction.
 void TIndex::sort()
 {
-    const bool text = isText();
-    std::sort(m_list.begin(), m_list.end(),
-              [text](const TUnit& a, const TUnit& b) { return Before(a, b, sdAscending, text); });
+    std::sort(m_list.begin(), m_list.end(), less());
     m_stale = false;
 }
 
@@ -70,11 +111,56 @@ int TIndex::positionOf(size_t index) const
 
 size_t TIndex::lowerBound(const TUnit& unit) const
 {
-    const bool text = isText();
-    return size_t(std::lower_bound(m_list.begin(), m_list.end(), unit,
-                                   [text](const TUnit& a, const TUnit& b) { return Before(a, b, sdAscending, text); })
-                  - m_list.begin());
+    return size_t(std::lower_bound(m_list.begin(), m_list.end(), unit, less()) - m_list.begin());
 }
+
+namespace {
+
+// A text key's first eight bytes, big-endian (zero-padded), with its length: most comparisons of a sort are
+// settled by these without going back to the record.
+struct TextSortEntry {
+    uint64_t prefix;
+    uint32_t length;
+    uint32_t recNo;
+    int32_t recId;
+};
+
+// A double's bits as an unsigned number in the same order (negative numbers reversed below the positive ones).
+uint64_t orderedBits(double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+}
+
+// Sorts by a 64-bit key and keeps the present order of equal keys: LSD radix, a byte a pass, a pass skipped
+// when every key has the same byte there (small channel numbers need one pass, not eight).
+template <typename T, typename KeyOf> void radixSort(std::vector<T>& v, KeyOf keyOf)
+{
+    std::vector<T> out(v.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t count[257] = {};
+        for (const T& e : v)
+            ++count[((keyOf(e) >> shift) & 0xff) + 1];
+        if (std::any_of(count + 1, count + 257, [&](size_t c) { return c == v.size(); }))
+            continue;
+        for (int b = 0; b < 256; ++b)
+            count[b + 1] += count[b];
+        for (const T& e : v)
+            out[count[(keyOf(e) >> shift) & 0xff]++] = e;
+        v.swap(out);
+    }
+}
+
+uint64_t prefixOf(std::string_view text)
+{
+    uint64_t p = 0;
+    for (size_t i = 0; i < 8; ++i)
+        p = (p << 8) | (i < text.size() ? uint8_t(text[i]) : 0);
+    return p;
+}
+
+} // namespace
 
 void TIndex::Build()
 {
@@ -82,27 +168,61 @@ void TIndex::Build()
     TPVXDataSource* ds = m_table->DataSource();
     const TField* field = ds->StoredFields()[m_fieldPos];
     const auto& filtered = m_table->Filter().List();
-    m_list.resize(filtered.size());
+    const size_t n = filtered.size();
+    m_list.resize(n);
+    m_dir = m_table->SortDirection();
     TColumnFile::Column column;
     if (isText()) {
-        const TPVXDataSource::Images images = ds->RecordImages();
-        for (size_t i = 0; i < filtered.size(); ++i)
-            m_list[i].Key = field->ValueIn(images.At(filtered[i].RecNo));
-    } else if (ds->Columns().ColumnOf(m_fieldPos, column)) {
-        for (size_t i = 0; i < filtered.size(); ++i)
-            m_list[i].Number = column.NumberAt(filtered[i].RecNo);
+        // Sorted on prefixes; equal prefixes of long keys compare the rest of the keys in the records.
+        const Less full = less();
+        std::vector<TextSortEntry> keys(n);
+        for (size_t i = 0; i < n; ++i) {
+            const std::string_view text = full.Text(filtered[i].RecNo);
+            keys[i] = {prefixOf(text), uint32_t(text.size()), filtered[i].RecNo, filtered[i].RecId};
+        }
+        // The filtered list is in record number order and the radix sort keeps it among equal prefixes. Equal
+        // prefixes with a key of eight bytes or less are equal keys (a key holds no zero byte); runs of longer
+        // keys are put in order by the rest of their keys.
+        radixSort(keys, [](const TextSortEntry& e) { return e.prefix; });
+        for (size_t i = 0; i < n;) {
+            size_t j = i + 1;
+            while (j < n && keys[j].prefix == keys[i].prefix)
+                ++j;
+            const auto sameKey = [&](const TextSortEntry& e) {
+                return e.length == keys[i].length && compareText(full.Text(e.recNo), full.Text(keys[i].recNo)) == 0;
+            };
+            // A run of one repeated key (the same comment many times) is in record number order already.
+            if (j - i > 1 && keys[i].length > 8
+                && !std::all_of(keys.begin() + std::ptrdiff_t(i + 1), keys.begin() + std::ptrdiff_t(j), sameKey))
+                std::sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j),
+                          [&full](const TextSortEntry& a, const TextSortEntry& b) {
+                              const int cmp = compareText(full.Text(a.recNo).substr(8), full.Text(b.recNo).substr(8));
+                              return cmp != 0 ? cmp < 0 : a.recNo < b.recNo;
+                          });
+            i = j;
+        }
+        for (size_t i = 0; i < n; ++i)
+            m_list[i] = {0, keys[i].recNo, keys[i].recId};
+        ds->CheckIntact();
+        m_stale = false;
+        return;
+    }
+    if (ds->Columns().ColumnOf(m_fieldPos, column)) {
+        for (size_t i = 0; i < n; ++i)
+            m_list[i] = {column.NumberAt(filtered[i].RecNo), filtered[i].RecNo, filtered[i].RecId};
     } else {
         const TPVXDataSource::Images images = ds->RecordImages();
-        for (size_t i = 0; i < filtered.size(); ++i)
-            m_list[i].Number = field->NumberIn(images.At(filtered[i].RecNo));
-    }
-    for (size_t i = 0; i < filtered.size(); ++i) {
-        m_list[i].RecNo = filtered[i].RecNo;
-        m_list[i].RecId = filtered[i].RecId;
+        for (size_t i = 0; i < n; ++i)
+            m_list[i] = {field->NumberIn(images.At(filtered[i].RecNo)), filtered[i].RecNo, filtered[i].RecId};
     }
     ds->CheckIntact();
-    m_dir = m_table->SortDirection();
-    sort();
+    // In record number order already: a stable sort by key gives the index order. Start times are mostly
+    // in order already (calls are listed as they end), which one look finds.
+    const auto keyOf = [](const TUnit& u) { return orderedBits(u.Number); };
+    if (!std::is_sorted(m_list.begin(), m_list.end(),
+                        [&keyOf](const TUnit& a, const TUnit& b) { return keyOf(a) < keyOf(b); }))
+        radixSort(m_list, keyOf);
+    m_stale = false;
 }
 
 void TIndex::SetDirection(TSortDirections direction)
@@ -112,39 +232,34 @@ void TIndex::SetDirection(TSortDirections direction)
         sort();
 }
 
-void TIndex::ensureById() const
+int TIndex::findIndex(int32_t recId, bool scan) const
 {
-    if (m_byIdValid)
-        return;
-    m_byId.clear();
-    m_byId.reserve(m_list.size());
-    for (const TUnit& u : m_list)
-        m_byId.emplace(u.RecId, u);
-    m_byIdValid = true;
-}
-
-int TIndex::findIndex(int32_t recId) const
-{
-    ensureById();
-    auto it = m_byId.find(recId);
-    if (it == m_byId.end())
-        return -1;
-    const size_t at = lowerBound(it->second);
-    return at < m_list.size() && m_list[at].RecId == recId ? int(at) : -1;
+    const TDataSourceFilter& map = m_table->DataSource()->RecordMap();
+    if (map.FindId(recId) >= 0) {
+        // The record's key as stored now finds its entry...
+        const size_t at = lowerBound(unitOf(map.RecNoOfId(recId), recId));
+        if (at < m_list.size() && m_list[at].RecId == recId)
+            return int(at);
+    }
+    // ...unless the record was rewritten with another key since it was placed (it is moved right after).
+    if (scan)
+        for (size_t i = 0; i < m_list.size(); ++i)
+            if (m_list[i].RecId == recId)
+                return int(i);
+    return -1;
 }
 
 int TIndex::FindId(int32_t recId) const
 {
-    const int at = findIndex(recId);
+    // Only a record of the filtered list can have an entry: others are not looked for through the list.
+    const int at = findIndex(recId, m_table->Filter().ContainsId(recId));
     return at < 0 ? -1 : positionOf(size_t(at));
 }
 
 int TIndex::insertSorted(TUnit unit)
 {
     const size_t at = lowerBound(unit);
-    if (m_byIdValid)
-        m_byId[unit.RecId] = unit;
-    m_list.insert(m_list.begin() + std::ptrdiff_t(at), std::move(unit));
+    m_list.insert(m_list.begin() + std::ptrdiff_t(at), unit);
     return positionOf(at);
 }
 
@@ -154,11 +269,10 @@ int TIndex::InsertEntry(int filterPos)
     if (filterPos < 0 || filterPos >= filter.Count())
         return -1;
     const TMapEntry e = filter.List()[size_t(filterPos)];
-    if (FindId(e.RecId) >= 0)
-        return FindId(e.RecId);
+    if (const int at = findIndex(e.RecId, false); at >= 0)
+        return positionOf(size_t(at));
     if (m_stale) {
         m_list.push_back(unitOf(e.RecNo, e.RecId));
-        m_byIdValid = false;
         sort();
         return FindId(e.RecId);
     }
@@ -169,7 +283,7 @@ int TIndex::UpdateEntry(uint32_t recNo)
 {
     TPVXDataSource* ds = m_table->DataSource();
     const int32_t id = ds->RecordMap().IdOfRecNo(recNo);
-    const int at = findIndex(id);
+    const int at = findIndex(id, true);
     if (at < 0)
         return -1;
     m_list.erase(m_list.begin() + at);
@@ -179,20 +293,18 @@ int TIndex::UpdateEntry(uint32_t recNo)
 
 void TIndex::RemoveEntry(int32_t recId)
 {
-    const int at = findIndex(recId);
+    const int at = findIndex(recId, true);
     if (at < 0)
         return;
     m_list.erase(m_list.begin() + at);
-    m_byId.erase(recId);
 }
 
 void TIndex::RemoveRecNos(const std::vector<uint32_t>& sorted)
 {
-    m_list.erase(std::remove_if(m_list.begin(), m_list.end(),
-                                [&](const TUnit& u) { return std::binary_search(sorted.begin(), sorted.end(), u.RecNo); }),
-                 m_list.end());
-    m_byId.clear();
-    m_byIdValid = false;
+    m_list.erase(
+        std::remove_if(m_list.begin(), m_list.end(),
+                       [&](const TUnit& u) { return std::binary_search(sorted.begin(), sorted.end(), u.RecNo); }),
+        m_list.end());
 }
 
 // The entry at a position; positions outside the list are brought to its ends.

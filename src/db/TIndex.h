@@ -7,14 +7,17 @@
 #include "db/TFieldTypes.h"
 #include "db/TUnit.h"
 
-#include <unordered_map>
 #include <vector>
 
 class TPVXTable;
 
 class TIndex {
 public:
-    TIndex(TPVXTable* table, int fieldPos) : m_table(table), m_fieldPos(fieldPos) {}
+    TIndex(TPVXTable* table, int fieldPos)
+        : m_table(table)
+        , m_fieldPos(fieldPos)
+    {
+    }
 
     int FieldPos() const { return m_fieldPos; }
     // Takes the cursor's filtered records, reads each key and sorts for the cursor's direction.
@@ -39,29 +42,26 @@ public:
     int Count() const { return int(m_list.size()); }
     void Clear();
 
-    // Key order of two entries for a direction.
-    static bool Before(const TUnit& a, const TUnit& b, TSortDirections dir, bool text);
-
 private:
     TPVXTable* m_table;
     int m_fieldPos;
     std::vector<TUnit> m_list;
     bool m_stale = true;
     TSortDirections m_dir = sdAscending;
-    // Id to its entry's key and record number, made on first need and kept up to date afterwards.
-    mutable std::unordered_map<int32_t, TUnit> m_byId;
-    mutable bool m_byIdValid = false;
-
     bool isText() const;
+    // Ascending key order of two entries (equal keys by record number); text keys are read from the table.
+    class Less;
+    Less less() const;
     // The list is kept ascending; positions count in the index's direction.
     size_t indexOf(int pos) const;
     int positionOf(size_t index) const;
     size_t lowerBound(const TUnit& unit) const;
-    int findIndex(int32_t recId) const;
+    // Index in the list of a record's entry, -1 when absent; with scan a rewritten record's entry is looked for
+    // through the whole list.
+    int findIndex(int32_t recId, bool scan) const;
     const TUnit& at(int pos) const;
     // The entry of a record with its key read from the table.
     TUnit unitOf(uint32_t recNo, int32_t recId) const;
     void sort();
-    void ensureById() const;
     int insertSorted(TUnit unit);
 };

@@ -12,10 +12,11 @@ struct TMapEntry {
     int32_t RecId = 0;
 };
 
-// A field index entry: a record with its sort key.
+// A field index entry: a record with its sort key. A numeric key is kept here; a text key is read from the
+// table when entries are compared (the records are mapped), so an entry stays 16 plain bytes that a sort
+// moves cheaply.
 struct TUnit {
-    TVariant Key;       // text fields
-    double Number = 0;  // numeric fields
+    double Number = 0; // numeric fields
     uint32_t RecNo = 0;
     int32_t RecId = 0;
 };
