@@ -44,6 +44,11 @@ QString PasswordServerFile()
     return TCApp::ExePath() + QStringLiteral("zn_o");
 }
 
+QString CallerIdServerFile()
+{
+    return TCApp::ExePath() + QStringLiteral("nuv_o");
+}
+
 void RunMaintenanceSwitch(TMaintenanceSwitch sw)
 {
     switch (sw) {
@@ -51,9 +56,11 @@ void RunMaintenanceSwitch(TMaintenanceSwitch sw)
         break;
     case TMaintenanceSwitch::Inst:
         TCFile::Run(PasswordServerFile(), {QStringLiteral("/REGSERVER")});
+        TCFile::Run(CallerIdServerFile(), {QStringLiteral("/REGSERVER")});
         break;
     case TMaintenanceSwitch::Uninst:
         TCFile::Run(PasswordServerFile(), {QStringLiteral("/UNREGSERVER")});
+        TCFile::Run(CallerIdServerFile(), {QStringLiteral("/UNREGSERVER")});
         Autostart::AutorunOff();
         break;
     case TMaintenanceSwitch::AutorunOn:

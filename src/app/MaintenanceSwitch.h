@@ -14,10 +14,12 @@ TMaintenanceSwitch ParseMaintenanceSwitch(const QStringList& args);
 // an argument still counts as part of the command line's file name.
 QStringList UnknownSwitchWarnings(const QStringList& args);
 
-// Performs the switch: registers or unregisters the password server (started from the executable's folder,
+// Performs the switch: registers or unregisters the password and caller-ID servers (started from the executable's folder,
 // not waited for), writes or removes the autostart entry, or writes the restore request. Failures are not
 // reported, as the installer that runs these does not look at them.
 void RunMaintenanceSwitch(TMaintenanceSwitch sw);
 
 // The password server's executable beside this one.
 QString PasswordServerFile();
+// The caller-ID server's executable beside this one.
+QString CallerIdServerFile();

@@ -22,6 +22,8 @@ const ClassEntry kClasses[] = {
     {"zn_o.PavexSrv", "PavexSrv", "zn_o.IPavexSrv", ZN_O_IPAVEXSRV_XML},
 };
 
+} // namespace
+
 QString InterfaceFileText(const char* introspection)
 {
     return QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
@@ -44,8 +46,6 @@ bool WriteFile(const QString& path, const QString& text, QString* error)
     }
     return true;
 }
-
-} // namespace
 
 QString DataHome()
 {

@@ -22,6 +22,12 @@ QString QuoteExecWord(const QString& word);
 // The activation file of one class: the bus name and the command line that serves it.
 QString ServiceFileText(const QString& busName, const QString& exePath, const QString& className);
 
+// The introspection file of one interface, around its document's interface element.
+QString InterfaceFileText(const char* introspection);
+// Writes one registration file whole (creating its folder; a link at its name is replaced, never followed).
+// False with a reason.
+bool WriteFile(const QString& path, const QString& text, QString* error);
+
 // Writes all files (each replaced atomically). False with a reason on failure; an executable path that an
 // activation file cannot carry (a line break) is refused.
 bool Register(const QString& exePath, QString* error);

@@ -1,0 +1,54 @@
+#include "cidserver/NuvRegistration.h"
+
+#include "cidserver/NuvInterfaceXml.h"
+#include "cidserver/NuvServer.h"
+#include "pwserver/ZnRegistration.h"
+
+#include <QFile>
+
+namespace NuvRegistration {
+
+namespace {
+
+QString ServiceFile()
+{
+    return ZnRegistration::ServiceDir() + TNuvServer::BusName() + QStringLiteral(".service");
+}
+
+QString InterfaceFile()
+{
+    return ZnRegistration::InterfaceDir() + QStringLiteral("NUV.INuvOLE.xml");
+}
+
+} // namespace
+
+QStringList RegisteredFiles()
+{
+    return {ServiceFile(), InterfaceFile()};
+}
+
+bool Register(const QString& exePath, QString* error)
+{
+    if (exePath.isEmpty() || exePath.contains(u'\n') || exePath.contains(u'\r') || exePath.contains(QChar(0))) {
+        *error = QStringLiteral("the server's path cannot be written into an activation file");
+        return false;
+    }
+    return ZnRegistration::WriteFile(ServiceFile(),
+                                     ZnRegistration::ServiceFileText(TNuvServer::BusName(), exePath, QStringLiteral("NuvOLE")),
+                                     error) &&
+           ZnRegistration::WriteFile(InterfaceFile(), ZnRegistration::InterfaceFileText(NUV_INUVOLE_XML), error);
+}
+
+bool Unregister(QString* error)
+{
+    bool ok = true;
+    for (const QString& path : RegisteredFiles()) {
+        if (QFile::exists(path) && !QFile::remove(path)) {
+            *error = QStringLiteral("cannot remove ") + path;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace NuvRegistration

@@ -1,0 +1,42 @@
+#pragma once
+// The caller-ID server process's bus side: it exports the analysis object at "/", claims "NUV.NuvOLE", and
+// follows its clients (every bus peer that has called it). When the last client has left the bus,
+// LastClientLeft is raised and the process ends.
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class QDBusServiceWatcher;
+class NuvOLE;
+
+class TNuvServer : public QObject {
+    Q_OBJECT
+public:
+    static QString BusName() { return QStringLiteral("NUV.NuvOLE"); }
+
+    explicit TNuvServer(const QDBusConnection& connection, QObject* parent = nullptr);
+    ~TNuvServer() override;
+
+    // Exports the object and claims the bus name. False with a reason when the name is taken or the bus
+    // refuses.
+    bool Start(QString* error);
+    // Gives the bus name back (before the process ends).
+    void Withdraw();
+
+    int ClientCount() const { return int(FClients.size()); }
+    NuvOLE* Object() const { return FObject; }
+
+Q_SIGNALS:
+    void LastClientLeft();
+
+private:
+    void NoteClient(const QString& client);
+    void OnClientGone(const QString& client);
+
+    QDBusConnection FConnection;
+    NuvOLE* FObject = nullptr;
+    QDBusServiceWatcher* FWatcher = nullptr;
+    QSet<QString> FClients;
+};
