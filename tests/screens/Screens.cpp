@@ -15,7 +15,10 @@
 #include "db/ui/TPVXDataGrid.h"
 #include "i18n/TDict.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QTimeEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -126,22 +129,33 @@ int main(int argc, char** argv)
             qWarning("the dialog was not shown");
         save(find, out + QStringLiteral("/find_comment") + suffix + QStringLiteral(".png"));
         find.hide();
-        // The database window over the whole day, sorted by start time, with its menu open.
+        // The database window over the whole day, sorted by start time (its own list on the day).
         list.SetFiltered(false);
         Tfrm_SvDbGr dbCore;
         dbCore.SortIndex = 1;
         Cfg.nChnl = 8;
+        dbCore.tbl_Gr.SetDataSource(&ds);
+        dbCore.tbl_Gr.SetActive(true);
         TDbGrWindow window(&dbCore, findCore);
-        window.SetTable(&list);
-        window.SetAllCount(list.RecordCount());
+        window.SetTable(&dbCore.tbl_Gr);
+        dbCore.RefreshView(false);
         dbCore.ShowStatus(Dict().Translate(QStringLiteral("Packing is stoped")));
-        window.resize(640, 440);
+        window.resize(720, 460);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             qWarning("the window was not shown");
         window.Grid()->setFocus();
         save(window, out + QStringLiteral("/db_window") + suffix + QStringLiteral(".png"));
+        // Channel 3 between 09:00 and 11:30, the time filter switched on from its menu entry.
+        window.ChannelBox()->setCurrentIndex(3);
+        Q_EMIT window.ChannelBox()->activated(3);
+        window.TimeStart()->setTime(QTime(9, 0));
+        window.TimeStop()->setTime(QTime(11, 30));
+        window.Action(QStringLiteral("Act_DB_FiltTime"))->setChecked(true);
+        window.Grid()->First();
+        save(window, out + QStringLiteral("/db_window_filtered") + suffix + QStringLiteral(".png"));
         window.SetTable(nullptr);
+        dbCore.tbl_Gr.SetDataSource(nullptr);
     }
     list.SetDataSource(nullptr);
     writer.SetDataSource(nullptr);

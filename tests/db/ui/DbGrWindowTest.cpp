@@ -11,6 +11,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 class DbGrWindowTest : public GridTest {
@@ -136,4 +139,62 @@ TEST_F(DbGrWindowTest, ChannelBoxFiltersTheCoresListAndSortStays)
     EXPECT_EQ(model->RowCount(), 8);
     window->SetTable(nullptr);
     core.tbl_Gr.SetDataSource(nullptr);
+}
+
+TEST_F(DbGrWindowTest, EveryActionHasAKeyOrAMenuLetter)
+{
+    for (QAction* a : window->findChildren<QAction*>()) {
+        const QString name = a->objectName();
+        if (!(name.startsWith(QLatin1String("Act_")) || name.startsWith(QLatin1String("mi_"))
+              || name.startsWith(QLatin1String("TlB_"))))
+            continue;
+        const bool inMenu = !a->associatedObjects().isEmpty() && a->text().contains(QLatin1Char('&'));
+        EXPECT_TRUE(!a->shortcut().isEmpty() || inMenu || name.startsWith(QLatin1String("TlB_P"))
+                    || name.startsWith(QLatin1String("TlB_N")))
+            << qPrintable(name); // previous and next row are Up and Down in the grid
+    }
+}
+
+TEST_F(DbGrWindowTest, StatusLineMenuBarAndADayWithoutTable)
+{
+    // Ctrl+click on the status line opens the packing window; a plain click does not.
+    int packWindow = 0;
+    core.SetPackWindowHook([&] { ++packWindow; });
+    QTest::mouseClick(window->StatusLine(), Qt::LeftButton);
+    QTest::mouseClick(window->StatusLine(), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(packWindow, 1);
+
+    // The menu bar's visibility is the core's (kept in the configuration) both ways.
+    window->Action(QStringLiteral("Act_MainMenu"))->setChecked(false);
+    EXPECT_FALSE(core.MenuBarVisible);
+    core.MenuBarVisible = true;
+    core.ApplySettings();
+    EXPECT_TRUE(window->Action(QStringLiteral("Act_MainMenu"))->isChecked());
+    EXPECT_FALSE(window->menuBar()->isHidden());
+
+    // Find date on a day that has no table: the self-closing message, and an empty list.
+    QTemporaryDir dbDir;
+    Cfg.DB_Dir = dbDir.path() + QLatin1Char('/');
+    window->SetTable(&core.tbl_Gr);
+    core.AskDate = [](QDate& d) {
+        d = QDate(2001, 2, 3);
+        return true;
+    };
+    QString title, text;
+    int delay = 0;
+    core.Inform = [&](const QString& t, const QString& m, int ms) {
+        title = t;
+        text = m;
+        delay = ms;
+    };
+    window->Action(QStringLiteral("Act_DB_FindDate"))->trigger();
+    EXPECT_EQ(title, QStringLiteral("Sorvane-VX - ATTENTION !!!"));
+    EXPECT_EQ(text,
+              QStringLiteral("Database \"") + TZnEdTbl::DayTableName(QDate(2001, 2, 3))
+                  + QStringLiteral("\" not found."));
+    EXPECT_EQ(delay, 5000);
+    EXPECT_EQ(model->RowCount(), 0);
+    EXPECT_EQ(window->ShownText(), QStringLiteral("Shown: 0"));
+    window->SetTable(nullptr);
+    Cfg.DB_Dir.clear();
 }
