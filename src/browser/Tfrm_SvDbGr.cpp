@@ -71,9 +71,15 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
     Grid.AutoRefresh = AutoRefresh;
     CheckDrive = [](const QString& folder, bool clientMode) { return DriveCheck::CheckDrive(folder, clientMode); };
     installTimeCheck();
-    tbl_Gr.ZnRest0 = [this](TZnEdTbl* t) { TableRecovered(0, t->DataSource()->TableName()); };
-    tbl_Gr.ZnRest1 = [this](TZnEdTbl* t) { TableRecovered(1, t->DataSource()->TableName()); };
-    tbl_Gr.ZnRest2 = [this](TZnEdTbl* t) { TableRecovered(2, t->DataSource()->TableName()); };
+    tbl_Gr.ZnRest0 = [this](TZnEdTbl* t) {
+        TableRecovered(0, t->DataSource()->TableName(), t->DataSource() == &ds_Main);
+    };
+    tbl_Gr.ZnRest1 = [this](TZnEdTbl* t) {
+        TableRecovered(1, t->DataSource()->TableName(), t->DataSource() == &ds_Main);
+    };
+    tbl_Gr.ZnRest2 = [this](TZnEdTbl* t) {
+        TableRecovered(2, t->DataSource()->TableName(), t->DataSource() == &ds_Main);
+    };
 }
 
 bool Tfrm_SvDbGr::OpenDay(const QDate& day, bool create)
@@ -544,10 +550,10 @@ QString Tfrm_SvDbGr::ViewFilterText() const
     return ChannelFilter + QLatin1Char(';');
 }
 
-void Tfrm_SvDbGr::TableRecovered(int copy, const QString& tableName)
+void Tfrm_SvDbGr::TableRecovered(int copy, const QString& tableName, bool packTable)
 {
     WriteLine(QStringLiteral("Recover the copy-%1 DB: ").arg(copy) + tableName);
-    if (copy != 1 && copy != 2)
+    if ((copy != 1 && copy != 2) || !packTable)
         return;
     const QString dayState = Cfg.DB_Dir + TableTriple::BaseName(tableName) + QStringLiteral(".PAR");
     const QString state = Tfrm_SvPack::StateFileName();

@@ -186,7 +186,9 @@ public:
     QString ViewFilterText() const;
     // A day table was restored from copy 0, 1 or 2: journal line, and for copies 1 and 2 the day's pack state
     // becomes the current "Pack.PAR" and the pack pipeline reloads it.
-    void TableRecovered(int copy, const QString& tableName);
+    // Only the table the pack pipeline writes (ds_Main's) brings its pack state back: a past day restored while
+    // it is viewed keeps the pipeline's present state, which its old state would rewind.
+    void TableRecovered(int copy, const QString& tableName, bool packTable = true);
 
 Q_SIGNALS:
     void StatusChanged(const QString& text);

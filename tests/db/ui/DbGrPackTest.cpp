@@ -6,6 +6,8 @@
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "config/Cfg.h"
+#include "db/RecordSchema.h"
+#include "db/TZnEdTbl.h"
 #include "db/ui/TPVXDataGrid.h"
 #include "pack/Tfrm_SvPack.h"
 #include "platform/clock/TClock.h"
@@ -13,6 +15,7 @@
 #include "shell/kernel/Kernel.h"
 #include "shell/kernel/TZnIniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -155,6 +158,61 @@ TEST_F(DbGrPackTest, PackedRowAppearsKeepingPlaceMarksAndAnOpenEdit)
         QTest::qWait(10); // Enter commits through a queued call of the delegate
     EXPECT_FALSE(grid->EditorOpen());
     EXPECT_EQ(model->data(model->index(model->RowOfRecNo(editedRecNo), 5)).toString(), QStringLiteral("call back"));
+}
+
+// A past day whose table is damaged is opened from its copy: the journal says so, the calls are listed, and the
+// packing's own state stays (the day's old state would rewind it).
+TEST_F(DbGrPackTest, DamagedPastDayIsRestoredFromItsCopyWithoutTouchingThePackState)
+{
+    const QDate past = Morning.date().addDays(-3);
+    {
+        TPVXDataSource ds;
+        RecordSchema::Define(ds.DefFields());
+        ds.SetDatabaseName(Cfg.DB_Dir);
+        TZnEdTbl t;
+        t.SetDataSource(&ds);
+        ASSERT_TRUE(t.OpenDay(true, past));
+        for (int i = 0; i < 3; ++i) {
+            t.Append();
+            t.SetFieldValue(QStringLiteral("Chanel"), int32_t(1));
+            t.SetFieldValue(QStringLiteral("StartTime"), 37000.5 + i / 100.0);
+            t.Post();
+        }
+        t.MakeCopy1();
+        t.Close();
+    }
+    const QString name = TZnEdTbl::DayTableName(past);
+    QFile table(Cfg.DB_Dir + name);
+    ASSERT_TRUE(table.open(QIODevice::ReadWrite));
+    table.write(QByteArray(64, 'x')); // the header gone
+    table.close();
+    QFile dayState(Cfg.DB_Dir + QFileInfo(name).completeBaseName() + QStringLiteral(".PAR"));
+    ASSERT_TRUE(dayState.open(QIODevice::WriteOnly));
+    dayState.write("[packPos]\nChnl1=0\n");
+    dayState.close();
+    pack_->SaveState();
+    QFile state(Tfrm_SvPack::StateFileName());
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    const QByteArray stateBefore = state.readAll();
+    state.close();
+
+    core_->AskDate = [past](QDate& d) {
+        d = past;
+        return true;
+    };
+    ASSERT_TRUE(core_->FindDate());
+    EXPECT_EQ(window_->Grid()->Model()->RowCount(), 3);
+    QString journal;
+    for (const QFileInfo& fi : QDir(root_ + QStringLiteral("SJ/")).entryInfoList(QDir::Files)) {
+        QFile f(fi.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            journal += QString::fromUtf8(f.readAll());
+    }
+    EXPECT_TRUE(journal.contains(QStringLiteral("Recover the copy-1 DB: ") + name)) << qPrintable(journal);
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    EXPECT_EQ(state.readAll(), stateBefore);
+    // Packing goes on into today's table meanwhile.
+    EXPECT_EQ(core_->ds_Main.TableName(), TZnEdTbl::DayTableName(Morning.date()));
 }
 
 } // namespace
