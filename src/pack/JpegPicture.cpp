@@ -102,22 +102,39 @@ int decompressRaw(const quint8* jpeg, unsigned long size, qint64 maxPixels, QByt
         jpeg_destroy_decompress(&cinfo);
         return 2;
     }
-    cinfo.out_color_space = cinfo.num_components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    // Our pictures are grey: the three colour bytes of a pixel are equal, so the chroma planes are flat, all their
+    // coefficients are zero and the first colour byte equals the luma. The luma alone is decoded then, straight
+    // into the target (the chroma is still read, but neither transformed nor converted). A three-component stream
+    // in another colour space goes the long way, through the red byte of each pixel.
+    const bool lumaIsRed = cinfo.num_components == 1 || cinfo.jpeg_color_space == JCS_YCbCr;
+    cinfo.out_color_space = lumaIsRed ? JCS_GRAYSCALE : JCS_RGB;
     const qsizetype base = outBytes.size();
     outBytes.resize(base + qsizetype(count));
     quint8* out = reinterpret_cast<quint8*>(outBytes.data()) + base;
     jpeg_start_decompress(&cinfo);
-    const int step = cinfo.output_components;
-    const JDIMENSION width = cinfo.output_width;
-    row.resize(size_t(width) * size_t(step));
-    JSAMPROW rows[1] = {row.data()};
-    qint64 at = 0;
-    while (cinfo.output_scanline < cinfo.output_height) {
-        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1)
-            break;
-        for (JDIMENSION x = 0; x < width; ++x)
-            out[at + x] = row[size_t(x) * size_t(step)];
-        at += width;
+    const size_t width = cinfo.output_width;
+    if (cinfo.output_components == 1) {
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW rows[1] = {out + size_t(cinfo.output_scanline) * width};
+            if (jpeg_read_scanlines(&cinfo, rows, 1) != 1)
+                break;
+        }
+    } else {
+        // A batch of rows at a time, the first byte of each pixel kept.
+        constexpr int Batch = 16;
+        row.resize(width * 3 * Batch);
+        JSAMPROW rows[Batch];
+        for (int i = 0; i < Batch; ++i)
+            rows[i] = row.data() + size_t(i) * width * 3;
+        while (cinfo.output_scanline < cinfo.output_height) {
+            quint8* dst = out + size_t(cinfo.output_scanline) * width;
+            const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, Batch);
+            if (got == 0)
+                break;
+            const quint8* src = row.data();
+            for (size_t i = 0, end = size_t(got) * width; i < end; ++i)
+                dst[i] = src[3 * i];
+        }
     }
     const bool complete = cinfo.output_scanline == cinfo.output_height;
     if (complete)

@@ -5,9 +5,14 @@
 #include "pack/JpegPicture.h"
 #include "pack/JpegReference.h"
 #include "pack/TJPegThreadMan.h"
+#include "signal/SyntheticSpeech.h"
 
+#include <QSize>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <jpeglib.h>
+#include <vector>
 
 namespace {
 
@@ -230,5 +235,61 @@ TEST(JpegContainer, FlippedBytesInsideAPictureNeverGiveAWrongLength)
         const auto back = decode(bad);
         if (back)
             EXPECT_EQ(back->size(), 8192) << at;
+    }
+}
+
+namespace {
+
+// The red byte of each pixel through libjpeg's own colour conversion: what a picture decodes to by definition.
+QByteArray redBytesOf(const QByteArray& jpeg)
+{
+    jpeg_decompress_struct d;
+    jpeg_error_mgr e;
+    d.err = jpeg_std_error(&e);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d);
+    std::vector<unsigned char> row(size_t(d.output_width) * 3);
+    QByteArray red;
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW r = row.data();
+        jpeg_read_scanlines(&d, &r, 1);
+        for (size_t x = 0; x < d.output_width; ++x)
+            red.append(char(row[3 * x]));
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return red;
+}
+
+} // namespace
+
+// The unpacker decodes the luma of a picture alone; for the grey pictures the packer writes that is, byte for
+// byte, the red byte of the full colour decoding, at every quality and on rough and smooth sound alike.
+TEST(JpegPicture, LumaDecodingEqualsTheRedBytesOfTheColourPicture)
+{
+    QByteArray noise(32 * 700 + 17, 0);
+    quint32 x = 12345;
+    for (char& c : noise) {
+        x = x * 1664525u + 1013904223u;
+        c = char(x >> 24);
+    }
+    const QByteArray speech = SyntheticSpeech::Make(noise.size(), 5);
+    for (const QByteArray* samples : {static_cast<const QByteArray*>(&noise), &speech}) {
+        for (const int quality : {1, 30, 50, 75, 100}) {
+            for (const QSize size : {QSize(32, 700), QSize(2000, 11), QSize(17, 1), QSize(7, 9)}) {
+                SCOPED_TRACE(testing::Message() << "quality " << quality << ", " << size.width() << "x"
+                                                << size.height());
+                QByteArray jpeg;
+                ASSERT_TRUE(JpegPicture::Compress(reinterpret_cast<const quint8*>(samples->constData()), size.width(),
+                                                  size.height(), quality, jpeg, nullptr));
+                QByteArray back;
+                ASSERT_TRUE(JpegPicture::Decompress(reinterpret_cast<const quint8*>(jpeg.constData()), jpeg.size(),
+                                                    qint64(size.width()) * size.height(), back, nullptr));
+                EXPECT_EQ(back, redBytesOf(jpeg));
+            }
+        }
     }
 }
