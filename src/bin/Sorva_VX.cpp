@@ -18,6 +18,7 @@
 #include "maint/Tfrm_SvArc.h"
 #include "pack/Tfrm_SvPack.h"
 #include "pack/ui/TExportView.h"
+#include "browser/ui/CallerIdFromDatabase.h"
 #include "maint/ui/MaintViews.h"
 #include "platform/memory/ProcessMemory.h"
 #include "player/ui/PlayFromDatabase.h"
@@ -140,6 +141,8 @@ int main(int argc, char* argv[])
             core.AdoptView(exporter);
             // "Play" finds the sound where export does.
             ConnectPlayToDatabase(*core.DbGr, *core.Plr, *core.ToWav, database, ringWritePos, archiveFolder);
+            // "&CallerID" asks the caller-ID server for the number of each chosen record.
+            ConnectCallerIdToDatabase(*core.DbGr, *core.Nuv, database, ringWritePos, archiveFolder);
             AttachMaintenanceViews(core);
         };
     // The configuration store's start-up questions (first language, missing configuration file) as dialogs.

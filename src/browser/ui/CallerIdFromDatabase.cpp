@@ -1,0 +1,103 @@
+#include "browser/ui/CallerIdFromDatabase.h"
+
+#include "browser/Tfrm_SvDbGr.h"
+#include "browser/Tfrm_SvNuv.h"
+#include "db/DbErrors.h"
+#include "db/TPVXDataSource.h"
+#include "db/TPVXTable.h"
+#include "i18n/TDict.h"
+#include "pack/RecordExport.h"
+#include "pack/ui/TExportView.h"
+#include "shell/Tfrm_SvMain.h"
+
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+void RunLookup(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* parent, const std::function<qint64(int)>& ringWritePos,
+               const std::function<QString()>& archiveFolder)
+{
+    TPVXDataSource* ds = database.tbl_Gr.DataSource();
+    const std::vector<uint32_t> recNos = database.SelectedRecNos();
+    if (!ds || recNos.empty() || nuv.Running())
+        return;
+    const TExportPlaces places = ExportPlacesOf(database, *ds, ringWritePos, archiveFolder);
+
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Sorvane"), Tfrm_SvNuv::WaitText(), QMessageBox::Cancel,
+                    parent);
+    box.setWindowModality(Qt::NonModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.button(QMessageBox::Cancel)->setText(Dict().Translate(QStringLiteral("Cancel")));
+    QObject::connect(&box, &QMessageBox::buttonClicked, &nuv, [&nuv] { nuv.CancelLookup(); });
+    box.show();
+
+    TNuvLookupIo io;
+    io.Unpack = [&](uint32_t recNo, const QString& wav) {
+        TExportRow row;
+        try {
+            DataLock lock(ds->Mutex());
+            ds->LoadRecord(recNo);
+            row = ReadExportRow(ds->StoredFields());
+        } catch (const EDbError&) {
+            return false;
+        }
+        const TExportSource source = ExportSourceOf(row, places);
+        if (source.ok && UnpackToWav(source, wav).ok)
+            return true;
+        if (database.Inform)
+            database.Inform(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + Dict().Translate(QStringLiteral("ERROR!!!")),
+                            Dict().Translate(QStringLiteral("Unpacking error.")) + u'\n' +
+                                Dict().Translate(QStringLiteral("Record playing is impossible!")),
+                            5000);
+        return false;
+    };
+    io.WriteTelNo = [&](uint32_t recNo, const QString& telNo) {
+        try {
+            DataLock lock(ds->Mutex());
+            TTableFields& f = ds->StoredFields();
+            const bool autoWrite = f.AutoWrite;
+            f.AutoWrite = false;
+            ds->LoadRecord(recNo);
+            if (TField* field = f.FieldByName(QStringLiteral("TelNo")))
+                field->SetValue(TVariant(telNo));
+            ds->WriteRecord(recNo, f.Buffer);
+            ds->Flush();
+            f.AutoWrite = autoWrite;
+        } catch (const EDbError&) {
+            // A table that cannot be written (read-only, client mode) keeps its number; the lookup goes on.
+        }
+    };
+    io.Pause = [] {
+        QEventLoop loop;
+        QTimer::singleShot(Tfrm_SvNuv::PollMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+
+    const TNuvLookupEnd end = nuv.LookupRecords(recNos, io);
+    database.Grid.MarkCurrentOnly();
+    box.close();
+    database.RefreshView(false);
+    if (end == TNuvLookupEnd::NotInstalled)
+        QMessageBox::information(parent, QStringLiteral("Sorvane"), Tfrm_SvNuv::NotInstalledText());
+}
+
+} // namespace
+
+void ConnectCallerIdToDatabase(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* messageParent,
+                               std::function<qint64(int)> ringWritePos, std::function<QString()> archiveFolder)
+{
+    // The player's use of the view and the lookup both keep the day's table where it is.
+    const std::function<bool()> before = database.ViewInUse;
+    database.ViewInUse = [before, &nuv] { return nuv.Running() || (before && before()); };
+    QPointer<QWidget> parent(messageParent);
+    database.SetCallerIdHook([&database, &nuv, parent, ringWritePos, archiveFolder] {
+        // Started after the action's handler has returned.
+        QTimer::singleShot(2, &nuv, [&database, &nuv, parent, ringWritePos, archiveFolder] {
+            RunLookup(database, nuv, parent, ringWritePos, archiveFolder);
+        });
+    });
+}
