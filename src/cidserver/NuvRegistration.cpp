@@ -4,8 +4,6 @@
 #include "cidserver/NuvServer.h"
 #include "pwserver/ZnRegistration.h"
 
-#include <QFile>
-
 namespace NuvRegistration {
 
 namespace {
@@ -41,14 +39,7 @@ bool Register(const QString& exePath, QString* error)
 
 bool Unregister(QString* error)
 {
-    bool ok = true;
-    for (const QString& path : RegisteredFiles()) {
-        if (QFile::exists(path) && !QFile::remove(path)) {
-            *error = QStringLiteral("cannot remove ") + path;
-            ok = false;
-        }
-    }
-    return ok;
+    return ZnRegistration::RemoveFiles(RegisteredFiles(), error);
 }
 
 } // namespace NuvRegistration

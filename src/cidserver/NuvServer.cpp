@@ -1,6 +1,7 @@
 #include "cidserver/NuvServer.h"
 
 #include "cidserver/NuvOLE.h"
+#include "pwserver/ZnServer.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
@@ -24,23 +25,7 @@ TNuvServer::~TNuvServer()
 
 bool TNuvServer::Start(QString* error)
 {
-    if (!FConnection.isConnected()) {
-        *error = QStringLiteral("no session bus: ") + FConnection.lastError().message();
-        return false;
-    }
-    // The object is there before the name, so the first call that the name brings finds it.
-    if (!FConnection.registerObject(QStringLiteral("/"), FObject, QDBusConnection::ExportScriptableSlots)) {
-        *error = QStringLiteral("cannot export the object: ") + FConnection.lastError().message();
-        return false;
-    }
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = FConnection.interface()->registerService(
-        BusName(), QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
-    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
-        *error = QStringLiteral("cannot take the bus name ") + BusName() +
-                 (reply.isValid() ? QStringLiteral(": another server has it") : QStringLiteral(": ") + reply.error().message());
-        return false;
-    }
-    return true;
+    return ExportAndClaimBusName(FConnection, FObject, BusName(), error);
 }
 
 void TNuvServer::Withdraw()

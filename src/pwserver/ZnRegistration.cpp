@@ -112,16 +112,21 @@ bool Register(const QString& exePath, QString* error)
     return true;
 }
 
-bool Unregister(QString* error)
+bool RemoveFiles(const QStringList& paths, QString* error)
 {
     bool ok = true;
-    for (const QString& path : RegisteredFiles()) {
+    for (const QString& path : paths) {
         if (QFile::exists(path) && !QFile::remove(path)) {
             *error = QStringLiteral("cannot remove ") + path;
             ok = false;
         }
     }
     return ok;
+}
+
+bool Unregister(QString* error)
+{
+    return RemoveFiles(RegisteredFiles(), error);
 }
 
 } // namespace ZnRegistration

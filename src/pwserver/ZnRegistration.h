@@ -31,6 +31,8 @@ bool WriteFile(const QString& path, const QString& text, QString* error);
 // Writes all files (each replaced atomically). False with a reason on failure; an executable path that an
 // activation file cannot carry (a line break) is refused.
 bool Register(const QString& exePath, QString* error);
+// Removes the given files; missing ones are fine. False with a reason when one cannot be removed.
+bool RemoveFiles(const QStringList& paths, QString* error);
 // Removes the files; missing ones are fine. False with a reason when one cannot be removed.
 bool Unregister(QString* error);
 

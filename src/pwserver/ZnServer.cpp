@@ -7,6 +7,26 @@
 #include <QDBusServiceWatcher>
 #include <algorithm>
 
+bool ExportAndClaimBusName(QDBusConnection& connection, QObject* object, const QString& name, QString* error)
+{
+    if (!connection.isConnected()) {
+        *error = QStringLiteral("no session bus: ") + connection.lastError().message();
+        return false;
+    }
+    if (!connection.registerObject(QStringLiteral("/"), object, QDBusConnection::ExportScriptableSlots)) {
+        *error = QStringLiteral("cannot export the object: ") + connection.lastError().message();
+        return false;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = connection.interface()->registerService(
+        name, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        *error = QStringLiteral("cannot take the bus name ") + name +
+                 (reply.isValid() ? QStringLiteral(": another server has it") : QStringLiteral(": ") + reply.error().message());
+        return false;
+    }
+    return true;
+}
+
 TZnServer::TZnServer(const QDBusConnection& connection, TZnClass cls, Tfrm_zn_o* prompt, QObject* parent)
     : QObject(parent)
     , FConnection(connection)
@@ -45,20 +65,7 @@ bool TZnServer::Start(QString* error)
     } else {
         FRootObject = new ::PavexSrv(this, this);
     }
-    // The object is there before the name, so the first call that the name brings finds it.
-    if (!FConnection.registerObject(QStringLiteral("/"), FRootObject, QDBusConnection::ExportScriptableSlots)) {
-        *error = QStringLiteral("cannot export the object: ") + FConnection.lastError().message();
-        return false;
-    }
-    const QString name = BusName(FClass);
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = FConnection.interface()->registerService(
-        name, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
-    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
-        *error = QStringLiteral("cannot take the bus name ") + name +
-                 (reply.isValid() ? QStringLiteral(": another server has it") : QStringLiteral(": ") + reply.error().message());
-        return false;
-    }
-    return true;
+    return ExportAndClaimBusName(FConnection, FRootObject, BusName(FClass), error);
 }
 
 void TZnServer::Withdraw()

@@ -18,6 +18,10 @@ class Tfrm_zn_o;
 
 enum class TZnClass { Main, PavexSrv };
 
+// Exports object at "/" (first, so the first call that the name brings finds it) and claims the well-known
+// bus name without queueing or replacement. False with a reason when the bus refuses or the name is taken.
+bool ExportAndClaimBusName(QDBusConnection& connection, QObject* object, const QString& name, QString* error);
+
 class TZnServer : public QObject {
     Q_OBJECT
 public:
