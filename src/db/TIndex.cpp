@@ -133,21 +133,22 @@ uint64_t orderedBits(double d)
     return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
 }
 
-// Sorts by a 64-bit key and keeps the present order of equal keys: LSD radix, a byte a pass, a pass skipped
-// when every key has the same byte there (small channel numbers need one pass, not eight).
+// Sorts by a 64-bit key and keeps the present order of equal keys: LSD radix, sixteen bits a pass, a pass
+// skipped when every key has the same digit there (small channel numbers need one pass, not four).
 template <typename T, typename KeyOf> void radixSort(std::vector<T>& v, KeyOf keyOf)
 {
     std::vector<T> out(v.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        size_t count[257] = {};
+    std::vector<size_t> count(65537);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(count.begin(), count.end(), 0);
         for (const T& e : v)
-            ++count[((keyOf(e) >> shift) & 0xff) + 1];
-        if (std::any_of(count + 1, count + 257, [&](size_t c) { return c == v.size(); }))
+            ++count[((keyOf(e) >> shift) & 0xffff) + 1];
+        if (std::any_of(count.begin() + 1, count.end(), [&](size_t c) { return c == v.size(); }))
             continue;
-        for (int b = 0; b < 256; ++b)
+        for (size_t b = 0; b < 65536; ++b)
             count[b + 1] += count[b];
         for (const T& e : v)
-            out[count[(keyOf(e) >> shift) & 0xff]++] = e;
+            out[count[(keyOf(e) >> shift) & 0xffff]++] = e;
         v.swap(out);
     }
 }
