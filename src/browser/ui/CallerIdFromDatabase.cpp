@@ -27,13 +27,9 @@ void RunLookup(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* parent, const st
         return;
     const TExportPlaces places = ExportPlacesOf(database, *ds, ringWritePos, archiveFolder);
 
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Sorvane"), Tfrm_SvNuv::WaitText(), QMessageBox::Cancel,
-                    parent);
-    box.setWindowModality(Qt::NonModal);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.button(QMessageBox::Cancel)->setText(Dict().Translate(QStringLiteral("Cancel")));
-    QObject::connect(&box, &QMessageBox::buttonClicked, &nuv, [&nuv] { nuv.CancelLookup(); });
-    box.show();
+    const std::unique_ptr<QMessageBox> box = NewLookupMessageWindow(parent);
+    QObject::connect(box.get(), &QMessageBox::buttonClicked, &nuv, [&nuv] { nuv.CancelLookup(); });
+    box->show();
 
     TNuvLookupIo io;
     io.Unpack = [&](uint32_t recNo, const QString& wav) {
@@ -79,13 +75,30 @@ void RunLookup(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* parent, const st
 
     const TNuvLookupEnd end = nuv.LookupRecords(recNos, io);
     database.Grid.MarkCurrentOnly();
-    box.close();
+    box->close();
     database.RefreshView(false);
     if (end == TNuvLookupEnd::NotInstalled)
-        QMessageBox::information(parent, QStringLiteral("Sorvane"), Tfrm_SvNuv::NotInstalledText());
+        NewNotInstalledMessage(parent)->exec();
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> NewLookupMessageWindow(QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Sorvane"), Tfrm_SvNuv::WaitText(),
+                                             QMessageBox::Cancel, parent);
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->button(QMessageBox::Cancel)->setText(Dict().Translate(QStringLiteral("Cancel")));
+    return box;
+}
+
+std::unique_ptr<QMessageBox> NewNotInstalledMessage(QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Sorvane"),
+                                             Tfrm_SvNuv::NotInstalledText(), QMessageBox::Ok, parent);
+    return box;
+}
 
 void ConnectCallerIdToDatabase(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* messageParent,
                                std::function<qint64(int)> ringWritePos, std::function<QString()> archiveFolder)

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 class Tfrm_SvDbGr;
 class Tfrm_SvNuv;
@@ -14,3 +16,8 @@ class Tfrm_SvNuv;
 void ConnectCallerIdToDatabase(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* messageParent,
                                std::function<qint64(int channel)> ringWritePos,
                                std::function<QString()> archiveFolder);
+
+// The message window shown while the lookup runs ("Cancel" only, kept in front, not modal), and the box that
+// says the caller-ID server is not installed; neither is shown yet.
+std::unique_ptr<QMessageBox> NewLookupMessageWindow(QWidget* parent);
+std::unique_ptr<QMessageBox> NewNotInstalledMessage(QWidget* parent);
