@@ -1,7 +1,8 @@
 // Caller-ID decoding of a 5-minute call (an 8-bit 8 kHz file as the recorder exports it): a DTMF-dialled
 // call, whose decoder reads the whole signalling window, and an FSK caller-ID call, where decoding ends at
 // the message. Printed as multiples of real time (goal: at least 500x). The anchor, from the same run, is the
-// same decoder run over the whole call: what reading only the start of a recording saves.
+// same decoder fed the whole call from memory: what reading only the start of a recording saves (for the FSK
+// call the decoder ends at the message either way, so there the anchor only shows the cost of the file).
 // Run: bench_callerid_decode [rounds, default 9] [seconds of the call, default 300]
 
 #include "callerid/CallerIdFile.h"
