@@ -6,6 +6,7 @@
 #include "app/TSignalWatcher.h"
 #include "config/ConfigStore.h"
 #include "i18n/LangState.h"
+#include "i18n/QtTranslations.h"
 #include "i18n/TDict.h"
 #include "platform/AppPaths.h"
 #include "platform/instance/InstanceLock.h"
@@ -95,6 +96,8 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
 
     // The dictionary is open before the store asks its first start-up question.
     Dict().UseDictionary(QLatin1String(kLanguageFileName));
+    // Qt's own dialog texts follow the program's language.
+    QtTranslations::Follow(app);
 
     // The window core objects, in their fixed order.
     TRecorderCore core;

@@ -1,9 +1,14 @@
+#include "i18n/QtTranslations.h"
 #include "i18n/TLangs.h"
 
 #include "LngFixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,3 +197,37 @@ TEST_F(LangsTest, ADestroyedTranslatorLeavesTheHub)
 }
 
 } // namespace
+
+// Qt's own texts (the buttons of a message box, the file dialog) follow the program's language through the hub.
+TEST_F(LangsTest, QtsOwnDialogTextsFollowTheLanguage)
+{
+    App();
+    const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm");
+    if (!QFileInfo::exists(file))
+        GTEST_SKIP() << "Qt's Russian translation " << file.toStdString()
+                     << " is not installed (Debian package qt6-translations-l10n): nothing to load";
+    static TMessenger hub; // outlives the follower, which lives as long as the application
+    static bool following = false;
+    if (!following) {
+        QtTranslations::Follow(*App(), hub);
+        following = true;
+    }
+    const auto cancelText = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Cancel);
+        return box.button(QMessageBox::Cancel)->text();
+    };
+    const auto fileDialogText = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+    const QString englishCancel = cancelText();
+    EXPECT_EQ(englishCancel, QStringLiteral("Cancel"));
+
+    LangState::SetCurrentLanguage(lnAdditional);
+    hub.Send(QString::fromLatin1(kLangsKey), QVariant(int(lnAdditional)));
+    EXPECT_EQ(cancelText(), QStringLiteral("Отмена"));
+    EXPECT_NE(fileDialogText(), QStringLiteral("Look in:"));
+
+    LangState::SetCurrentLanguage(lnDefault);
+    hub.Send(QString::fromLatin1(kLangsKey), QVariant(int(lnDefault)));
+    EXPECT_EQ(cancelText(), englishCancel);
+    EXPECT_EQ(fileDialogText(), QStringLiteral("Look in:"));
+}
