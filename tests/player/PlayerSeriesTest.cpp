@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QScopeGuard>
 
 namespace {
 
@@ -33,6 +35,8 @@ protected:
 // third the series stops (loop off).
 TEST_F(PlayerSeries, ThreeRecordsPlayInSeries)
 {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto restoreLocale = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
     const QString folder = makeThreeRecords();
     player->SetLoopMode(false);
     player->PlayFolder(folder);
@@ -48,9 +52,10 @@ TEST_F(PlayerSeries, ThreeRecordsPlayInSeries)
         EXPECT_EQ(player->PlayState, int(Tfrm_SvPlr::StatePlaying));
         EXPECT_TRUE(player->Playing());
         EXPECT_FALSE(player->Buttons.Start);
+        // The start as the database window's grid shows it (a 24-hour locale), never with the month's name.
         EXPECT_EQ(player->SummaryText(),
-                  QStringLiteral("Channel: 03       Begin: %1 %2   Length: 00:00:0%3   ")
-                      .arg(DateText(Start.date()), TimeText(Start.addSecs(60 * k).time()))
+                  QStringLiteral("Channel: 03       Begin: 14.12.26  09:%1:07   Length: 00:00:0%2   ")
+                      .arg(5 + k, 2, 10, QLatin1Char('0'))
                       .arg(k));
         EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{k, 0, 8000 * k}}));
         PlayOutAndTick();
