@@ -2,10 +2,12 @@
 // (and a day table whose header was then damaged) a new start opens the table, every row unpacks, nothing is
 // listed twice, and recording and packing go on.
 
+#include "capture/RecordedList.h"
 #include "support/TestSound.h"
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +28,7 @@ namespace {
 const QString Recorder = QStringLiteral(SORVA_BIN_DIR "/Sorva_VX");
 const QString Tool = QStringLiteral(SORVA_BIN_DIR "/sorvactl");
 constexpr int WaitMs = 60000;
+constexpr qint64 LongWaitMs = 240000; // a run on a loaded machine packs far sooner
 
 class PackingProcess : public ::testing::Test {
 protected:
@@ -134,6 +137,18 @@ protected:
         }
     }
 
+    // No channel's pack list holds a record that waits for the packer (a missing list waits for nothing).
+    bool ListsDrained()
+    {
+        for (int ch = 1; ch <= 2; ++ch) {
+            const QString list = home_ + QStringLiteral("buf/VAS%1.PAR").arg(ch, 2, 10, QLatin1Char('0'));
+            RecordedList::TListContent content;
+            if (QFile::exists(list) && (!RecordedList::Read(list, content) || content.recorded != content.packed))
+                return false;
+        }
+        return true;
+    }
+
     QByteArray Journal()
     {
         QByteArray all;
@@ -203,8 +218,20 @@ TEST_F(PackingProcess, AfterSigkillTheNextStartRecoversAndGoesOn)
     const qsizetype ends = Journal().count("end of file");
     Configure(sound, false, 1, 1);
     Start();
-    for (int i = 0; i < 1500 && Journal().count("end of file") == ends; ++i)
-        QThread::msleep(20);
+    // The stop comes once everything played is packed: the file has ended, the pack lists of both channels are
+    // drained and the table has stopped growing. The bound only keeps a hung recorder from blocking the run.
+    QElapsedTimer waited;
+    waited.start();
+    while (Journal().count("end of file") == ends && waited.elapsed() < LongWaitMs)
+        QThread::msleep(50);
+    qsizetype lastRows = -1;
+    for (;;) {
+        const qsizetype rows = Rows().size();
+        if ((rows == lastRows && ListsDrained()) || waited.elapsed() >= LongWaitMs)
+            break;
+        lastRows = rows;
+        QThread::msleep(1000);
+    }
     ASSERT_EQ(Stop(SIGTERM), 0);
     EXPECT_EQ(Tool_({QStringLiteral("db"), QStringLiteral("check"), Table()}), 0);
     EXPECT_TRUE(Journal().contains("Recover the copy-1 DB")) << Journal().constData();
