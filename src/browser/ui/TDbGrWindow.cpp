@@ -28,6 +28,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -287,6 +288,14 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
                     setVisible(g.Visible);
                 });
     }
+    // A menu bar shown by Alt while it is meant to be hidden goes away again when its menus close.
+    for (QMenu* menu : {records, view, service})
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (m_core && !m_core->MenuBarVisible && !menuBar()->activeAction())
+                    menuBar()->setVisible(false);
+            });
+        });
     m_grid->horizontalHeader()->setSectionsClickable(true);
     installEventFilter(this);
     Retranslate();
@@ -506,9 +515,10 @@ bool TDbGrWindow::eventFilter(QObject* watched, QEvent* event)
     // Alt alone opens the menu bar, also while it is hidden.
     if (watched == this && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Alt && key->modifiers() == Qt::NoModifier && !menuBar()->isVisible()) {
+        if (key->key() == Qt::Key_Alt && (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier
+            && menuBar()->isHidden()) {
             menuBar()->setVisible(true);
-            if (!menuBar()->actions().isEmpty())
+            if (isVisible() && !menuBar()->actions().isEmpty()) // a menu opens only on a shown window
                 menuBar()->setActiveAction(menuBar()->actions().first());
             return true;
         }

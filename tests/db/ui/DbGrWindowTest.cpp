@@ -167,6 +167,9 @@ TEST_F(DbGrWindowTest, StatusLineMenuBarAndADayWithoutTable)
     // The menu bar's visibility is the core's (kept in the configuration) both ways.
     window->Action(QStringLiteral("Act_MainMenu"))->setChecked(false);
     EXPECT_FALSE(core.MenuBarVisible);
+    EXPECT_TRUE(window->menuBar()->isHidden());
+    QTest::keyRelease(window.get(), Qt::Key_Alt); // Alt opens the hidden menus
+    EXPECT_FALSE(window->menuBar()->isHidden());
     core.MenuBarVisible = true;
     core.ApplySettings();
     EXPECT_TRUE(window->Action(QStringLiteral("Act_MainMenu"))->isChecked());
