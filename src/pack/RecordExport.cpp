@@ -156,11 +156,15 @@ TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places)
         return s;
     }
     const auto c = size_t(row.channel);
-    s.ringRecords = Cfg.smpCBRecs[c];
     s.position = row.startPos * 1024;
     if (places.dbMode == TExportPlaces::Backup) {
+        // A backup day's sound file is a copy of the ring's records from the first kept one on, whatever the
+        // ring's size was then or is now: its blocks keep their 1024-byte alignment and it wraps nowhere, so it
+        // is read as a ring of its own size.
         s.path = places.tableFolder + QString::number(row.channel) + QStringLiteral(".pkc");
+        s.ringRecords = QFileInfo(s.path).size() / 1024;
     } else {
+        s.ringRecords = Cfg.smpCBRecs[c];
         s.path = Cfg.smpCBPath[c];
         // The ring keeps a recording while fewer than its capacity of records were written after its start.
         const qint64 written = places.ringWritePos ? places.ringWritePos(row.channel) : -1;

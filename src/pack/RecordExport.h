@@ -75,7 +75,7 @@ struct TExportSource {
 
 // Main: the channel's packed ring (Cfg.smpCBPath, Cfg.smpCBRecs) at StartPos x 1024, refused when the ring has
 // been written past the recording since (its sound is overwritten). Backup: the day folder's "<channel>.pkc"
-// at StartPos x 1024. Archive: the row's own sound file from its start.
+// at StartPos x 1024, read as a ring of the file's own size. Archive: the row's own sound file from its start.
 TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places);
 
 // Unpacks the recording whose first block header lies at byte pos of source (a ring of ringRecords 1024-byte

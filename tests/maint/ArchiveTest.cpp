@@ -189,18 +189,23 @@ TEST_F(Archive, ArchivedAndBackedUpRowsPlayAfterTheRingWrappedAndTheDayWasRevise
     // The backup day too: its row plays from the day's own sound file.
     const auto rows = rowsOf(saved.folder, tableOf(day));
     ASSERT_EQ(rows.size(), 1u);
-    Cfg.smpCBRecs[1] = 512; // the recorder's ring of the channel, as export reads a backup day's file
     TExportRow backupRow;
     backupRow.channel = 1;
     backupRow.startPos = rows[0].startPos;
     backupRow.lenPos = rows[0].lenPos;
-    const TExportSource fromBackup =
-        ExportSourceOf(backupRow, {.dbMode = TExportPlaces::Backup, .tableFolder = saved.folder});
-    ASSERT_TRUE(fromBackup.ok) << fromBackup.error.toStdString();
-    const TUnpackResult b = UnpackToWav(fromBackup.path, fromBackup.ringRecords, fromBackup.position,
-                                        root + QStringLiteral("backup.wav"));
-    ASSERT_TRUE(b.ok) << b.error.toStdString();
-    EXPECT_EQ(b.samples, samples.size());
+    ASSERT_GT(backupRow.lenPos, 8);
+    // The backup was made with a ring of 512 records; the ring size setting may have changed since (smaller
+    // than the recording, larger, or 0): the day's sound file plays all the same.
+    for (const int ringSetting : {512, 8, 4096, 0}) {
+        SCOPED_TRACE(ringSetting);
+        Cfg.smpCBRecs[1] = ringSetting;
+        const TExportSource fromBackup =
+            ExportSourceOf(backupRow, {.dbMode = TExportPlaces::Backup, .tableFolder = saved.folder});
+        ASSERT_TRUE(fromBackup.ok) << fromBackup.error.toStdString();
+        const TUnpackResult b = UnpackToWav(fromBackup, root + QStringLiteral("backup.wav"));
+        ASSERT_TRUE(b.ok) << b.error.toStdString();
+        EXPECT_EQ(b.samples, samples.size());
+    }
 }
 
 } // namespace

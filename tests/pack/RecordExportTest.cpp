@@ -175,7 +175,7 @@ TEST_F(ExportTest, BackupAndArchiveSourcesAreResolved)
     EXPECT_TRUE(b.ok);
     EXPECT_EQ(b.path, QStringLiteral("/bk/12.14.26/3.pkc"));
     EXPECT_EQ(b.position, 7 * 1024);
-    EXPECT_EQ(b.ringRecords, RingRecords);
+    EXPECT_EQ(b.ringRecords, 0) << "no such file: nothing to read, whatever the ring size setting";
 
     TExportPlaces archive{.dbMode = TExportPlaces::Archive, .archiveFolder = QStringLiteral("/arc/")};
     const TExportSource a = ExportSourceOf(
