@@ -62,13 +62,13 @@ bool LoadPipelineSettings(const ToolArgs& parsed, const QString& command, int* e
 
 namespace {
 
-// The Pack.PAR write position of a channel (1024-byte records), -1 when the state file does not say.
+// The Pack.PAR write position of a channel (1024-byte records) as the packing pipeline reads it, -1 without a
+// state file.
 qint64 StateRingPos(int channel)
 {
-    if (!QFileInfo(Tfrm_SvPack::StateFileName()).isFile())
+    if (!QFileInfo(Tfrm_SvPack::StateFileName()).isFile() || channel < 1 || channel > MaxChannels)
         return -1;
-    const TZnIniFile state(Tfrm_SvPack::StateFileName(), TZnIniFile::Kind::Generated);
-    return state.ReadInt64(QStringLiteral("packPos"), QStringLiteral("Chnl%1").arg(channel), -1);
+    return Tfrm_SvPack::ReadStateFile(Tfrm_SvPack::StateFileName()).packPos[size_t(channel)];
 }
 
 int runExport(const QStringList& args)
@@ -165,7 +165,7 @@ int runStatus(const QStringList& args)
         parsed.values.value(QStringLiteral("--config"), AppPaths::AppHome() + QStringLiteral("Sorva_VX.CFQ"));
     const bool packingOn = TZnIniFile(configFile).ReadBool(QStringLiteral("Cfg.Pack"), QStringLiteral("Start"), true);
 
-    const TZnIniFile state(Tfrm_SvPack::StateFileName(), TZnIniFile::Kind::Generated);
+    const Tfrm_SvPack::TStoredState state = Tfrm_SvPack::ReadStateFile(Tfrm_SvPack::StateFileName());
     QJsonArray channels;
     for (int ch = 1; ch <= Cfg.nChnl; ++ch) {
         const QString list = THandOver::ListFileName(THandOver::ChannelFolder(ch), ch);
@@ -174,8 +174,7 @@ int runStatus(const QStringList& args)
         QJsonObject c;
         c.insert(QStringLiteral("channel"), ch);
         c.insert(QStringLiteral("waiting"), int(content.waiting.size()));
-        c.insert(QStringLiteral("nextPackPos"),
-                 double(state.ReadInt64(QStringLiteral("packPos"), QStringLiteral("Chnl%1").arg(ch), 0)));
+        c.insert(QStringLiteral("nextPackPos"), double(state.packPos[size_t(ch)]));
         c.insert(QStringLiteral("ring"), Cfg.smpCBPath[size_t(ch)]);
         c.insert(QStringLiteral("ringRecords"), Cfg.smpCBRecs[size_t(ch)]);
         channels.append(c);

@@ -4,6 +4,7 @@
 #include "ExportTestSupport.h"
 #include "../tools/SorvactlProcess.h"
 #include "pack/ExportNames.h"
+#include "shell/kernel/TZnIniFile.h"
 
 namespace {
 
@@ -75,15 +76,19 @@ TEST_F(ExportCommand, ARowTheRingHasOverwrittenIsRefused)
     const qint64 len = PackCall(1, call, 0, 0);
     ASSERT_GT(len, 0);
     const QString table = MakeTable({{.channel = 1, .start = QDateTime::currentDateTime(), .lenPos = len}});
-    ASSERT_TRUE(WriteAll(Cfg.DB_Dir + QStringLiteral("Pack.PAR"),
-                         "[packPos]\nChnl1=" + QByteArray::number(RingRecords + 5) + "\n"));
+    // The state file as the pipeline writes it: a channel's position counts once it has packed (lastPack).
+    const auto writeState = [](qint64 packPos) {
+        TZnIniFile state(Cfg.DB_Dir + QStringLiteral("Pack.PAR"), TZnIniFile::Kind::Generated);
+        return state.WriteDateTime(QStringLiteral("lastPack"), QStringLiteral("Chnl1"), 46000.5)
+            && state.WriteString(QStringLiteral("packPos"), QStringLiteral("Chnl1"), QString::number(packPos));
+    };
+    ASSERT_TRUE(writeState(RingRecords + 5));
     const QString wav = root + QStringLiteral("x.wav");
     const SorvactlResult r = RunSorvactl({QStringLiteral("export"), table, QStringLiteral("0"), wav});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("overwritten"))) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(wav));
-    ASSERT_TRUE(
-        WriteAll(Cfg.DB_Dir + QStringLiteral("Pack.PAR"), "[packPos]\nChnl1=" + QByteArray::number(len) + "\n"));
+    ASSERT_TRUE(writeState(len));
     EXPECT_EQ(RunSorvactl({QStringLiteral("export"), table, QStringLiteral("0"), wav}).code, 0);
     EXPECT_EQ(ReadAll(wav).mid(44), call);
 }
