@@ -2,6 +2,7 @@
 
 #include "db/DateTimeFormat.h"
 #include "db/RecordSchema.h"
+#include "db/TPVXGridModel.h"
 #include "maint/RecordRows.h"
 
 #include <algorithm>
@@ -71,9 +72,7 @@ QString StartText(double oleDate)
 {
     if (oleDate == 0)
         return QStringLiteral("----");
-    return DateTimeFormat::Format(DateTimeFormat::RegionalShortDate() + QLatin1Char(' ')
-                                      + DateTimeFormat::RegionalLongTime(),
-                                  oleDate);
+    return DateTimeFormat::Format(StartTimeDisplayFormat(DateTimeFormat::RegionalLongTime()), oleDate);
 }
 
 QStringList StatisticsCells(const TChannelStat& stat)

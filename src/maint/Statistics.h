@@ -52,5 +52,6 @@ void StatisticsRange(bool timeFilter, const QDate& start, const QDate& stop, int
 QStringList StatisticsCells(const TChannelStat& stat);
 // A length (fraction of a day) as "hh:mm:ss".
 QString LengthText(double days);
-// A date-time as the regional date and time text; "----" for 0.
+// A date-time as the database grid shows "StartTime" ("dd.mm.yy  hh:mm:ss", or "m/d/yy tt" with a 12-hour
+// clock); "----" for 0.
 QString StartText(double oleDate);

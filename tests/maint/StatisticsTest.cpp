@@ -3,6 +3,9 @@
 #include "MaintFixture.h"
 #include "maint/Statistics.h"
 
+#include <QLocale>
+#include <QScopeGuard>
+
 namespace {
 
 class Stats : public MaintTest {
@@ -45,6 +48,24 @@ TEST_F(Stats, TenAndTwentyMinutesOnChannelThreeAndAChannelWithoutRecordings)
 
     EXPECT_EQ(StatisticsCells(out.channels[2]),
               (QStringList{"0", "----", "----", "----", "----"}));
+}
+
+// Start times read as in the database grid, whatever the locale's own short date looks like.
+TEST_F(Stats, StartTimesAreShownAsTheDatabaseGridShowsThem)
+{
+    const QLocale before;
+    const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+    const double start = at(QDate(2026, 12, 9), 14, 5) + 7 / 86400.0;
+    const struct {
+        const char* locale;
+        const char* text;
+    } cases[] = {{"ru_RU", "09.12.26  14:05:07"}, {"en_GB", "09.12.26  14:05:07"}, {"en_US", "12/9/26 2:05:07 PM"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(StartText(start), QString::fromLatin1(c.text));
+    }
+    EXPECT_EQ(StartText(0), QStringLiteral("----"));
 }
 
 TEST_F(Stats, OnlyRowsWithSoundCountInTheMainDatabaseEveryRowElsewhere)
