@@ -101,11 +101,8 @@ int main(int argc, char* argv[])
             auto* bar = new TMainBar(core);
             auto* database = new TDbGrWindow(core.DbGr, *core.FndCom);
             database->SetTable(&core.DbGr->tbl_Gr);
-            bar->ShowDatabase = [database] {
-                database->show();
-                database->raise();
-                database->activateWindow();
-            };
+            // The core asks the database password and, when it passes, the window shows itself.
+            bar->ShowDatabase = [dbGr = core.DbGr] { dbGr->OpenDatabaseWindow(); };
             database->CloseMainWindow = [bar] { bar->RequestClose(); };
             auto* journal = new TSysJrnWindow(*core.SysJrn, core.SysJrnRegDisp);
             core.DbGr->SetJournalHook([journal] {

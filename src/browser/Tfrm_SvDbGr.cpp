@@ -334,6 +334,15 @@ bool Tfrm_SvDbGr::PasswordPassed(int slot, const QString& label) const
     return AskPassword && AskPassword(Dict().Translate(label), expected);
 }
 
+bool Tfrm_SvDbGr::OpenDatabaseWindow()
+{
+    if (!PasswordPassed(pwDatabase, QStringLiteral("Database")))
+        return false;
+    Q_EMIT ShowRequested();
+    RefreshView(false);
+    return true;
+}
+
 std::vector<uint32_t> Tfrm_SvDbGr::SelectedRecNos() const
 {
     std::vector<uint32_t> recNos = Grid.MarkedRecNos();

@@ -142,6 +142,9 @@ public:
     bool PasswordPassed(int slot, const QString& label) const;
 
     // ---- The window's actions ---------------------------------------------------------------------------
+    // The main window's "Database": the password of slot 1, then the window is shown (ShowRequested) and the
+    // view refreshed. False, with nothing shown, on a wrong or cancelled password.
+    bool OpenDatabaseWindow();
     // The records an action works on: the marked ones, else the current one, else none.
     std::vector<uint32_t> SelectedRecNos() const;
     bool PlaySelected();
@@ -192,6 +195,8 @@ public:
 
 Q_SIGNALS:
     void StatusChanged(const QString& text);
+    // The window is to be shown and brought to the front (its password has passed).
+    void ShowRequested();
     // A hook was set, the mode or client mode changed: what the actions may do changed.
     void ActionsChanged();
     // Another day, mode or data source is shown (the widget takes the list again).

@@ -277,6 +277,11 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         connect(c, &Tfrm_SvDbGr::SettingsApplied, this, &TDbGrWindow::Retranslate);
         connect(c, &Tfrm_SvDbGr::ActionsChanged, this, &TDbGrWindow::UpdateActions);
         connect(c, &Tfrm_SvDbGr::ViewOpened, this, [this, c] { SetTable(&c->tbl_Gr); });
+        connect(c, &Tfrm_SvDbGr::ShowRequested, this, [this] {
+            show();
+            raise();
+            activateWindow();
+        });
         if (TRegDisp* disp = c->RegDisp())
             disp->SetGeometryTarget(
                 [this] {

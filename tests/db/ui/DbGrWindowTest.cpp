@@ -201,3 +201,33 @@ TEST_F(DbGrWindowTest, StatusLineMenuBarAndADayWithoutTable)
     window->SetTable(nullptr);
     Cfg.DB_Dir.clear();
 }
+
+TEST_F(DbGrWindowTest, DatabasePasswordBeforeTheWindowOpens)
+{
+    // The core asks (the test answers in place of the prompt); the widget shows itself only when it passes.
+    QStringList asked;
+    QString typed;
+    core.AskPassword = [&](const QString& label, const QString& expected) {
+        asked << label;
+        return typed == expected;
+    };
+    Cfg.Passwords.SetSlot(pwDatabase, QStringLiteral("db-secret"));
+    window->hide();
+    typed = QStringLiteral("wrong");
+    EXPECT_FALSE(core.OpenDatabaseWindow());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Database")});
+
+    typed = QStringLiteral("db-secret");
+    EXPECT_TRUE(core.OpenDatabaseWindow());
+    EXPECT_TRUE(window->isVisible());
+
+    // An empty slot opens without a prompt.
+    window->hide();
+    asked.clear();
+    Cfg.Passwords = TPassBlock();
+    EXPECT_TRUE(core.OpenDatabaseWindow());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(asked.isEmpty());
+    window->hide();
+}
