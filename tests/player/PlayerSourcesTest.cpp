@@ -296,11 +296,17 @@ TEST_F(PlayerSources, RecordsOfATable)
     EXPECT_EQ(main.records[1].source, "/rings/16.pkc");
     EXPECT_EQ(main.problems.size(), 2);
 
+    // A backup day's sound file is read as a ring of its own size, whatever the ring size setting says.
+    {
+        QFile pkc(dir.path() + "/3.pkc");
+        ASSERT_TRUE(pkc.open(QIODevice::WriteOnly));
+        pkc.write(QByteArray(40 * 1024, '\0'));
+    }
     places.dbMode = TExportPlaces::Backup;
     TPlayRows backup = RecordsOf(table, all, places);
     ASSERT_EQ(backup.records.size(), 2);
     EXPECT_EQ(backup.records[0].source, dir.path() + "/3.pkc");
-    EXPECT_EQ(backup.records[0].ringRecords, 5000);
+    EXPECT_EQ(backup.records[0].ringRecords, 40);
     EXPECT_EQ(backup.records[0].position, 12 * 1024);
 
     places.dbMode = TExportPlaces::Archive;
