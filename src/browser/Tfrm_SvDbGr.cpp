@@ -540,12 +540,90 @@ void Tfrm_SvDbGr::RefreshView(bool onlyIfAuto)
     // the new row in already: filtering again would rebuild the whole list and cost the user the marks, the
     // scroll position and an edit being typed.
     const bool sameConditions = !filterDirty_ && tbl_Gr.Filtered() && tbl_Gr.FilterText() == ViewFilterText();
-    if (tbl_Gr.Active() && !(onlyIfAuto && sameConditions)) {
-        tbl_Gr.SetFilterText(ViewFilterText());
-        tbl_Gr.SetFiltered(true);
-        filterDirty_ = false;
+    takeRingPositions();
+    try {
+        if (tbl_Gr.Active() && !(onlyIfAuto && sameConditions)) {
+            installAvailability();
+            tbl_Gr.SetFilterText(ViewFilterText());
+            tbl_Gr.SetFiltered(true);
+            filterDirty_ = false;
+        }
+        refreshAllCursor();
+    } catch (const std::exception&) {
+        // The list keeps its last state; the next refresh tries again.
     }
     Q_EMIT ViewRefreshRequested();
+}
+
+bool Tfrm_SvDbGr::InRing(qint64 startPos, qint64 writePos, qint64 ringRecords)
+{
+    // A start after the write position (a negative distance) is a recording packed since: kept.
+    return writePos < 0 || writePos - startPos < ringRecords;
+}
+
+void Tfrm_SvDbGr::takeRingPositions()
+{
+    Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
+    for (int ch = 1; ch <= MaxChannels; ++ch)
+        ringPos_[size_t(ch)] = RingWritePos ? RingWritePos(ch) : pack ? pack->PackPos(ch) : -1;
+}
+
+bool Tfrm_SvDbGr::SoundAvailable(TPVXTable& table, int channel) const
+{
+    if (DbMode != 0)
+        return true;
+    if (channel < 1 || channel > MaxChannels)
+        return false;
+    int64_t startPos = 0;
+    try {
+        if (!table.FieldValue(QStringLiteral("StartPos")).ToInt64(startPos))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return InRing(startPos, ringPos_[size_t(channel)], Cfg.smpCBRecs[size_t(channel)]);
+}
+
+bool Tfrm_SvDbGr::recordAvailable(TPVXTable& table) const
+{
+    int64_t channel = 0;
+    try {
+        if (!table.FieldValue(QStringLiteral("Chanel")).ToInt64(channel))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return channel >= 1 && channel <= Cfg.nChnl && SoundAvailable(table, int(channel));
+}
+
+void Tfrm_SvDbGr::installAvailability()
+{
+    // Main mode only: backups and the archive keep the list's fastest path (the filter reads columns only).
+    TPVXTable::TOnFilterRecord check;
+    if (DbMode == 0)
+        check = [this](TPVXTable* table, bool& accept) { accept = accept && recordAvailable(*table); };
+    tbl_Gr.OnFilterRecord = check;
+    tbl_All.OnFilterRecord = check;
+}
+
+void Tfrm_SvDbGr::refreshAllCursor()
+{
+    TPVXDataSource* ds = tbl_Gr.Active() ? tbl_Gr.DataSource() : nullptr;
+    if (tbl_All.DataSource() != ds) {
+        tbl_All.SetActive(false);
+        tbl_All.SetDataSource(ds);
+    }
+    if (!ds)
+        return;
+    installAvailability();
+    tbl_All.SetActive(true);
+    tbl_All.SetFiltered(true);
+    tbl_All.RebuildFilteredList();
+}
+
+int Tfrm_SvDbGr::AllCount() const
+{
+    return tbl_All.Active() && tbl_All.DataSource() == tbl_Gr.DataSource() ? tbl_All.RecordCount() : 0;
 }
 
 void Tfrm_SvDbGr::SetChannelFilter(int entry)

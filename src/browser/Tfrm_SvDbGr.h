@@ -19,6 +19,7 @@
 #include <QString>
 #include <QTime>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -187,6 +188,21 @@ public:
     QString TimeFilterText() const;
     // The list cursor's filter text: the channel condition + ";" (the time filter is a record check).
     QString ViewFilterText() const;
+    // Availability of a record's sound. Backup and archive keep their sound with the record. In main mode a
+    // record is listed and counted only when its channel is one in use (1..nChnl) and its sound is still in
+    // the channel's packed ring: fewer than the ring's capacity (smpCBRecs) of 1024-byte records were packed
+    // since its "StartPos". The write positions are read at each refresh (RingWritePos; -1 when unknown,
+    // which keeps every record); records appended later start at or after them and stay listed.
+    std::function<qint64(int channel)> RingWritePos;
+    // Whether the sound of a record of the channel starting at startPos is still in the ring, for a write
+    // position (-1 unknown: kept) and the ring's capacity.
+    static bool InRing(qint64 startPos, qint64 writePos, qint64 ringRecords);
+    // Whether the sound of the current record of the table still exists in the present mode (the channel
+    // given, not checked against nChnl). False when its fields cannot be read.
+    bool SoundAvailable(TPVXTable& table, int channel) const;
+    // The all-records cursor: the list's data source filtered by availability alone; it gives the "All:" count.
+    TPVXTable tbl_All;
+    int AllCount() const;
     // A day table was restored from copy 0, 1 or 2: journal line, and for copies 1 and 2 the day's pack state
     // becomes the current "Pack.PAR" and the pack pipeline reloads it.
     // Only the table the pack pipeline writes (ds_Main's) brings its pack state back: a past day restored while
@@ -226,5 +242,10 @@ private:
     bool filterDirty_ = true; // the list's conditions changed since it was last filtered
 
     void installTimeCheck();
+    std::array<std::atomic<qint64>, MaxChannels + 1> ringPos_{}; // write positions read at the last refresh
+    void takeRingPositions();
+    bool recordAvailable(TPVXTable& table) const;
+    void installAvailability();
+    void refreshAllCursor();
     bool recordsAction(int slot, const char* label, const std::function<void(const std::vector<uint32_t>&)>& work);
 };

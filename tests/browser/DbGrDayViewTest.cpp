@@ -24,6 +24,8 @@ protected:
     {
         ConfigFixture::SetUp();
         Cfg.DB_Dir = home_ + QStringLiteral("db/");
+        Cfg.nChnl = 5; // the channels of the rows of these tests, their sound still in the rings
+        Cfg.smpCBRecs.fill(10240);
         wallMs_ = QDateTime(Monday, QTime(23, 59, 58)).toMSecsSinceEpoch();
         clock_.SetWallSource([this] { return wallMs_; });
         window_ = std::make_unique<Tfrm_SvDbGr>();

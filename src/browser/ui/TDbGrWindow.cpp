@@ -328,7 +328,8 @@ void TDbGrWindow::RefreshView()
         return;
     if (!m_core)
         m_table->SetFiltered(m_table->Filtered()); // filters again with the present conditions (the core does it)
-    SetAllCount(m_table->DataSource()->RecordMap().Count());
+    SetAllCount(m_core && m_table == &m_core->tbl_Gr ? m_core->AllCount()
+                                                      : m_table->DataSource()->RecordMap().Count());
 }
 
 QAction* TDbGrWindow::addAction(QMenu* menu, const char* name, const char* text, const QKeySequence& keys,
@@ -436,7 +437,7 @@ void TDbGrWindow::SetTable(TPVXTable* table)
     m_grid->SetTable(table);
     SetSortIndex(m_sortIndex);
     if (table && table->Active() && table->DataSource())
-        SetAllCount(table->DataSource()->RecordMap().Count());
+        SetAllCount(m_core && table == &m_core->tbl_Gr ? m_core->AllCount() : table->DataSource()->RecordMap().Count());
     else
         SetAllCount(0);
 }

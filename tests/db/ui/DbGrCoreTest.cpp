@@ -15,6 +15,7 @@ protected:
     {
         GridTest::SetUp();
         Cfg.Passwords = TPassBlock();
+        Cfg.nChnl = 4; // the channels of the fixture's calls
         core.ClientMode = false;
         core.DbMode = 0;
         core.Grid.SetColumns(windowColumns());
@@ -24,6 +25,7 @@ protected:
     {
         core.Grid.SetTable(nullptr);
         Cfg.Passwords = TPassBlock();
+        Cfg.nChnl = 0;
         GridTest::TearDown();
     }
 };
@@ -179,4 +181,64 @@ TEST_F(DbGrCoreTest, TimeFilterWithSortBothWaysKeepsTheMarks)
     EXPECT_EQ(core.Grid.RowCount(), 6);
     core.Grid.SetTable(nullptr);
     core.tbl_Gr.SetDataSource(nullptr);
+}
+
+// Main mode lists and counts only records of channels in use whose sound the packed ring still holds; backups
+// keep every record.
+TEST_F(DbGrCoreTest, RecordsWhoseSoundTheRingOverwroteAreNeitherShownNorCounted)
+{
+    const auto savedRings = Cfg.smpCBRecs;
+    Cfg.smpCBRecs.fill(1000);
+    Cfg.smpCBRecs[1] = 100;
+    qint64 channel1Pos = 100; // the fixture's calls start at 0: channel 1's two are exactly one ring behind
+    core.RingWritePos = [&](int ch) { return ch == 1 ? channel1Pos : 0; };
+    auto appendAt = [&](int channel, int startPos, const char* comment) {
+        writer.Append();
+        writer.SetFieldValue(QStringLiteral("Chanel"), int32_t(channel));
+        writer.SetFieldValue(QStringLiteral("StartPos"), int32_t(startPos));
+        writer.SetFieldValue(QStringLiteral("Comment"), QString::fromUtf8(comment));
+        writer.Post();
+    };
+    appendAt(1, 1, "one record short of a ring");
+    appendAt(5, 0, "channel not in use");
+    core.tbl_Gr.SetDataSource(ds.get());
+    core.tbl_Gr.SetActive(true);
+    core.Grid.SetTable(&core.tbl_Gr);
+    core.RefreshView(false);
+    EXPECT_EQ(comments(core.Grid), (QStringList{"Callback tomorrow", "", "no answer", "Callback at 5",
+                                                "one record short of a ring"}));
+    EXPECT_EQ(core.AllCount(), 5);
+
+    // The channel filter narrows the list, not the "All:" count.
+    core.SetChannelFilter(1);
+    EXPECT_EQ(comments(core.Grid), (QStringList{"one record short of a ring"}));
+    EXPECT_EQ(core.AllCount(), 5);
+
+    // One more record packed: it drops out at the next refresh; a record packed after the refresh (its start
+    // beyond the position read then) is shown as it arrives.
+    channel1Pos = 101;
+    core.RefreshView(false);
+    EXPECT_EQ(core.Grid.RowCount(), 0);
+    EXPECT_EQ(core.AllCount(), 4);
+    appendAt(1, 101, "packed since");
+    EXPECT_EQ(comments(core.Grid), (QStringList{"packed since"}));
+    EXPECT_EQ(core.AllCount(), 5);
+
+    // A write position not known keeps every record of the channel.
+    core.RingWritePos = [](int) { return qint64(-1); };
+    core.RefreshView(false);
+    EXPECT_EQ(core.Grid.RowCount(), 4);
+
+    // A backup shows and counts everything.
+    core.RingWritePos = [&](int ch) { return ch == 1 ? channel1Pos : 0; };
+    core.DbMode = 1;
+    core.SetChannelFilter(0);
+    EXPECT_EQ(core.Grid.RowCount(), 9);
+    EXPECT_EQ(core.AllCount(), 9);
+    EXPECT_TRUE(core.SoundAvailable(core.tbl_Gr, 1));
+    core.DbMode = 0;
+
+    core.Grid.SetTable(nullptr);
+    core.tbl_Gr.SetDataSource(nullptr);
+    Cfg.smpCBRecs = savedRings;
 }
