@@ -568,32 +568,35 @@ void Tfrm_SvDbGr::takeRingPositions()
         ringPos_[size_t(ch)] = RingWritePos ? RingWritePos(ch) : pack ? pack->PackPos(ch) : -1;
 }
 
+namespace {
+
+// A whole number field of the current record; false when it cannot be read.
+bool readWhole(const TPVXTable& table, const QString& field, int64_t& value)
+{
+    try {
+        return table.FieldValue(field).ToInt64(value);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
 bool Tfrm_SvDbGr::SoundAvailable(TPVXTable& table, int channel) const
 {
     if (DbMode != 0)
         return true;
-    if (channel < 1 || channel > MaxChannels)
-        return false;
     int64_t startPos = 0;
-    try {
-        if (!table.FieldValue(QStringLiteral("StartPos")).ToInt64(startPos))
-            return false;
-    } catch (const std::exception&) {
+    if (channel < 1 || channel > MaxChannels || !readWhole(table, QStringLiteral("StartPos"), startPos))
         return false;
-    }
     return InRing(startPos, ringPos_[size_t(channel)], Cfg.smpCBRecs[size_t(channel)]);
 }
 
 bool Tfrm_SvDbGr::recordAvailable(TPVXTable& table) const
 {
     int64_t channel = 0;
-    try {
-        if (!table.FieldValue(QStringLiteral("Chanel")).ToInt64(channel))
-            return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    return channel >= 1 && channel <= Cfg.nChnl && SoundAvailable(table, int(channel));
+    return readWhole(table, QStringLiteral("Chanel"), channel) && channel >= 1 && channel <= Cfg.nChnl
+        && SoundAvailable(table, int(channel));
 }
 
 void Tfrm_SvDbGr::installAvailability()
