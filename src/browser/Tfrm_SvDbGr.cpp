@@ -592,21 +592,24 @@ bool Tfrm_SvDbGr::SoundAvailable(TPVXTable& table, int channel) const
     return InRing(startPos, ringPos_[size_t(channel)], Cfg.smpCBRecs[size_t(channel)]);
 }
 
-bool Tfrm_SvDbGr::recordAvailable(TPVXTable& table) const
+bool Tfrm_SvDbGr::recordAvailable(double channel, double startPos) const
 {
-    int64_t channel = 0;
-    return readWhole(table, QStringLiteral("Chanel"), channel) && channel >= 1 && channel <= Cfg.nChnl
-        && SoundAvailable(table, int(channel));
+    if (!std::isfinite(channel) || !std::isfinite(startPos) || channel < 1 || channel > Cfg.nChnl
+        || channel > MaxChannels)
+        return false;
+    const size_t ch = size_t(channel);
+    return InRing(qint64(startPos), ringPos_[ch], Cfg.smpCBRecs[ch]);
 }
 
 void Tfrm_SvDbGr::installAvailability()
 {
-    // Main mode only: backups and the archive keep the list's fastest path (the filter reads columns only).
-    TPVXTable::TOnFilterRecord check;
+    // Main mode only; read from the columns, so the list keeps the filter's fast path.
+    TPVXTable::TPairCheck check;
     if (DbMode == 0)
-        check = [this](TPVXTable* table, bool& accept) { accept = accept && recordAvailable(*table); };
-    tbl_Gr.OnFilterRecord = check;
-    tbl_All.OnFilterRecord = check;
+        check = {QStringLiteral("Chanel"), QStringLiteral("StartPos"),
+                 [this](double channel, double startPos) { return recordAvailable(channel, startPos); }};
+    tbl_Gr.PairCheck = check;
+    tbl_All.PairCheck = check;
 }
 
 void Tfrm_SvDbGr::refreshAllCursor()

@@ -48,6 +48,13 @@ bool TFilter::AcceptsImage(const uint8_t* image)
         if (!f || f->FieldType() == ftString || !check.Passes(f->NumberIn(image)))
             return false;
     }
+    if (const auto& pair = m_table->PairCheck; pair.Passes) {
+        const TField* a = stored.FieldByName(pair.FirstField);
+        const TField* b = stored.FieldByName(pair.SecondField);
+        if (!a || !b || a->FieldType() == ftString || b->FieldType() == ftString
+            || !pair.Passes(a->NumberIn(image), b->NumberIn(image)))
+            return false;
+    }
     return true;
 }
 
@@ -133,14 +140,26 @@ bool TFilter::rebuildFromColumns(const TPVXDataSource& ds)
         if (pos < 0 || stored[pos]->FieldType() == ftString || !ds.Columns().ColumnOf(pos, checkColumn))
             return false;
     }
+    const auto& pair = m_table->PairCheck;
+    TColumnFile::Column firstColumn, secondColumn;
+    if (pair.Passes) {
+        const TTableFields& stored = ds.StoredFields();
+        const int first = stored.IndexOf(pair.FirstField), second = stored.IndexOf(pair.SecondField);
+        if (first < 0 || second < 0 || stored[first]->FieldType() == ftString
+            || stored[second]->FieldType() == ftString || !ds.Columns().ColumnOf(first, firstColumn)
+            || !ds.Columns().ColumnOf(second, secondColumn))
+            return false;
+    }
     const auto& entries = ds.RecordMap().Entries();
-    if (m_conditions.size() != 1 || IsDateTimeType(m_conditions[0].FieldType) || check.Passes) {
+    if (m_conditions.size() != 1 || IsDateTimeType(m_conditions[0].FieldType) || check.Passes || pair.Passes) {
         for (const TMapEntry& e : entries) {
             bool pass = true;
             for (size_t i = 0; pass && i < m_conditions.size(); ++i)
                 pass = m_conditions[i].HoldsNumber(columns[i].NumberAt(e.RecNo));
             if (pass && check.Passes)
                 pass = check.Passes(checkColumn.NumberAt(e.RecNo));
+            if (pass && pair.Passes)
+                pass = pair.Passes(firstColumn.NumberAt(e.RecNo), secondColumn.NumberAt(e.RecNo));
             if (pass)
                 m_list.push_back(e);
         }

@@ -51,6 +51,13 @@ public:
         std::function<bool(double value)> Passes; // empty: no check
     };
     TFieldCheck FieldCheck;
+    // A test of two numeric fields of a record together (a channel and a position in that channel's store),
+    // read from the columns like FieldCheck. Takes effect at the next filtering.
+    struct TPairCheck {
+        QString FirstField, SecondField;
+        std::function<bool(double first, double second)> Passes; // empty: no check
+    };
+    TPairCheck PairCheck;
     // Receives "Invalid filter: "..."" for every piece whose value does not convert (the window shows it in an
     // error box; without a handler the messages stay in FilterErrors()).
     std::function<void(const QString& message)> OnFilterError;
