@@ -8,6 +8,7 @@
 //   bench_grid [ROWS]        (default 100000)
 
 #include "browser/Tfrm_SvDbGr.h"
+#include "config/Cfg.h"
 #include "db/DateTimeFormat.h"
 #include "db/DbHandshake.h"
 #include "db/RecordSchema.h"
@@ -341,6 +342,33 @@ int main(int argc, char** argv)
     lines.push_back({"channel filter (Chanel=3)", oChannel, sChannel});
     if (ours.rowCount() != anchor->rowCount())
         std::fprintf(stderr, "channel rows differ: %d %d\n", ours.rowCount(), anchor->rowCount());
+    // The same channel as the window filters it in main mode: each record's channel and ring position are
+    // checked as well (all still in their rings here), and the all-records cursor is rebuilt for "All:".
+    {
+        Cfg.nChnl = MaxChannels;
+        Cfg.smpCBRecs.fill(10240);
+        Tfrm_SvDbGr window;
+        window.RingWritePos = [](int) { return qint64(0); };
+        TPVXGridModel mainView;
+        mainView.SetColumns(gridColumns());
+        window.tbl_Gr.SetDataSource(&ds);
+        window.tbl_Gr.SetActive(true);
+        window.tbl_Gr.SetIndexName(QStringLiteral("StartTime"));
+        mainView.SetTable(&window.tbl_Gr);
+        const double oMain = millis([&] {
+            window.SetChannelFilter(3);
+            oursChars += paint(mainView, 0, kScreenRows);
+        });
+        const double sMain = millis([&] {
+            anchor->Select("Chanel=3", "StartTime");
+            sqliteChars += paint(*anchor, 0, kScreenRows);
+        });
+        lines.push_back({"channel filter in main mode", oMain, sMain});
+        if (mainView.RowCount() != anchor->rowCount())
+            std::fprintf(stderr, "main mode rows differ: %d %d\n", mainView.RowCount(), anchor->rowCount());
+        mainView.SetTable(nullptr);
+        window.tbl_Gr.SetDataSource(nullptr);
+    }
     const double from = 37987.0 + 9.0 / 24, to = 37987.0 + 12.5 / 24;
     // Ours as the window filters: the time of day of each record, read from its column; the anchor with the
     // range on its index.
