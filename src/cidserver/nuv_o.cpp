@@ -4,8 +4,8 @@
 //   nuv_o /UNREGSERVER   removes that registration and ends
 //   nuv_o /AUTOMATION C  the bus starts the server this way
 //   nuv_o                any other start serves "NUV.NuvOLE"
-// The server ends when its last client has left the bus (a server started by the bus also ends when no
-// client has come within a short while).
+// The server ends a moment after its last client has left the bus, unless a client has come back meanwhile (a
+// server started by the bus also ends when no client has come within a short while).
 
 #include "cidserver/NuvRegistration.h"
 #include "cidserver/NuvServer.h"
@@ -19,6 +19,9 @@ namespace {
 
 // A server started by the bus whose asker never calls (it died meanwhile) does not stay forever.
 constexpr int kNoClientLimitMs = 30000;
+// The recorder lets go of its link after every record and takes a new one for the next: a server that ended at
+// once could still take the next record's first call and then vanish under it.
+constexpr int kLastClientGraceMs = 2000;
 
 enum class Mode { Serve, Register, Unregister };
 
@@ -65,11 +68,13 @@ int main(int argc, char** argv)
         server.Withdraw();
         QCoreApplication::quit();
     };
-    QObject::connect(&server, &TNuvServer::LastClientLeft, &app, end, Qt::QueuedConnection);
+    const auto endWhenAlone = [&server, end] {
+        if (server.ClientCount() == 0)
+            end();
+    };
+    QObject::connect(&server, &TNuvServer::LastClientLeft, &app,
+                     [&app, endWhenAlone] { QTimer::singleShot(kLastClientGraceMs, &app, endWhenAlone); });
     if (byBus)
-        QTimer::singleShot(kNoClientLimitMs, &app, [&] {
-            if (server.ClientCount() == 0)
-                end();
-        });
+        QTimer::singleShot(kNoClientLimitMs, &app, endWhenAlone);
     return app.exec();
 }
