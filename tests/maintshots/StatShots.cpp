@@ -21,6 +21,7 @@
 #include "browser/ui/TDbGrWindow.h"
 #include "maint/ui/TStatWindow.h"
 #include "shell/threads/TTM.h"
+#include "support/gui/ShotSession.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -34,37 +35,24 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("SORVA_HOME", home.path().toUtf8() + "/");
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Sorvane-VX"));
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: sorva_statshots FOLDER [en|ru]\n");
+    const TShotSession shots(argc, argv, "sorva_statshots");
+    if (!shots.Ok())
         return 2;
-    }
-    const QString out = args[1] + QLatin1Char('/');
-    const QString lang = args.size() > 2 ? args[2] : QStringLiteral("en");
-    QDir().mkpath(out);
-    Dict().UseDictionary(QLatin1String(kLanguageFileName));
-    Dict().SetLanguage(lang == QLatin1String("ru") ? 1 : 0);
-    LangState::SetCurrentLanguage(lang == QLatin1String("ru") ? 1 : 0);
+    const QString home = shots.Home();
 
     CfgDefaults();
-    Cfg.DB_Dir = home.path() + QStringLiteral("/db/");
+    Cfg.DB_Dir = home + QStringLiteral("db/");
     Cfg.nChnl = 8;
     QDir().mkpath(Cfg.DB_Dir);
-    DbHandshake::SetLockFilePath(home.path() + QStringLiteral("/handshake.lock"));
+    DbHandshake::SetLockFilePath(home + QStringLiteral("handshake.lock"));
     const QDate today = QDate::currentDate();
     QRandomGenerator rng(42);
     // Rings as sparse files, big enough for a week of these calls; packing has not come round to any of them.
     constexpr qint64 ringRecords = 1 << 16;
     TRingState rings;
-    QDir().mkpath(home.path() + QStringLiteral("/rings"));
+    QDir().mkpath(home + QStringLiteral("rings"));
     for (int ch = 1; ch <= MaxChannels; ++ch) {
-        rings.Of(ch).ring = home.path() + QStringLiteral("/rings/%1.pkc").arg(ch);
+        rings.Of(ch).ring = home + QStringLiteral("rings/%1.pkc").arg(ch);
         rings.Of(ch).capacity = ringRecords;
         QFile ring(rings.Of(ch).ring);
         ring.open(QIODevice::WriteOnly);
@@ -113,11 +101,8 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const QString file = out + QStringLiteral("statistics-") + lang + QStringLiteral(".png");
-    if (!window.grab().save(file)) {
-        std::fprintf(stderr, "sorva_statshots: cannot write %s\n", file.toUtf8().constData());
+    if (!shots.Save(window, QStringLiteral("statistics")))
         return 1;
-    }
     window.close();
 
     // The database window in backup mode (yesterday backed up) and in archive mode (three calls of today).
@@ -129,8 +114,8 @@ int main(int argc, char** argv)
     WireMaintenance(&dbCore, &backup, &archive, &revision, &core);
     dbCore.CheckDrive = [](const QString&, bool) { return true; };
     dbCore.SortIndex = 1;
-    backup.Settings.BkUpDir = home.path() + QStringLiteral("/BkUp/");
-    archive.Settings.ArcDir = home.path() + QStringLiteral("/Arc/");
+    backup.Settings.BkUpDir = home + QStringLiteral("BkUp/");
+    archive.Settings.ArcDir = home + QStringLiteral("Arc/");
     archive.Rings = [rings] { return rings; };
     const QDate yesterday = today.addDays(-1);
     TBackupJob job;
@@ -160,18 +145,15 @@ int main(int argc, char** argv)
     const struct {
         int mode;
         const char* name;
-    } modes[] = {{1, "db_backup-"}, {2, "db_archive-"}};
+    } modes[] = {{1, "db_backup"}, {2, "db_archive"}};
     for (const auto& m : modes) {
         dbCore.SetDbMode(m.mode);
         dbCore.OpenDayView(yesterday);
         db.show();
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        const QString picture = out + QLatin1String(m.name) + lang + QStringLiteral(".png");
-        if (!db.grab().save(picture)) {
-            std::fprintf(stderr, "sorva_statshots: cannot write %s\n", picture.toUtf8().constData());
+        if (!shots.Save(db, QLatin1String(m.name)))
             return 1;
-        }
     }
     db.close();
     dbCore.tbl_Gr.Close();

@@ -3,6 +3,7 @@
 
 #include "browser/ui/CallerIdFromDatabase.h"
 #include "i18n/TDict.h"
+#include "support/gui/ShotSession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,19 +14,9 @@
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("SORVA_HOME", (home.path() + QLatin1Char('/')).toUtf8());
-    QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: sorva_calleridshots FOLDER [en|ru]\n");
+    const TShotSession session(argc, argv, "sorva_calleridshots");
+    if (!session.Ok())
         return 2;
-    }
-    const QString out = args[1] + QLatin1Char('/');
-    const QString lang = args.size() > 2 ? args[2] : QStringLiteral("en");
-    QDir().mkpath(out);
-    Dict().UseDictionary(QLatin1String(kLanguageFileName));
-    Dict().SetLanguage(lang == QLatin1String("ru") ? 1 : 0);
 
     const struct {
         const char* name;
@@ -37,11 +28,8 @@ int main(int argc, char** argv)
     for (const auto& s : shots) {
         s.box->show();
         QApplication::processEvents();
-        const QString file = out + QString::fromLatin1(s.name) + u'-' + lang + QStringLiteral(".png");
-        if (!s.box->grab().save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        if (!session.Save(*s.box, QString::fromLatin1(s.name)))
             return 1;
-        }
         s.box->close();
     }
     return 0;

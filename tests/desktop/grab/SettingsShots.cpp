@@ -7,6 +7,7 @@
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
 #include "shell/Tfrm_SvMain.h"
+#include "support/gui/ShotSession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,22 +20,9 @@
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("SORVA_HOME", home.path().toUtf8() + "/");
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Sorvane-VX"));
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: sorva_settingsshots FOLDER [en|ru]\n");
+    const TShotSession shots(argc, argv, "sorva_settingsshots");
+    if (!shots.Ok())
         return 2;
-    }
-    const QString out = args[1] + QLatin1Char('/');
-    const QString lang = args.size() > 2 ? args[2] : QStringLiteral("en");
-    QDir().mkpath(out);
-    Dict().UseDictionary(QLatin1String(kLanguageFileName));
-    const int language = lang == QLatin1String("ru") ? 1 : 0;
-    SetCurrentLanguage(language);
-    Dict().SetLanguage(language);
 
     TRecorderCore core;
     CfgDefaults();
@@ -50,15 +38,13 @@ int main(int argc, char** argv)
     for (int p = 0; p < OptPageCount; ++p) {
         dialog.ShowPage(TOptPage(p));
         QApplication::processEvents();
-        const QString file = out + QStringLiteral("settings-%1-%2.png").arg(QLatin1String(names[p]), lang);
-        if (!dialog.grab().save(file))
-            std::fprintf(stderr, "sorva_settingsshots: cannot write %s\n", qPrintable(file));
+        shots.Save(dialog, QStringLiteral("settings-") + QLatin1String(names[p]));
     }
     dialog.ShowPage(TOptPage::Storage);
     QMenu* menu = dialog.PackMethodMenuWidget();
     menu->popup(dialog.PackMethodButton()->mapToGlobal(QPoint(0, dialog.PackMethodButton()->height())));
     QApplication::processEvents();
-    menu->grab().save(out + QStringLiteral("settings-packmenu-%1.png").arg(lang));
+    shots.Save(*menu, QStringLiteral("settings-packmenu"));
     menu->hide();
     dialog.close();
     return 0;

@@ -13,6 +13,7 @@
 #include "shell/ui/TMainBar.h"
 #include "shell/ui/TSysJrnWindow.h"
 #include "shell/ui/TTrayIcon.h"
+#include "support/gui/ShotSession.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -26,43 +27,28 @@
 
 namespace {
 
-void save(QWidget& w, const QString& file, bool fit = true)
+void save(const TShotSession& shots, QWidget& w, const QString& name, bool fit = true)
 {
     if (fit)
         w.adjustSize();
     w.show();
     QApplication::processEvents();
-    if (!w.grab().save(file))
-        std::fprintf(stderr, "sorva_widgetshots: cannot write %s\n", qPrintable(file));
+    shots.Save(w, name);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("SORVA_HOME", home.path().toUtf8() + "/");
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Sorvane-VX"));
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: sorva_widgetshots FOLDER [en|ru]\n");
+    const TShotSession shots(argc, argv, "sorva_widgetshots");
+    if (!shots.Ok())
         return 2;
-    }
-    const QString out = args[1] + QLatin1Char('/');
-    const QString lang = args.size() > 2 ? args[2] : QStringLiteral("en");
-    QDir().mkpath(out);
-    Dict().UseDictionary(QLatin1String(kLanguageFileName));
-    Dict().SetLanguage(lang == QLatin1String("ru") ? 1 : 0);
-    const QString sfx = QLatin1Char('-') + lang + QStringLiteral(".png");
 
     TRecorderCore core;
     {
         TPasswordDialog pw;
         pw.Prepare(Tfrm_SvMain::AppTitle(), Dict().Translate(QStringLiteral("Exit")));
-        save(pw, out + QStringLiteral("password") + sfx);
+        save(shots, pw, QStringLiteral("password"));
     }
     {
         TWait wait;
@@ -70,21 +56,21 @@ int main(int argc, char** argv)
         wait.Start(Tfrm_SvMain::AppTitle(), &stop);
         wait.Status(Dict().Translate(QStringLiteral("Exiting. Wait, please.")));
         wait.Progress(40, 100);
-        save(*wait.Window(), out + QStringLiteral("wait") + sfx);
+        save(shots, *wait.Window(), QStringLiteral("wait"));
         wait.Close();
     }
     {
         TDateWindow date;
         date.setWindowTitle(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + Dict().Translate(QStringLiteral("Date")));
         date.SetDate(QDate(2026, 12, 15));
-        save(date, out + QStringLiteral("date") + sfx);
+        save(shots, date, QStringLiteral("date"));
     }
     {
         TMainBar bar(core);
         bar.Relayout();
         QMenu* tray = bar.Tray()->Menu();
         tray->adjustSize();
-        save(*tray, out + QStringLiteral("tray-menu") + sfx);
+        save(shots, *tray, QStringLiteral("tray-menu"));
     }
     {
         WriteLine(QStringLiteral("================== Run ==================="));
@@ -93,15 +79,14 @@ int main(int argc, char** argv)
         TSysJrnWindow jrn(*core.SysJrn, nullptr);
         jrn.ShowToday();
         jrn.resize(640, 260);
-        save(jrn, out + QStringLiteral("journal") + sfx, false);
+        save(shots, jrn, QStringLiteral("journal"), false);
     }
     {
-        LangState::SetCurrentLanguage(lang == QLatin1String("ru") ? 1 : 0);
         THelpWindow& help = HelpWindow();
         help.ShowTopic(QStringLiteral("1_1.htm"));
         help.resize(640, 520);
         QApplication::processEvents();
-        help.grab().save(out + QStringLiteral("help") + sfx);
+        shots.Save(help, QStringLiteral("help"));
         FreeHelpWindow();
     }
     return 0;

@@ -13,6 +13,7 @@
 #include "pack/ui/TExportView.h"
 #include "shell/journal/Journal.h"
 #include "shell/kernel/OleDate.h"
+#include "support/gui/ShotSession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,21 +24,10 @@
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    const QString root = home.path() + QLatin1Char('/');
-    qputenv("SORVA_HOME", root.toUtf8());
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Sorvane-VX"));
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: sorva_exportshots FOLDER [en|ru]\n");
+    const TShotSession shots(argc, argv, "sorva_exportshots");
+    if (!shots.Ok())
         return 2;
-    }
-    const QString out = args[1] + QLatin1Char('/');
-    const QString lang = args.size() > 2 ? args[2] : QStringLiteral("en");
-    QDir().mkpath(out);
-    Dict().UseDictionary(QLatin1String(kLanguageFileName));
-    Dict().SetLanguage(lang == QLatin1String("ru") ? 1 : 0);
+    const QString root = shots.Home();
     SetJournalFolder(root + QStringLiteral("SJ/"));
 
     Cfg.DB_Dir = root + QStringLiteral("db/");
@@ -85,9 +75,7 @@ int main(int argc, char** argv)
             return;
         TWaitWindow* window = view.Progress().Window();
         QApplication::processEvents();
-        const QString file = out + QStringLiteral("export-") + phase + QLatin1Char('-') + lang + QStringLiteral(".png");
-        if (!window->grab().save(file))
-            std::fprintf(stderr, "sorva_exportshots: cannot write %s\n", qPrintable(file));
+        shots.Save(*window, QStringLiteral("export-") + phase);
         taken << phase;
     };
     core.ExportSelection(ds, {0}, TExportFormat::Mp3Wav, false);
