@@ -7,6 +7,7 @@
 #include "db/RecordSchema.h"
 #include "db/TableTriple.h"
 #include "i18n/TDict.h"
+#include "pack/RecordExport.h"
 #include "pack/Tfrm_SvPack.h"
 #include "shell/Tfrm_SvMain.h"
 #include "shell/journal/Journal.h"
@@ -555,12 +556,6 @@ void Tfrm_SvDbGr::RefreshView(bool onlyIfAuto)
     Q_EMIT ViewRefreshRequested();
 }
 
-bool Tfrm_SvDbGr::InRing(qint64 startPos, qint64 writePos, qint64 ringRecords)
-{
-    // A start after the write position (a negative distance) is a recording packed since: kept.
-    return writePos < 0 || writePos - startPos < ringRecords;
-}
-
 void Tfrm_SvDbGr::takeRingPositions()
 {
     Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
@@ -589,7 +584,7 @@ bool Tfrm_SvDbGr::SoundAvailable(TPVXTable& table, int channel) const
     int64_t startPos = 0;
     if (channel < 1 || channel > MaxChannels || !readWhole(table, QStringLiteral("StartPos"), startPos))
         return false;
-    return InRing(startPos, ringPos_[size_t(channel)], Cfg.smpCBRecs[size_t(channel)]);
+    return SoundInRing(startPos, ringPos_[size_t(channel)], Cfg.smpCBRecs[size_t(channel)]);
 }
 
 bool Tfrm_SvDbGr::recordAvailable(double channel, double startPos) const
@@ -598,7 +593,7 @@ bool Tfrm_SvDbGr::recordAvailable(double channel, double startPos) const
         || channel > MaxChannels)
         return false;
     const size_t ch = size_t(channel);
-    return InRing(qint64(startPos), ringPos_[ch], Cfg.smpCBRecs[ch]);
+    return SoundInRing(qint64(startPos), ringPos_[ch], Cfg.smpCBRecs[ch]);
 }
 
 void Tfrm_SvDbGr::installAvailability()

@@ -194,9 +194,6 @@ public:
     // since its "StartPos". The write positions are read at each refresh (RingWritePos; -1 when unknown,
     // which keeps every record); records appended later start at or after them and stay listed.
     std::function<qint64(int channel)> RingWritePos;
-    // Whether the sound of a record of the channel starting at startPos is still in the ring, for a write
-    // position (-1 unknown: kept) and the ring's capacity.
-    static bool InRing(qint64 startPos, qint64 writePos, qint64 ringRecords);
     // Whether the sound of the current record of the table still exists in the present mode (the channel
     // given, not checked against nChnl). False when its fields cannot be read.
     bool SoundAvailable(TPVXTable& table, int channel) const;

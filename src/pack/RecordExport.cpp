@@ -133,6 +133,12 @@ TExportRow ReadExportRow(const TTableFields& fields)
     return row;
 }
 
+bool SoundInRing(qint64 startPos, qint64 writePos, qint64 ringRecords)
+{
+    // The ring keeps a recording while fewer than its capacity of records were written after its start.
+    return writePos < 0 || writePos - startPos < ringRecords;
+}
+
 TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places)
 {
     TExportSource s;
@@ -166,9 +172,8 @@ TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places)
     } else {
         s.ringRecords = Cfg.smpCBRecs[c];
         s.path = Cfg.smpCBPath[c];
-        // The ring keeps a recording while fewer than its capacity of records were written after its start.
         const qint64 written = places.ringWritePos ? places.ringWritePos(row.channel) : -1;
-        if (written >= 0 && written - row.startPos >= s.ringRecords) {
+        if (!SoundInRing(row.startPos, written, s.ringRecords)) {
             s.error = QStringLiteral("the sound of this record has been overwritten in the ring \"%1\"").arg(s.path);
             return s;
         }
