@@ -784,3 +784,8 @@ QString StartTimeDisplayFormat(const QString& longTimeFormat)
         return QStringLiteral("m/d/yy tt");
     return QStringLiteral("dd.mm.yy  hh:mm:ss");
 }
+
+QString StartTimeText(double oleDate)
+{
+    return DateTimeFormat::Format(StartTimeDisplayFormat(DateTimeFormat::RegionalLongTime()), oleDate);
+}

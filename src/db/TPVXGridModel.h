@@ -165,3 +165,5 @@ private:
 // The display format of "StartTime": "dd.mm.yy  hh:mm:ss", or "m/d/yy tt" when the long time format is a
 // 12-hour one (midnight formatted with it ends in "M").
 QString StartTimeDisplayFormat(const QString& longTimeFormat);
+// A start time (OLE date) as the grid shows it with the region's long time format.
+QString StartTimeText(double oleDate);

@@ -1,6 +1,5 @@
 #include "maint/Statistics.h"
 
-#include "db/DateTimeFormat.h"
 #include "db/RecordSchema.h"
 #include "db/TPVXGridModel.h"
 #include "maint/RecordRows.h"
@@ -72,7 +71,7 @@ QString StartText(double oleDate)
 {
     if (oleDate == 0)
         return QStringLiteral("----");
-    return DateTimeFormat::Format(StartTimeDisplayFormat(DateTimeFormat::RegionalLongTime()), oleDate);
+    return StartTimeText(oleDate);
 }
 
 QStringList StatisticsCells(const TChannelStat& stat)

@@ -1,7 +1,6 @@
 #include "player/Tfrm_SvPlr.h"
 
 #include "config/TRegDisp.h"
-#include "db/DateTimeFormat.h"
 #include "db/TPVXGridModel.h"
 #include "i18n/TDict.h"
 #include "player/Oscillogram.h"
@@ -21,11 +20,6 @@ namespace {
 const QString SettingsSection = QStringLiteral("Cfg.Player");
 
 // The start of a record as the database window's grid shows it.
-QString StartText(const QDateTime& start)
-{
-    return DateTimeFormat::Format(StartTimeDisplayFormat(DateTimeFormat::RegionalLongTime()), ToOleDate(start));
-}
-
 QString tr8(const char* text)
 {
     return Dict().Translate(QString::fromUtf8(text));
@@ -195,7 +189,7 @@ Tfrm_SvPlr::OpenResult Tfrm_SvPlr::OpenCurrent(int index)
     UpdateTimes(0);
 
     m_summary = tr8("Channel: ") + QStringLiteral("%1").arg(RecordChannel, 2, 10, QLatin1Char('0'))
-        + QStringLiteral("       ") + tr8("Begin: ") + StartText(RecordStart) + QStringLiteral("   ") + tr8("Length: ") + SpanText(LengthMs)
+        + QStringLiteral("       ") + tr8("Begin: ") + StartTimeText(ToOleDate(RecordStart)) + QStringLiteral("   ") + tr8("Length: ") + SpanText(LengthMs)
         + QStringLiteral("   ");
     Buttons = TButtons{
         .Start = true, .Stop = false, .Pause = false, .Forward = true, .Backward = true, .Prev = true, .Next = true};
