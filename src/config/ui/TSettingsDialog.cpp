@@ -635,7 +635,7 @@ QWidget* TSettingsDialog::buildPasswords()
 QWidget* TSettingsDialog::buildAdvanced()
 {
     auto* page = new QWidget(this);
-    auto* form = new QFormLayout(page);
+    new QFormLayout(page); // the page's layout: labelled() adds the rows to it
     appPrior_ = named(new QComboBox(page), "InV_App_Prior");
     packPrior_ = named(new QComboBox(page), "InV_PackThr_Prior");
     labelled(page, "Lbl_App_Prior", appPrior_);
