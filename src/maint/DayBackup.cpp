@@ -11,6 +11,7 @@
 #include "shell/kernel/RingFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -66,6 +67,18 @@ std::map<int, TSpan> keptSpans(const std::vector<TRecordRow>& rows, const TRingS
         }
     }
     return spans;
+}
+
+// The bytes of the span the ring file holds. A ring that has not come round yet may still be shorter than its
+// capacity, its last record cut where the last block ended; the rest of the span was never written.
+qint64 readableBytes(const TRingState::Channel& ring, const TSpan& span)
+{
+    const qint64 ringBytes = ring.capacity * TRingState::RecordBytes;
+    const qint64 fileBytes = QFileInfo(ring.ring).size();
+    const qint64 start = ringBytes > 0 ? (span.first * TRingState::RecordBytes) % ringBytes : 0;
+    if (fileBytes >= ringBytes || start + span.Bytes() > ringBytes)
+        return span.Bytes(); // a wrapping span in a short file is a damaged ring: the copy says so
+    return std::clamp<qint64>(fileBytes - start, 0, span.Bytes());
 }
 
 } // namespace
@@ -142,11 +155,18 @@ TBackupOutcome BackupDay(const TBackupJob& job)
         for (const auto& [ch, span] : spans) {
             const TRingState::Channel& ring = job.rings.Of(ch);
             const QString file = staging + QString::number(ch) + QStringLiteral(".pkc");
-            const qint64 copied = RingCopyToFile(ring.ring, ring.capacity, TRingState::RecordBytes, file, span.Bytes(),
+            const qint64 readable = readableBytes(ring, span);
+            const qint64 copied = RingCopyToFile(ring.ring, ring.capacity, TRingState::RecordBytes, file, readable,
                                                  span.first * TRingState::RecordBytes);
-            if (copied != span.Bytes())
+            if (copied != readable)
                 return fail(cannotWrite(file, LastRangeError()));
-            out.soundBytes += copied;
+            // Whole records, as in the ring: the backup day's file is read as a ring of its own size.
+            if (readable < span.Bytes()) {
+                QFile sound(file);
+                if (!sound.resize(span.Bytes()))
+                    return fail(cannotWrite(file, errno));
+            }
+            out.soundBytes += span.Bytes();
             ++out.channels;
         }
 

@@ -54,6 +54,22 @@ TEST_F(Backup, OneRecordingBecomesItsOwnSoundFileFromPositionZero)
     EXPECT_TRUE(InterruptedBackups(bkRoot).isEmpty());
 }
 
+TEST_F(Backup, ARingThatHasNotComeRoundYetIsShorterThanItsCapacity)
+{
+    // Packing has written 29 whole records and 300 bytes of the 30th; the file grows as the ring fills.
+    makeRing(1, 100, 30);
+    ASSERT_TRUE(QFile::resize(rings.Of(1).ring, 29 * 1024 + 300));
+    writeTable(dbDir, tableOf(day), {{.channel = 1, .startPos = 20, .lenPos = 10}});
+
+    const TBackupOutcome out = BackupDay(job(bkRoot));
+    ASSERT_EQ(out.status, TBackupOutcome::Status::Done) << out.message.toStdString();
+    // Whole records, the part never written as zeros: the file reads as a ring of its own size.
+    const QByteArray sound = readAll(out.folder + QStringLiteral("1.pkc"));
+    ASSERT_EQ(sound.size(), 10 * 1024);
+    EXPECT_EQ(sound.left(9 * 1024 + 300), ringBytes(1, 20, 10).left(9 * 1024 + 300));
+    EXPECT_EQ(sound.mid(9 * 1024 + 300), QByteArray(724, '\0'));
+}
+
 TEST_F(Backup, RowsWhoseSoundIsGoneAreLeftOutAndTheRestMadeRelative)
 {
     // Channel 1: a ring of 100 records packed up to 250, so records below 150 are overwritten. Channel 3 wraps:
