@@ -1,7 +1,9 @@
 // The statistics window over its core: the grid and the chart show what the computation found, a channel without
-// calls shows 0 and "----", and the time-filter switch computes the range again.
+// calls shows 0 and "----", the time-filter switch computes the range again, and the range fields open the date and
+// time pickers (a date chosen while the filter is on computes again).
 
 #include "config/Cfg.h"
+#include "controls/ui/TDateTimeDlg.h"
 #include "db/DbHandshake.h"
 #include "maint/Tfrm_SvStat.h"
 #include "maint/ui/TStatWindow.h"
@@ -13,12 +15,20 @@
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
 
 namespace {
 
@@ -30,17 +40,14 @@ void waitForResult(Tfrm_SvStat& core)
     QCoreApplication::processEvents();
 }
 
-TEST(StatWindow, GridAndChartShowTheHoursPerChannelAndTheFilterComputesAgain)
+// Channel 3 has 10 and 20 minutes today; channel 1 one call five days ago; four channels in use.
+void writeWeek(const QTemporaryDir& tmp, const QDate& today)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
     const QString db = tmp.path() + QStringLiteral("/db/");
     DbHandshake::SetLockFilePath(tmp.path() + QStringLiteral("/handshake.lock"));
     CfgDefaults();
     Cfg.DB_Dir = db;
     Cfg.nChnl = 4;
-    const QDate today = QDate::currentDate();
-    // Channel 3 has 10 and 20 minutes today; channel 1 one call five days ago.
     WriteRecordingTable(db, RecordSchema::DayTableName(today),
                         {{.channel = 3, .startTime = OleDateAt(today, 9, 0), .lenTime = 10 / 1440.0, .lenPos = 10},
                          {.channel = 3, .startTime = OleDateAt(today, 10, 0), .lenTime = 20 / 1440.0, .startPos = 10,
@@ -48,8 +55,11 @@ TEST(StatWindow, GridAndChartShowTheHoursPerChannelAndTheFilterComputesAgain)
     WriteRecordingTable(db, RecordSchema::DayTableName(today.addDays(-5)),
                         {{.channel = 1, .startTime = OleDateAt(today.addDays(-5), 9, 0), .lenTime = 1 / 24.0,
                           .lenPos = 60}});
+}
 
-    Tfrm_SvStat core;
+// Rings that have not come round: every row counts.
+void setUpCore(Tfrm_SvStat& core)
+{
     core.Rings = [] {
         TRingState rings;
         for (int ch = 1; ch <= MaxChannels; ++ch)
@@ -57,6 +67,16 @@ TEST(StatWindow, GridAndChartShowTheHoursPerChannelAndTheFilterComputesAgain)
         return rings;
     };
     core.RevDeep = [] { return 30; };
+}
+
+TEST(StatWindow, GridAndChartShowTheHoursPerChannelAndTheFilterComputesAgain)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QDate today = QDate::currentDate();
+    writeWeek(tmp, today);
+    Tfrm_SvStat core;
+    setUpCore(core);
     TStatWindow window(core);
     window.show();
     waitForResult(core);
@@ -86,6 +106,86 @@ TEST(StatWindow, GridAndChartShowTheHoursPerChannelAndTheFilterComputesAgain)
     EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("0"));
     EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("2"));
     EXPECT_DOUBLE_EQ(hours->at(0), 0.0);
+    window.close();
+}
+
+// Clicks a range field of the window; the dialog it opens is answered by `answer` as soon as it shows.
+template <typename Window>
+void pickInField(TStatWindow& window, const char* field, const std::function<void(Window&)>& answer)
+{
+    auto* edit = window.findChild<QLineEdit*>(QLatin1String(field));
+    ASSERT_NE(edit, nullptr) << field;
+    bool answered = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answered = true;
+        answer(*dialog);
+    });
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_TRUE(answered) << field << ": no dialog opened";
+}
+
+TEST(StatWindow, TheRangeFieldsOpenTheirPickersAndAChosenDateComputesAgainWhileFiltered)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QDate today = QDate::currentDate();
+    writeWeek(tmp, today);
+    Tfrm_SvStat core;
+    setUpCore(core);
+    std::atomic<int> runs{0};
+    QObject::connect(&core, &Tfrm_SvStat::Started, &core, [&runs] { ++runs; }, Qt::DirectConnection);
+    TStatWindow window(core);
+    window.show();
+    waitForResult(core);
+    auto* startDate = window.findChild<QLineEdit*>(QStringLiteral("InV_StartDate"));
+    ASSERT_NE(startDate, nullptr);
+    EXPECT_EQ(startDate->text(), today.addDays(-7).toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(window.Grid()->item(0, 1)->text(), QStringLiteral("1")) << "five days ago is inside the 30 days";
+
+    // Filter off: a date is taken but nothing is computed again.
+    int before = runs;
+    pickInField<TDateWindow>(window, "InV_StartDate", [&](TDateWindow& d) {
+        d.SetDate(today.addDays(-3));
+        d.OkButton()->click();
+    });
+    EXPECT_EQ(core.StartDate, today.addDays(-3));
+    EXPECT_EQ(startDate->text(), today.addDays(-3).toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(runs, before);
+
+    // Filter on: from three days ago, the call of five days ago no longer counts.
+    window.FilterButton()->click();
+    waitForResult(core);
+    EXPECT_EQ(window.Grid()->item(0, 1)->text(), QStringLiteral("0"));
+    // A date chosen while it is on computes again with the new range: from six days ago it counts again.
+    before = runs;
+    pickInField<TDateWindow>(window, "InV_StartDate", [&](TDateWindow& d) {
+        d.SetDate(today.addDays(-6));
+        d.OkButton()->click();
+    });
+    waitForResult(core);
+    EXPECT_EQ(runs, before + 1);
+    EXPECT_EQ(window.Grid()->item(0, 1)->text(), QStringLiteral("1"));
+
+    // A cancelled picker changes nothing and computes nothing.
+    before = runs;
+    pickInField<TDateWindow>(window, "InV_StopDate", [&](TDateWindow& d) {
+        d.SetDate(today.addDays(-1));
+        d.reject();
+    });
+    EXPECT_EQ(core.StopDate, today);
+    EXPECT_EQ(runs, before);
+
+    // The time picker: the field shows the time chosen (the times do not narrow the days counted).
+    pickInField<TTimeWindow>(window, "InV_StopTime", [&](TTimeWindow& t) {
+        t.SetTime(QTime(18, 30));
+        t.accept();
+    });
+    waitForResult(core);
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("InV_StopTime"))->text(), QStringLiteral("18:30:00"));
+    EXPECT_EQ(window.Grid()->item(2, 1)->text(), QStringLiteral("2"));
     window.close();
 }
 

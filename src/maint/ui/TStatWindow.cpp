@@ -68,6 +68,10 @@ TStatWindow::TStatWindow(Tfrm_SvStat& core, QWidget* parent)
     startTime_ = rangeField(bar, 76);
     stopDate_ = rangeField(bar, 96);
     stopTime_ = rangeField(bar, 76);
+    startDate_->setObjectName(QStringLiteral("InV_StartDate"));
+    startTime_->setObjectName(QStringLiteral("InV_StartTime"));
+    stopDate_->setObjectName(QStringLiteral("InV_StopDate"));
+    stopTime_->setObjectName(QStringLiteral("InV_StopTime"));
     for (QLineEdit* field : {startDate_, startTime_}) {
         bar->addWidget(field);
         field->installEventFilter(this);
