@@ -1,7 +1,8 @@
 // sorva_statshots FOLDER [en|ru]: the statistics window over a week of calls on eight channels (one of them
-// silent), with its grid and its chart of hours per channel (statistics-LANG.png), and the database window in
+// silent), with its grid and its chart of hours per channel (statistics-LANG.png), the database window in
 // backup mode on yesterday's backup and in archive mode on three archived calls (db_backup-LANG.png,
-// db_archive-LANG.png), drawn with QWidget::grab().
+// db_archive-LANG.png), and the revision's wait window at a day it checks (revision_wait-LANG.png), drawn with
+// QWidget::grab().
 
 #include "config/Cfg.h"
 #include "db/DbHandshake.h"
@@ -19,7 +20,9 @@
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/ui/TDbGrWindow.h"
+#include "maint/ui/TRevisionWait.h"
 #include "maint/ui/TStatWindow.h"
+#include "shell/kernel/Kernel.h"
 #include "shell/threads/TTM.h"
 #include "support/gui/ShotSession.h"
 
@@ -113,6 +116,8 @@ int main(int argc, char** argv)
     Tfrm_SvDBRev revision;
     WireMaintenance(&dbCore, &backup, &archive, &revision, &core);
     dbCore.CheckDrive = [](const QString&, bool) { return true; };
+    // As in the program, where the player takes the rows: "Play" is there in both modes.
+    dbCore.SetPlayHook([](TPVXTable&, const std::vector<uint32_t>&) {});
     dbCore.SortIndex = 1;
     backup.Settings.BkUpDir = home + QStringLiteral("BkUp/");
     archive.Settings.ArcDir = home + QStringLiteral("Arc/");
@@ -157,5 +162,15 @@ int main(int argc, char** argv)
     }
     db.close();
     dbCore.tbl_Gr.Close();
+
+    // The revision's wait window at the second day it checks.
+    TRevisionWait wait(revision);
+    Q_EMIT revision.WaitShown(Tfrm_SvDBRev::WaitTitle());
+    Q_EMIT revision.WaitText(Dict().Translate(QStringLiteral("Checking ")) + DateText(today.addDays(-2)));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!shots.Save(*wait.Window(), QStringLiteral("revision_wait")))
+        return 1;
+    Q_EMIT revision.WaitHidden();
     return 0;
 }
