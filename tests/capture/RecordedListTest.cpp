@@ -136,8 +136,9 @@ TEST_F(HandOverTest, DamagedListsGiveWhatTheyHoldAndNothingElse)
         ASSERT_TRUE(handOver_.LoadList(2)) << c.content;
         EXPECT_EQ(handOver_.Waiting(2), c.waiting) << c.content;
         THandedRecord r;
-        if (c.waiting > 0 && handOver_.Peek(2, r))
+        if (c.waiting > 0 && handOver_.Peek(2, r)) {
             EXPECT_EQ(r.entry.size, c.size) << c.content;
+        }
         // Listing after a damaged list writes it anew in the program's layout.
         ASSERT_TRUE(handOver_.ListRecord(2, Entry(1))) << c.content;
         RecordedList::TListContent content;

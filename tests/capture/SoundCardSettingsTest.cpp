@@ -142,8 +142,9 @@ TEST_F(SoundCardSettings, RecordingControlPasswordGuardsModeChanges)
             };
         vx_->SetModeGuarded(1, true, true);
         EXPECT_EQ(vx_->Mode(1), c.expectedMode) << c.what;
-        if (c.havePrompt)
+        if (c.havePrompt) {
             EXPECT_EQ(asked, QStringLiteral("secret")) << c.what;
+        }
     }
     Cfg.Passwords.SetSlot(pwStartStop, QString());
     vx_->SetModeGuarded(1, false, true);

@@ -114,8 +114,9 @@ TEST_P(AcmRoundTrip, BlockComesBackAlignedWithItsLength)
     acm.SetPcmData(const_cast<char*>(speech.constData()), qint32(speech.size()));
     ASSERT_EQ(acm.Convert(TVXAcm::FormatOfCode(code)), 0) << acm.LastError.toStdString();
     EXPECT_EQ(TVXAcm::CodeOfFormat(acm.Format), code);
-    if (code != TVXAcm::CodeGsm)
+    if (code != TVXAcm::CodeGsm) {
         EXPECT_EQ(TVXAcm::ReadTrailer(*acm.Data), 65536);
+    }
     const QByteArray coded = BytesOf(acm.Data->Data(), acm.Data->Count());
 
     TVXAcm back;

@@ -25,9 +25,11 @@ TEST(Array, SetUpPerElementType)
         EXPECT_EQ(a.Stride(), c.stride);
         EXPECT_EQ(a.ByteSize(), c.byteSize);
         EXPECT_FALSE(a.Borrowed());
-        if (c.code != 26)
-            for (qint32 i = c.lo; i <= c.hi; ++i)
+        if (c.code != 26) {
+            for (qint32 i = c.lo; i <= c.hi; ++i) {
                 EXPECT_EQ(a.GetInt(i), 0);
+            }
+        }
     }
     EXPECT_THROW(TArray1D(0, 0, 4), std::invalid_argument);
     EXPECT_THROW(TArray1D(5, 2, 3), std::invalid_argument);

@@ -138,11 +138,13 @@ TEST_F(PlayerSources, RecordingsFromAPackedRingPlayInSeries)
         ASSERT_TRUE(player->Engine().WaitWhilePlaying(60000));
         const std::vector<qint16> played = TakeMono();
         ASSERT_EQ(played.size(), size_t(sounds[size_t(k)].size()));
-        if (k != 1) // the picture method is not exact
+        if (k != 1) { // the picture method is not exact
             EXPECT_EQ(played, Sixteen(sounds[size_t(k)]));
+        }
         EXPECT_EQ(player->OscillogramData().size(), sounds[size_t(k)].size());
-        if (k != 1)
+        if (k != 1) {
             EXPECT_EQ(player->OscillogramData(), sounds[size_t(k)]);
+        }
         player->Tick();
     }
     EXPECT_EQ(player->PlayState, int(Tfrm_SvPlr::StateStopped));
