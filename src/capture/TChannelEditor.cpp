@@ -5,6 +5,8 @@
 #include "config/SettingRanges.h"
 #include "i18n/TDict.h"
 
+#include <QReadWriteLock>
+
 #include <algorithm>
 
 namespace {
@@ -117,7 +119,10 @@ bool TChannelEditor::SetMinRecordSeconds(int seconds, QString* problem)
 {
     if (!CheckTypedSetting(QStringLiteral("Cfg.recMinLen"), key(ch_), tr_("Minimal record length, s"), seconds, problem))
         return false;
-    Cfg.recMinLen[size_t(ch_)] = seconds;
+    {
+        QWriteLocker locked(&CfgChannelLock());
+        Cfg.recMinLen[size_t(ch_)] = seconds;
+    }
     return true;
 }
 

@@ -11,8 +11,32 @@
 
 #include <QList>
 #include <QPair>
+#include <QReadWriteLock>
 
 TCfg Cfg;
+
+QReadWriteLock& CfgChannelLock()
+{
+    static QReadWriteLock lock;
+    return lock;
+}
+
+TChannelPackSettings ChannelPackSettings(int ch)
+{
+    TChannelPackSettings s;
+    if (ch < 1 || ch > MaxChannels)
+        return s;
+    const auto c = size_t(ch);
+    QReadLocker locked(&CfgChannelLock());
+    s.ring = Cfg.smpCBPath[c];
+    s.ringRecords = Cfg.smpCBRecs[c];
+    s.method = Cfg.Pack_Meth[c];
+    s.quality = Cfg.Pack_QF[c];
+    s.echo = Cfg.Pack_XF[c];
+    s.amplitude = Cfg.Pack_AF[c];
+    s.minSeconds = Cfg.recMinLen[c];
+    return s;
+}
 
 namespace {
 
@@ -192,7 +216,10 @@ void recordDefaults()
 
 void CfgDefaults()
 {
-    recordDefaults();
+    {
+        QWriteLocker locked(&CfgChannelLock());
+        recordDefaults();
+    }
     // The passwords live apart from the configuration file: a start without one keeps them in effect (and
     // says so when they cannot be opened), rather than running unprotected and storing an empty block.
     PasswordsLoad();
@@ -200,6 +227,7 @@ void CfgDefaults()
 
 void CfgLoad(TRegDisp* sender)
 {
+    QWriteLocker locked(&CfgChannelLock());
     recordDefaults();
     const TZnIniFile* ini = sender ? sender->Ini() : nullptr;
     if (ini) {
@@ -228,6 +256,7 @@ void CfgLoad(TRegDisp* sender)
             Cfg.Pack_K[c] = TCStr::TextToFloat(ini->ReadString(KSection, key, QString()), 3.0);
         }
     }
+    locked.unlock();
     PasswordsLoad();
 }
 

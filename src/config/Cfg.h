@@ -110,6 +110,24 @@ struct TCfg {
 // The one settings record of the process.
 extern TCfg Cfg;
 
+// The pack thread reads a channel's ring and pack settings while the settings dialog (or a reload of the
+// configuration) may change them. Whoever changes those fields while the pack thread runs holds the write lock;
+// the pack thread takes one consistent copy per record through ChannelPackSettings.
+class QReadWriteLock;
+QReadWriteLock& CfgChannelLock();
+
+struct TChannelPackSettings {
+    QString ring;            // smpCBPath
+    qint32 ringRecords = 0;  // smpCBRecs
+    qint32 method = 0;       // Pack_Meth
+    qint32 quality = 0;      // Pack_QF
+    qint32 echo = 0;         // Pack_XF
+    qint32 amplitude = 0;    // Pack_AF
+    qint32 minSeconds = 0;   // recMinLen
+};
+// A copy of channel ch's settings (1..MaxChannels; another number gives the empty settings).
+TChannelPackSettings ChannelPackSettings(int ch);
+
 // Section of the single keys in the configuration file.
 inline constexpr const char* CfgMainSection = "<Sorvane>\\Cfg";
 

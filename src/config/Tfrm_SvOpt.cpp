@@ -7,6 +7,7 @@
 #include "shell/kernel/Kernel.h"
 
 #include <QDir>
+#include <QReadWriteLock>
 
 #include <algorithm>
 #include <cmath>
@@ -204,7 +205,10 @@ bool Tfrm_SvOpt::SetCacheMB(int ch, double mb, QString* problem)
     // A cache of another size cannot keep its sound: the old file goes first.
     if (DeleteChannelCache)
         DeleteChannelCache(ch);
-    Cfg.smpCBRecs[size_t(ch)] = recs;
+    {
+        QWriteLocker locked(&CfgChannelLock());
+        Cfg.smpCBRecs[size_t(ch)] = recs;
+    }
     RefreshStorage();
     Q_EMIT Changed();
     return true;
@@ -249,7 +253,10 @@ bool Tfrm_SvOpt::SetPackMethod(int method)
 {
     if (!PackMethodEnabled(method))
         return false;
-    Cfg.Pack_Meth[size_t(tuneChnl_)] = method;
+    {
+        QWriteLocker locked(&CfgChannelLock());
+        Cfg.Pack_Meth[size_t(tuneChnl_)] = method;
+    }
     RefreshStorage();
     Q_EMIT Changed();
     return true;
@@ -260,7 +267,10 @@ bool Tfrm_SvOpt::SetQuality(int ch, int quality, QString* problem)
     if (!validChannel(ch)
         || !CheckTypedSetting(QStringLiteral("Cfg.Pack_QF"), QString::number(ch), tr_("Quality"), quality, problem))
         return false;
-    Cfg.Pack_QF[size_t(ch)] = quality;
+    {
+        QWriteLocker locked(&CfgChannelLock());
+        Cfg.Pack_QF[size_t(ch)] = quality;
+    }
     return true;
 }
 
@@ -281,7 +291,10 @@ void Tfrm_SvOpt::SetCacheFolder(int ch, const QString& folder)
         return;
     if (DeleteChannelCache)
         DeleteChannelCache(ch);
-    Cfg.smpCBPath[size_t(ch)] = file;
+    {
+        QWriteLocker locked(&CfgChannelLock());
+        Cfg.smpCBPath[size_t(ch)] = file;
+    }
     Q_EMIT Changed();
 }
 

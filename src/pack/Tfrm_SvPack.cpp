@@ -532,7 +532,9 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer)
     if (!handOver_.Peek(ch, r))
         return TPackResult::Nothing;
     const auto c = size_t(ch);
-    if (r.entry.size <= 0 || (ClientMode && ClientMode()) || r.entry.lenSeconds < qint64(Cfg.recMinLen[c])) {
+    // One consistent copy: the settings dialog may change the channel while this record packs.
+    const TChannelPackSettings settings = ChannelPackSettings(ch);
+    if (r.entry.size <= 0 || (ClientMode && ClientMode()) || r.entry.lenSeconds < qint64(settings.minSeconds)) {
         consume(r);
         return TPackResult::Dropped;
     }
@@ -559,8 +561,8 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer)
         consume(r);
         return TPackResult::Dropped;
     }
-    const QString ring = Cfg.smpCBPath[c];
-    const qint64 ringRecords = Cfg.smpCBRecs[c];
+    const QString& ring = settings.ring;
+    const qint64 ringRecords = settings.ringRecords;
     const qint64 ringFile = QFileInfo(ring).size();
     if (ringFile > ringRecords * 1024) {
         if (!ringSizeReported_[c])
@@ -574,8 +576,8 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer)
         ringSizeReported_[c] = true;
     }
     const qint64 packPos = PackPos(ch);
-    if (!packer.Start(r.bufPath, 0, offset, r.entry.size, 0, ring, packPos * 1024, Cfg.Pack_QF[c], Cfg.Pack_XF[c],
-                      Cfg.Pack_AF[c], ringRecords, Cfg.Pack_Meth[c])) {
+    if (!packer.Start(r.bufPath, 0, offset, r.entry.size, 0, ring, packPos * 1024, settings.quality, settings.echo,
+                      settings.amplitude, ringRecords, settings.method)) {
         report(QStringLiteral("Chnl=%1 WP.Start").arg(ch), packer.LastError);
         consume(r);
         return TPackResult::Dropped;

@@ -7,6 +7,9 @@
 
 #include <QDate>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,6 +125,34 @@ TEST_F(SettingsCore, CacheSizeAndFolder)
     opt_.SetCacheFolder(3, QStringLiteral("/data/cache/"));
     EXPECT_EQ(Cfg.smpCBPath[3], QStringLiteral("/data/cache/3.pkc"));
     EXPECT_EQ(deleted, (QList<int>{2, 3}));
+}
+
+TEST_F(SettingsCore, PackThreadCopiesAChannelWhileTheDialogChangesIt)
+{
+    // The pack thread reads a channel's ring and pack settings while the dialog edits them: every copy it takes
+    // is one whole value, never a string being replaced under it.
+    const QString folders[] = {QStringLiteral("/data/cache-a/"), QStringLiteral("/data/cache-bb/")};
+    const QString rings[] = {Tfrm_SvOpt::CacheFileFor(folders[0], 3), Tfrm_SvOpt::CacheFileFor(folders[1], 3)};
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const TChannelPackSettings s = ChannelPackSettings(3);
+            if (s.ring != rings[0] && s.ring != rings[1])
+                ++torn;
+        }
+    });
+    opt_.SetCacheFolder(3, folders[0]);
+    for (int i = 0; i < 20000; ++i) {
+        opt_.SetCacheFolder(3, folders[i % 2]);
+        ASSERT_TRUE(opt_.SetQuality(3, 10 + i % 80));
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(ChannelPackSettings(3).ring, rings[1]);
+    EXPECT_EQ(ChannelPackSettings(3).quality, 10 + 19999 % 80);
+    EXPECT_TRUE(ChannelPackSettings(0).ring.isEmpty());
 }
 
 TEST_F(SettingsCore, AdministratorGateRefusesAWrongPasswordAndLeavesThePage)
