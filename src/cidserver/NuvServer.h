@@ -5,11 +5,10 @@
 
 #include <QDBusConnection>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
-class QDBusServiceWatcher;
 class NuvOLE;
+class TBusClients;
 
 class TNuvServer : public QObject {
     Q_OBJECT
@@ -25,18 +24,15 @@ public:
     // Gives the bus name back (before the process ends).
     void Withdraw();
 
-    int ClientCount() const { return int(FClients.size()); }
+    int ClientCount() const;
+    TBusClients& Clients() { return *FClients; }
     NuvOLE* Object() const { return FObject; }
 
 Q_SIGNALS:
     void LastClientLeft();
 
 private:
-    void NoteClient(const QString& client);
-    void OnClientGone(const QString& client);
-
     QDBusConnection FConnection;
     NuvOLE* FObject = nullptr;
-    QDBusServiceWatcher* FWatcher = nullptr;
-    QSet<QString> FClients;
+    TBusClients* FClients = nullptr;
 };

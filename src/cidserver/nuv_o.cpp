@@ -9,19 +9,13 @@
 
 #include "cidserver/NuvRegistration.h"
 #include "cidserver/NuvServer.h"
+#include "pwserver/BusClients.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QTimer>
 #include <cstdio>
 
 namespace {
-
-// A server started by the bus whose asker never calls (it died meanwhile) does not stay forever.
-constexpr int kNoClientLimitMs = 30000;
-// The recorder lets go of its link after every record and takes a new one for the next: a server that ended at
-// once could still take the next record's first call and then vanish under it.
-constexpr int kLastClientGraceMs = 2000;
 
 enum class Mode { Serve, Register, Unregister };
 
@@ -63,18 +57,6 @@ int main(int argc, char** argv)
         PrintError(error);
         return 1;
     }
-    // The name goes first, so a new asker has the bus start a fresh server instead of finding this one.
-    const auto end = [&server] {
-        server.Withdraw();
-        QCoreApplication::quit();
-    };
-    const auto endWhenAlone = [&server, end] {
-        if (server.ClientCount() == 0)
-            end();
-    };
-    QObject::connect(&server, &TNuvServer::LastClientLeft, &app,
-                     [&app, endWhenAlone] { QTimer::singleShot(kLastClientGraceMs, &app, endWhenAlone); });
-    if (byBus)
-        QTimer::singleShot(kNoClientLimitMs, &app, endWhenAlone);
+    ServeUntilAlone(app, server.Clients(), [&server] { server.Withdraw(); }, byBus);
     return app.exec();
 }

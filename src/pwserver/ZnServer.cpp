@@ -1,10 +1,10 @@
 #include "pwserver/ZnServer.h"
 
+#include "pwserver/BusClients.h"
 #include "pwserver/Main.h"
 #include "pwserver/PavexSrv.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
 #include <algorithm>
 
 bool ExportAndClaimBusName(QDBusConnection& connection, QObject* object, const QString& name, QString* error)
@@ -33,10 +33,9 @@ TZnServer::TZnServer(const QDBusConnection& connection, TZnClass cls, Tfrm_zn_o*
     , FClass(cls)
     , FPrompt(prompt)
 {
-    FWatcher = new QDBusServiceWatcher(this);
-    FWatcher->setConnection(FConnection);
-    FWatcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    connect(FWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &TZnServer::OnClientGone);
+    FClients = new TBusClients(FConnection, this);
+    connect(FClients, &TBusClients::ClientLeft, this, &TZnServer::OnClientGone);
+    connect(FClients, &TBusClients::LastClientLeft, this, &TZnServer::LastClientLeft);
 }
 
 TZnServer::~TZnServer()
@@ -74,15 +73,14 @@ void TZnServer::Withdraw()
         FConnection.interface()->unregisterService(BusName(FClass));
 }
 
+int TZnServer::ClientCount() const
+{
+    return FClients->Count();
+}
+
 void TZnServer::NoteClient(const QString& client)
 {
-    if (client.isEmpty() || FClients.contains(client))
-        return;
-    FClients.insert(client);
-    FWatcher->addWatchedService(client);
-    // A caller that left before the watch began would never be reported: look once after watching.
-    if (!FConnection.interface()->isServiceRegistered(client).value())
-        QMetaObject::invokeMethod(this, [this, client] { OnClientGone(client); }, Qt::QueuedConnection);
+    FClients->Note(client);
 }
 
 QDBusObjectPath TZnServer::NewPavexSrv(const QString& client, QString* error)
@@ -105,9 +103,6 @@ QDBusObjectPath TZnServer::NewPavexSrv(const QString& client, QString* error)
 
 void TZnServer::OnClientGone(const QString& client)
 {
-    if (!FClients.remove(client))
-        return;
-    FWatcher->removeWatchedService(client);
     if (FMain)
         FMain->DropClient(client);
     std::erase_if(FObjects, [&](const OwnedObject& o) {
@@ -118,6 +113,4 @@ void TZnServer::OnClientGone(const QString& client)
         return true;
     });
     Q_EMIT ClientLeft(client);
-    if (FClients.isEmpty())
-        Q_EMIT LastClientLeft();
 }

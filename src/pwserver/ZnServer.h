@@ -7,12 +7,11 @@
 #include <QDBusObjectPath>
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <vector>
 
-class QDBusServiceWatcher;
 class Main;
+class TBusClients;
 class PavexSrv;
 class Tfrm_zn_o;
 
@@ -42,7 +41,8 @@ public:
     void Withdraw();
 
     QDBusConnection& Connection() { return FConnection; }
-    int ClientCount() const { return int(FClients.size()); }
+    int ClientCount() const;
+    TBusClients& Clients() { return *FClients; }
 
     // Called by the objects for every incoming call: a new caller becomes a client and is watched.
     void NoteClient(const QString& client);
@@ -61,8 +61,7 @@ private:
     Tfrm_zn_o* FPrompt;
     QObject* FRootObject = nullptr;
     Main* FMain = nullptr;
-    QDBusServiceWatcher* FWatcher = nullptr;
-    QSet<QString> FClients;
+    TBusClients* FClients = nullptr;
     struct OwnedObject {
         QString client;
         QString path;

@@ -3,9 +3,10 @@
 //   zn_o /UNREGSERVER   removes that registration and ends
 //   zn_o /AUTOMATION C  the bus starts the server this way to serve the class C ("Main" or "PavexSrv")
 //   zn_o                any other start serves "zn_o.Main" without showing a window
-// The server ends when its last client has left the bus (a server started by the bus also ends when no
+// The server ends shortly after its last client has left the bus (a server started by the bus also ends when no
 // client has come within a short while).
 
+#include "pwserver/BusClients.h"
 #include "pwserver/Tfrm_zn_o.h"
 #include "pwserver/ZnRegistration.h"
 #include "pwserver/ZnServer.h"
@@ -15,14 +16,10 @@
 #include <QDBusConnection>
 #include <QIcon>
 #include <QStyle>
-#include <QTimer>
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-// A server started by the bus whose asker never calls (it died meanwhile) does not stay forever.
-constexpr int kNoClientLimitMs = 30000;
 
 enum class Mode { Serve, Register, Unregister };
 
@@ -109,16 +106,6 @@ int main(int argc, char** argv)
         PrintError(error);
         return 1;
     }
-    // The name goes first, so a new asker has the bus start a fresh server instead of finding this one.
-    const auto end = [&server] {
-        server.Withdraw();
-        QCoreApplication::quit();
-    };
-    QObject::connect(&server, &TZnServer::LastClientLeft, &app, end, Qt::QueuedConnection);
-    if (options.byBus)
-        QTimer::singleShot(kNoClientLimitMs, &app, [&] {
-            if (server.ClientCount() == 0)
-                end();
-        });
+    ServeUntilAlone(app, server.Clients(), [&server] { server.Withdraw(); }, options.byBus);
     return app.exec(); // the server goes before the prompt it uses, the application last
 }
