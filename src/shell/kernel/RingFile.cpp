@@ -109,23 +109,50 @@ qint64 RingWrite(const QString& name, const void* buffer, qint64 ringBlocks, qin
     return s.next;
 }
 
+qint64 RingReadFd(int fd, void* buffer, qint64 ringBlocks, qint64 blockSize, qint64 count, qint64 position)
+{
+    lastError = 0;
+    if (count < 0 || position < 0 || (count > 0 && !buffer)) {
+        fail(EINVAL);
+        return -1;
+    }
+    auto* out = static_cast<char*>(buffer);
+    if (ringBlocks <= 0 || blockSize <= 0) {
+        if (!ReadAllAt(fd, out, size_t(count), position)) {
+            fail(errno);
+            return -1;
+        }
+        return position + count;
+    }
+    if (count > ringBlocks * blockSize)
+        return -1;
+    const RingSpan s = ringSpan(ringBlocks, blockSize, count, position);
+    if (!ReadAllAt(fd, out, size_t(s.firstCount), s.firstOffset)
+        || (s.firstCount < count && !ReadAllAt(fd, out + s.firstCount, size_t(count - s.firstCount), 0))) {
+        fail(errno);
+        return -1;
+    }
+    return s.next;
+}
+
 qint64 RingRead(const QString& name, void* buffer, qint64 ringBlocks, qint64 blockSize, qint64 count,
                 qint64 position)
 {
-    if (ringBlocks <= 0 || blockSize <= 0) {
-        if (!ReadRange64(name, buffer, count, position))
-            return -1;
-        return position + count;
+    lastError = 0;
+    if (count < 0 || position < 0) {
+        fail(EINVAL);
+        return -1;
     }
-    if (count < 0 || position < 0 || count > ringBlocks * blockSize)
+    if (ringBlocks > 0 && blockSize > 0 && count > ringBlocks * blockSize)
         return -1;
-    const RingSpan s = ringSpan(ringBlocks, blockSize, count, position);
-    auto* out = static_cast<char*>(buffer);
-    if (!ReadRange64(name, out, s.firstCount, s.firstOffset))
+    const int fd = OpenRegularFile(name, O_RDONLY);
+    if (fd < 0) {
+        fail(errno);
         return -1;
-    if (s.firstCount < count && !ReadRange64(name, out + s.firstCount, count - s.firstCount, 0))
-        return -1;
-    return s.next;
+    }
+    const qint64 next = RingReadFd(fd, buffer, ringBlocks, blockSize, count, position);
+    ::close(fd);
+    return next;
 }
 
 qint64 RingCopyToFile(const QString& ringName, qint64 ringBlocks, qint64 blockSize, const QString& destName,

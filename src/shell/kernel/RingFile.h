@@ -33,6 +33,10 @@ qint64 RingWrite(const QString& name, const void* buffer, qint64 ringBlocks, qin
 qint64 RingRead(const QString& name, void* buffer, qint64 ringBlocks, qint64 blockSize, qint64 count,
                 qint64 position);
 
+// RingRead on a descriptor the caller keeps open (a reader walking many blocks opens the file once); the error
+// of a failed read is kept for LastRangeError.
+qint64 RingReadFd(int fd, void* buffer, qint64 ringBlocks, qint64 blockSize, qint64 count, qint64 position);
+
 // Copies count bytes of a ring, from the logical start position on, into the plain file destName (created anew),
 // in 64 KiB chunks, the ring and the destination each opened once. -1 at once when the destination's drive root
 // is not an existing folder; the copy stops when the drive root disappears or a chunk fails. The destination
