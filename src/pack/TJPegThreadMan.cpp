@@ -164,7 +164,7 @@ bool TJPegThreadMan::Decode(const TArray1D& source)
 
 bool TJPegThreadMan::Decode(const quint8* c, qint64 size)
 {
-    m_decoded.clear();
+    m_decoded.resize(0); // keeps its room for the next block of the recording
     LastError.clear();
     if (!c || size < 8) {
         LastError = QStringLiteral("container shorter than its header");
@@ -178,10 +178,12 @@ bool TJPegThreadMan::Decode(const quint8* c, qint64 size)
     bool ok;
     if (std::memcmp(c, "SPk1", 4) == 0) {
         ok = size - 8 == n;
-        if (ok)
-            m_decoded = QByteArray(reinterpret_cast<const char*>(c + 8), n);
-        else
+        if (ok) {
+            m_decoded.resize(n);
+            std::memcpy(m_decoded.data(), c + 8, size_t(n));
+        } else {
             LastError = QStringLiteral("raw block holds %1 bytes, declares %2").arg(size - 8).arg(n);
+        }
     } else if (std::memcmp(c, "SPk2", 4) == 0) {
         ok = DecodeAcm(c, size, n);
     } else {
@@ -214,7 +216,8 @@ bool TJPegThreadMan::DecodeAcm(const quint8* c, qint64 size, qint32 n)
         LastError = QStringLiteral("coded block decodes to %1 of %2 bytes").arg(acm.Data->Count()).arg(n);
         return false;
     }
-    m_decoded = QByteArray(reinterpret_cast<const char*>(acm.Data->Data()), n);
+    m_decoded.resize(n);
+    std::memcpy(m_decoded.data(), acm.Data->Data(), size_t(n));
     return true;
 }
 

@@ -1,18 +1,56 @@
 #include "pack/TWavUnPack.h"
 
 #include "pack/TWavHeader.h"
+#include "platform/files/SafeFile.h"
+#include "shell/kernel/FdIo.h"
 #include "shell/kernel/RingFile.h"
+#include "shell/kernel/TCFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <vector>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TWavUnPack::TWavUnPack(QObject* parent) : QObject(parent) {}
-TWavUnPack::~TWavUnPack() = default;
+
+TWavUnPack::~TWavUnPack()
+{
+    CloseSource();
+    CloseTarget();
+}
+
+void TWavUnPack::CloseSource()
+{
+    if (m_sourceFd >= 0)
+        ::close(m_sourceFd);
+    m_sourceFd = -1;
+}
+
+bool TWavUnPack::CloseTarget()
+{
+    if (m_targetFd < 0)
+        return true;
+    const bool ok = ::close(m_targetFd) == 0;
+    m_targetFd = -1;
+    return ok;
+}
+
+bool TWavUnPack::OpenTarget(int flags)
+{
+    // Files written here are the program's own: never written through a link.
+    m_targetFd = OpenRegularFile(TargetPath, O_WRONLY | O_CREAT | O_NOFOLLOW | flags);
+    return m_targetFd >= 0;
+}
 
 bool TWavUnPack::ReadHeaderAt(qint64 pos, qint64* next)
 {
-    const qint64 n = RingRead(SourcePath, Header.Bytes.data(), smp_CBSize, smp_CBRec, S7wBlockHeader::Size, pos);
+    const qint64 n = m_sourceFd < 0 ? -1
+                                    : RingReadFd(m_sourceFd, Header.Bytes.data(), smp_CBSize, smp_CBRec,
+                                                 S7wBlockHeader::Size, pos);
     if (n < 0) {
         LastError = QStringLiteral("cannot read a block header at position %1 of \"%2\"").arg(pos).arg(SourcePath);
         return false;
@@ -29,6 +67,8 @@ bool TWavUnPack::ReadHeaderAt(qint64 pos, qint64* next)
 bool TWavUnPack::StartUnpack(const QString& sourcePath, const QString& targetPath, qint64 sourceRingSize,
                              qint64 sourcePos)
 {
+    CloseSource();
+    CloseTarget();
     SourcePath = sourcePath;
     TargetPath = targetPath;
     SourcePos = sourcePos;
@@ -36,11 +76,12 @@ bool TWavUnPack::StartUnpack(const QString& sourcePath, const QString& targetPat
     TargetPos = 44;
     BlockOk = false;
     m_walked = 0;
-    m_block.reset();
+    m_havePacked = false;
     m_codec.reset();
     m_out = nullptr;
     m_outSize = 0;
     LastError.clear();
+    m_sourceFd = OpenRegularFile(SourcePath, O_RDONLY);
     if (!ReadHeaderAt(SourcePos, nullptr))
         return false;
     BlockTotal = Header.TotalBytes() / 65536;
@@ -50,12 +91,16 @@ bool TWavUnPack::StartUnpack(const QString& sourcePath, const QString& targetPat
         return true;
     const QString folder = QFileInfo(targetPath).absolutePath();
     QDir().mkpath(folder);
-    TWavHeader wav(targetPath);
+    TWavHeader wav{QString()};
     wav.InitDefault();
     wav.SetFormat(1, Header.SampleRate(), 8);
     wav.SetSizes(quint32(Header.TotalBytes()));
-    if (!wav.SaveAs(targetPath, true)) {
-        LastError = QStringLiteral("cannot write \"%1\"").arg(targetPath);
+    // A file already there is replaced by a new one (a link at the name is removed, never written through).
+    if (QFileInfo::exists(targetPath) || QFileInfo(targetPath).isSymLink())
+        TCFile::RemoveFile(targetPath);
+    if (!OpenTarget(O_TRUNC) || !WriteAllAt(m_targetFd, wav.Header.constData(), size_t(wav.HeaderSize), 0)) {
+        LastError = QStringLiteral("cannot write \"%1\": %2").arg(targetPath, QString::fromLocal8Bit(std::strerror(errno)));
+        CloseTarget();
         return false;
     }
     return true;
@@ -66,11 +111,12 @@ bool TWavUnPack::ReadNextBlock()
     qint64 next = 0;
     if (!ReadHeaderAt(SourcePos, &next))
         return false;
-    m_block.reset();
+    m_havePacked = false;
     const qint32 packed = Header.PackedSize();
     // The block must fit what the source can hold: the ring's capacity, or the rest of a plain file.
     const bool ring = smp_CBSize > 0 && smp_CBRec > 0;
-    const qint64 fileSize = QFileInfo(SourcePath).size();
+    struct stat st{};
+    const qint64 fileSize = ::fstat(m_sourceFd, &st) == 0 ? qint64(st.st_size) : 0;
     const qint64 room = ring ? qMin(fileSize, smp_CBSize * smp_CBRec) : fileSize - next;
     if (packed < 8 || packed > MaxPackedSize || packed > room) {
         LastError = QStringLiteral("block at position %1 declares %2 bytes").arg(SourcePos).arg(packed);
@@ -81,8 +127,8 @@ bool TWavUnPack::ReadNextBlock()
         LastError = QStringLiteral("the recording's blocks run longer than the ring");
         return false;
     }
-    auto block = std::make_unique<TArray1D>(0, packed - 1, TArray1D::ElByte);
-    const qint64 after = RingRead(SourcePath, block->Data(), smp_CBSize, smp_CBRec, packed, next);
+    m_packed.resize(size_t(packed));
+    const qint64 after = RingReadFd(m_sourceFd, m_packed.data(), smp_CBSize, smp_CBRec, packed, next);
     if (after < 0) {
         LastError = QStringLiteral("cannot read the block at position %1").arg(next);
         return false;
@@ -90,7 +136,7 @@ bool TWavUnPack::ReadNextBlock()
     m_walked += after - SourcePos;
     BytesRead = packed;
     SourcePos = after;
-    m_block = std::move(block);
+    m_havePacked = true;
     return true;
 }
 
@@ -99,12 +145,12 @@ void TWavUnPack::DecodeBlock()
     BlockOk = false;
     m_out = nullptr;
     m_outSize = 0;
-    if (!m_block)
+    if (!m_havePacked)
         return;
     // One codec for all blocks of the recording (StartUnpack drops it): its sound decoder is set up once.
     if (!m_codec)
         m_codec = std::make_unique<TJPegThreadMan>(24);
-    if (!m_codec->Decode(*m_block)) {
+    if (!m_codec->Decode(m_packed.data(), qint64(m_packed.size()))) {
         LastError = QStringLiteral("damaged block before position %1: %2").arg(SourcePos).arg(m_codec->LastError);
         return;
     }
@@ -128,16 +174,24 @@ bool TWavUnPack::WriteBlock()
         return false;
     const quint8 divisor = Header.AmpDivisor();
     const quint8* bytes = m_out;
-    std::vector<quint8> scaled;
     if (divisor != 1) {
-        scaled.assign(m_out, m_out + m_outSize);
-        RestoreAmplitude(scaled.data(), qint64(scaled.size()), divisor);
-        bytes = scaled.data();
+        m_scaled.assign(m_out, m_out + m_outSize);
+        RestoreAmplitude(m_scaled.data(), qint64(m_scaled.size()), divisor);
+        bytes = m_scaled.data();
     }
     const bool create = TargetPos < 0;
-    const bool ok = WriteRange64(TargetPath, bytes, m_outSize, create, create ? 0 : TargetPos);
+    if (create)
+        CloseTarget();
+    bool ok = (m_targetFd >= 0 || OpenTarget(create ? O_TRUNC : 0))
+        && WriteAllAt(m_targetFd, bytes, size_t(m_outSize), create ? 0 : TargetPos);
+    // The target is complete with the last block: closed here, so that the caller finds every byte in it.
+    if (ok && LastBlockRead())
+        ok = CloseTarget();
+    const int err = errno;
     TargetPos = create ? m_outSize : TargetPos + m_outSize;
-    if (!ok)
-        LastError = QStringLiteral("cannot write \"%1\"").arg(TargetPath);
+    if (!ok) {
+        LastError = QStringLiteral("cannot write \"%1\": %2").arg(TargetPath, QString::fromLocal8Bit(std::strerror(err)));
+        CloseTarget();
+    }
     return ok;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Walks the packed blocks of one recording in a packed ring (or a plain file) and rebuilds an 8-bit mono WAV
 // file. Callers: StartUnpack, then ReadNextBlock, DecodeBlock, WriteBlock until LastBlockRead.
+// The source and the target stay open from StartUnpack to the last block (the target is closed when the last
+// block is written), and the buffers of one block are kept for the next: a recording costs two reads and one
+// write per block, nothing more.
 
 #include "pack/S7wBlockHeader.h"
 #include "pack/TArray1D.h"
@@ -9,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class TWavUnPack : public QObject {
     Q_OBJECT
@@ -62,5 +66,13 @@ protected:
 
 private:
     bool ReadHeaderAt(qint64 pos, qint64* next);
+    bool OpenTarget(int flags);
+    void CloseSource();
+    bool CloseTarget();
     qint64 m_walked = 0; // ring bytes walked for this recording
+    int m_sourceFd = -1;
+    int m_targetFd = -1;
+    std::vector<quint8> m_packed; // the packed block read last
+    bool m_havePacked = false;
+    std::vector<quint8> m_scaled; // a decoded block multiplied back by its amplitude divisor
 };
