@@ -92,12 +92,17 @@ std::vector<unsigned char> lameEncode(int kbps, const std::vector<short>& s)
     return out;
 }
 
+// One decoder for the whole run, opened anew on each block: what a decoding loop that knows its blocks are
+// streams of their own does, without setting the library up per block.
 void mpg123Decode(const std::vector<unsigned char>& in, std::vector<short>& out)
 {
-    mpg123_handle* h = mpg123_new(nullptr, nullptr);
-    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    mpg123_format_none(h);
-    mpg123_format(h, 8000, MPG123_MONO, MPG123_ENC_SIGNED_16);
+    static mpg123_handle* const h = [] {
+        mpg123_handle* m = mpg123_new(nullptr, nullptr);
+        mpg123_param(m, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        mpg123_format_none(m);
+        mpg123_format(m, 8000, MPG123_MONO, MPG123_ENC_SIGNED_16);
+        return m;
+    }();
     mpg123_open_feed(h);
     out.clear();
     std::vector<short> buf(4608);
@@ -109,7 +114,7 @@ void mpg123Decode(const std::vector<unsigned char>& in, std::vector<short>& out)
             break;
         rc = mpg123_decode(h, nullptr, 0, buf.data(), buf.size() * 2, &got);
     }
-    mpg123_delete(h);
+    mpg123_close(h);
 }
 
 std::vector<unsigned char> jpegEncode(const std::vector<unsigned char>& rgb, int w, int h, int quality)
@@ -139,7 +144,9 @@ std::vector<unsigned char> jpegEncode(const std::vector<unsigned char>& rgb, int
     return out;
 }
 
-void jpegDecode(const std::vector<unsigned char>& in, std::vector<unsigned char>& rgb)
+// The pictures are grey (the packer stores each sample in all three colours): their luminance is the samples,
+// so the decoder is asked for it alone, as the unpacker does, and spends nothing on colour conversion.
+void jpegDecode(const std::vector<unsigned char>& in, std::vector<unsigned char>& grey)
 {
     jpeg_decompress_struct d;
     jpeg_error_mgr e;
@@ -147,11 +154,11 @@ void jpegDecode(const std::vector<unsigned char>& in, std::vector<unsigned char>
     jpeg_create_decompress(&d);
     jpeg_mem_src(&d, in.data(), in.size());
     jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_RGB;
+    d.out_color_space = JCS_GRAYSCALE;
     jpeg_start_decompress(&d);
-    rgb.resize(size_t(d.output_width) * d.output_height * 3);
+    grey.resize(size_t(d.output_width) * d.output_height);
     while (d.output_scanline < d.output_height) {
-        JSAMPROW row = rgb.data() + size_t(d.output_scanline) * d.output_width * 3;
+        JSAMPROW row = grey.data() + size_t(d.output_scanline) * d.output_width;
         jpeg_read_scanlines(&d, &row, 1);
     }
     jpeg_finish_decompress(&d);
