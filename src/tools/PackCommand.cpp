@@ -2,14 +2,11 @@
 // recording (plain ".s7w", archive ".smp" or packed ring ".pkc") unpacked into an 8-bit mono WAV file.
 
 #include "pack/RecordExport.h"
-#include "pack/TWavPack.h"
-#include "pack/WavImport.h"
+#include "pack/WavFilePack.h"
 #include "platform/files/SafeFile.h"
 #include "tools/ToolCommand.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -62,61 +59,21 @@ int runPack(QStringList args)
     }
     const QString in = args[0];
     const QString out = args[1];
-
-    QByteArray samples;
-    QString error;
-    if (!WavImport::ReadAs8kMono8(in, samples, &error)) {
-        ToolError(error);
+    const TWavFilePackResult r = PackWavFile(in, out, int(method), int(quality), 32, [](qint64 block, const QString& why) {
+        ToolError(QStringLiteral("warning: block %1 stored as raw samples: %2").arg(block).arg(why));
+    });
+    if (!r.ok) {
+        ToolError(r.error);
         return ToolBadData;
     }
-    // The packer reads its source from a file: the converted samples go to a private temporary one.
-    QTemporaryDir temp;
-    const QString source = temp.filePath(QStringLiteral("source.raw"));
-    QFile sf(source);
-    if (!temp.isValid() || !sf.open(QIODevice::WriteOnly) || sf.write(samples) != samples.size() || !sf.flush()) {
-        ToolError(QStringLiteral("cannot write a temporary file"));
-        return ToolBadData;
-    }
-    sf.close();
-    QFile::remove(out);
-
-    // As the tuning window packs: plain files with 1-byte records, blocks of 64 KiB, at the true rate 8000.
-    TWavPack pack;
-    pack.src_CBRec = 1;
-    pack.smp_CBRec = 1;
-    pack.src_Freq = 8000;
-    pack.smp_Freq = 0;
-    if (!pack.Start(source, 0, 0, samples.size(), 0, out, 0, int(quality), 32, 1, 0, int(method))) {
-        ToolError(pack.LastError);
-        return ToolBadData;
-    }
-    int rawBlocks = 0;
-    do {
-        if (!pack.LoadNextBlock()) {
-            ToolError(pack.LastError);
-            return ToolBadData;
-        }
-        pack.PackBlock();
-        if (!pack.LastCodingError.isEmpty()) {
-            ++rawBlocks;
-            ToolError(QStringLiteral("warning: block %1 stored as raw samples: %2")
-                          .arg(pack.BlocksRead)
-                          .arg(pack.LastCodingError));
-        }
-        if (!pack.Append()) {
-            ToolError(pack.LastError);
-            QFile::remove(out);
-            return ToolBadData;
-        }
-    } while (!pack.IsLastBlock());
     const qint64 packed = QFileInfo(out).size();
     ToolOut(QStringLiteral("%1: %2 samples in %3 blocks, %4 bytes (%5 bytes per second)%6\n")
                 .arg(out)
-                .arg(samples.size())
-                .arg(pack.BlockCount)
+                .arg(r.samples)
+                .arg(r.blocks)
                 .arg(packed)
-                .arg(double(packed) * 8000.0 / double(samples.size()), 0, 'f', 1)
-                .arg(rawBlocks ? QStringLiteral(", %1 raw").arg(rawBlocks) : QString()));
+                .arg(double(packed) * 8000.0 / double(r.samples), 0, 'f', 1)
+                .arg(r.rawBlocks ? QStringLiteral(", %1 raw").arg(r.rawBlocks) : QString()));
     return ToolOk;
 }
 
