@@ -11,6 +11,7 @@
 #include "maint/Tfrm_SvArc.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
+#include "pack/Tfrm_SvTune.h"
 #include "app/CodecCheck.h"
 #include "shell/journal/Journal.h"
 
@@ -42,6 +43,7 @@ void WireSettingsCore(TRecorderCore& core, Tfrm_SvOpt& opt)
     opt.SaveLanguage = [] { return SaveLanguage(); };
     opt.AutoRefresh = [c] { return c->DbGr->AutoRefresh; };
     opt.SetAutoRefresh = [c](bool on) { c->DbGr->AutoRefresh = on; };
+    opt.Tune = [c](int ch) { return c->Tune->TuneChannel(ch); };
 
     // The maintenance windows' values: each change re-arms the window's alarm or re-opens its archive.
     Tfrm_SvOpt::TMaintenance& m = opt.Maintenance;
@@ -73,6 +75,6 @@ void WireSettingsCore(TRecorderCore& core, Tfrm_SvOpt& opt)
     };
     m.AutoBkUpOn = [c] { return c->BkUp->Settings.AutoBkUp_On; };
     m.SetAutoBkUpOn = [c](bool on) { c->BkUp->Settings.AutoBkUp_On = on; };
-    // Client mode, buffer initialisation and pack tuning are not in this program yet: their hooks stay unset and
-    // the dialog shows their controls disabled with a hint.
+    // Client mode and buffer initialisation are not in this program yet: their hooks stay unset and the dialog
+    // shows their controls disabled with a hint.
 }

@@ -22,6 +22,7 @@
 #include "pack/Tfrm_SvPack.h"
 #include "pack/Tfrm_SvToWav.h"
 #include "pack/Tfrm_SvTune.h"
+#include "player/TFilePlay.h"
 #include "player/Tfrm_SvPlr.h"
 #include "shell/Tfrm_SvMain.h"
 #include "shell/Tfrm_SysJrn.h"
@@ -98,6 +99,7 @@ TRecorderCore::TRecorderCore(QObject* parent)
         return passed;
     };
     wirePack();
+    wireTune();
     WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
 }
 
@@ -117,6 +119,21 @@ void TRecorderCore::wirePack()
     connect(Pack, &Tfrm_SvPack::NewDayStarting, dbGr, [dbGr] { dbGr->NewDayStarting(); });
     connect(Pack, &Tfrm_SvPack::NewDayStarted, dbGr,
             [dbGr](const QDate& ended, const QDate& today) { dbGr->NewDayStarted(ended, today); });
+}
+
+void TRecorderCore::wireTune()
+{
+    // The tuning window's two play toggles play through an engine of their own on the player's device.
+    Tfrm_SvPlr* plr = Plr;
+    Tfrm_SvTune* tune = Tune;
+    auto* play = new TFilePlay([plr] { return plr->PlayDevice; }, tune);
+    tune->PlayFile = [play](const QString& file, QString* error) { return play->Play(file, error); };
+    tune->StopPlaying = [play] { play->Stop(); };
+    connect(play, &TFilePlay::Ended, tune, [tune](const QString& error) {
+        if (!error.isEmpty())
+            tune->ErrorText = error;
+        tune->PlaybackEnded();
+    });
 }
 
 TRecorderCore::~TRecorderCore()

@@ -84,6 +84,7 @@ private:
 
     void wireMain();
     void wirePack();
+    void wireTune();
     void wireSysJrn();
     // The handlers of the shell windows' dispatchers (the shell cannot see the configuration store).
     std::unique_ptr<TCfgHandlers> mainCfg_;

@@ -18,6 +18,7 @@
 #include "maint/Tfrm_SvArc.h"
 #include "pack/Tfrm_SvPack.h"
 #include "pack/ui/TExportView.h"
+#include "pack/ui/TTuneDialog.h"
 #include "browser/ui/CallerIdFromDatabase.h"
 #include "maint/ui/MaintViews.h"
 #include "platform/memory/ProcessMemory.h"
@@ -141,6 +142,8 @@ int main(int argc, char* argv[])
             // "&CallerID" asks the caller-ID server for the number of each chosen record.
             ConnectCallerIdToDatabase(*core.DbGr, *core.Nuv, database, ringWritePos, archiveFolder);
             AttachMaintenanceViews(core);
+            // "Tune" of the settings dialog shows the pack tuning window over it.
+            AttachTuneWindow(*core.Tune);
         };
     // The configuration store's start-up questions (first language, missing configuration file) as dialogs.
     TConfigQuestionDialogs questions;

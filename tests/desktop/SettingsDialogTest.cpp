@@ -10,6 +10,8 @@
 #include "browser/ui/TFindCommentWindow.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/ui/TStatWindow.h"
+#include "pack/Tfrm_SvTune.h"
+#include "pack/ui/TTuneDialog.h"
 #include "player/ui/TPlrWindow.h"
 #include "maint/Tfrm_SvDBRev.h"
 #include "capture/Tfrm_SvVX.h"
@@ -413,7 +415,8 @@ TEST_F(SettingsDialog, ALanguageSwitchRecaptionsEveryOpenWindowAndEveryTextIsInT
     TTimeWindow time;
     TSelDirWindow folder;
     TNoiseTestWindow noise(*core_->VX, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{&password, &date, &time, &folder, &noise, &find})
+    TTuneDialog tune(*core_->Tune);
+    for (QWidget* w : std::initializer_list<QWidget*>{&password, &date, &time, &folder, &noise, &find, &tune})
         w->show();
     TWait wait;
     TStopFlag stop{false};
@@ -433,6 +436,35 @@ TEST_F(SettingsDialog, ALanguageSwitchRecaptionsEveryOpenWindowAndEveryTextIsInT
     EXPECT_EQ(d.findChild<QAbstractButton*>(QStringLiteral("znB_Close"))->text(), QStringLiteral("Close"));
     EXPECT_EQ(d.Pages()->tabText(0), QStringLiteral("Config"));
     EXPECT_EQ(database.windowTitle(), databaseEnglish);
+}
+
+TEST_F(SettingsDialog, TuneButtonTunesTheAdjustedChannel)
+{
+    Cfg.Pack_Meth[3] = 1;
+    Cfg.Pack_QF[3] = 90;
+    Cfg.Pack_Meth[2] = 0;
+    const qint32 otherQuality = Cfg.Pack_QF[2];
+    int shown = 0;
+    core_->Tune->ShowModal = [&] {
+        ++shown;
+        EXPECT_EQ(core_->Tune->Quality, 90);
+        core_->Tune->SetQuality(35);
+        return true;
+    };
+    TSettingsDialog& d = Open();
+    d.ShowPage(TOptPage::Storage);
+    auto* tune = d.findChild<QPushButton*>(QStringLiteral("znB_Tune"));
+    ASSERT_NE(tune, nullptr);
+    // Only the picture method has a quality to tune.
+    d.Core().SetTuneChannel(2);
+    EXPECT_FALSE(tune->isEnabled());
+    d.Core().SetTuneChannel(3);
+    ASSERT_TRUE(tune->isEnabled());
+    EXPECT_FALSE(tune->toolTip().contains(QLatin1String("Not available")));
+    tune->click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Cfg.Pack_QF[3], 35);
+    EXPECT_EQ(Cfg.Pack_QF[2], otherQuality);
 }
 
 } // namespace

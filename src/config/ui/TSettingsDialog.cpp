@@ -741,10 +741,7 @@ void TSettingsDialog::fillStorage()
         notYet(delete_, "buffer initialisation");
     else
         delete_->setEnabled(!client);
-    if (!opt_.Tune)
-        notYet(tune_, "pack tuning");
-    else
-        tune_->setEnabled(opt_.QualityEditable());
+    tune_->setEnabled(opt_.Tune && opt_.QualityEditable());
     ticTac_->setChecked(core_.Pack->TicTac);
     packCyc_->Reload();
 }
