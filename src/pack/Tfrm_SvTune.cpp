@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QReadWriteLock>
 
 #include <algorithm>
 
@@ -137,7 +138,17 @@ bool Tfrm_SvTune::TuneChannel(int ch)
     if (ch < 1 || ch > MaxChannels)
         return false;
     const auto c = size_t(ch);
-    return Tune(Cfg.Pack_Meth[c], Cfg.Pack_QF[c], Cfg.Pack_XF[c], Cfg.Pack_K[c]);
+    qint32 quality = Cfg.Pack_QF[c];
+    qint32 echoWidth = Cfg.Pack_XF[c];
+    double ratio = Cfg.Pack_K[c];
+    if (!Tune(Cfg.Pack_Meth[c], quality, echoWidth, ratio))
+        return false;
+    // The pack thread reads the channel's pack settings under this lock.
+    QWriteLocker locked(&CfgChannelLock());
+    Cfg.Pack_QF[c] = quality;
+    Cfg.Pack_XF[c] = echoWidth;
+    Cfg.Pack_K[c] = ratio;
+    return true;
 }
 
 void Tfrm_SvTune::Prepare()
