@@ -10,6 +10,7 @@
 #include "shell/kernel/Kernel.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <map>
 
@@ -39,6 +40,10 @@ TRevisionOutcome ReviseDatabase(const TRevisionJob& job)
         const QDate day = job.newestDay.addDays(-i);
         const QString table = RecordSchema::DayTableName(day);
         progress(Dict().Translate(QStringLiteral("Checking ")) + DateText(day));
+        const auto dayDone = qScopeGuard([&job, i] {
+            if (job.daysDone)
+                job.daysDone(i + 1, job.revDeep);
+        });
         std::vector<TRecordRow> rows;
         QString error;
         if (!ReadTableRows(job.dbDir, table, rows, &error)) {

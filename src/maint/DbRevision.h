@@ -23,6 +23,8 @@ struct TRevisionJob {
     std::function<bool()> stopRequested;
     // Progress texts ("Checking 12.30.03", "Deleting 12.30.03.cds").
     std::function<void(const QString& text)> progress;
+    // After each day examined: days done of revDeep.
+    std::function<void(int done, int total)> daysDone;
 };
 
 struct TRevisionOutcome {

@@ -103,6 +103,7 @@ void Tfrm_SvDBRev::run(bool dryRun)
     job.dryRun = dryRun;
     job.stopRequested = [] { return TM().StopRequested(TWorkerKind::Revision); };
     job.progress = [this](const QString& text) { Q_EMIT WaitText(text); };
+    job.daysDone = [this](int done, int total) { Q_EMIT WaitProgress(done, total); };
     const TRevisionOutcome outcome = ReviseDatabase(job);
     for (const QString& problem : outcome.unreadable)
         WriteLine(Dict().Translate(QStringLiteral("DB revision: kept a table that cannot be read")) + QStringLiteral(" - ")

@@ -54,6 +54,7 @@ Q_SIGNALS:
     // The wait window: shown with its title, its line of text, hidden (emitted on the worker thread).
     void WaitShown(const QString& title);
     void WaitText(const QString& text);
+    void WaitProgress(int daysDone, int days);
     void WaitHidden();
     // The run has ended: the database window refilters its view.
     void RevisionDone();

@@ -62,8 +62,13 @@ TEST_F(Revision, DaysWhoseSoundIsAllGoneGoTheOthersStay)
     EXPECT_TRUE(dayFilesExist(gone));
 
     QStringList progress;
+    std::vector<int> daysDone;
     TRevisionJob j = job();
     j.progress = [&progress](const QString& text) { progress << text; };
+    j.daysDone = [&daysDone](int done, int total) {
+        EXPECT_EQ(total, 30);
+        daysDone.push_back(done);
+    };
     const TRevisionOutcome out = ReviseDatabase(j);
     EXPECT_EQ(out.deleted, (QStringList{QStringLiteral("12.30.03.cds"), tableOf(empty)}));
     EXPECT_EQ(out.kept, QStringList{tableOf(onePlayable)});
@@ -76,6 +81,9 @@ TEST_F(Revision, DaysWhoseSoundIsAllGoneGoTheOthersStay)
     EXPECT_TRUE(journalText().contains(QStringLiteral("Database 12.30.03.cds was deleted")));
     EXPECT_TRUE(progress.contains(QStringLiteral("Deleting 12.30.03.cds")));
     EXPECT_EQ(progress.count(), 30 + 2);
+    ASSERT_EQ(daysDone.size(), 30u);
+    EXPECT_EQ(daysDone.front(), 1);
+    EXPECT_EQ(daysDone.back(), 30);
 }
 
 TEST_F(Revision, ATableThatCannotBeReadIsKept)

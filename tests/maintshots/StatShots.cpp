@@ -167,6 +167,7 @@ int main(int argc, char** argv)
     TRevisionWait wait(revision);
     Q_EMIT revision.WaitShown(Tfrm_SvDBRev::WaitTitle());
     Q_EMIT revision.WaitText(Dict().Translate(QStringLiteral("Checking ")) + DateText(today.addDays(-2)));
+    Q_EMIT revision.WaitProgress(1, 30);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (!shots.Save(*wait.Window(), QStringLiteral("revision_wait")))

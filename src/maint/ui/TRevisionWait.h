@@ -1,6 +1,6 @@
 #pragma once
 // The revision's wait window: shown with its title when the nightly run starts, one line of text per step
-// ("Checking ...", "Deleting ..."), hidden when the run ends. "Stop" (or closing the window) asks the run at
+// ("Checking ...", "Deleting ...") and the bar at the share of the days examined, hidden when the run ends. "Stop" (or closing the window) asks the run at
 // once to stop after the day it is at.
 
 #include "controls/ui/TWait.h"
