@@ -40,43 +40,41 @@ void waitForResult(Tfrm_SvStat& core)
     QCoreApplication::processEvents();
 }
 
-// Channel 3 has 10 and 20 minutes today; channel 1 one call five days ago; four channels in use.
-void writeWeek(const QTemporaryDir& tmp, const QDate& today)
-{
-    const QString db = tmp.path() + QStringLiteral("/db/");
-    DbHandshake::SetLockFilePath(tmp.path() + QStringLiteral("/handshake.lock"));
-    CfgDefaults();
-    Cfg.DB_Dir = db;
-    Cfg.nChnl = 4;
-    WriteRecordingTable(db, RecordSchema::DayTableName(today),
-                        {{.channel = 3, .startTime = OleDateAt(today, 9, 0), .lenTime = 10 / 1440.0, .lenPos = 10},
-                         {.channel = 3, .startTime = OleDateAt(today, 10, 0), .lenTime = 20 / 1440.0, .startPos = 10,
-                          .lenPos = 20}});
-    WriteRecordingTable(db, RecordSchema::DayTableName(today.addDays(-5)),
-                        {{.channel = 1, .startTime = OleDateAt(today.addDays(-5), 9, 0), .lenTime = 1 / 24.0,
-                          .lenPos = 60}});
-}
+// Channel 3 has 10 and 20 minutes today; channel 1 one call five days ago; four channels in use; rings that have
+// not come round (every row counts).
+class StatWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        const QString db = tmp.path() + QStringLiteral("/db/");
+        DbHandshake::SetLockFilePath(tmp.path() + QStringLiteral("/handshake.lock"));
+        CfgDefaults();
+        Cfg.DB_Dir = db;
+        Cfg.nChnl = 4;
+        WriteRecordingTable(db, RecordSchema::DayTableName(today),
+                            {{.channel = 3, .startTime = OleDateAt(today, 9, 0), .lenTime = 10 / 1440.0, .lenPos = 10},
+                             {.channel = 3, .startTime = OleDateAt(today, 10, 0), .lenTime = 20 / 1440.0,
+                              .startPos = 10, .lenPos = 20}});
+        WriteRecordingTable(db, RecordSchema::DayTableName(today.addDays(-5)),
+                            {{.channel = 1, .startTime = OleDateAt(today.addDays(-5), 9, 0), .lenTime = 1 / 24.0,
+                              .lenPos = 60}});
+        core.Rings = [] {
+            TRingState rings;
+            for (int ch = 1; ch <= MaxChannels; ++ch)
+                rings.Of(ch).capacity = 1000;
+            return rings;
+        };
+        core.RevDeep = [] { return 30; };
+    }
 
-// Rings that have not come round: every row counts.
-void setUpCore(Tfrm_SvStat& core)
-{
-    core.Rings = [] {
-        TRingState rings;
-        for (int ch = 1; ch <= MaxChannels; ++ch)
-            rings.Of(ch).capacity = 1000;
-        return rings;
-    };
-    core.RevDeep = [] { return 30; };
-}
-
-TEST(StatWindow, GridAndChartShowTheHoursPerChannelAndTheFilterComputesAgain)
-{
     QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
     const QDate today = QDate::currentDate();
-    writeWeek(tmp, today);
     Tfrm_SvStat core;
-    setUpCore(core);
+};
+
+TEST_F(StatWindow, GridAndChartShowTheHoursPerChannelAndTheFilterComputesAgain)
+{
     TStatWindow window(core);
     window.show();
     waitForResult(core);
@@ -127,14 +125,8 @@ void pickInField(TStatWindow& window, const char* field, const std::function<voi
     EXPECT_TRUE(answered) << field << ": no dialog opened";
 }
 
-TEST(StatWindow, TheRangeFieldsOpenTheirPickersAndAChosenDateComputesAgainWhileFiltered)
+TEST_F(StatWindow, TheRangeFieldsOpenTheirPickersAndAChosenDateComputesAgainWhileFiltered)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QDate today = QDate::currentDate();
-    writeWeek(tmp, today);
-    Tfrm_SvStat core;
-    setUpCore(core);
     std::atomic<int> runs{0};
     QObject::connect(&core, &Tfrm_SvStat::Started, &core, [&runs] { ++runs; }, Qt::DirectConnection);
     TStatWindow window(core);
