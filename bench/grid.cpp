@@ -5,7 +5,7 @@
 // Cells are formatted the same way on both sides. Prints each pair and its ratio (ours / SQLite), and the
 // memory of the open grid against the size of the table file.
 //
-//   bench_grid [ROWS]        (default 100000)
+//   bench_grid [ROWS [RUNS]]      (default 100000 rows, 7 runs of each operation; the medians are printed)
 
 #include "browser/Tfrm_SvDbGr.h"
 #include "config/Cfg.h"
@@ -22,9 +22,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sqlite3.h>
 #include <unistd.h>
 #include <vector>
@@ -35,11 +38,25 @@ constexpr int kScreenRows = 40;
 const char* const kColumns[] = {"StartTime", "LenTime", "Chanel", "TelNo", "Comment"};
 const char* const kFormats[] = {"dd.mm.yy  hh:mm:ss", "hh:mm:ss", "", "", ""};
 
-double millis(const std::function<void()>& work)
+// What one run of an operation cost: the processor time of this thread (what the work itself took, whatever
+// else the machine runs meanwhile) and the time on the clock.
+struct Cost {
+    double cpu = 0, wall = 0;
+};
+
+double threadCpuMs()
 {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+Cost measure(const std::function<void()>& work)
+{
+    const double cpu = threadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return {threadCpuMs() - cpu, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()};
 }
 
 long residentKb()
@@ -220,8 +237,38 @@ std::vector<TColumn> gridColumns()
 
 struct Line {
     QByteArray name;
-    double ours, sqlite;
+    Cost ours, sqlite;
 };
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
+}
+
+// Runs an operation of both sides `reps` times, the two sides taking turns, each run after its own preparation
+// (not timed) that puts the state back to where the operation starts; keeps the medians.
+struct Pair {
+    std::function<void()> prepareOurs, ours, prepareSqlite, sqlite;
+};
+
+Line compare(const QByteArray& name, int reps, const Pair& p)
+{
+    std::vector<double> oc, ow, sc, sw;
+    for (int i = 0; i < reps; ++i) {
+        if (p.prepareOurs)
+            p.prepareOurs();
+        const Cost o = measure(p.ours);
+        if (p.prepareSqlite)
+            p.prepareSqlite();
+        const Cost q = measure(p.sqlite);
+        oc.push_back(o.cpu);
+        ow.push_back(o.wall);
+        sc.push_back(q.cpu);
+        sw.push_back(q.wall);
+    }
+    return {name, {median(oc), median(ow)}, {median(sc), median(sw)}};
+}
 
 void writeTables(const QString& dir, const QByteArray& sqlitePath, const std::vector<Call>& calls)
 {
@@ -271,11 +318,56 @@ void writeTables(const QString& dir, const QByteArray& sqlitePath, const std::ve
 
 } // namespace
 
+namespace {
+
+// Our side of the window: the day's data source, the list cursor and the grid model on it.
+struct OursGrid {
+    TPVXDataSource ds;
+    TPVXTable list;
+    TPVXGridModel model;
+    ~OursGrid()
+    {
+        model.SetTable(nullptr);
+        list.SetDataSource(nullptr);
+    }
+    void Open(const QString& dir)
+    {
+        ds.SetDatabaseName(dir);
+        ds.SetTableName(QStringLiteral("day.cds"));
+        ds.Open();
+        list.SetDataSource(&ds);
+        list.SetActive(true);
+        model.SetColumns(gridColumns());
+        model.SetTable(&list);
+    }
+};
+
+// The anchor's side: the database and its grid model.
+struct SqliteGrid {
+    sqlite3* db = nullptr;
+    SqliteGridModel* model = nullptr;
+    ~SqliteGrid()
+    {
+        delete model;
+        sqlite3_close(db);
+    }
+    void Open(const QByteArray& path)
+    {
+        check(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+        exec(db, "PRAGMA synchronous=NORMAL");
+        model = new SqliteGridModel(db);
+        model->Select({}, {});
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     KeepFreedMemoryForReuse(); // as the recorder does: both sides run under the same heap setting
     const int n = argc > 1 ? std::max(100, std::atoi(argv[1])) : 100000;
+    const int reps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     QTemporaryDir tmp;
     const QString dir = tmp.path() + QLatin1Char('/');
     DbHandshake::SetLockFilePath(dir + QStringLiteral("lock"));
@@ -285,65 +377,123 @@ int main(int argc, char** argv)
     std::vector<Line> lines;
     qint64 oursChars = 0, sqliteChars = 0;
 
-    // Open the day and show the first screen.
+    // Open the day and show the first screen, the grid closed again after each run (one grid at a time holds the
+    // day, as in the window). The memory is that of the first opening of ours. Then each side opens the grid the
+    // operations below use.
     const long rssBefore = residentKb();
-    TPVXDataSource ds;
-    TPVXTable list;
-    TPVXGridModel ours;
-    const double oursOpen = millis([&] {
-        ds.SetDatabaseName(dir);
-        ds.SetTableName(QStringLiteral("day.cds"));
-        ds.Open();
-        list.SetDataSource(&ds);
-        list.SetActive(true);
-        ours.SetColumns(gridColumns());
-        ours.SetTable(&list);
-        oursChars += paint(ours, 0, kScreenRows);
-    });
-    const long rssOpen = residentKb();
-    sqlite3* db = nullptr;
-    SqliteGridModel* anchor = nullptr;
-    const double sqliteOpen = millis([&] {
-        check(sqlite3_open_v2(sqlitePath.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-        exec(db, "PRAGMA synchronous=NORMAL");
-        anchor = new SqliteGridModel(db);
-        anchor->Select({}, {});
-        sqliteChars += paint(*anchor, 0, kScreenRows);
-    });
-    lines.push_back({"open the day, first screen", oursOpen, sqliteOpen});
-
-    // Sort by each column (a header click), first screen. Then the same clicks again: our indexes are built on a
-    // column's first sort (SQLite keeps its indexes from the inserts on), so the second round shows the sort itself.
-    for (const char* suffix : {"", " again"}) {
-        for (const char* column : kColumns) {
-            const double o = millis([&] {
-                list.SetIndexName(QString::fromLatin1(column));
-                oursChars += paint(ours, 0, kScreenRows);
-            });
-            const double s = millis([&] {
-                anchor->Select({}, column);
-                sqliteChars += paint(*anchor, 0, kScreenRows);
-            });
-            lines.push_back({QByteArray("sort by ") + column + suffix, o, s});
-        }
+    long rssOpen = 0;
+    std::vector<double> oc, ow, sc, sw;
+    for (int i = 0; i < reps; ++i) {
+        const Cost o = measure([&] {
+            OursGrid g;
+            g.Open(dir);
+            paint(g.model, 0, kScreenRows);
+            if (i == 0)
+                rssOpen = residentKb();
+        });
+        const Cost q = measure([&] {
+            SqliteGrid g;
+            g.Open(sqlitePath);
+            paint(*g.model, 0, kScreenRows);
+        });
+        oc.push_back(o.cpu);
+        ow.push_back(o.wall);
+        sc.push_back(q.cpu);
+        sw.push_back(q.wall);
     }
-    // Sorted by start time: filter by a channel, then by a time range, first screen each.
+    lines.push_back({"open the day, first screen", {median(oc), median(ow)}, {median(sc), median(sw)}});
+    auto keptOurs = std::make_unique<OursGrid>();
+    keptOurs->Open(dir);
+    oursChars += paint(keptOurs->model, 0, kScreenRows);
+    auto keptSqlite = std::make_unique<SqliteGrid>();
+    keptSqlite->Open(sqlitePath);
+    sqliteChars += paint(*keptSqlite->model, 0, kScreenRows);
+    TPVXTable& list = keptOurs->list;
+    TPVXGridModel& ours = keptOurs->model;
+    SqliteGridModel* anchor = keptSqlite->model;
+
+    // Sort by each column (a header click), first screen. "first": our index of the column is built by the click
+    // (every index is dropped before it), as on the first click after the day was opened or filtered; SQLite
+    // keeps its indexes from the inserts on. "again": back to a column sorted before, from another one.
+    for (int i = 0; i < 5; ++i) {
+        const QString column = QString::fromLatin1(kColumns[i]);
+        lines.push_back(compare(QByteArray("sort by ") + kColumns[i] + " first", reps,
+                                {[&] {
+                                     list.SetIndexName(QString());
+                                     list.SetFiltered(false); // drops every index
+                                 },
+                                 [&] {
+                                     list.SetIndexName(column);
+                                     oursChars += paint(ours, 0, kScreenRows);
+                                 },
+                                 [&] { anchor->Select({}, {}); },
+                                 [&] {
+                                     anchor->Select({}, kColumns[i]);
+                                     sqliteChars += paint(*anchor, 0, kScreenRows);
+                                 }}));
+    }
+    for (int i = 0; i < 5; ++i) {
+        const QString column = QString::fromLatin1(kColumns[i]);
+        const QString other = QString::fromLatin1(kColumns[(i + 1) % 5]);
+        list.SetIndexName(column);
+        lines.push_back(compare(QByteArray("sort by ") + kColumns[i] + " again", reps,
+                                {[&] { list.SetIndexName(other); },
+                                 [&] {
+                                     list.SetIndexName(column);
+                                     oursChars += paint(ours, 0, kScreenRows);
+                                 },
+                                 [&] { anchor->Select({}, kColumns[(i + 1) % 5]); },
+                                 [&] {
+                                     anchor->Select({}, kColumns[i]);
+                                     sqliteChars += paint(*anchor, 0, kScreenRows);
+                                 }}));
+    }
+
+    // Sorted by start time: filter by a channel, then by a time range, first screen each, from the whole day.
     list.SetIndexName(QStringLiteral("StartTime"));
-    anchor->Select({}, "StartTime");
-    const double oChannel = millis([&] {
-        list.SetFilterText(QStringLiteral("Chanel=3;"));
-        list.SetFiltered(true);
-        oursChars += paint(ours, 0, kScreenRows);
-    });
-    const double sChannel = millis([&] {
-        anchor->Select("Chanel=3", "StartTime");
-        sqliteChars += paint(*anchor, 0, kScreenRows);
-    });
-    lines.push_back({"channel filter (Chanel=3)", oChannel, sChannel});
+    lines.push_back(compare("channel filter (Chanel=3)", reps,
+                            {[&] { list.SetFiltered(false); },
+                             [&] {
+                                 list.SetFilterText(QStringLiteral("Chanel=3;"));
+                                 list.SetFiltered(true);
+                                 oursChars += paint(ours, 0, kScreenRows);
+                             },
+                             [&] { anchor->Select({}, "StartTime"); },
+                             [&] {
+                                 anchor->Select("Chanel=3", "StartTime");
+                                 sqliteChars += paint(*anchor, 0, kScreenRows);
+                             }}));
     if (ours.rowCount() != anchor->rowCount())
         std::fprintf(stderr, "channel rows differ: %d %d\n", ours.rowCount(), anchor->rowCount());
-    // The same channel as the window filters it in main mode: each record's channel and ring position are
-    // checked as well (all still in their rings here), and the all-records cursor is rebuilt for "All:".
+    const double from = 37987.0 + 9.0 / 24, to = 37987.0 + 12.5 / 24;
+    // Time range in SQLite: on its index, to 12:30:00 and its second.
+    const QByteArray sqliteTime = "StartTime>=" + QByteArray::number(from, 'f', 10) + " AND StartTime<"
+        + QByteArray::number(to + 1.0 / 86400, 'f', 10);
+    // Ours as the window filters: the time of day of each record, read from its column.
+    lines.push_back(compare("time filter (09:00-12:30)", reps,
+                            {[&] {
+                                 list.FieldCheck = {};
+                                 list.SetFiltered(false);
+                             },
+                             [&] {
+                                 list.FieldCheck = {QStringLiteral("StartTime"),
+                                                    Tfrm_SvDbGr::TimeOfDayCheck(QTime(9, 0), QTime(12, 30))};
+                                 list.SetFilterText(QString());
+                                 list.SetFiltered(true);
+                                 oursChars += paint(ours, 0, kScreenRows);
+                             },
+                             [&] { anchor->Select({}, "StartTime"); },
+                             [&] {
+                                 anchor->Select(sqliteTime, "StartTime");
+                                 sqliteChars += paint(*anchor, 0, kScreenRows);
+                             }}));
+    if (ours.rowCount() != anchor->rowCount())
+        std::fprintf(stderr, "time rows differ: %d %d\n", ours.rowCount(), anchor->rowCount());
+    list.FieldCheck = {};
+    list.SetFiltered(false);
+
+    // The same filters as the window runs them in main mode: each record's channel and ring position are checked
+    // as well (all still in their rings here), and the all-records cursor is rebuilt for "All:".
     {
         Cfg.nChnl = MaxChannels;
         Cfg.smpCBRecs.fill(10240);
@@ -351,79 +501,93 @@ int main(int argc, char** argv)
         window.RingWritePos = [](int) { return qint64(0); };
         TPVXGridModel mainView;
         mainView.SetColumns(gridColumns());
-        window.tbl_Gr.SetDataSource(&ds);
+        window.tbl_Gr.SetDataSource(&keptOurs->ds);
         window.tbl_Gr.SetActive(true);
         window.tbl_Gr.SetIndexName(QStringLiteral("StartTime"));
         mainView.SetTable(&window.tbl_Gr);
-        const double oMain = millis([&] {
-            window.SetChannelFilter(3);
-            oursChars += paint(mainView, 0, kScreenRows);
-        });
-        const double sMain = millis([&] {
-            anchor->Select("Chanel=3", "StartTime");
-            sqliteChars += paint(*anchor, 0, kScreenRows);
-        });
-        lines.push_back({"channel filter in main mode", oMain, sMain});
+        window.SetChannelFilter(0);
+        lines.push_back(compare("channel filter in main mode", reps,
+                                {[&] { window.SetChannelFilter(0); },
+                                 [&] {
+                                     window.SetChannelFilter(3);
+                                     oursChars += paint(mainView, 0, kScreenRows);
+                                 },
+                                 [&] { anchor->Select({}, "StartTime"); },
+                                 [&] {
+                                     anchor->Select("Chanel=3", "StartTime");
+                                     sqliteChars += paint(*anchor, 0, kScreenRows);
+                                 }}));
         if (mainView.RowCount() != anchor->rowCount())
             std::fprintf(stderr, "main mode rows differ: %d %d\n", mainView.RowCount(), anchor->rowCount());
+        lines.push_back(compare("all channels in main mode", reps,
+                                {[&] { window.SetChannelFilter(3); },
+                                 [&] {
+                                     window.SetChannelFilter(0);
+                                     oursChars += paint(mainView, 0, kScreenRows);
+                                 },
+                                 [&] { anchor->Select("Chanel=3", "StartTime"); },
+                                 [&] {
+                                     anchor->Select({}, "StartTime");
+                                     sqliteChars += paint(*anchor, 0, kScreenRows);
+                                 }}));
+        if (mainView.RowCount() != anchor->rowCount())
+            std::fprintf(stderr, "main mode rows differ: %d %d\n", mainView.RowCount(), anchor->rowCount());
+        lines.push_back(compare("time filter in main mode", reps,
+                                {[&] { window.SetTimeFilter(false, QTime(9, 0), QTime(12, 30)); },
+                                 [&] {
+                                     window.SetTimeFilter(true, QTime(9, 0), QTime(12, 30));
+                                     oursChars += paint(mainView, 0, kScreenRows);
+                                 },
+                                 [&] { anchor->Select({}, "StartTime"); },
+                                 [&] {
+                                     anchor->Select(sqliteTime, "StartTime");
+                                     sqliteChars += paint(*anchor, 0, kScreenRows);
+                                 }}));
+        if (mainView.RowCount() != anchor->rowCount())
+            std::fprintf(stderr, "main mode time rows differ: %d %d\n", mainView.RowCount(), anchor->rowCount());
+        if (window.AllCount() != n)
+            std::fprintf(stderr, "all-records count %d, not %d\n", window.AllCount(), n);
         mainView.SetTable(nullptr);
         window.tbl_Gr.SetDataSource(nullptr);
+        window.tbl_All.SetDataSource(nullptr);
     }
-    const double from = 37987.0 + 9.0 / 24, to = 37987.0 + 12.5 / 24;
-    // Ours as the window filters: the time of day of each record, read from its column; the anchor with the
-    // range on its index.
-    const double oTime = millis([&] {
-        list.FieldCheck = {QStringLiteral("StartTime"), Tfrm_SvDbGr::TimeOfDayCheck(QTime(9, 0), QTime(12, 30))};
-        list.SetFilterText(QString());
-        oursChars += paint(ours, 0, kScreenRows);
-    });
-    const double sTime = millis([&] {
-        anchor->Select("StartTime>=" + QByteArray::number(from, 'f', 10) + " AND StartTime<"
-                           + QByteArray::number(to + 1.0 / 86400, 'f', 10), // to 12:30:00 and its second
-                       "StartTime");
-        sqliteChars += paint(*anchor, 0, kScreenRows);
-    });
-    lines.push_back({"time filter (09:00-12:30)", oTime, sTime});
-    if (ours.rowCount() != anchor->rowCount())
-        std::fprintf(stderr, "time rows differ: %d %d\n", ours.rowCount(), anchor->rowCount());
-    // The whole day again, sorted by start time: find a comment from the top.
-    list.FieldCheck = {};
-    list.SetFiltered(false);
+
+    // The whole day, sorted by start time: find a comment from the top.
     anchor->Select({}, "StartTime");
-    ours.SetCurrentRow(0);
     int oursFound = -1, sqliteFound = -1;
-    const double oFind = millis([&] {
-        if (ours.FindValue(TVariant("needle"), QStringLiteral("Comment"), QString()))
-            oursFound = ours.CurrentRow();
-        oursChars += paint(ours, std::max(0, oursFound - kScreenRows / 2), kScreenRows);
-    });
-    const double sFind = millis([&] {
-        sqliteFound = anchor->FindComment("needle", 0);
-        sqliteChars += paint(*anchor, std::max(0, sqliteFound - kScreenRows / 2), kScreenRows);
-    });
-    lines.push_back({"find a comment", oFind, sFind});
+    lines.push_back(compare("find a comment", reps,
+                            {[&] { ours.SetCurrentRow(0); },
+                             [&] {
+                                 oursFound = ours.FindValue(TVariant("needle"), QStringLiteral("Comment"), QString())
+                                     ? ours.CurrentRow()
+                                     : -1;
+                                 oursChars += paint(ours, std::max(0, oursFound - kScreenRows / 2), kScreenRows);
+                             },
+                             nullptr,
+                             [&] {
+                                 sqliteFound = anchor->FindComment("needle", 0);
+                                 sqliteChars += paint(*anchor, std::max(0, sqliteFound - kScreenRows / 2), kScreenRows);
+                             }}));
     if (oursFound != sqliteFound)
         std::fprintf(stderr, "find differs: %d %d\n", oursFound, sqliteFound);
-    // Scroll from the top to the bottom: every cell of every row.
-    const double oScroll = millis([&] { oursChars += paint(ours, 0, ours.rowCount()); });
+    // Scroll from the top to the bottom: every cell of every row (once: it takes seconds).
+    const Cost oScroll = measure([&] { oursChars += paint(ours, 0, ours.rowCount()); });
     const long rssOursEnd = residentKb();
-    const double sScroll = millis([&] { sqliteChars += paint(*anchor, 0, anchor->rowCount()); });
+    const Cost sScroll = measure([&] { sqliteChars += paint(*anchor, 0, anchor->rowCount()); });
     lines.push_back({"scroll through every row", oScroll, sScroll});
     if (oursChars != sqliteChars)
         std::fprintf(stderr, "cells differ: %lld %lld characters\n", qlonglong(oursChars), qlonglong(sqliteChars));
 
-    std::printf("%d rows\n%-32s %10s %10s %7s\n", n, "operation", "ours ms", "SQLite ms", "ratio");
+    std::printf("%d rows, median of %d runs (processor time of the thread; clock time beside it)\n", n, reps);
+    std::printf("%-32s %9s %9s %6s   %9s %9s %6s\n", "operation", "ours ms", "SQLite ms", "ratio", "ours wall",
+                "SQL wall", "ratio");
     for (const Line& l : lines)
-        std::printf("%-32s %10.2f %10.2f %7.2f\n", l.name.constData(), l.ours, l.sqlite, l.ours / l.sqlite);
+        std::printf("%-32s %9.2f %9.2f %6.2f   %9.2f %9.2f %6.2f\n", l.name.constData(), l.ours.cpu, l.sqlite.cpu,
+                    l.ours.cpu / l.sqlite.cpu, l.ours.wall, l.sqlite.wall, l.ours.wall / l.sqlite.wall);
     const double fileMb = double(QFileInfo(dir + QStringLiteral("day.cds")).size()) / (1024 * 1024);
     const double openMb = double(rssOpen - rssBefore) / 1024, endMb = double(rssOursEnd - rssBefore) / 1024;
     std::printf("memory (resident growth, the mapped table included): our grid open %.1f MB; after its sorts, filters "
                 "and scroll (the anchor open beside it) %.1f MB; table file %.1f MB; ratios %.2f and %.2f\n",
                 openMb, endMb, fileMb, openMb / fileMb, endMb / fileMb);
-
-    delete anchor;
-    sqlite3_close(db);
-    ours.SetTable(nullptr);
-    list.SetDataSource(nullptr);
     return 0;
 }
