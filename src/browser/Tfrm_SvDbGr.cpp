@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -507,9 +508,12 @@ std::function<bool(double)> Tfrm_SvDbGr::TimeOfDayCheck(const QTime& fromTime, c
         if (!std::isfinite(startTime))
             return false;
         // The second of the day the record shows (rounded to the millisecond first: 22:00:00 is often stored
-        // a hair below), so that bounds given in whole seconds include their whole second.
-        const double fraction = startTime - std::floor(startTime);
-        const int second = std::clamp(int(std::lround(fraction * 86400000.0)), 0, 86399999) / 1000;
+        // a hair below), so that bounds given in whole seconds include their whole second. Dates after 1899 are
+        // positive: their whole day and the rounding are taken by conversions, without a call per record (a
+        // half-up rounding, as lround of a number that is not negative).
+        const double fraction =
+            startTime >= 0 && startTime < 1e9 ? startTime - double(int64_t(startTime)) : startTime - std::floor(startTime);
+        const int second = std::clamp(int(int64_t(fraction * 86400000.0 + 0.5)), 0, 86399999) / 1000;
         if (from <= to)
             return second >= from && second <= to;
         return second >= from || second <= to; // a range over midnight (22:00 to 06:00)
@@ -542,11 +546,10 @@ void Tfrm_SvDbGr::RefreshView(bool onlyIfAuto)
     // scroll position and an edit being typed.
     const bool sameConditions = !filterDirty_ && tbl_Gr.Filtered() && tbl_Gr.FilterText() == ViewFilterText();
     takeRingPositions();
+    installAvailability();
     try {
         if (tbl_Gr.Active() && !(onlyIfAuto && sameConditions)) {
-            installAvailability();
-            tbl_Gr.SetFilterText(ViewFilterText());
-            tbl_Gr.SetFiltered(true);
+            tbl_Gr.FilterBy(ViewFilterText());
             filterDirty_ = false;
         }
         refreshAllCursor();
@@ -587,24 +590,24 @@ bool Tfrm_SvDbGr::SoundAvailable(TPVXTable& table, int channel) const
     return SoundInRing(startPos, ringPos_[size_t(channel)], Cfg.smpCBRecs[size_t(channel)]);
 }
 
-bool Tfrm_SvDbGr::recordAvailable(double channel, double startPos) const
-{
-    if (!std::isfinite(channel) || !std::isfinite(startPos) || channel < 1 || channel > Cfg.nChnl
-        || channel > MaxChannels)
-        return false;
-    const size_t ch = size_t(channel);
-    return SoundInRing(qint64(startPos), ringPos_[ch], Cfg.smpCBRecs[ch]);
-}
-
 void Tfrm_SvDbGr::installAvailability()
 {
-    // Main mode only; read from the columns, so the list keeps the filter's fast path.
-    TPVXTable::TPairCheck check;
-    if (DbMode == 0)
-        check = {QStringLiteral("Chanel"), QStringLiteral("StartPos"),
-                 [this](double channel, double startPos) { return recordAvailable(channel, startPos); }};
-    tbl_Gr.PairCheck = check;
-    tbl_All.PairCheck = check;
+    // Main mode only. The ring rule (SoundInRing: fewer than the ring's records written since the start) as a
+    // bound per channel: a record is still held when its start lies above the write position less the ring's
+    // size. One number per channel, so the filter checks it in a tight pass over the columns.
+    TPVXTable::TBoundCheck check;
+    if (DbMode == 0) {
+        check.KeyField = QStringLiteral("Chanel");
+        check.ValueField = QStringLiteral("StartPos");
+        check.Above.assign(size_t(MaxChannels) + 1, std::numeric_limits<int64_t>::max()); // not in use: none
+        for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch) {
+            const qint64 written = ringPos_[size_t(ch)];
+            check.Above[size_t(ch)] =
+                written < 0 ? std::numeric_limits<int64_t>::min() : written - Cfg.smpCBRecs[size_t(ch)];
+        }
+    }
+    tbl_Gr.BoundCheck = check;
+    tbl_All.BoundCheck = check;
 }
 
 void Tfrm_SvDbGr::refreshAllCursor()
@@ -616,10 +619,11 @@ void Tfrm_SvDbGr::refreshAllCursor()
     }
     if (!ds)
         return;
-    installAvailability();
     tbl_All.SetActive(true);
-    tbl_All.SetFiltered(true);
-    tbl_All.RebuildFilteredList();
+    if (tbl_All.Filtered())
+        tbl_All.RebuildFilteredList();
+    else
+        tbl_All.SetFiltered(true);
 }
 
 int Tfrm_SvDbGr::AllCount() const

@@ -241,7 +241,6 @@ private:
     void installTimeCheck();
     std::array<std::atomic<qint64>, MaxChannels + 1> ringPos_{}; // write positions read at the last refresh
     void takeRingPositions();
-    bool recordAvailable(double channel, double startPos) const;
     void installAvailability();
     void refreshAllCursor();
     bool recordsAction(int slot, const char* label, const std::function<void(const std::vector<uint32_t>&)>& work);

@@ -48,11 +48,11 @@ bool TFilter::AcceptsImage(const uint8_t* image)
         if (!f || f->FieldType() == ftString || !check.Passes(f->NumberIn(image)))
             return false;
     }
-    if (const auto& pair = m_table->PairCheck; pair.Passes) {
-        const TField* a = stored.FieldByName(pair.FirstField);
-        const TField* b = stored.FieldByName(pair.SecondField);
-        if (!a || !b || a->FieldType() == ftString || b->FieldType() == ftString
-            || !pair.Passes(a->NumberIn(image), b->NumberIn(image)))
+    if (const auto& bound = m_table->BoundCheck; !bound.Above.empty()) {
+        const TField* k = stored.FieldByName(bound.KeyField);
+        const TField* v = stored.FieldByName(bound.ValueField);
+        if (!k || !v || k->FieldType() == ftString || v->FieldType() == ftString
+            || !bound.Passes(k->NumberIn(image), v->NumberIn(image)))
             return false;
     }
     return true;
@@ -121,6 +121,54 @@ void collectTyped(const TColumnFile::Column& c, const TMapList& entries, Test te
     }
 }
 
+// Keeps the entries of the list whose value in the column passes the test (a typed loop, no call per entry).
+template <typename Test> void narrow(const TColumnFile::Column& c, TMapList& list, Test test)
+{
+    const auto keep = [&](auto load) {
+        size_t k = 0;
+        for (const TMapEntry& e : list)
+            if (test(load(e.RecNo)))
+                list[k++] = e;
+        list.resize(k);
+    };
+    switch (c.type) {
+    case ftByte: keep([b = c.base](uint32_t r) { return double(b[r]); }); break;
+    case ftWord: keep([b = c.base](uint32_t r) { return double(LoadLE<uint16_t>(b + size_t(r) * 2)); }); break;
+    case ftDWORD: keep([b = c.base](uint32_t r) { return double(LoadLE<uint32_t>(b + size_t(r) * 4)); }); break;
+    case ftInteger: keep([b = c.base](uint32_t r) { return double(LoadLE<int32_t>(b + size_t(r) * 4)); }); break;
+    default: keep([b = c.base](uint32_t r) { return LoadLE<double>(b + size_t(r) * 8); }); break;
+    }
+}
+
+// Keeps the entries that pass a bound check; two whole-number columns of four bytes (channel and position)
+// are read directly, with the bound looked up by the key.
+void narrowBound(const TPVXTable::TBoundCheck& bound, const TColumnFile::Column& key, const TColumnFile::Column& value,
+                 TMapList& list)
+{
+    size_t k = 0;
+    if (key.type == ftInteger && value.type == ftInteger) {
+        const int64_t* above = bound.Above.data();
+        const uint32_t count = uint32_t(bound.Above.size());
+        for (const TMapEntry& e : list) {
+            const uint32_t ch = uint32_t(LoadLE<int32_t>(key.base + size_t(e.RecNo) * 4));
+            if (ch < count && int64_t(LoadLE<int32_t>(value.base + size_t(e.RecNo) * 4)) > above[ch])
+                list[k++] = e;
+        }
+    } else {
+        for (const TMapEntry& e : list)
+            if (bound.Passes(key.NumberAt(e.RecNo), value.NumberAt(e.RecNo)))
+                list[k++] = e;
+    }
+    list.resize(k);
+}
+
+bool numericColumn(const TPVXDataSource& ds, const QString& name, TColumnFile::Column& column)
+{
+    const TTableFields& stored = ds.StoredFields();
+    const int pos = stored.IndexOf(name);
+    return pos >= 0 && stored[pos]->FieldType() != ftString && ds.Columns().ColumnOf(pos, column);
+}
+
 } // namespace
 
 // Every condition on a numeric field with a column: the filter reads the columns only, never the records.
@@ -134,35 +182,25 @@ bool TFilter::rebuildFromColumns(const TPVXDataSource& ds)
             return false;
     const auto& check = m_table->FieldCheck;
     TColumnFile::Column checkColumn;
-    if (check.Passes) {
-        const TTableFields& stored = ds.StoredFields();
-        const int pos = stored.IndexOf(check.FieldName);
-        if (pos < 0 || stored[pos]->FieldType() == ftString || !ds.Columns().ColumnOf(pos, checkColumn))
-            return false;
-    }
-    const auto& pair = m_table->PairCheck;
-    TColumnFile::Column firstColumn, secondColumn;
-    if (pair.Passes) {
-        const TTableFields& stored = ds.StoredFields();
-        const int first = stored.IndexOf(pair.FirstField), second = stored.IndexOf(pair.SecondField);
-        if (first < 0 || second < 0 || stored[first]->FieldType() == ftString
-            || stored[second]->FieldType() == ftString || !ds.Columns().ColumnOf(first, firstColumn)
-            || !ds.Columns().ColumnOf(second, secondColumn))
-            return false;
-    }
+    if (check.Passes && !numericColumn(ds, check.FieldName, checkColumn))
+        return false;
+    const auto& bound = m_table->BoundCheck;
+    TColumnFile::Column keyColumn, valueColumn;
+    if (!bound.Above.empty()
+        && (!numericColumn(ds, bound.KeyField, keyColumn) || !numericColumn(ds, bound.ValueField, valueColumn)))
+        return false;
     const auto& entries = ds.RecordMap().Entries();
-    if (m_conditions.size() != 1 || IsDateTimeType(m_conditions[0].FieldType) || check.Passes || pair.Passes) {
-        for (const TMapEntry& e : entries) {
-            bool pass = true;
-            for (size_t i = 0; pass && i < m_conditions.size(); ++i)
-                pass = m_conditions[i].HoldsNumber(columns[i].NumberAt(e.RecNo));
-            if (pass && check.Passes)
-                pass = check.Passes(checkColumn.NumberAt(e.RecNo));
-            if (pass && pair.Passes)
-                pass = pair.Passes(firstColumn.NumberAt(e.RecNo), secondColumn.NumberAt(e.RecNo));
-            if (pass)
-                m_list.push_back(e);
-        }
+    const bool onlyOne = m_conditions.size() == 1 && !IsDateTimeType(m_conditions[0].FieldType);
+    if (!onlyOne || check.Passes || !bound.Above.empty()) {
+        // One check after the other, each a pass over the entries that passed the ones before: the plain
+        // conditions first (the channel leaves a sixteenth), the checks that call out last.
+        m_list = entries;
+        for (size_t i = 0; i < m_conditions.size(); ++i)
+            narrow(columns[i], m_list, [&q = m_conditions[i]](double v) { return q.HoldsNumber(v); });
+        if (!bound.Above.empty())
+            narrowBound(bound, keyColumn, valueColumn, m_list);
+        if (check.Passes)
+            narrow(checkColumn, m_list, check.Passes);
         return true;
     }
     // One plain comparison, the common case ("Chanel=3"): a tight loop per operator and type.

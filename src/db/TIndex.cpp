@@ -116,13 +116,11 @@ size_t TIndex::lowerBound(const TUnit& unit) const
 
 namespace {
 
-// A text key's first eight bytes, big-endian (zero-padded), with its length: most comparisons of a sort are
-// settled by these without going back to the record.
+// A text key's first eight bytes, big-endian (zero-padded), and the key's place in the filtered list: most
+// comparisons of a sort are settled by the prefix without going back to the record.
 struct TextSortEntry {
     uint64_t prefix;
-    uint32_t length;
-    uint32_t recNo;
-    int32_t recId;
+    uint32_t pos;
 };
 
 // A double's bits as an unsigned number in the same order (negative numbers reversed below the positive ones).
@@ -155,6 +153,11 @@ template <typename T, typename KeyOf> void radixSort(std::vector<T>& v, KeyOf ke
 
 uint64_t prefixOf(std::string_view text)
 {
+    if (text.size() >= 8) {
+        uint64_t p;
+        std::memcpy(&p, text.data(), 8);
+        return __builtin_bswap64(p); // the first byte highest
+    }
     uint64_t p = 0;
     for (size_t i = 0; i < 8; ++i)
         p = (p << 8) | (i < text.size() ? uint8_t(text[i]) : 0);
@@ -174,36 +177,45 @@ void TIndex::Build()
     m_dir = m_table->SortDirection();
     TColumnFile::Column column;
     if (isText()) {
-        // Sorted on prefixes; equal prefixes of long keys compare the rest of the keys in the records.
+        // Empty keys first, in record number order (most calls carry no number and no comment); the others
+        // sorted on prefixes, and equal prefixes of long keys by the rest of their keys in the records.
         const Less full = less();
-        std::vector<TextSortEntry> keys(n);
+        std::vector<TextSortEntry> keys;
+        keys.reserve(n);
+        size_t empties = 0;
         for (size_t i = 0; i < n; ++i) {
             const std::string_view text = full.Text(filtered[i].RecNo);
-            keys[i] = {prefixOf(text), uint32_t(text.size()), filtered[i].RecNo, filtered[i].RecId};
+            if (text.empty())
+                m_list[empties++] = {0, filtered[i].RecNo, filtered[i].RecId};
+            else
+                keys.push_back({prefixOf(text), uint32_t(i)});
         }
+        const auto textOf = [&](const TextSortEntry& e) { return full.Text(filtered[e.pos].RecNo); };
         // The filtered list is in record number order and the radix sort keeps it among equal prefixes. Equal
         // prefixes with a key of eight bytes or less are equal keys (a key holds no zero byte); runs of longer
         // keys are put in order by the rest of their keys.
         radixSort(keys, [](const TextSortEntry& e) { return e.prefix; });
-        for (size_t i = 0; i < n;) {
+        const size_t m = keys.size();
+        for (size_t i = 0; i < m;) {
             size_t j = i + 1;
-            while (j < n && keys[j].prefix == keys[i].prefix)
+            while (j < m && keys[j].prefix == keys[i].prefix)
                 ++j;
-            const auto sameKey = [&](const TextSortEntry& e) {
-                return e.length == keys[i].length && compareText(full.Text(e.recNo), full.Text(keys[i].recNo)) == 0;
-            };
-            // A run of one repeated key (the same comment many times) is in record number order already.
-            if (j - i > 1 && keys[i].length > 8
-                && !std::all_of(keys.begin() + std::ptrdiff_t(i + 1), keys.begin() + std::ptrdiff_t(j), sameKey))
-                std::sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j),
-                          [&full](const TextSortEntry& a, const TextSortEntry& b) {
-                              const int cmp = compareText(full.Text(a.recNo).substr(8), full.Text(b.recNo).substr(8));
-                              return cmp != 0 ? cmp < 0 : a.recNo < b.recNo;
-                          });
+            if (j - i > 1) {
+                const std::string_view first = textOf(keys[i]);
+                // A run of one repeated key (the same comment many times) is in record number order already.
+                if (first.size() > 8
+                    && !std::all_of(keys.begin() + std::ptrdiff_t(i + 1), keys.begin() + std::ptrdiff_t(j),
+                                    [&](const TextSortEntry& e) { return textOf(e) == first; }))
+                    std::sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j),
+                              [&](const TextSortEntry& a, const TextSortEntry& b) {
+                                  const int cmp = compareText(textOf(a).substr(8), textOf(b).substr(8));
+                                  return cmp != 0 ? cmp < 0 : a.pos < b.pos;
+                              });
+            }
             i = j;
         }
-        for (size_t i = 0; i < n; ++i)
-            m_list[i] = {0, keys[i].recNo, keys[i].recId};
+        for (size_t i = 0; i < m; ++i)
+            m_list[empties + i] = {0, filtered[keys[i].pos].RecNo, filtered[keys[i].pos].RecId};
         ds->CheckIntact();
         m_stale = false;
         return;
@@ -322,4 +334,13 @@ int32_t TIndex::IdOfPosition(int pos) const
 uint32_t TIndex::RecNoOfPosition(int pos) const
 {
     return m_list.empty() ? 0 : at(pos).RecNo;
+}
+
+void TIndex::RecNos(std::vector<uint32_t>& out) const
+{
+    out.resize(m_list.size());
+    if (m_dir == sdAscending)
+        std::transform(m_list.begin(), m_list.end(), out.begin(), [](const TUnit& u) { return u.RecNo; });
+    else
+        std::transform(m_list.rbegin(), m_list.rend(), out.begin(), [](const TUnit& u) { return u.RecNo; });
 }

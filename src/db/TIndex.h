@@ -34,6 +34,8 @@ public:
     // The entry's record id (0 for an empty index; positions outside the list are brought to its ends).
     int32_t IdOfPosition(int pos) const;
     uint32_t RecNoOfPosition(int pos) const;
+    // The record numbers of every position, in the index's direction.
+    void RecNos(std::vector<uint32_t>& out) const;
     // Sorts for the direction when it differs from the last sort or the index is stale.
     void SetDirection(TSortDirections direction);
     TSortDirections Direction() const { return m_dir; }

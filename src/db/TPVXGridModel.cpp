@@ -176,10 +176,7 @@ void TPVXGridModel::fillRows(std::vector<uint32_t>& rows) const
     if (!m_table || !m_table->Active())
         return;
     DataLock lock(m_table->DataSource()->Mutex());
-    const int count = m_table->OrderCount();
-    rows.reserve(size_t(count));
-    for (int pos = 0; pos < count; ++pos)
-        rows.push_back(m_table->RecNoOfPosition(pos));
+    m_table->OrderRecNos(rows);
 }
 
 // ---- rows -----------------------------------------------------------------------------------------------
@@ -292,11 +289,17 @@ void TPVXGridModel::pruneMarks()
 {
     if (m_marks.empty())
         return;
-    std::unordered_set<uint32_t> kept;
-    for (uint32_t recNo : m_rows)
-        if (m_marks.count(recNo))
-            kept.insert(recNo);
-    m_marks.swap(kept);
+    if (m_marks.size() <= 8) {
+        // Usually the current row alone: a scan of the rows per mark instead of a lookup per row.
+        for (auto it = m_marks.begin(); it != m_marks.end();)
+            it = std::find(m_rows.begin(), m_rows.end(), *it) == m_rows.end() ? m_marks.erase(it) : std::next(it);
+    } else {
+        std::unordered_set<uint32_t> kept;
+        for (uint32_t recNo : m_rows)
+            if (m_marks.count(recNo))
+                kept.insert(recNo);
+        m_marks.swap(kept);
+    }
     if (m_anchor >= 0 && RowOfRecNo(m_anchor) < 0)
         m_anchor = -1;
 }

@@ -171,6 +171,17 @@ uint32_t TPVXTable::RecNoOfPosition(int position) const
     return m_currentIndex ? m_currentIndex->RecNoOfPosition(position) : m_filter.RecNoOfPosition(position);
 }
 
+void TPVXTable::OrderRecNos(std::vector<uint32_t>& out) const
+{
+    if (m_currentIndex) {
+        m_currentIndex->RecNos(out);
+        return;
+    }
+    out.resize(m_filter.List().size());
+    std::transform(m_filter.List().begin(), m_filter.List().end(), out.begin(),
+                   [](const TMapEntry& e) { return e.RecNo; });
+}
+
 void TPVXTable::MoveTo(int position)
 {
     if (!m_ds)
@@ -349,6 +360,15 @@ void TPVXTable::SetFiltered(bool filtered)
 {
     auto lock = lockOf(m_ds);
     m_filtered = filtered;
+    if (m_active)
+        refilter();
+}
+
+void TPVXTable::FilterBy(const QString& text)
+{
+    auto lock = lockOf(m_ds);
+    m_filterText = text;
+    m_filtered = true;
     if (m_active)
         refilter();
 }

@@ -42,6 +42,8 @@ public:
     void SetFilterText(const QString& text);
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool filtered);
+    // Sets the text and turns filtering on, filtering once (SetFilterText and SetFiltered each filter anew).
+    void FilterBy(const QString& text);
     TOnFilterRecord OnFilterRecord;
     // A test of one numeric field besides the filter text, for what the filter language cannot say (a time of
     // day, a range over midnight). Unlike OnFilterRecord it is read from the field's column when the table
@@ -51,13 +53,21 @@ public:
         std::function<bool(double value)> Passes; // empty: no check
     };
     TFieldCheck FieldCheck;
-    // A test of two numeric fields of a record together (a channel and a position in that channel's store),
-    // read from the columns like FieldCheck. Takes effect at the next filtering.
-    struct TPairCheck {
-        QString FirstField, SecondField;
-        std::function<bool(double first, double second)> Passes; // empty: no check
+    // A lower bound of one whole-number field per value of another (a channel and the oldest position its
+    // store still holds): a record passes when its key field is a whole number k below Above.size() and its
+    // value field is greater than Above[k]. Read from the columns in one tight pass, with no call per record.
+    // Empty Above: no check. Takes effect at the next filtering.
+    struct TBoundCheck {
+        QString KeyField, ValueField;
+        std::vector<int64_t> Above;
+        bool Passes(double key, double value) const
+        {
+            if (!(key >= 0 && key < double(Above.size())) || key != double(int64_t(key)))
+                return false;
+            return value > double(Above[size_t(key)]);
+        }
     };
-    TPairCheck PairCheck;
+    TBoundCheck BoundCheck;
     // Receives "Invalid filter: "..."" for every piece whose value does not convert (the window shows it in an
     // error box; without a handler the messages stay in FilterErrors()).
     std::function<void(const QString& message)> OnFilterError;
@@ -86,6 +96,8 @@ public:
     int OrderCount() const;
     int32_t IdOfPosition(int position) const;
     uint32_t RecNoOfPosition(int position) const;
+    // The record numbers of the order list, position by position (the rows a grid shows).
+    void OrderRecNos(std::vector<uint32_t>& out) const;
     // Reads the row at a position into RowFields.
     void ReadRow(int position);
 

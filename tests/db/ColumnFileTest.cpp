@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <functional>
+#include <limits>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,11 +19,13 @@ constexpr double kDay = 37987;
 
 // The record numbers a cursor shows for a filter text. With byRecords the filter is made to read every
 // record (a filter handler that accepts all), the way it works without a column file.
-std::vector<uint32_t> filtered(TPVXDataSource& ds, const QString& text, bool byRecords = false)
+std::vector<uint32_t> filtered(TPVXDataSource& ds, const QString& text, bool byRecords = false,
+                               const TPVXTable::TBoundCheck& bound = {})
 {
     TPVXTable view;
     view.SetDataSource(&ds);
     view.SetActive(true);
+    view.BoundCheck = bound;
     if (byRecords)
         view.OnFilterRecord = [](TPVXTable*, bool& accept) { accept = true; };
     view.SetFilterText(text);
@@ -100,6 +103,45 @@ TEST_F(ColumnFileTest, FiltersReadTheColumnsAndAgreeWithTheRecords)
         EXPECT_FALSE(byColumns.empty() && std::string(text) == "Chanel=3") << text;
     }
     EXPECT_EQ(filtered(*ds, QStringLiteral("Chanel=3")).size(), filtered(*ds, QStringLiteral("Chanel=3;Chanel=3")).size());
+}
+
+// A lower bound per channel (the window's check of the packed rings): read from the columns in one pass, the
+// same records as through the records, for whole-number and date-time values and channels beyond the bounds.
+TEST_F(ColumnFileTest, BoundCheckAgreesWithTheRecords)
+{
+    const int n = 3000;
+    makeTable(n);
+    auto ds = reader();
+    ASSERT_TRUE(ds->Columns().Usable());
+    constexpr int64_t all = std::numeric_limits<int64_t>::min(), none = std::numeric_limits<int64_t>::max();
+    std::vector<int64_t> oddChannels(17), firstFour(5, all), secondDay(17, none);
+    for (int ch = 0; ch <= 16; ++ch)
+        oddChannels[size_t(ch)] = ch % 2 ? ch - 1 : ch; // a channel above its bound passes
+    firstFour[0] = none;
+    for (int ch = 1; ch <= 16; ch += 2)
+        secondDay[size_t(ch)] = int64_t(kDay) + 1;
+    struct Case {
+        const char* name;
+        TPVXTable::TBoundCheck bound;
+        std::function<bool(int ch, double start)> expected;
+    };
+    const Case cases[] = {
+        {"odd channels", {"Chanel", "Chanel", oddChannels}, [](int ch, double) { return ch % 2 == 1; }},
+        {"channels 1 to 4", {"Chanel", "Chanel", firstFour}, [](int ch, double) { return ch <= 4; }},
+        {"odd channels after the first day", {"Chanel", "StartTime", secondDay},
+         [](int ch, double start) { return ch % 2 == 1 && start > kDay + 1; }},
+        {"channels 1 to 4, channel 3 only", {"Chanel", "Chanel", firstFour}, [](int ch, double) { return ch == 3; }},
+    };
+    for (const Case& c : cases) {
+        const QString text = std::string(c.name).find("only") != std::string::npos ? QStringLiteral("Chanel=3")
+                                                                                     : QString();
+        std::vector<uint32_t> expected;
+        for (int i = 0; i < n; ++i)
+            if (i % 7 != 0 && c.expected(i % 16 + 1, kDay + double(i) / n * 2))
+                expected.push_back(uint32_t(i));
+        EXPECT_EQ(filtered(*ds, text, false, c.bound), expected) << c.name;
+        EXPECT_EQ(filtered(*ds, text, true, c.bound), expected) << c.name;
+    }
 }
 
 TEST_F(ColumnFileTest, WritesOfTheOpeningKeepTheColumnsInStep)
