@@ -9,10 +9,13 @@
 #include "pack/ui/TTuneDialog.h"
 #include "support/TestSound.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QDoubleSpinBox>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -103,4 +106,39 @@ TEST_F(TuneDialog, RussianCaptionsComeFromTheLanguageFile)
     core.Start(); // no source: "???"
     EXPECT_EQ(text(d, "lbl_Compr"), QStringLiteral("???"));
     EXPECT_TRUE(Dict().Misses().isEmpty()) << Dict().Misses().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(TuneDialog, TheModalWindowAnswersOkAndCancel)
+{
+    AttachTuneWindow(core);
+    const struct {
+        const char* button;
+        bool accepted;
+        qint32 quality;
+    } cases[] = {{"znB_Cancel", false, 90}, {"znB_OK", true, 45}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        // Once the window runs: a quality typed in, then the button.
+        QTimer::singleShot(0, [&c] {
+            auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* box = w ? w->findChild<QDoubleSpinBox*>(QStringLiteral("InV_Q")) : nullptr;
+            auto* button = w ? w->findChild<QPushButton*>(QLatin1String(c.button)) : nullptr;
+            if (!box || !button) {
+                ADD_FAILURE() << "no tuning window with its controls";
+                // Never leave the test waiting in the window.
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QDialog*>(top); d && d->isVisible())
+                        d->reject();
+                return;
+            }
+            box->setValue(45);
+            button->click();
+        });
+        qint32 q = 90, x = 32;
+        double k = 3.0;
+        EXPECT_EQ(core.Tune(1, q, x, k), c.accepted);
+        EXPECT_EQ(q, c.quality);
+        EXPECT_EQ(x, 32);
+        EXPECT_EQ(k, 3.0); // no trial ran: the ratio stays
+    }
 }
