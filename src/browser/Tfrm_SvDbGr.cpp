@@ -101,8 +101,10 @@ bool Tfrm_SvDbGr::OpenDay(const QDate& day, bool create)
         ds_Main.SetActive(false);
         ds_Main.SetDatabaseName(Cfg.DB_Dir);
         ds_Main.SetReadOnly(ClientMode);
-        QDir().mkpath(Cfg.DB_Dir);
-        opened = tbl_Gr.OpenDay(create, day);
+        // Another recorder's folder is only read: no folder and no table is made there.
+        if (!ClientMode)
+            QDir().mkpath(Cfg.DB_Dir);
+        opened = tbl_Gr.OpenDay(create && !ClientMode, day);
     }
     // Filtered at once, so the refreshes that follow appends find the list's conditions in force.
     if (opened)

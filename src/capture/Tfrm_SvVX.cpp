@@ -304,7 +304,8 @@ void Tfrm_SvVX::HandToSwitch()
 void Tfrm_SvVX::ApplySettings()
 {
     SoundCardWarning();
-    if (THandOver* handOver = handOver_) {
+    // A client records nothing, and the buffer folders named now are another recorder's: they are left alone.
+    if (THandOver* handOver = handOver_; handOver && !IsClientMode()) {
         // A buffer that a running channel holds open stays (the channel restarts it below or writes on).
         handOver->BufferInUse = [this](int ch) { return vas_->FileOpen(ch); };
         handOver->BuildBufferPaths();

@@ -257,7 +257,8 @@ void TPVXDataSource::openTable()
     if (QFileInfo(m_tableName).suffix().isEmpty())
         m_tableName = withExtension(m_tableName);
     const QString path = FullPath();
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+    // A table opened for reading only is never made.
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink() && !m_readOnly)
         createTable();
     if (!QFileInfo::exists(path))
         throw EOpenCreateError(QStringLiteral("The table '%1' not exists").arg(path));

@@ -66,7 +66,7 @@ public:
     int LockWait() const { return m_lockWaitMs; }
 
     bool Active() const;
-    // Opens (creating the file from DefFields when it is missing) or closes. On failure Active keeps its
+    // Opens (creating the file from DefFields when it is missing, unless read-only) or closes. On failure Active keeps its
     // value and the exception reaches the caller; every attached cursor is told the state either way.
     // A name that is no regular file (a FIFO, a device, a directory; a link when opened for writing) is
     // refused with an error naming it. Opened for reading, a table that another process changes meanwhile

@@ -120,6 +120,9 @@ bool TZnEdTbl::OpenDay(bool create, const QDate& day)
     try {
         return openDayStep(create, day);
     } catch (const EDbError&) {
+        // A table opened for reading only (another recorder's) is never repaired from here.
+        if (DataSource()->ReadOnly())
+            throw;
     }
     Close();
     // What did not open is kept aside before the copies replace it.

@@ -174,7 +174,8 @@ bool Tfrm_SvPack::OpenDayTable(const QDate& day)
 {
     std::lock_guard<std::recursive_mutex> lock(tableMutex_);
     TPVXDataSource* ds = tbl_Pack.DataSource();
-    if (!ds)
+    // A client adds no rows: the database folder is another recorder's.
+    if (!ds || (ClientMode && ClientMode()))
         return false;
     try {
         tbl_Pack.Close();
