@@ -1,6 +1,7 @@
 #include "app/SettingsWiring.h"
 
 #include "app/TRecorderCore.h"
+#include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "capture/Tfrm_SvVX.h"
 #include "config/ConfigStore.h"
@@ -38,6 +39,11 @@ void WireSettingsCore(TRecorderCore& core, Tfrm_SvOpt& opt)
     opt.AutoSave = [] { return RegMaster().AutoSaveConfig(); };
     opt.CanConvert = [](int code) { return CodecConvertsWithPcm(code); };
     opt.ClientMode = [c] { return c->DbGr->ClientMode; };
+    // The switch sets the flag, then the client mode acts on it (question, server file, or leaving).
+    opt.SetClientMode = [c](bool on) {
+        c->DbGr->ClientMode = on;
+        c->Client->CheckClientMode(true);
+    };
     opt.ApplyAppClass = [](int appClass) { ApplyProcessPriority(appClass); };
     opt.SetLanguage = [](int language) { Dict().SetLanguage(language); };
     opt.SaveLanguage = [] { return SaveLanguage(); };
@@ -75,6 +81,6 @@ void WireSettingsCore(TRecorderCore& core, Tfrm_SvOpt& opt)
     };
     m.AutoBkUpOn = [c] { return c->BkUp->Settings.AutoBkUp_On; };
     m.SetAutoBkUpOn = [c](bool on) { c->BkUp->Settings.AutoBkUp_On = on; };
-    // Client mode and buffer initialisation are not in this program yet: their hooks stay unset and the dialog
-    // shows their controls disabled with a hint.
+    // Buffer initialisation is not in this program yet: its hooks stay unset and the dialog shows its controls
+    // disabled with a hint.
 }

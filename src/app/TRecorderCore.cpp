@@ -4,6 +4,7 @@
 #include "automation/TServer.h"
 #include "shell/notify/ErrorNotifier.h"
 
+#include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/Tfrm_SvNuv.h"
@@ -101,6 +102,27 @@ TRecorderCore::TRecorderCore(QObject* parent)
     wirePack();
     wireTune();
     WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
+    wireClientMode();
+}
+
+void TRecorderCore::wireClientMode()
+{
+    // The mode switches the recording states, the archive and the backup folders of other windows.
+    Client = new TClientMode(*DbGr, this);
+    Tfrm_SvVX* vx = VX;
+    Tfrm_SvArc* arc = Arc;
+    Tfrm_SvBkUp* bkUp = BkUp;
+    TClientMode::TLinks& l = Client->Links;
+    l.RecState = [vx](int ch) { return vx->Mode(ch); };
+    l.SetRecState = [vx](int ch, int state) { vx->SetMode(ch, state); };
+    l.RestartRecording = [vx] { vx->ApplySettings(); };
+    l.ArcDir = [arc] { return arc->Settings.ArcDir; };
+    l.SetArcDir = [arc](const QString& folder) {
+        arc->Settings.ArcDir = folder;
+        arc->OpenArchive();
+    };
+    l.BkUpDir = [bkUp] { return bkUp->Settings.BkUpDir; };
+    l.SetBkUpDir = [bkUp](const QString& folder) { bkUp->Settings.BkUpDir = folder; };
 }
 
 void TRecorderCore::wirePack()
@@ -141,6 +163,9 @@ TRecorderCore::~TRecorderCore()
     // The views first: they read the core objects until they go.
     while (!views_.isEmpty())
         delete views_.takeLast();
+    // The client mode before the database window it hooks into.
+    delete Client;
+    Client = nullptr;
     // Freed in the reverse order of creation (the shell windows' dispatchers with them, before their handlers).
     QList<QObject*> list = Windows();
     for (auto it = list.rbegin(); it != list.rend(); ++it)

@@ -28,6 +28,7 @@ class Tfrm_SvVX;
 class TRegDisp;
 class TCfgHandlers;
 class TServer;
+class TClientMode;
 
 class TRecorderCore : public QObject {
     Q_OBJECT
@@ -50,6 +51,8 @@ public:
     Tfrm_SvNuv* Nuv = nullptr;
     Tfrm_SvPlr* Plr = nullptr;
     Tfrm_SvVX* VX = nullptr;
+    // Browsing another recorder's calls (owned by the core; the database window carries the flag).
+    TClientMode* Client = nullptr;
 
     // Dispatchers of the windows that live in the shell (it cannot see the configuration store).
     TRegDisp* MainRegDisp = nullptr;
@@ -86,6 +89,7 @@ private:
     void wirePack();
     void wireTune();
     void wireSysJrn();
+    void wireClientMode();
     // The handlers of the shell windows' dispatchers (the shell cannot see the configuration store).
     std::unique_ptr<TCfgHandlers> mainCfg_;
     std::unique_ptr<TCfgHandlers> sysJrnCfg_;

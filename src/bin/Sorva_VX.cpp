@@ -11,6 +11,7 @@
 #include "app/RecorderRun.h"
 #include "app/TRecorderCore.h"
 #include "browser/Tfrm_SvDbGr.h"
+#include "browser/ui/TClientModeView.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
 #include "config/ui/TConfigQuestionDialogs.h"
@@ -144,6 +145,8 @@ int main(int argc, char* argv[])
             AttachMaintenanceViews(core);
             // "Tune" of the settings dialog shows the pack tuning window over it.
             AttachTuneWindow(*core.Tune);
+            // Client mode's questions and file dialogs.
+            core.AdoptView(new TClientModeView(*core.Client, database));
         };
     // The configuration store's start-up questions (first language, missing configuration file) as dialogs.
     TConfigQuestionDialogs questions;

@@ -666,8 +666,7 @@ void TSettingsDialog::FillControls()
     invisOn_->setChecked(s.InVisOn);
     animIco_->setChecked(s.AnimIco_On);
     client_->setChecked(opt_.ClientMode && opt_.ClientMode());
-    if (!opt_.ClientModeAvailable())
-        notYet(client_, "client mode");
+    client_->setEnabled(opt_.ClientModeAvailable());
     extPlrOn_->setChecked(Cfg.extPlr_On);
     extPlrPath_->setText(QDir::toNativeSeparators(Cfg.extPlr_Path));
     lang_->clear();

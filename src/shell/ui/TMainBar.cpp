@@ -1,6 +1,7 @@
 #include "shell/ui/TMainBar.h"
 
 #include "app/TRecorderCore.h"
+#include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "capture/Tfrm_SvVX.h"
 #include "config/Cfg.h"
@@ -280,6 +281,9 @@ TMainBar::TMainBar(TRecorderCore& core)
         tray_->Hide();
         hide();
     });
+    // Client mode on or off: the bar shows the channels or the "Client Mode" sign.
+    if (core_.Client)
+        connect(core_.Client, &TClientMode::ModeChanged, this, [this] { Relayout(); });
     connect(core_.Main, &Tfrm_SvMain::RestoreRequested, this, [this] { RestoreFromHiding(); });
     connect(core_.Main, &Tfrm_SvMain::TrayBitsChanged, this, [this](quint8 bits) {
         if (tray_->Visible())

@@ -1,0 +1,471 @@
+#include "browser/ClientMode.h"
+
+#include "browser/Tfrm_SvDbGr.h"
+#include "config/ConfigStore.h"
+#include "i18n/TDict.h"
+#include "pack/Tfrm_SvPack.h"
+#include "shell/journal/Journal.h"
+#include "shell/kernel/Kernel.h"
+#include "shell/kernel/TZnIniFile.h"
+#include "shell/threads/TTM.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const QString ServerSection = QStringLiteral("Server");
+const QString BackUpSection = QStringLiteral("Cfg.BackUp");
+const QString PathSection = QStringLiteral("Cfg.smpCBPath");
+const QString RecsSection = QStringLiteral("Cfg.smpCBRecs");
+
+QString tr_(const char* text)
+{
+    return Dict().Translate(QString::fromLatin1(text));
+}
+
+QString mainSection()
+{
+    return QLatin1String(CfgMainSection);
+}
+
+QString withSlash(const QString& folder)
+{
+    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString folderOf(const QString& file)
+{
+    return withSlash(QFileInfo(file).path());
+}
+
+QString num(int n)
+{
+    return QString::number(n);
+}
+
+} // namespace
+
+// ---- paths --------------------------------------------------------------------------------------------------
+
+namespace ClientPaths {
+
+QString ServerRoot(const QString& serverDbDir)
+{
+    if (serverDbDir.size() < 4)
+        return QString();
+    return serverDbDir.left(serverDbDir.size() - 4) + serverDbDir.right(1);
+}
+
+QString Translate(const QString& serverPath, const QString& root, const QString& serverFolder)
+{
+    if (root.isEmpty())
+        return serverPath;
+    const qsizetype at = serverPath.indexOf(root, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return serverPath;
+    return serverPath.left(at) + serverFolder + serverPath.mid(at + root.size());
+}
+
+} // namespace ClientPaths
+
+TServerConfig TServerConfig::Read(const QString& serverFile)
+{
+    TServerConfig s;
+    s.File = serverFile;
+    s.Folder = folderOf(serverFile);
+    const TZnIniFile ini(serverFile);
+    s.Root = ClientPaths::ServerRoot(ini.ReadString(mainSection(), QStringLiteral("DB_Dir"), QString()));
+    s.nChnl = std::clamp(ini.ReadInteger(mainSection(), QStringLiteral("nChnl"), 1), 1, MaxChannels);
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        const auto c = size_t(ch);
+        s.RawBufPath[c] = ini.ReadString(PathSection, num(ch), QString());
+        s.BufPath[c] = ClientPaths::Translate(s.RawBufPath[c], s.Root, s.Folder);
+        s.BufRecs[c] = std::max(0, ini.ReadInteger(RecsSection, num(ch), 0));
+    }
+    s.ArcDir = ClientPaths::Translate(ini.ReadString(BackUpSection, QStringLiteral("ArcDir"), QString()), s.Root,
+                                      s.Folder);
+    s.BkUpDir = ClientPaths::Translate(ini.ReadString(BackUpSection, QStringLiteral("BkUpDir"), QString()), s.Root,
+                                       s.Folder);
+    return s;
+}
+
+// ---- the mode -----------------------------------------------------------------------------------------------
+
+TClientMode::TClientMode(Tfrm_SvDbGr& database, QObject* parent)
+    : QObject(parent)
+    , db_(database)
+{
+    tmr_CMRefresh.setInterval(RefreshMs);
+    connect(&tmr_CMRefresh, &QTimer::timeout, this, &TClientMode::Refresh);
+    Probe = &TClientMode::ProbeFolder;
+    database.SetClientModeHook([this](bool toggled) { CheckClientMode(toggled); });
+}
+
+TClientMode::~TClientMode()
+{
+    db_.SetClientModeHook(nullptr);
+}
+
+QString TClientMode::ServerFileFilter()
+{
+    // The configuration extension and the task files (the same format).
+    return tr_("Config. file") + QStringLiteral(" (*.CFQ *.tsk);;") + tr_("Task") + QStringLiteral(" (*.tsk)");
+}
+
+bool TClientMode::ProbeFolder(const QString& folder, int timeoutMs)
+{
+    // The look runs on a thread of its own, which may stay behind in a call that a dead share never answers;
+    // the shared state outlives the wait.
+    struct TProbe {
+        std::atomic<bool> done{false};
+        std::atomic<bool> exists{false};
+    };
+    auto probe = std::make_shared<TProbe>();
+    std::thread([probe, folder] {
+        probe->exists = QFileInfo(folder).isDir();
+        probe->done = true;
+    }).detach();
+    QElapsedTimer timer;
+    timer.start();
+    while (!probe->done && timer.elapsed() < timeoutMs)
+        PauseWithMessages(10);
+    return probe->done && probe->exists;
+}
+
+void TClientMode::message(const QString& text, bool error)
+{
+    WriteLine(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
+    if (error && ShowError)
+        ShowError(text);
+    else if (!error && Inform)
+        Inform(text);
+}
+
+void TClientMode::applied()
+{
+    db_.ApplySettings();
+    Q_EMIT db_.ActionsChanged();
+    Q_EMIT ModeChanged(db_.ClientMode);
+}
+
+void TClientMode::CheckClientMode(bool toggled)
+{
+    if (toggled) {
+        if (db_.ClientMode) {
+            if (Confirm && Confirm(tr_("Recording and packing will be stoped. Continue?")))
+                ChooseServer();
+            else
+                db_.ClientMode = false;
+        } else {
+            LeaveClientMode();
+        }
+    } else if (db_.ClientMode) {
+        const QString file = db_.ServerCfg;
+        if (!file.isEmpty() && Probe(folderOf(file), ProbeTimeoutMs) && QFileInfo(file).isFile()) {
+            ResumeClientMode();
+            if (db_.ClientMode)
+                tmr_CMRefresh.start();
+        } else {
+            ChooseServer();
+        }
+    }
+    applied();
+}
+
+void TClientMode::ChooseServer()
+{
+    QString file;
+    if (AskServerFile)
+        file = AskServerFile(tr_("Config. file"), QDir::rootPath(), ServerFileFilter());
+    if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        EnterClientMode(file);
+    } else if (db_.ClientMode) {
+        LeaveClientMode();
+        return;
+    }
+    takeOverFolders();
+}
+
+void TClientMode::saveOwnSettings(const TServerConfig& server)
+{
+    TZnIniFile ini(StUpCfg());
+    TZnIniFile::KeyValues own;
+    own.append({QStringLiteral("ArcDir"), Links.ArcDir ? Links.ArcDir() : QString()});
+    own.append({QStringLiteral("BkUpDir"), Links.BkUpDir ? Links.BkUpDir() : QString()});
+    own.append({QStringLiteral("DB"), Cfg.DB_Dir});
+    own.append({QStringLiteral("nChnls"), num(Cfg.nChnl)});
+    for (int ch = 1; ch <= MaxChannels; ++ch)
+        own.append({QStringLiteral("PrevBufPath") + num(ch), ch <= server.nChnl ? server.RawBufPath[size_t(ch)] : QString()});
+    for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch) {
+        own.append({QStringLiteral("smpCBPath") + num(ch), Cfg.smpCBPath[size_t(ch)]});
+        own.append({QStringLiteral("smpCBRecs") + num(ch), num(Cfg.smpCBRecs[size_t(ch)])});
+        own.append({QStringLiteral("RecState") + num(ch), num(Links.RecState ? Links.RecState(ch) : 0)});
+    }
+    if (!ini.WriteStrings(ServerSection, own))
+        WriteLine(QStringLiteral("Client mode: the own settings could not be kept in ") + StUpCfg());
+}
+
+void TClientMode::writeTakenOver(bool serverKeys)
+{
+    // One rewrite of the start-up file: a reader sees the whole switch or none of it.
+    TZnIniFile::KeyValues backUp{{QStringLiteral("ArcDir"), Links.ArcDir ? Links.ArcDir() : QString()},
+                                 {QStringLiteral("BkUpDir"), Links.BkUpDir ? Links.BkUpDir() : QString()}};
+    TZnIniFile::KeyValues main{{QStringLiteral("DB_Dir"), Cfg.DB_Dir}, {QStringLiteral("nChnl"), num(Cfg.nChnl)}};
+    TZnIniFile::KeyValues paths, recs;
+    TZnIniFile::KeyValues server{{QStringLiteral("ClientMode"), db_.ClientMode ? QStringLiteral("1") : QStringLiteral("0")}};
+    if (serverKeys)
+        server.append({QStringLiteral("ServerCFG"), db_.ServerCfg});
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        paths.append({num(ch), Cfg.smpCBPath[size_t(ch)]});
+        recs.append({num(ch), num(Cfg.smpCBRecs[size_t(ch)])});
+        if (serverKeys)
+            server.append({QStringLiteral("PrevBufPath") + num(ch), db_.PrevBufPath[size_t(ch)]});
+    }
+    TZnIniFile ini(StUpCfg());
+    if (!ini.WriteSections({{BackUpSection, backUp}, {mainSection(), main}, {PathSection, paths}, {RecsSection, recs},
+                            {ServerSection, server}}))
+        WriteLine(QStringLiteral("Client mode: the settings could not be written to ") + StUpCfg());
+}
+
+void TClientMode::takeOverFolders()
+{
+    if (Links.SetArcDir && Links.ArcDir)
+        Links.SetArcDir(Links.ArcDir());
+    if (Links.SetBkUpDir && Links.BkUpDir)
+        Links.SetBkUpDir(Links.BkUpDir());
+}
+
+void TClientMode::stopRecordingAndPacking()
+{
+    // The packing thread is waited for (events keep coming): it may be appending through ds_Main, which closes.
+    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance()) {
+        pack->PackingOn = false;
+        if (pack->PackingRunning())
+            pack->StopAndWaitPacking();
+        pack->PackTable().Close();
+    } else {
+        TM().StopPacking();
+    }
+    db_.tbl_Gr.Close();
+    db_.ds_Main.SetActive(false);
+    if (Links.SetRecState)
+        for (int ch = 1; ch <= MaxChannels; ++ch)
+            Links.SetRecState(ch, 0);
+}
+
+bool TClientMode::askBufferFolder(int ch, QString& firstFolder)
+{
+    const auto c = size_t(ch);
+    while (!Probe(folderOf(Cfg.smpCBPath[c]), ProbeTimeoutMs)) {
+        message(tr_("Path to buffer of channel %d not found. %s Input valid path.")
+                    .replace(QLatin1String("%d"), num(ch))
+                    .replace(QLatin1String("%s"), QStringLiteral("\n")),
+                false);
+        const QString chosen = AskFolderFile ? AskFolderFile(firstFolder) : QString();
+        if (chosen.isEmpty()) {
+            message(tr_("Invalid path to buffer file was specified. Sorvane can't work in client mode."), true);
+            LeaveClientMode();
+            db_.ClientMode = false;
+            return false;
+        }
+        firstFolder = folderOf(chosen);
+        Cfg.smpCBPath[c] = firstFolder + num(ch) + QStringLiteral(".pkc");
+    }
+    return true;
+}
+
+bool TClientMode::EnterClientMode(const QString& serverFile)
+{
+    const TServerConfig server = TServerConfig::Read(serverFile);
+    db_.ServerCfg = serverFile;
+    saveOwnSettings(server);
+    stopRecordingAndPacking();
+    db_.ClientMode = true;
+    Cfg.nChnl = server.nChnl;
+    QString firstFolder = QDir::rootPath();
+    for (int ch = 1; ch <= server.nChnl; ++ch) {
+        Cfg.smpCBPath[size_t(ch)] = server.BufPath[size_t(ch)];
+        if (!askBufferFolder(ch, firstFolder))
+            return false;
+        Cfg.smpCBRecs[size_t(ch)] = server.BufRecs[size_t(ch)];
+    }
+    for (int ch = 1; ch <= MaxChannels; ++ch)
+        db_.PrevBufPath[size_t(ch)] = ch <= server.nChnl ? server.RawBufPath[size_t(ch)] : QString();
+    if (Links.SetArcDir)
+        Links.SetArcDir(server.ArcDir);
+    if (Links.SetBkUpDir)
+        Links.SetBkUpDir(server.BkUpDir);
+    Cfg.DB_Dir = server.Folder + QStringLiteral("db/");
+    writeTakenOver(true);
+    WriteLine(QStringLiteral("Client mode on: ") + serverFile);
+    lost_ = false;
+    tmr_CMRefresh.start();
+    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance())
+        pack->LoadState();
+    try {
+        db_.OpenDayView(db_.SelectedDate);
+    } catch (const std::exception& e) {
+        message(tr_("The server's database cannot be read:") + QLatin1Char(' ') + QString::fromUtf8(e.what()), true);
+    }
+    return true;
+}
+
+void TClientMode::ResumeClientMode()
+{
+    const TServerConfig server = TServerConfig::Read(db_.ServerCfg);
+    db_.tbl_Gr.Close();
+    db_.ds_Main.SetActive(false);
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        Cfg.smpCBPath[size_t(ch)] = server.BufPath[size_t(ch)];
+        Cfg.smpCBRecs[size_t(ch)] = server.BufRecs[size_t(ch)];
+    }
+    Cfg.nChnl = server.nChnl;
+    QString firstFolder = QDir::rootPath();
+    for (int ch = 1; ch <= server.nChnl; ++ch) {
+        if (server.RawBufPath[size_t(ch)] != db_.PrevBufPath[size_t(ch)] && !askBufferFolder(ch, firstFolder))
+            return;
+    }
+    lost_ = false;
+    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance())
+        pack->LoadState();
+    WriteLine(QStringLiteral("Client mode: ") + db_.ServerCfg);
+}
+
+void TClientMode::LeaveClientMode()
+{
+    if (leaving_)
+        return;
+    leaving_ = true;
+    tmr_CMRefresh.stop();
+    db_.tbl_Gr.Close();
+    db_.ds_View.SetActive(false);
+    db_.ds_Main.SetActive(false);
+
+    const TZnIniFile own(StUpCfg());
+    const auto arcDir = own.ReadString(ServerSection, QStringLiteral("ArcDir"), Links.ArcDir ? Links.ArcDir() : QString());
+    const auto bkUpDir =
+        own.ReadString(ServerSection, QStringLiteral("BkUpDir"), Links.BkUpDir ? Links.BkUpDir() : QString());
+    if (Links.SetArcDir)
+        Links.SetArcDir(arcDir);
+    if (Links.SetBkUpDir)
+        Links.SetBkUpDir(bkUpDir);
+    Cfg.DB_Dir = withSlash(own.ReadString(ServerSection, QStringLiteral("DB"), Cfg.DB_Dir));
+    Cfg.nChnl = std::clamp(own.ReadInteger(ServerSection, QStringLiteral("nChnls"), Cfg.nChnl), 1, MaxChannels);
+    ChannelArray<int> states{};
+    for (int ch = 1; ch <= Cfg.nChnl; ++ch) {
+        const auto c = size_t(ch);
+        Cfg.smpCBPath[c] = own.ReadString(ServerSection, QStringLiteral("smpCBPath") + num(ch), Cfg.smpCBPath[c]);
+        Cfg.smpCBRecs[c] = own.ReadInteger(ServerSection, QStringLiteral("smpCBRecs") + num(ch), Cfg.smpCBRecs[c]);
+        states[c] = std::clamp(
+            own.ReadInteger(ServerSection, QStringLiteral("RecState") + num(ch), Links.RecState ? Links.RecState(ch) : 0),
+            0, 2);
+    }
+    db_.ClientMode = false;
+    lost_ = false;
+    writeTakenOver(false);
+    WriteLine(QStringLiteral("Client mode off"));
+
+    db_.ds_Main.SetReadOnly(false);
+    db_.DbMode = 0;
+    db_.SelectedDate = QDate::currentDate();
+    Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
+    if (pack)
+        pack->OpenDayTable(db_.SelectedDate);
+    try {
+        db_.OpenDay(db_.SelectedDate, true);
+        Q_EMIT db_.ViewOpened();
+    } catch (const std::exception& e) {
+        message(QStringLiteral("OpenStartView: ") + QString::fromUtf8(e.what()), true);
+    }
+    takeOverFolders();
+    if (Links.SetRecState)
+        for (int ch = 1; ch <= Cfg.nChnl; ++ch)
+            Links.SetRecState(ch, states[size_t(ch)]);
+    if (Links.RestartRecording)
+        Links.RestartRecording();
+    if (pack)
+        pack->SwitchPackingOn();
+    leaving_ = false;
+}
+
+// ---- the refresh --------------------------------------------------------------------------------------------
+
+bool TClientMode::serverReachable(QString* folder)
+{
+    // The database folder and the folder of the configuration file: either gone means the share is.
+    for (const QString& f : {Cfg.DB_Dir, folderOf(db_.ServerCfg)}) {
+        if (!Probe(f, ProbeTimeoutMs)) {
+            *folder = f;
+            return false;
+        }
+    }
+    return true;
+}
+
+void TClientMode::setLost(bool lost, const QString& folder)
+{
+    if (lost == lost_)
+        return;
+    lost_ = lost;
+    const QString text = lost ? tr_("The server's folder cannot be reached:") + QLatin1Char(' ')
+                                    + QDir::toNativeSeparators(folder) + QLatin1Char('\n')
+                                    + tr_("The list is shown as it was; it is read again when the folder is back.")
+                              : tr_("The server's folder can be reached again.");
+    // Said once per loss and once when found: the status line, the journal and a message that closes itself (a
+    // client left alone must not collect a box a minute).
+    const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    db_.ShowStatus(line);
+    WriteLine(line);
+    Q_EMIT ServerStateChanged(!lost, text);
+}
+
+void TClientMode::Refresh()
+{
+    // A tick that comes while the last one waits for the share (events are dispatched meanwhile) is dropped.
+    if (!db_.ClientMode || refreshing_)
+        return;
+    if (!lost_ && !db_.tbl_Gr.Active())
+        return;
+    refreshing_ = true;
+    refresh();
+    refreshing_ = false;
+}
+
+void TClientMode::refresh()
+{
+    QString missing;
+    if (!serverReachable(&missing)) {
+        setLost(true, missing);
+        return;
+    }
+    const int current = db_.Grid.CurrentRow();
+    const int64_t currentRecNo = current >= 0 ? int64_t(db_.Grid.RecNoOfRow(current)) : -1;
+    const std::vector<uint32_t> marks = db_.Grid.MarkedRecNos();
+    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance())
+        pack->LoadState();
+    bool opened = false;
+    try {
+        opened = db_.OpenDayView(db_.SelectedDate);
+    } catch (const std::exception& e) {
+        WriteLine(QStringLiteral("Client mode: ") + QString::fromUtf8(e.what()));
+    }
+    setLost(false, QString());
+    if (!opened)
+        return;
+    if (!marks.empty())
+        db_.Grid.MarkRecNos(marks);
+    if (currentRecNo >= 0) {
+        const int row = db_.Grid.RowOfRecNo(currentRecNo);
+        if (row >= 0)
+            db_.Grid.SetCurrentRow(row);
+    }
+    db_.RefreshView(true);
+}

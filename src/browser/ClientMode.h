@@ -1,0 +1,133 @@
+#pragma once
+// Client mode: this recorder browses, plays and exports the recordings of another recorder (the server) through
+// a shared folder (a mounted network share; nothing here depends on which kind), and records and packs nothing.
+//
+// The server's ordinary configuration file names its folders as the server sees them; they are translated into
+// paths this computer reaches (ClientPaths). While the mode is on, the settings record holds the translated
+// server values (DB_Dir, nChnl, smpCBPath, smpCBRecs) and so does the client's start-up configuration file; the
+// client's own values wait in its section "Server" until the mode is left, which brings them back.
+//
+// Invariants:
+//   - nothing done here or by the windows in client mode writes into the server's folders: every data source is
+//     opened read-only, no table is created or repaired there, and the pack state is only read;
+//   - the server's files are looked at first by a probe on a worker thread, waited for at most ProbeTimeoutMs
+//     with events dispatched, so a share that hangs never freezes the windows; a server folder that cannot be
+//     reached is said once (status line, journal, message), and the refresh that finds it again reopens the view.
+//
+// Everything runs on the main thread.
+
+#include "config/Cfg.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class Tfrm_SvDbGr;
+
+namespace ClientPaths {
+
+// The server root: the server's DB_Dir with the three characters before its last one removed ("/srv/rec/db/"
+// gives "/srv/rec/"). Empty for a DB_Dir of fewer than four characters.
+QString ServerRoot(const QString& serverDbDir);
+// A server path as the client reaches it: the first occurrence of the root (letter case ignored) replaced by the
+// server folder; a path without the root (or an empty root) comes back unchanged.
+QString Translate(const QString& serverPath, const QString& root, const QString& serverFolder);
+
+} // namespace ClientPaths
+
+// What the client takes from the server's configuration file.
+struct TServerConfig {
+    QString File;   // the file as the client reaches it
+    QString Folder; // its folder, ending with '/'
+    QString Root;   // the server root (ClientPaths::ServerRoot of its DB_Dir)
+    int nChnl = 1;  // 1..16
+    ChannelArray<QString> RawBufPath{}; // the server's own packed ring paths
+    ChannelArray<QString> BufPath{};    // the same, translated
+    ChannelArray<qint32> BufRecs{};     // packed ring sizes (0 when not given)
+    QString ArcDir, BkUpDir;            // translated archive folder and backup root
+
+    // Reads the file (a missing file or missing keys give one channel, sizes 0 and empty folders).
+    static TServerConfig Read(const QString& serverFile);
+};
+
+class TClientMode : public QObject {
+    Q_OBJECT
+public:
+    explicit TClientMode(Tfrm_SvDbGr& database, QObject* parent = nullptr);
+    ~TClientMode() override;
+
+    // What the mode needs of windows outside the database browser; the program sets them.
+    struct TLinks {
+        std::function<int(int ch)> RecState;                // the channel's recording state (0, 1, 2)
+        std::function<void(int ch, int state)> SetRecState; // stores and applies one channel's state
+        // After leaving: the channel buffers are built again in the client's own folders and every channel starts
+        // in its (restored) state.
+        std::function<void()> RestartRecording;
+        std::function<QString()> ArcDir;
+        std::function<void(const QString& folder)> SetArcDir; // the archive takes the folder over
+        std::function<QString()> BkUpDir;
+        std::function<void(const QString& folder)> SetBkUpDir;
+    } Links;
+
+    // Dialogs, set by the widget. Without them nothing is asked: a question is answered No, a file dialog is
+    // cancelled, a message goes to the journal only.
+    std::function<bool(const QString& question)> Confirm;
+    // The open-file dialog of the server's configuration file: the chosen file, empty when cancelled.
+    std::function<QString(const QString& title, const QString& firstFolder, const QString& filter)> AskServerFile;
+    // The folder question: any file chosen in the wanted folder, empty when cancelled.
+    std::function<QString(const QString& firstFolder)> AskFolderFile;
+    std::function<void(const QString& text)> Inform;
+    std::function<void(const QString& text)> ShowError;
+
+    // Start-up (toggled false) and the settings dialog's switch (toggled true, after it set the flag).
+    void CheckClientMode(bool toggled);
+    bool EnterClientMode(const QString& serverFile);
+    void LeaveClientMode();
+    void ResumeClientMode();
+    void ChooseServer();
+
+    // The refresh tick: the pack state and the view read again from the server, the marks and the current row
+    // kept. Does nothing while the view is closed, unless the server was lost and is looked for again.
+    void Refresh();
+    QTimer& RefreshTimer() { return tmr_CMRefresh; }
+    static constexpr int RefreshMs = 60000;
+    // The longest wait for a look at the server's folder (a share that does not answer counts as lost).
+    static constexpr int ProbeTimeoutMs = 5000;
+    // Whether the last look found the server's folders unreachable.
+    bool ServerLost() const { return lost_; }
+    // Looks whether a folder can be reached, on a worker thread, waiting at most timeoutMs with events
+    // dispatched. Replaceable (tests).
+    std::function<bool(const QString& folder, int timeoutMs)> Probe;
+    static bool ProbeFolder(const QString& folder, int timeoutMs);
+
+    // The filter of the server file dialog ("Config. file (*.CFQ *.tsk);;Task (*.tsk)").
+    static QString ServerFileFilter();
+
+Q_SIGNALS:
+    // The mode was switched on or off (the main window lays itself out again).
+    void ModeChanged(bool on);
+    // The server's folders were lost or found again; the text says which.
+    void ServerStateChanged(bool reachable, const QString& text);
+
+private:
+    // Asks for a reachable folder for the channel's packed ring while its folder does not exist; false when the
+    // user gave up (the mode has then been left with the error message).
+    bool askBufferFolder(int ch, QString& firstFolder);
+    void saveOwnSettings(const TServerConfig& server);
+    void writeTakenOver(bool serverKeys);
+    void takeOverFolders();
+    void stopRecordingAndPacking();
+    void setLost(bool lost, const QString& folder);
+    bool serverReachable(QString* folder);
+    void message(const QString& text, bool error);
+    void applied(); // the main window and the database window follow the mode
+    void refresh();
+
+    Tfrm_SvDbGr& db_;
+    QTimer tmr_CMRefresh;
+    bool lost_ = false;
+    bool leaving_ = false;
+    bool refreshing_ = false;
+};

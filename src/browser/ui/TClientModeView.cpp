@@ -1,0 +1,112 @@
+#include "browser/ui/TClientModeView.h"
+
+#include "browser/ClientMode.h"
+#include "controls/ui/TTermMsg.h"
+#include "i18n/TDict.h"
+#include "shell/Tfrm_SvMain.h"
+#include "shell/ui/HelpWindow.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QShortcut>
+
+namespace {
+
+QString tr_(const char* text)
+{
+    return Dict().Translate(QString::fromLatin1(text));
+}
+
+// Our own dialog (not the desktop's), so it looks and translates the same everywhere; F1 opens the topic.
+QFileDialog* openDialog(QWidget* parent, const QString& title, const QString& firstFolder)
+{
+    auto* dialog = new QFileDialog(parent, title, firstFolder);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setLabelText(QFileDialog::LookIn, tr_("Look in:"));
+    dialog->setLabelText(QFileDialog::FileName, tr_("File name:"));
+    dialog->setLabelText(QFileDialog::FileType, tr_("Files of type:"));
+    dialog->setLabelText(QFileDialog::Accept, tr_("Open"));
+    dialog->setLabelText(QFileDialog::Reject, tr_("Cancel"));
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
+    QObject::connect(help, &QShortcut::activated, dialog,
+                     [] { ShowHelp(QLatin1String(TClientModeView::HelpTopic)); });
+    return dialog;
+}
+
+QString runForFile(QFileDialog* dialog)
+{
+    const bool chosen = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+    const QString file = chosen ? dialog->selectedFiles().constFirst() : QString();
+    delete dialog;
+    return file;
+}
+
+} // namespace
+
+QWidget* TClientModeView::owner() const
+{
+    // The settings dialog asks while it is open: the questions come over it.
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return parent_;
+}
+
+QFileDialog* TClientModeView::MakeServerFileDialog(QWidget* parent, const QString& title, const QString& firstFolder,
+                                                   const QString& filter)
+{
+    QFileDialog* dialog = openDialog(parent, title, firstFolder);
+    dialog->setObjectName(QStringLiteral("dlg_ServerCfg"));
+    dialog->setNameFilters(filter.split(QStringLiteral(";;")));
+    return dialog;
+}
+
+QFileDialog* TClientModeView::MakeFolderDialog(QWidget* parent, const QString& firstFolder)
+{
+    // Any file of the wanted folder names it; the name box starts with the hint.
+    QFileDialog* dialog = openDialog(parent, tr_("Select folder"), firstFolder);
+    dialog->setObjectName(QStringLiteral("dlg_BufFolder"));
+    dialog->setNameFilter(tr_("All files") + QStringLiteral(" (*)"));
+    dialog->selectFile(tr_("Select folder"));
+    return dialog;
+}
+
+TClientModeView::TClientModeView(TClientMode& core, QWidget* dialogParent)
+    : QObject(dialogParent)
+    , core_(core)
+    , parent_(dialogParent)
+{
+    termMsg_ = new TTermMsg(this, false);
+    core_.Confirm = [this](const QString& question) {
+        return QMessageBox::question(owner(), Tfrm_SvMain::AppTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No)
+            == QMessageBox::Yes;
+    };
+    core_.AskServerFile = [this](const QString& title, const QString& firstFolder, const QString& filter) {
+        return runForFile(MakeServerFileDialog(owner(), title, firstFolder, filter));
+    };
+    core_.AskFolderFile = [this](const QString& firstFolder) {
+        return runForFile(MakeFolderDialog(owner(), firstFolder));
+    };
+    core_.Inform = [this](const QString& text) {
+        QMessageBox::information(owner(), Tfrm_SvMain::AppTitle(), text);
+    };
+    core_.ShowError = [this](const QString& text) { QMessageBox::critical(owner(), Tfrm_SvMain::AppTitle(), text); };
+    connect(&core_, &TClientMode::ServerStateChanged, this, [this](bool reachable, const QString& text) {
+        const int cut = text.indexOf(QLatin1Char('\n'));
+        termMsg_->Delay = reachable ? 10000 : 60000;
+        termMsg_->Show(Tfrm_SvMain::AppTitle() + (reachable ? QString() : QStringLiteral(" - ATTENTION !!!")),
+                       cut < 0 ? text : text.left(cut), cut < 0 ? QString() : text.mid(cut + 1));
+    });
+}
+
+TClientModeView::~TClientModeView()
+{
+    core_.Confirm = nullptr;
+    core_.AskServerFile = nullptr;
+    core_.AskFolderFile = nullptr;
+    core_.Inform = nullptr;
+    core_.ShowError = nullptr;
+}
