@@ -168,6 +168,8 @@ void TClientMode::CheckClientMode(bool toggled)
             LeaveClientMode();
         }
     } else if (db_.ClientMode) {
+        // Loaded in client mode: the settings record holds the server's values, the own ones wait in "Server".
+        active_ = true;
         const QString file = db_.ServerCfg;
         if (!file.isEmpty() && Probe(folderOf(file), ProbeTimeoutMs) && QFileInfo(file).isFile()) {
             ResumeClientMode();
@@ -187,9 +189,13 @@ void TClientMode::ChooseServer()
         file = AskServerFile(tr_("Config. file"), QDir::rootPath(), ServerFileFilter());
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
         EnterClientMode(file);
-    } else if (db_.ClientMode) {
+    } else if (active_) {
         LeaveClientMode();
         return;
+    } else {
+        // The switch was turned on and no server chosen: nothing was taken over, so nothing is given back (the
+        // "Server" keys of an earlier session would bring old settings back).
+        db_.ClientMode = false;
     }
     takeOverFolders();
 }
@@ -287,6 +293,7 @@ bool TClientMode::EnterClientMode(const QString& serverFile)
     const TServerConfig server = TServerConfig::Read(serverFile);
     db_.ServerCfg = serverFile;
     saveOwnSettings(server);
+    active_ = true;
     stopRecordingAndPacking();
     db_.ClientMode = true;
     Cfg.nChnl = server.nChnl;
@@ -369,6 +376,7 @@ void TClientMode::LeaveClientMode()
             0, 2);
     }
     db_.ClientMode = false;
+    active_ = false;
     lost_ = false;
     writeTakenOver(false);
     WriteLine(QStringLiteral("Client mode off"));

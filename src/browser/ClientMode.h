@@ -128,6 +128,7 @@ private:
     Tfrm_SvDbGr& db_;
     QTimer tmr_CMRefresh;
     bool lost_ = false;
+    bool active_ = false; // the settings record holds the server's values (entered, or loaded in client mode)
     bool leaving_ = false;
     bool refreshing_ = false;
 };

@@ -383,6 +383,22 @@ TEST_F(ClientModeTest, NoToTheQuestionKeepsRecording)
     EXPECT_TRUE(TM().Running(TWorkerKind::Packing));
 }
 
+TEST_F(ClientModeTest, NoServerChosenAfterTheSwitchChangesNothing)
+{
+    StartClient();
+    // Keys of an earlier session: giving them back now would cost the user the settings made since.
+    TZnIniFile(client_ + QStringLiteral("Sorva_VX.CFQ"))
+        .WriteStrings(QStringLiteral("Server"), {{QStringLiteral("nChnls"), QStringLiteral("7")},
+                                                 {QStringLiteral("DB"), root_ + QStringLiteral("old/")}});
+    core_->Client->AskServerFile = [](const QString&, const QString&, const QString&) { return QString(); };
+    Switch(true);
+    EXPECT_FALSE(core_->DbGr->ClientMode);
+    EXPECT_EQ(Cfg.nChnl, 3);
+    EXPECT_EQ(Cfg.DB_Dir, client_ + QStringLiteral("db/"));
+    EXPECT_EQ(core_->VX->Mode(3), 2);
+    EXPECT_TRUE(TM().Running(TWorkerKind::Packing));
+}
+
 TEST_F(ClientModeTest, ARingTheClientCannotReachAsksForItsFolder)
 {
     // Channel 2's ring lies outside the server's working folder: its path is not translated.

@@ -4,6 +4,7 @@
 // shows in Russian comes from the language file.
 
 #include "app/TRecorderCore.h"
+#include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/ui/TDbGrWindow.h"
@@ -165,6 +166,26 @@ TEST_F(SettingsDialog, ClientModeHidesTheRecordingAndDatabasePages)
     EXPECT_FALSE(d.Pages()->isTabVisible(int(TOptPage::Database)));
     EXPECT_TRUE(d.Pages()->isTabVisible(int(TOptPage::Storage)));
     EXPECT_TRUE(d.Pages()->isTabVisible(int(TOptPage::Archive)));
+}
+
+TEST_F(SettingsDialog, TheClientModeSwitchAsksFirst)
+{
+    TSettingsDialog& d = Open();
+    d.show();
+    auto* client = d.findChild<QCheckBox*>(QStringLiteral("znB_Client"));
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(client->isEnabled());
+    EXPECT_FALSE(client->toolTip().startsWith(QStringLiteral("Not available yet")));
+    QStringList asked;
+    core_->Client->Confirm = [&](const QString& question) {
+        asked << question;
+        return false;
+    };
+    client->click();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Recording and packing will be stoped. Continue?")});
+    EXPECT_FALSE(core_->DbGr->ClientMode);
+    EXPECT_FALSE(client->isChecked());
+    EXPECT_TRUE(d.Pages()->isTabVisible(int(TOptPage::Recording)));
 }
 
 TEST_F(SettingsDialog, APasswordIsShownOnlyWhileItsBoxHasTheFocus)

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QShortcut>
 
@@ -30,6 +33,16 @@ QFileDialog* openDialog(QWidget* parent, const QString& title, const QString& fi
     dialog->setLabelText(QFileDialog::FileType, tr_("Files of type:"));
     dialog->setLabelText(QFileDialog::Accept, tr_("Open"));
     dialog->setLabelText(QFileDialog::Reject, tr_("Cancel"));
+    // Names get the room; the other columns a width that shows their texts (fixed: a share may hold many files).
+    if (auto* tree = dialog->findChild<QTreeView*>()) {
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        tree->header()->resizeSection(1, 90);
+        tree->header()->resizeSection(2, 170);
+        tree->header()->resizeSection(3, 150);
+    }
+    if (auto* splitter = dialog->findChild<QSplitter*>())
+        splitter->setSizes({140, 760});
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
     QObject::connect(help, &QShortcut::activated, dialog,
                      [] { ShowHelp(QLatin1String(TClientModeView::HelpTopic)); });
