@@ -9,6 +9,7 @@
 #include "browser/Tfrm_SvDbGr.h"
 #include "capture/Tfrm_SvVX.h"
 #include "config/Cfg.h"
+#include "config/ConfigFixture.h"
 #include "config/ConfigStore.h"
 #include "config/TRegMaster.h"
 #include "db/TPVXTable.h"
@@ -106,28 +107,21 @@ void SetTreeWritable(const QString& root, bool writable)
     }
 }
 
-class ClientModeTest : public ::testing::Test {
+class ClientModeTest : public ConfigFixture {
 protected:
     void SetUp() override
     {
         TestApp();
-        ASSERT_TRUE(tmp_.isValid());
+        // The client's home is the fixture's; the server's lies beside it and is reached through a link.
+        ConfigFixture::SetUp();
         root_ = tmp_.path() + QLatin1Char('/');
         server_ = root_ + QStringLiteral("server/");
         share_ = root_ + QStringLiteral("share/");
-        client_ = root_ + QStringLiteral("client/");
-        for (const QString& d : {server_ + "db", server_ + "buf", client_, root_ + "xdg", root_ + "run", root_ + "sxdg"})
+        client_ = home_;
+        for (const QString& d : {server_ + "db", server_ + "buf", root_ + "run", root_ + "sxdg"})
             QDir().mkpath(d);
-        // The share: the server's home under another name.
         ASSERT_TRUE(QFile::link(tmp_.path() + QStringLiteral("/server"), tmp_.path() + QStringLiteral("/share")));
-        saveEnv("SORVA_HOME", client_);
-        saveEnv("XDG_CONFIG_HOME", root_ + QStringLiteral("xdg"));
-        ResetConfigStore();
-        SetIniDir(client_);
         SetStUpCfg(client_ + QStringLiteral("Sorva_VX.CFQ"));
-        SetJournalFolder(client_ + QStringLiteral("SJ/"));
-        TZnIniFile::DropCache();
-        Cfg = TCfg();
         RegMaster().MasterKey = QStringLiteral("Pavex");
         RegMaster().AppKey = QStringLiteral("<Sorvane-VX>");
         writeServerConfig();
@@ -144,30 +138,7 @@ protected:
         if (QFileInfo::exists(root_ + QStringLiteral("gone")))
             QDir().rename(root_ + QStringLiteral("gone"), tmp_.path() + QStringLiteral("/server"));
         SetTreeWritable(server_, true);
-        ResetConfigStore();
-        SetJournalFolder(QString());
-        for (auto& [name, value] : savedEnv_) {
-            if (value.isNull())
-                qunsetenv(name.constData());
-            else
-                qputenv(name.constData(), value);
-        }
-        Cfg = TCfg();
-        TZnIniFile::DropCache();
-    }
-
-    void saveEnv(const char* name, const QString& value)
-    {
-        savedEnv_.push_back({QByteArray(name), qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray()});
-        qputenv(name, value.toUtf8());
-    }
-
-    static void writeFile(const QString& name, const QByteArray& bytes)
-    {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        f.close();
+        ConfigFixture::TearDown();
         TZnIniFile::DropCache();
     }
 
@@ -264,9 +235,7 @@ protected:
         ASSERT_TRUE(server_p->waitForFinished(WaitMs));
     }
 
-    QTemporaryDir tmp_;
     QString root_, server_, share_, client_;
-    std::vector<std::pair<QByteArray, QByteArray>> savedEnv_;
     std::unique_ptr<TRecorderCore> core_;
     std::unique_ptr<QProcess> server_p;
     QStringList questions, informed, errors;
