@@ -1,6 +1,6 @@
 // `sorvactl backup` killed by SIGKILL while it copies the sound: no day folder that looks complete is left (nor
-// is an earlier complete backup of the day spoiled), the main database is untouched, and the next run does the
-// day again from nothing, whole.
+// is an earlier complete backup of the day spoiled), the main database is untouched, and the next run (of the
+// command, or the recorder's next start) does the day again from nothing, whole.
 
 #include "SorvactlProcess.h"
 
@@ -49,6 +49,8 @@ protected:
         cfg.WriteString(QStringLiteral("<Sorvane>\\Cfg"), QStringLiteral("DB_Dir"), db);
         cfg.WriteString(QStringLiteral("<Sorvane>\\Cfg"), QStringLiteral("nChnl"), QString::number(Channels));
         cfg.WriteString(QStringLiteral("Cfg.BackUp"), QStringLiteral("BkUpDir"), bkRoot);
+        for (int ch = 1; ch <= Channels; ++ch) // the recorder's channels stay off: there is no sound card
+            cfg.WriteString(QStringLiteral("Cfg.VX.RecState"), QString::number(ch), QStringLiteral("0"));
         TZnIniFile state(db + QStringLiteral("Pack.PAR"), TZnIniFile::Kind::Generated);
         std::vector<TRecordingRow> rows;
         for (int ch = 1; ch <= Channels; ++ch) {
@@ -82,6 +84,13 @@ protected:
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("SORVA_HOME"), home);
+        // The recorder's lock, registry and activation files stay in this test's folder.
+        for (const char* var : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) {
+            const QString dir = home + QLatin1String(var) + QLatin1Char('/');
+            QDir().mkpath(dir);
+            e.insert(QLatin1String(var), dir);
+        }
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return e;
     }
 
@@ -118,6 +127,19 @@ protected:
         return p.exitStatus() == QProcess::CrashExit;
     }
 
+    // Tries a few runs until a kill falls inside one; a run that ended first leaves its backup, or (removeDone) is
+    // removed again.
+    bool cutARun(bool removeDone)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (killWhileCopying())
+                return true;
+            if (removeDone)
+                QDir(bkRoot).removeRecursively();
+        }
+        return false;
+    }
+
     // The day folder is the whole backup: every row, and each channel's sound file holds its ring's records
     // 10 .. RingRecords - 11.
     void expectCompleteBackup()
@@ -146,13 +168,7 @@ protected:
 TEST_F(BackupKill, AKilledBackupLeavesNoDayFolderAndTheNextRunDoesTheDayWhole)
 {
     const auto mainBefore = fingerprints(home + QStringLiteral("db/"));
-    bool cut = false;
-    for (int attempt = 0; attempt < 5 && !cut; ++attempt) {
-        cut = killWhileCopying();
-        if (!cut)
-            QDir(bkRoot).removeRecursively();
-    }
-    ASSERT_TRUE(cut) << "the run always ended before the kill";
+    ASSERT_TRUE(cutARun(true)) << "the run always ended before the kill";
     EXPECT_FALSE(QFileInfo::exists(dayFolder())) << "a cut backup must not look complete";
     EXPECT_EQ(InterruptedBackups(bkRoot), QList<QDate>{day});
     EXPECT_EQ(fingerprints(home + QStringLiteral("db/")), mainBefore) << "the main database is only read";
@@ -168,14 +184,31 @@ TEST_F(BackupKill, AKilledRerunKeepsTheEarlierCompleteBackupOfTheDay)
     const SorvactlResult first = RunSorvactl({QStringLiteral("backup"), day.toString(Qt::ISODate)}, env());
     ASSERT_EQ(first.code, 0) << first.err.toStdString();
     const auto complete = fingerprints(dayFolder());
-    bool cut = false;
-    for (int attempt = 0; attempt < 5 && !cut; ++attempt)
-        cut = killWhileCopying();
-    ASSERT_TRUE(cut) << "the run always ended before the kill";
+    ASSERT_TRUE(cutARun(false)) << "the run always ended before the kill";
     EXPECT_EQ(fingerprints(dayFolder()), complete) << "the earlier backup of the day stays as it was";
 
     const SorvactlResult again = RunSorvactl({QStringLiteral("backup"), day.toString(Qt::ISODate)}, env());
     ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    expectCompleteBackup();
+}
+
+TEST_F(BackupKill, TheRecordersNextStartDoesAKilledBackupAgain)
+{
+    ASSERT_TRUE(cutARun(true)) << "the run always ended before the kill";
+
+    QProcess recorder;
+    recorder.setProcessEnvironment(env());
+    recorder.start(QStringLiteral(SORVA_BIN_DIR "/Sorva_VX"), {QStringLiteral("--headless")});
+    QByteArray out;
+    while (!out.contains("running") && recorder.waitForReadyRead(60000))
+        out += recorder.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("running")) << out.constData() << recorder.readAllStandardError().constData();
+    // The start runs the cut day again in the background; the bound only keeps a hung recorder from blocking.
+    for (int i = 0; i < 1200 && !(QFileInfo::exists(dayFolder()) && InterruptedBackups(bkRoot).isEmpty()); ++i)
+        QThread::msleep(100);
+    ::kill(pid_t(recorder.processId()), SIGTERM);
+    ASSERT_TRUE(recorder.waitForFinished(60000));
+    EXPECT_EQ(recorder.exitCode(), 0) << recorder.readAllStandardError().constData();
     expectCompleteBackup();
 }
 
