@@ -48,6 +48,22 @@ QString notIn(const char* mode)
     return Dict().Translate(QLatin1String(mode));
 }
 
+// The actions that would start a second job on the rows a job works on, or take those rows away under it.
+bool JobBlocks(TDbGrAction action)
+{
+    switch (action) {
+    case TDbGrAction::Play:
+    case TDbGrAction::ExportWav:
+    case TDbGrAction::ExportMp3:
+    case TDbGrAction::ToArchive:
+    case TDbGrAction::Delete:
+    case TDbGrAction::CallerId:
+    case TDbGrAction::ViewBackup:
+    case TDbGrAction::ViewArchive: return true;
+    default: return false;
+    }
+}
+
 const char* const kModeActions[] = {"View &Main DataBase", "View &BackUp", "View &Archive"};
 
 } // namespace
@@ -73,6 +89,7 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
     Grid.AutoRefresh = AutoRefresh;
     CheckDrive = [](const QString& folder, bool clientMode) { return DriveCheck::CheckDrive(folder, clientMode); };
     installTimeCheck();
+    connect(&Jobs, &TDbJobState::BusyChanged, this, &Tfrm_SvDbGr::ActionsChanged);
     tbl_Gr.ZnRest0 = [this](TZnEdTbl* t) {
         TableRecovered(0, t->DataSource()->TableName(), t->DataSource() == &ds_Main);
     };
@@ -174,8 +191,8 @@ void Tfrm_SvDbGr::NewDayStarted(const QDate& endedDay, const QDate& newDay)
         return;
     viewOnMainAtNewDay_ = false;
     try {
-        // The player or a lookup works on the rows of the day that ended: the view stays there, marks and all.
-        if (ViewInUse && ViewInUse()) {
+        // The player or a job works on the rows of the day that ended: the view stays there, marks and all.
+        if (Jobs.Busy() || (ViewInUse && ViewInUse())) {
             if (OpenDayView(endedDay))
                 Grid.MarkRecNos(marksAtNewDay_);
         } else {
@@ -208,7 +225,7 @@ QString Tfrm_SvDbGr::ModeFolder(int mode) const
 
 bool Tfrm_SvDbGr::SetDbMode(int mode)
 {
-    if (mode < 0 || mode > 2 || checkingDrive_)
+    if (mode < 0 || mode > 2 || checkingDrive_ || Jobs.Busy())
         return false;
     if (mode != 0 && !modeSources_[size_t(mode)].DataSource)
         return false;
@@ -302,6 +319,8 @@ void Tfrm_SvDbGr::SetModeSource(int mode, TDbModeSource source)
 QString Tfrm_SvDbGr::Unavailable(TDbGrAction action) const
 {
     const bool archive = DbMode == 2;
+    if (Jobs.Busy() && JobBlocks(action))
+        return TDbJobState::BusyText();
     switch (action) {
     case TDbGrAction::Play: return playHook_ ? QString() : comesWith("player");
     case TDbGrAction::ExportWav:
@@ -363,6 +382,8 @@ bool Tfrm_SvDbGr::recordsAction(int slot, const char* label,
     const std::vector<uint32_t> recNos = SelectedRecNos();
     if (recNos.empty() || !PasswordPassed(slot, QString::fromLatin1(label)))
         return false;
+    // Export and the unpacking for the external player run here, dispatching events: the row actions wait.
+    const TDbJob job(Jobs);
     work(recNos);
     return true;
 }
@@ -451,6 +472,10 @@ bool Tfrm_SvDbGr::FindDate()
 {
     if (DbMode == 2)
         return FindTimeAt(FindTimeValue);
+    if (Jobs.Busy()) {
+        ShowStatus(TDbJobState::BusyText()); // the job's rows stay where they are
+        return false;
+    }
     QDate day = SelectedDate;
     if (!AskDate || !AskDate(day))
         return false;

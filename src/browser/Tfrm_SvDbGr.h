@@ -9,6 +9,7 @@
 // (today's table, created when missing and recovered from its copies when damaged) and, when the stored
 // packing switch is on and client mode is off, starts packing.
 
+#include "browser/TDbJobState.h"
 #include "config/Cfg.h"
 #include "config/TWindowCore.h"
 #include "db/TPVXDataSource.h"
@@ -128,8 +129,12 @@ public:
     void SetPackWindowHook(std::function<void()> hook);
     bool ShowPackWindow();
     // Why the action cannot be used now (a text in the user's language; empty when it can): its hook is missing, or
-    // it is refused in client mode or in archive mode. Rows are not looked at.
+    // it is refused in client mode or in archive mode, or a job on the rows runs (Jobs). Rows are not looked at.
     QString Unavailable(TDbGrAction action) const;
+    // The jobs on the rows: the hooks of Play, Export and Send to archive run holding a TDbJob (export and the
+    // unpacking for the external player dispatch events meanwhile), the caller-ID hook holds one from the click to
+    // the lookup's end. A change raises ActionsChanged; another day or mode is not opened meanwhile either.
+    TDbJobState Jobs;
 
     // ---- Dialogs: set by the widget; without them nothing is asked and nothing happens ------------------
     // A password: true when typed right. Only asked when the slot has a password.

@@ -7,6 +7,9 @@
 
 #include <QTemporaryDir>
 
+#include <map>
+#include <stdexcept>
+
 class DbGrCoreTest : public GridTest {
 protected:
     Tfrm_SvDbGr core;
@@ -117,6 +120,74 @@ TEST_F(DbGrCoreTest, ArchiveAndStatisticsAreRefusedWhereTheyMeanNothing)
     EXPECT_FALSE(core.DoBackup());
 }
 
+// A job on the rows (an export, the unpacking for the external player, a caller-ID lookup) dispatches events while it
+// runs: meanwhile the row actions are refused and shown disabled, and they come back however the job ends.
+TEST_F(DbGrCoreTest, RowActionsWaitWhileAJobRunsAndComeBackWhenItEnds)
+{
+    const TDbGrAction rowActions[] = {TDbGrAction::Play,       TDbGrAction::ExportWav,  TDbGrAction::ExportMp3,
+                                      TDbGrAction::ToArchive,  TDbGrAction::Delete,     TDbGrAction::CallerId,
+                                      TDbGrAction::ViewBackup, TDbGrAction::ViewArchive};
+    core.SetPlayHook([](TPVXTable&, const std::vector<uint32_t>&) {});
+    core.SetArchiveHook([](TPVXTable&, const std::vector<uint32_t>&) {});
+    core.SetCallerIdHook([] {});
+    core.SetStatisticsHook([] {});
+    core.SetModeSource(1, {[] { return QStringLiteral("/"); }, [](const QDate&) { return nullptr; }});
+    core.SetModeSource(2, {[] { return QStringLiteral("/"); }, [](const QDate&) { return nullptr; }});
+    int actionsChanged = 0;
+    QObject::connect(&core, &Tfrm_SvDbGr::ActionsChanged, [&] { ++actionsChanged; });
+    std::vector<bool> busySeen;
+    QObject::connect(&core.Jobs, &TDbJobState::BusyChanged, [&](bool busy) { busySeen.push_back(busy); });
+
+    // What the actions say from inside the export's work, and whether a second export or a play could start there.
+    std::map<TDbGrAction, QString> during;
+    bool secondExport = true, play = true;
+    int exports = 0;
+    bool failExport = false;
+    core.SetExportHook([&](int, TPVXTable&, const std::vector<uint32_t>&) {
+        ++exports;
+        for (TDbGrAction a : rowActions)
+            during[a] = core.Unavailable(a);
+        secondExport = core.ExportSelected(0);
+        play = core.PlaySelected();
+        if (failExport)
+            throw std::runtime_error("disk full");
+    });
+    core.Grid.SetCurrentRow(0);
+    core.Grid.MarkCurrentOnly();
+    actionsChanged = 0;
+    ASSERT_TRUE(core.ExportSelected(0));
+    EXPECT_EQ(exports, 1);
+    EXPECT_FALSE(secondExport);
+    EXPECT_FALSE(play);
+    for (TDbGrAction a : rowActions)
+        EXPECT_EQ(during[a], TDbJobState::BusyText()) << int(a);
+    EXPECT_EQ(busySeen, (std::vector<bool>{true, false}));
+    EXPECT_EQ(actionsChanged, 2); // the window disables and enables again
+    EXPECT_FALSE(core.Jobs.Busy());
+    for (TDbGrAction a : rowActions)
+        EXPECT_TRUE(core.Unavailable(a).isEmpty()) << int(a);
+    EXPECT_TRUE(core.Unavailable(TDbGrAction::Statistics).isEmpty()); // not a job on the rows
+
+    // A job that fails gives the actions back too.
+    failExport = true;
+    EXPECT_THROW(core.ExportSelected(1), std::runtime_error);
+    EXPECT_FALSE(core.Jobs.Busy());
+    EXPECT_TRUE(core.Unavailable(TDbGrAction::CallerId).isEmpty());
+
+    // Jobs that overlap (the lookup's own hold and the export it may start) keep the state busy until the last ends.
+    busySeen.clear();
+    {
+        TDbJob outer(core.Jobs);
+        {
+            TDbJob inner(core.Jobs);
+        }
+        EXPECT_TRUE(core.Jobs.Busy());
+        EXPECT_FALSE(core.SetDbMode(1)); // the rows stay where the job works on them
+        EXPECT_EQ(core.DbMode, 0);
+    }
+    EXPECT_EQ(busySeen, (std::vector<bool>{true, false}));
+}
+
 // The time filter is a time-of-day check on "StartTime", its bounds included to the second.
 TEST(DbGrTimeFilter, TimeOfDayBoundsIncludedAndOverMidnight)
 {
@@ -205,8 +276,8 @@ TEST_F(DbGrCoreTest, RecordsWhoseSoundTheRingOverwroteAreNeitherShownNorCounted)
     core.tbl_Gr.SetActive(true);
     core.Grid.SetTable(&core.tbl_Gr);
     core.RefreshView(false);
-    EXPECT_EQ(comments(core.Grid), (QStringList{"Callback tomorrow", "", "no answer", "Callback at 5",
-                                                "one record short of a ring"}));
+    EXPECT_EQ(comments(core.Grid),
+              (QStringList{"Callback tomorrow", "", "no answer", "Callback at 5", "one record short of a ring"}));
     EXPECT_EQ(core.AllCount(), 5);
 
     // The channel filter narrows the list, not the "All:" count.
