@@ -4,6 +4,7 @@
 #include "config/Cfg.h"
 #include "i18n/TDict.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 Tfrm_SvNuv::Tfrm_SvNuv(QObject* parent)
@@ -20,8 +21,8 @@ QString Tfrm_SvNuv::ScratchFile()
 
 QString Tfrm_SvNuv::WaitText()
 {
-    return Dict().Translate(QStringLiteral("Determining phone number.")) + u'\n' +
-           Dict().Translate(QStringLiteral("Please wait")) + u'.';
+    return Dict().Translate(QStringLiteral("Determining phone number.")) + u'\n'
+        + Dict().Translate(QStringLiteral("Please wait")) + u'.';
 }
 
 QString Tfrm_SvNuv::NotInstalledText()
@@ -38,6 +39,8 @@ TNuvLookupEnd Tfrm_SvNuv::LookupRecords(const std::vector<uint32_t>& recNos, con
     TNuvLookupEnd end = TNuvLookupEnd::Done;
     for (uint32_t recNo : recNos) {
         const RecordEnd r = LookupRecord(recNo, io);
+        // A server that answers at once leaves no pause in which "Cancel" could come: it gets its turn here.
+        QCoreApplication::processEvents();
         if (r == RecordEnd::Failed) {
             end = TNuvLookupEnd::NotInstalled;
             break;
@@ -48,6 +51,7 @@ TNuvLookupEnd Tfrm_SvNuv::LookupRecords(const std::vector<uint32_t>& recNos, con
         }
     }
     link_.reset();
+    bus_.reset();
     QFile::remove(ScratchFile());
     running_ = false;
     return end;
@@ -65,6 +69,12 @@ Tfrm_SvNuv::RecordEnd Tfrm_SvNuv::LookupRecord(uint32_t recNo, const TNuvLookupI
     if (!link_)
         link_ = std::make_unique<TServer>(ProgID());
     const TAutoObject server = link_->GetObject();
+    // A second user of the same server for the whole lookup: the link of each record is still freed after it,
+    // but the bus connection under it stays, instead of a new connection and name lookup for every record.
+    if (!bus_ && !server.IsNull()) {
+        bus_ = std::make_unique<TServer>(ProgID());
+        bus_->GetObject();
+    }
     TAutoResult r = server.Call(QStringLiteral("Start"), {scratch});
     // Without a running analysis there is nothing to wait for: a lookup that cannot start fails as a whole.
     while (r.Ok()) {

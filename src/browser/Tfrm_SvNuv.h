@@ -2,7 +2,9 @@
 // Tfrm_SvNuv: the caller-ID lookup. For each chosen record it unpacks the sound into a scratch WAV file,
 // hands that file to the caller-ID server "NUV.NuvOLE" (Start, then Busy until false, then Number_Get),
 // and writes a non-empty answer into the record's "TelNo". The link to the server is made for each record
-// and freed after it. "Cancel" sends Stop to a running analysis and ends the lookup after the current record.
+// and freed after it (the bus connection under it is kept for the whole lookup). "Cancel" sends Stop to a
+// running analysis and ends the lookup after the current record; pending events are dispatched after every
+// record, so "Cancel" gets its turn even when the server answers without a pause.
 // The work on records (unpack, write) and the pause while the server is busy come from the caller, so the
 // lookup runs the same way in the window and in the tests.
 
@@ -17,8 +19,8 @@
 class TServer;
 
 enum class TNuvLookupEnd {
-    Done,         // every record was looked at
-    Cancelled,    // "Cancel" ended it after the record it came in
+    Done, // every record was looked at
+    Cancelled, // "Cancel" ended it after the record it came in
     NotInstalled, // the caller-ID server could not be reached or failed
 };
 
@@ -52,7 +54,7 @@ public:
     bool Running() const { return running_; }
 
     // Texts of the lookup (translated).
-    static QString WaitText();         // "Determining phone number." + line break + "Please wait."
+    static QString WaitText(); // "Determining phone number." + line break + "Please wait."
     static QString NotInstalledText(); // the caller-ID server is not installed
 
 private:
@@ -60,6 +62,7 @@ private:
     RecordEnd LookupRecord(uint32_t recNo, const TNuvLookupIo& io);
 
     std::unique_ptr<TServer> link_;
+    std::unique_ptr<TServer> bus_; // holds the bus connection to the server from the first record to the end
     bool cancel_ = false;
     bool running_ = false;
 };

@@ -43,9 +43,9 @@ void NuvOLE::Start(const QString& FileName)
     {
         std::lock_guard lock(FLock);
         FResult = TCallerId();
+        // Busy is true from the moment Start returns, so a caller's first Busy never sees a finished "nothing".
+        FBusy = true;
     }
-    // Busy is true from the moment Start returns, so a caller's first Busy never sees a finished "nothing".
-    FBusy = true;
     FWorker = std::thread([this, FileName] {
         TCallerId id;
         QString error;
@@ -54,14 +54,17 @@ void NuvOLE::Start(const QString& FileName)
         {
             std::lock_guard lock(FLock);
             FResult = id;
+            FBusy = false;
         }
-        FBusy = false;
+        FEnded.notify_all();
     });
 }
 
 bool NuvOLE::Busy()
 {
     NoteCaller();
+    std::unique_lock lock(FLock);
+    FEnded.wait_for(lock, std::chrono::milliseconds(kBusyWaitMs), [this] { return !FBusy; });
     return FBusy;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The object of "NUV.NuvOLE": one caller-ID analysis at a time. Start hands the WAV file to a worker thread
-// and returns at once; Busy is true until the analysis has ended; Number_Get gives the number it found (empty
-// when none, when the file could not be read, or when the analysis was stopped before it found one); Stop
-// ends a running analysis and returns when it has ended. A new Start first ends the one before. CheckLink
-// answers the recorder's liveness probe.
+// and returns at once; Busy is true until the analysis has ended, and waits up to kBusyWaitMs for that end
+// before it answers (the caller pauses between two Busy calls, while an analysis takes a few milliseconds: so
+// the first Busy usually answers false instead of costing the caller a pause); Number_Get gives the number it
+// found (empty when none, when the file could not be read, or when the analysis was stopped before it found
+// one); Stop ends a running analysis and returns when it has ended. A new Start first ends the one before.
+// CheckLink answers the recorder's liveness probe.
 
 #include "callerid/TCallerId.h"
 #include "cidserver/NuvInterfaceXml.h"
@@ -13,6 +15,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +24,8 @@ class NuvOLE : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "NUV.INuvOLE")
     Q_CLASSINFO("D-Bus Introspection", NUV_INUVOLE_XML)
 public:
+    static constexpr int kBusyWaitMs = 50;
+
     explicit NuvOLE(QObject* parent = nullptr);
     ~NuvOLE() override;
 
@@ -43,8 +48,9 @@ private:
     void EndWorker();
 
     std::thread FWorker;
-    std::atomic<bool> FBusy{false};
     std::atomic<bool> FStop{false};
     mutable std::mutex FLock;
+    std::condition_variable FEnded; // raised when an analysis ends
+    bool FBusy = false; // guarded by FLock
     TCallerId FResult; // guarded by FLock
 };

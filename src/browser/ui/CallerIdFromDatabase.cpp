@@ -1,16 +1,13 @@
 #include "browser/ui/CallerIdFromDatabase.h"
 
+#include "browser/NuvTableIo.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvNuv.h"
-#include "db/DbErrors.h"
 #include "db/TPVXDataSource.h"
-#include "db/TPVXTable.h"
 #include "i18n/TDict.h"
-#include "pack/RecordExport.h"
 #include "pack/ui/TExportView.h"
 #include "shell/Tfrm_SvMain.h"
 
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -31,48 +28,21 @@ void RunLookup(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* parent, const st
     QObject::connect(box.get(), &QMessageBox::buttonClicked, &nuv, [&nuv] { nuv.CancelLookup(); });
     box->show();
 
-    TNuvLookupIo io;
-    io.Unpack = [&](uint32_t recNo, const QString& wav) {
-        TExportRow row;
-        try {
-            DataLock lock(ds->Mutex());
-            ds->LoadRecord(recNo);
-            row = ReadExportRow(ds->StoredFields());
-        } catch (const EDbError&) {
-            return false;
-        }
-        const TExportSource source = ExportSourceOf(row, places);
-        if (source.ok && UnpackToWav(source, wav).ok)
-            return true;
+    TNuvLookupIo io = NuvTableIo(*ds, places, [&database] {
         if (database.Inform)
-            database.Inform(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + Dict().Translate(QStringLiteral("ERROR!!!")),
-                            Dict().Translate(QStringLiteral("Unpacking error.")) + u'\n' +
-                                Dict().Translate(QStringLiteral("Record playing is impossible!")),
+            database.Inform(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ")
+                                + Dict().Translate(QStringLiteral("ERROR!!!")),
+                            Dict().Translate(QStringLiteral("Unpacking error.")) + u'\n'
+                                + Dict().Translate(QStringLiteral("Record playing is impossible!")),
                             5000);
-        return false;
-    };
-    io.WriteTelNo = [&](uint32_t recNo, const QString& telNo) {
-        try {
-            DataLock lock(ds->Mutex());
-            TTableFields& f = ds->StoredFields();
-            const bool autoWrite = f.AutoWrite;
-            f.AutoWrite = false;
-            ds->LoadRecord(recNo);
-            if (TField* field = f.FieldByName(QStringLiteral("TelNo")))
-                field->SetValue(TVariant(telNo));
-            ds->WriteRecord(recNo, f.Buffer);
-            ds->Flush();
-            f.AutoWrite = autoWrite;
-        } catch (const EDbError&) {
-            // A table that cannot be written (read-only, client mode) keeps its number; the lookup goes on.
-        }
-    };
-    io.Pause = [] {
-        QEventLoop loop;
-        QTimer::singleShot(Tfrm_SvNuv::PollMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    };
+    });
 
+    // Each record is made the current row while it is looked up.
+    io.Unpack = [&database, unpack = io.Unpack](uint32_t recNo, const QString& wav) {
+        if (const int row = database.Grid.RowOfRecNo(recNo); row >= 0)
+            database.Grid.SetCurrentRow(row);
+        return unpack(recNo, wav);
+    };
     const TNuvLookupEnd end = nuv.LookupRecords(recNos, io);
     database.Grid.MarkCurrentOnly();
     box->close();
@@ -85,8 +55,8 @@ void RunLookup(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* parent, const st
 
 std::unique_ptr<QMessageBox> NewLookupMessageWindow(QWidget* parent)
 {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Sorvane"), Tfrm_SvNuv::WaitText(),
-                                             QMessageBox::Cancel, parent);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Sorvane"),
+                                             Tfrm_SvNuv::WaitText(), QMessageBox::Cancel, parent);
     box->setWindowModality(Qt::NonModal);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->button(QMessageBox::Cancel)->setText(Dict().Translate(QStringLiteral("Cancel")));
@@ -108,8 +78,10 @@ void ConnectCallerIdToDatabase(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* 
     database.ViewInUse = [before, &nuv] { return nuv.Running() || (before && before()); };
     QPointer<QWidget> parent(messageParent);
     database.SetCallerIdHook([&database, &nuv, parent, ringWritePos, archiveFolder] {
-        // Started after the action's handler has returned.
-        QTimer::singleShot(2, &nuv, [&database, &nuv, parent, ringWritePos, archiveFolder] {
+        // Started after the action's handler has returned; the window's row actions wait from the click until the
+        // lookup has ended, however it ends.
+        auto job = std::make_shared<TDbJob>(database.Jobs);
+        QTimer::singleShot(2, &nuv, [&database, &nuv, parent, ringWritePos, archiveFolder, job] {
             RunLookup(database, nuv, parent, ringWritePos, archiveFolder);
         });
     });
