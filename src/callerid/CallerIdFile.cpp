@@ -45,7 +45,8 @@ bool Decode(const QString& fileName, TCallerId* id, QString* error, const std::a
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileCloser> sf(sf_open(QFile::encodeName(fileName).constData(), SFM_READ, &info));
     if (!sf)
-        return Fail(error, QStringLiteral("cannot read \"%1\": %2").arg(fileName, QString::fromUtf8(sf_strerror(nullptr))));
+        return Fail(error,
+                    QStringLiteral("cannot read \"%1\": %2").arg(fileName, QString::fromUtf8(sf_strerror(nullptr))));
     if (info.channels < 1 || info.samplerate < 1000)
         return Fail(error, QStringLiteral("\"%1\" has no usable sound").arg(fileName));
 
@@ -67,7 +68,28 @@ bool Decode(const QString& fileName, TCallerId* id, QString* error, const std::a
     std::vector<float> resampled(size_t(std::ceil(chunk * ratio)) + 64);
     std::vector<int16_t> scratch;
     sf_count_t done = 0;
-    while (done < limit && !decoder.Complete() && !(stop && stop->load())) {
+    if (!src) {
+        // The recorder's own rate: 16-bit samples straight from the file, no float round trip (a float file's
+        // samples beyond full scale are clipped, not wrapped).
+        sf_command(sf.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        std::vector<int16_t> shorts(size_t(chunk * info.channels));
+        while (done < limit && !decoder.Complete() && !(stop && stop->load())) {
+            const sf_count_t n = sf_readf_short(sf.get(), shorts.data(), std::min(chunk, limit - done));
+            if (n <= 0)
+                break;
+            done += n;
+            if (info.channels > 1) {
+                for (sf_count_t i = 0; i < n; ++i) {
+                    int sum = 0;
+                    for (int c = 0; c < info.channels; ++c)
+                        sum += shorts[size_t(i * info.channels + c)];
+                    shorts[size_t(i)] = int16_t(sum / info.channels);
+                }
+            }
+            decoder.Feed(shorts.data(), int(n));
+        }
+    }
+    while (src && done < limit && !decoder.Complete() && !(stop && stop->load())) {
         const sf_count_t n = sf_readf_float(sf.get(), frames.data(), std::min(chunk, limit - done));
         if (n <= 0)
             break;
@@ -77,10 +99,6 @@ bool Decode(const QString& fileName, TCallerId* id, QString* error, const std::a
             for (int c = 0; c < info.channels; ++c)
                 sum += frames[size_t(i * info.channels + c)];
             mono[size_t(i)] = sum / float(info.channels);
-        }
-        if (!src) {
-            FeedFloats(decoder, mono.data(), long(n), scratch);
-            continue;
         }
         SRC_DATA d{};
         d.data_in = mono.data();
@@ -94,7 +112,8 @@ bool Decode(const QString& fileName, TCallerId* id, QString* error, const std::a
         FeedFloats(decoder, resampled.data(), d.output_frames_gen, scratch);
     }
     if (sf_error(sf.get()) != SF_ERR_NO_ERROR)
-        return Fail(error, QStringLiteral("\"%1\" is damaged: %2").arg(fileName, QString::fromUtf8(sf_strerror(sf.get()))));
+        return Fail(error,
+                    QStringLiteral("\"%1\" is damaged: %2").arg(fileName, QString::fromUtf8(sf_strerror(sf.get()))));
     *id = decoder.Result();
     return true;
 }

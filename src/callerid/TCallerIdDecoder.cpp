@@ -39,44 +39,57 @@ constexpr float kFskCutoffDbm0 = -45.0f;
 } // namespace
 
 TCallerIdDecoder::TCallerIdDecoder()
-    : FBell202{this, TCallerIdKind::FskBell202, nullptr}
-    , FV23{this, TCallerIdKind::FskV23, nullptr}
 {
-    FBell202.rx = adsi_rx_init(nullptr, ADSI_STANDARD_CLASS, &TCallerIdDecoder::OnMessage, &FBell202);
-    FV23.rx = adsi_rx_init(nullptr, ADSI_STANDARD_CLIP, &TCallerIdDecoder::OnMessage, &FV23);
+    // The receiver is set for Bell 202; it reads V.23 as well (see the header), and the framing of a caller-ID
+    // message is the same in both.
+    FFskRx = adsi_rx_init(nullptr, ADSI_STANDARD_CLASS, &TCallerIdDecoder::OnMessage, this);
     FDtmf = dtmf_rx_init(nullptr, &TCallerIdDecoder::OnDigits, this);
-    for (FskReceiver* r : {&FBell202, &FV23})
-        if (r->rx)
-            fsk_rx_signal_cutoff(&r->rx->fskrx, kFskCutoffDbm0);
+    if (FFskRx)
+        fsk_rx_signal_cutoff(&FFskRx->fskrx, kFskCutoffDbm0);
 }
 
 TCallerIdDecoder::~TCallerIdDecoder()
 {
-    if (FBell202.rx)
-        adsi_rx_free(FBell202.rx);
-    if (FV23.rx)
-        adsi_rx_free(FV23.rx);
+    if (FFskRx)
+        adsi_rx_free(FFskRx);
     if (FDtmf)
         dtmf_rx_free(FDtmf);
+}
+
+bool TCallerIdDecoder::Complete() const
+{
+    if (FFsk.Found() || FFramedEnd)
+        return true;
+    return FLastDigitAt >= 0 && FFed - FLastDigitAt >= int64_t(kDigitGapSeconds) * kSampleRate;
 }
 
 void TCallerIdDecoder::Feed(const int16_t* samples, int count)
 {
     if (Complete() || count <= 0)
         return;
-    FHistory.insert(FHistory.end(), samples, samples + count);
-    if (FHistory.size() > size_t(kHistorySamples))
-        FHistory.erase(FHistory.begin(), FHistory.end() - kHistorySamples);
-    if (FBell202.rx)
-        adsi_rx(FBell202.rx, samples, count);
-    if (FV23.rx && !Complete())
-        adsi_rx(FV23.rx, samples, count);
-    if (FDtmf)
+    const int64_t fskLimit = int64_t(kFskSeconds) * kSampleRate;
+    if (FFskRx && FFed < fskLimit) {
+        const int fsk = int(std::min<int64_t>(count, fskLimit - FFed));
+        FHistory.insert(FHistory.end(), samples, samples + fsk);
+        if (FHistory.size() > size_t(kHistorySamples))
+            FHistory.erase(FHistory.begin(), FHistory.end() - kHistorySamples);
+        adsi_rx(FFskRx, samples, fsk);
+        if (FFsk.Found() && FPendingMessageBytes > 0) {
+            // Ten bits a byte at 1200 baud: 8000 / 120 samples a byte; the whole chunk may follow the message.
+            FFsk.kind = FskStandard(FPendingMessageBytes * kSampleRate / 120 + fsk);
+            FPendingMessageBytes = 0;
+        }
+    }
+    const qsizetype digitsBefore = FDigits.size();
+    if (FDtmf && !FFsk.Found())
         dtmf_rx(FDtmf, samples, count);
-    if (Complete() && FPendingMessageBytes > 0) {
-        // Ten bits a byte at 1200 baud: 8000 / 120 samples a byte; the whole chunk may follow the message.
-        FFsk.kind = FskStandard(FPendingMessageBytes * kSampleRate / 120 + count);
-        FPendingMessageBytes = 0;
+    FFed += count;
+    if (FDigits.size() > digitsBefore) {
+        FLastDigitAt = FFed;
+        // A caller-ID string framed by A or D ends at its end mark; a dialled string has no end mark.
+        const QChar first = FDigits.front();
+        if ((first == u'A' || first == u'D') && (FDigits.indexOf(u'C', 1) > 0 || FDigits.indexOf(u'#', 1) > 0))
+            FFramedEnd = true;
     }
 }
 
@@ -129,14 +142,13 @@ QString TCallerIdDecoder::DtmfNumber(const QString& digits)
 
 void TCallerIdDecoder::OnMessage(void* user, const uint8_t* msg, int len)
 {
-    auto* receiver = static_cast<FskReceiver*>(user);
-    TCallerIdDecoder* self = receiver->owner;
+    auto* self = static_cast<TCallerIdDecoder*>(user);
     if (self->FFsk.Found())
         return;
     TCallerId id;
     if (!CallerIdMessage::Parse(msg, len, &id))
         return;
-    id.kind = receiver->kind;
+    id.kind = TCallerIdKind::FskBell202; // told from the tones after the Feed
     self->FFsk = id;
     self->FPendingMessageBytes = len + 1; // and the checksum
 }

@@ -1,10 +1,16 @@
 #pragma once
 // Finds the caller-ID signalling in sound of 8000 samples per second, 16-bit: DTMF digits and FSK caller-ID
-// messages in both FSK standards (Bell 202 and V.23), all receivers running side by side over the same
-// samples. The first complete FSK caller-ID message wins (it names the caller); without one, the DTMF digits
-// heard are the number. Each FSK receiver also reads the other standard's tones (they lie only 100 Hz apart),
-// so the standard is told by the tones themselves: the message's stretch of sound is measured at the four
-// frequencies. Not thread-safe; one decoder per sound.
+// messages in both FSK standards (Bell 202 and V.23). The first complete FSK caller-ID message wins (it names
+// the caller); without one, the DTMF digits heard are the number. One FSK receiver reads both standards (their
+// tones lie only 100 Hz apart, well inside what a receiver hears at 1200 baud), so the standard is told by the
+// tones themselves: the message's stretch of sound is measured at the four frequencies.
+//
+// Where each kind of signalling can be: an FSK message comes before the first ring or in the pause after it,
+// so FSK is looked for in the first kFskSeconds only; DTMF caller-ID comes before the first ring and dialled
+// digits right after the line is taken, so DTMF is looked for as long as the caller feeds sound. The answer
+// is final (Complete) at an FSK message, at the end mark of a framed DTMF caller-ID string, or when
+// kDigitGapSeconds have passed without a digit after the last one (the dialling is over). Not thread-safe;
+// one decoder per sound.
 
 #include "callerid/TCallerId.h"
 
@@ -18,6 +24,8 @@ struct dtmf_rx_state_s;
 class TCallerIdDecoder {
 public:
     static constexpr int kSampleRate = 8000;
+    static constexpr int kFskSeconds = 10;
+    static constexpr int kDigitGapSeconds = 6;
     // Long enough for the longest message (255 bytes at 1200 baud) with its seizure and marks.
     static constexpr int kHistorySamples = 24000;
 
@@ -28,8 +36,8 @@ public:
 
     // Feeds the next samples.
     void Feed(const int16_t* samples, int count);
-    // True once an FSK caller-ID message has been read: nothing later can change the answer.
-    bool Complete() const { return FFsk.Found(); }
+    // True once nothing later can change the answer (see above).
+    bool Complete() const;
     // What was found so far.
     TCallerId Result() const;
 
@@ -43,15 +51,12 @@ private:
     TCallerIdKind FskStandard(int samples) const;
     static void OnDigits(void* user, const char* digits, int len);
 
-    struct FskReceiver {
-        TCallerIdDecoder* owner;
-        TCallerIdKind kind;
-        adsi_rx_state_s* rx;
-    };
-    FskReceiver FBell202;
-    FskReceiver FV23;
+    adsi_rx_state_s* FFskRx = nullptr;
     dtmf_rx_state_s* FDtmf = nullptr;
     QString FDigits;
+    int64_t FFed = 0; // samples fed so far
+    int64_t FLastDigitAt = -1; // FFed after the Feed in which the last digit came; -1 before any
+    bool FFramedEnd = false; // a framed DTMF caller-ID string has reached its end mark
     TCallerId FFsk;
     int FPendingMessageBytes = 0; // a message arrived in the current Feed; its standard is told after it
     std::vector<int16_t> FHistory; // the latest samples, at most kHistorySamples

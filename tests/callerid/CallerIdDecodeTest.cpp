@@ -54,7 +54,8 @@ TEST(CallerIdDecode, FskMessagesGiveTheirNumberDateAndName)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "fsk " << int(c.fsk) << " format " << int(c.format) << " gain " << c.gainDb
                                         << " dB noise " << c.noiseDbm0 << " dBm0");
-        const CallerIdSignal::Message m{QStringLiteral("4957771234"), QStringLiteral("12150930"), QStringLiteral("PETROV A")};
+        const CallerIdSignal::Message m{QStringLiteral("4957771234"), QStringLiteral("12150930"),
+                                        QStringLiteral("PETROV A")};
         const TCallerId id = DecodeSamples(CallerIdSignal::FskMessage(c.fsk, c.format, m, c.gainDb, c.noiseDbm0));
         EXPECT_EQ(id.kind, c.kind);
         EXPECT_EQ(id.number.toStdString(), "4957771234");
@@ -87,9 +88,36 @@ TEST(CallerIdDecode, DtmfDigitsGiveTheNumber)
     }
 }
 
+// The decoder stops listening for digits once the dialling is over (a long pause after the last digit): a
+// number dialled with the usual hesitations is still read whole, and what is keyed much later in the call
+// (a menu choice) is not part of it.
+TEST(CallerIdDecode, DialledDigitsEndWithTheDialling)
+{
+    const double gap = TCallerIdDecoder::kDigitGapSeconds;
+    const struct {
+        double pause;
+        const char* number;
+    } cases[] = {
+        {1.0, "84957771234"},
+        {gap - 1.5, "84957771234"},
+        {gap + 2.0, "8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pause " << c.pause << " s");
+        std::vector<int16_t> s = CallerIdSignal::Dtmf(QStringLiteral("8"), -6, -50);
+        CallerIdSignal::AppendSpeech(s, c.pause);
+        const std::vector<int16_t> rest = CallerIdSignal::Dtmf(QStringLiteral("4957771234"), -6, -50);
+        s.insert(s.end(), rest.begin(), rest.end());
+        const TCallerId id = DecodeSamples(s);
+        EXPECT_EQ(id.kind, TCallerIdKind::Dtmf);
+        EXPECT_EQ(id.number.toStdString(), c.number);
+    }
+}
+
 TEST(CallerIdDecode, SixteenBitFileAtAnotherRateIsResampled)
 {
-    std::vector<int16_t> s = CallerIdSignal::FskMessage(Fsk::V23, Format::Mdmf, {QStringLiteral("112"), {}, {}}, -3, -50);
+    std::vector<int16_t> s =
+        CallerIdSignal::FskMessage(Fsk::V23, Format::Mdmf, {QStringLiteral("112"), {}, {}}, -3, -50);
     CallerIdSignal::AppendSpeech(s, 2);
     std::vector<float> in(s.size());
     for (size_t i = 0; i < s.size(); ++i)
@@ -157,10 +185,10 @@ TEST(CallerIdMessageParse, BrokenAndForeignMessagesAreRefused)
     } cases[] = {
         {{0x04, 0x09, '1', '2', '1', '5', '0', '9', '3', '0', 'P'}, true, "", true},
         {{0x80, 0x03, 0x04, 0x01, 'O'}, true, "", true},
-        {{0x80, 0x05, 0x02, 0x09, '1'}, false, "", false},    // field longer than the message
+        {{0x80, 0x05, 0x02, 0x09, '1'}, false, "", false}, // field longer than the message
         {{0x04, 0x05, '1', '2', '1', '5', '0'}, false, "", false}, // shorter than its date
-        {{0x06, 0x03, 0x42, 0x42, 0x42}, false, "", false},   // message waiting: no caller
-        {{0x80, 0x09}, false, "", false},                      // length byte disagrees
+        {{0x06, 0x03, 0x42, 0x42, 0x42}, false, "", false}, // message waiting: no caller
+        {{0x80, 0x09}, false, "", false}, // length byte disagrees
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "message type " << int(c.bytes[0]) << " size " << c.bytes.size());
