@@ -46,6 +46,14 @@ TCallerIdDecoder::TCallerIdDecoder()
     FDtmf = dtmf_rx_init(nullptr, &TCallerIdDecoder::OnDigits, this);
     if (FFskRx)
         fsk_rx_signal_cutoff(&FFskRx->fskrx, kFskCutoffDbm0);
+    // The gate's band-pass (a second-order resonator of unit peak gain, b1 = 0 and b2 = -b0) over both
+    // standards' tones, 1200 to 2200 Hz: they keep most of their power through it, speech (mostly below 1 kHz)
+    // little of its own.
+    const double w0 = 2 * M_PI * kGateCentreHz / kSampleRate;
+    const double alpha = std::sin(w0) / (2 * kGateQ);
+    FGate.b0 = alpha / (1 + alpha);
+    FGate.a1 = -2 * std::cos(w0) / (1 + alpha);
+    FGate.a2 = (1 - alpha) / (1 + alpha);
 }
 
 TCallerIdDecoder::~TCallerIdDecoder()
@@ -65,21 +73,63 @@ bool TCallerIdDecoder::Complete() const
 
 void TCallerIdDecoder::Feed(const int16_t* samples, int count)
 {
-    if (Complete() || count <= 0)
-        return;
-    const int64_t fskLimit = int64_t(kFskSeconds) * kSampleRate;
-    if (FFskRx && FFed < fskLimit) {
-        const int fsk = int(std::min<int64_t>(count, fskLimit - FFed));
-        FHistory.insert(FHistory.end(), samples, samples + fsk);
-        if (FHistory.size() > size_t(kHistorySamples))
-            FHistory.erase(FHistory.begin(), FHistory.end() - kHistorySamples);
-        adsi_rx(FFskRx, samples, fsk);
-        if (FFsk.Found() && FPendingMessageBytes > 0) {
-            // Ten bits a byte at 1200 baud: 8000 / 120 samples a byte; the whole chunk may follow the message.
-            FFsk.kind = FskStandard(FPendingMessageBytes * kSampleRate / 120 + fsk);
+    // In pieces that the history always holds whole, with the blocks before them.
+    constexpr int kPiece = 4096;
+    static_assert(kPiece + (kGateLeadBlocks + 1) * kGateBlock <= kHistorySamples);
+    for (int at = 0; at < count && !Complete(); at += kPiece)
+        FeedPiece(samples + at, std::min(kPiece, count - at));
+}
+
+void TCallerIdDecoder::FeedFsk(const int16_t* samples, int count)
+{
+    FHistory.insert(FHistory.end(), samples, samples + count);
+    if (FHistory.size() > size_t(kHistorySamples))
+        FHistory.erase(FHistory.begin(), FHistory.end() - kHistorySamples);
+    const int16_t* historyEnd = FHistory.data() + FHistory.size();
+    for (int i = 0; i < count; ++i) {
+        const double x = samples[i];
+        const double y = FGate.b0 * (x - FGate.x2) - FGate.a1 * FGate.y1 - FGate.a2 * FGate.y2;
+        FGate.x2 = FGate.x1;
+        FGate.x1 = x;
+        FGate.y2 = FGate.y1;
+        FGate.y1 = y;
+        FGate.total += x * x;
+        FGate.band += y * y;
+        if (++FGate.fill < kGateBlock)
+            continue;
+        const bool fskLike = FGate.total > kGateFloor * kGateFloor * kGateBlock && FGate.band > 0.5 * FGate.total;
+        FGate.fill = 0;
+        FGate.total = FGate.band = 0;
+        if (fskLike)
+            FGate.hang = kGateHangBlocks;
+        else if (FGate.hang > 0)
+            --FGate.hang;
+        else {
+            FGate.open = false;
+            continue;
+        }
+        // The block just ended (and, when the receiver was idle, the blocks before it, where the carrier may have
+        // begun) goes to the receiver.
+        const int after = count - 1 - i; // samples of this piece after the block
+        int len = FGate.open ? kGateBlock : (kGateLeadBlocks + 1) * kGateBlock;
+        len = int(std::min<size_t>(size_t(len), FHistory.size() - size_t(after)));
+        FGate.open = true;
+        adsi_rx(FFskRx, historyEnd - after - len, len);
+        if (FFsk.Found()) {
+            // Ten bits a byte at 1200 baud: 8000 / 120 samples a byte, with half a second before the message (its
+            // seizure and marks) and what followed it in the history.
+            FFsk.kind = FskStandard(FPendingMessageBytes * kSampleRate / 120 + kSampleRate / 2 + kGateBlock + after);
             FPendingMessageBytes = 0;
+            return;
         }
     }
+}
+
+void TCallerIdDecoder::FeedPiece(const int16_t* samples, int count)
+{
+    const int64_t fskLimit = int64_t(kFskSeconds) * kSampleRate;
+    if (FFskRx && FFed < fskLimit)
+        FeedFsk(samples, int(std::min<int64_t>(count, fskLimit - FFed)));
     const qsizetype digitsBefore = FDigits.size();
     if (FDtmf && !FFsk.Found())
         dtmf_rx(FDtmf, samples, count);

@@ -7,7 +7,9 @@
 //
 // Where each kind of signalling can be: an FSK message comes before the first ring or in the pause after it,
 // so FSK is looked for in the first kFskSeconds only; DTMF caller-ID comes before the first ring and dialled
-// digits right after the line is taken, so DTMF is looked for as long as the caller feeds sound. The answer
+// digits right after the line is taken, so DTMF is looked for as long as the caller feeds sound. The FSK
+// receiver is costly and FSK is rare: a gate hands it only the stretches (with what led up to them) whose power
+// lies mostly in the band of the FSK tones and is above the noise; speech and silence never reach it. The answer
 // is final (Complete) at an FSK message, at the end mark of a framed DTMF caller-ID string, or when
 // kDigitGapSeconds have passed without a digit after the last one (the dialling is over). Not thread-safe;
 // one decoder per sound.
@@ -46,6 +48,27 @@ public:
     static QString DtmfNumber(const QString& digits);
 
 private:
+    // The gate: blocks of 20 ms; a block passes when more than half its power lies in the band and its level is
+    // above the floor; the receiver gets the blocks before the first that passes, and goes on for a while after
+    // the last.
+    static constexpr int kGateBlock = 160;
+    static constexpr int kGateLeadBlocks = 3;
+    static constexpr int kGateHangBlocks = 15;
+    static constexpr double kGateFloor = 60; // RMS of a 16-bit sample, about -55 dB below full scale
+    static constexpr double kGateCentreHz = 1700;
+    static constexpr double kGateQ = 1.06; // a band of about 1600 Hz
+    struct Gate {
+        double b0 = 0, a1 = 0, a2 = 0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        double total = 0, band = 0;
+        int fill = 0;
+        int hang = 0;
+        bool open = false; // the receiver got the block before
+    };
+
+    void FeedPiece(const int16_t* samples, int count);
+    // The FSK window: the gate and the receiver.
+    void FeedFsk(const int16_t* samples, int count);
     static void OnMessage(void* user, const uint8_t* msg, int len);
     // Bell 202 or V.23, by the tone energy of the last samples (the message and what led up to it).
     TCallerIdKind FskStandard(int samples) const;
@@ -59,5 +82,6 @@ private:
     bool FFramedEnd = false; // a framed DTMF caller-ID string has reached its end mark
     TCallerId FFsk;
     int FPendingMessageBytes = 0; // a message arrived in the current Feed; its standard is told after it
-    std::vector<int16_t> FHistory; // the latest samples, at most kHistorySamples
+    std::vector<int16_t> FHistory; // the latest samples of the FSK window, at most kHistorySamples
+    Gate FGate;
 };

@@ -65,6 +65,27 @@ TEST(CallerIdDecode, FskMessagesGiveTheirNumberDateAndName)
     }
 }
 
+// The FSK receiver only hears what passes the decoder's gate: a message that begins right after speech (the
+// recording started before the ring) is still read whole, in both standards and near the end of the FSK window.
+TEST(CallerIdDecode, MessageAfterSpeechIsFound)
+{
+    const struct {
+        Fsk fsk;
+        double speechSeconds;
+    } cases[] = {{Fsk::Bell202, 0.5}, {Fsk::V23, 2.0}, {Fsk::Bell202, 4.3}, {Fsk::V23, 7.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fsk " << int(c.fsk) << " after " << c.speechSeconds << " s of speech");
+        std::vector<int16_t> s;
+        CallerIdSignal::AppendSpeech(s, c.speechSeconds, 7);
+        const std::vector<int16_t> m = CallerIdSignal::FskMessage(
+            c.fsk, Format::Mdmf, {QStringLiteral("4957771234"), QStringLiteral("12150930"), {}}, -10, -50);
+        s.insert(s.end(), m.begin(), m.end());
+        const TCallerId id = DecodeSamples(s);
+        EXPECT_EQ(id.kind, c.fsk == Fsk::V23 ? TCallerIdKind::FskV23 : TCallerIdKind::FskBell202);
+        EXPECT_EQ(id.number.toStdString(), "4957771234");
+    }
+}
+
 TEST(CallerIdDecode, DtmfDigitsGiveTheNumber)
 {
     const struct {
