@@ -17,6 +17,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QComboBox>
 #include <QTimeEdit>
 #include <QDir>
@@ -154,6 +156,22 @@ int main(int argc, char** argv)
         window.Action(QStringLiteral("Act_DB_FiltTime"))->setChecked(true);
         window.Grid()->First();
         save(window, out + QStringLiteral("/db_window_filtered") + suffix + QStringLiteral(".png"));
+        // While an export or a caller-ID lookup runs, the row actions are greyed out (their hooks set, as in the
+        // program).
+        dbCore.SetPlayHook([](TPVXTable&, const std::vector<uint32_t>&) {});
+        dbCore.SetExportHook([](int, TPVXTable&, const std::vector<uint32_t>&) {});
+        dbCore.SetCallerIdHook([] {});
+        {
+            const TDbJob job(dbCore.Jobs);
+            // The "Records" menu: what waits for the job, greyed out.
+            QMenu* records = window.menuBar()->actions().value(0) ? window.menuBar()->actions()[0]->menu() : nullptr;
+            if (records) {
+                records->popup(window.mapToGlobal(QPoint(0, window.menuBar()->height())));
+                QTest::qWaitForWindowExposed(records);
+                save(*records, out + QStringLiteral("/db_window_busy_menu") + suffix + QStringLiteral(".png"));
+                records->hide();
+            }
+        }
         window.SetTable(nullptr);
         dbCore.tbl_Gr.SetDataSource(nullptr);
     }
