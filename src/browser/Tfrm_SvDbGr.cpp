@@ -564,15 +564,30 @@ void Tfrm_SvDbGr::installTimeCheck()
         tbl_Gr.FieldCheck = {};
 }
 
+void Tfrm_SvDbGr::SetViewShown(bool shown)
+{
+    viewShown_ = shown;
+    if (shown && refreshWaiting_) {
+        refreshWaiting_ = false;
+        RefreshView(false);
+    }
+}
+
 void Tfrm_SvDbGr::RefreshView(bool onlyIfAuto)
 {
+    // The write positions are taken whatever happens to the list: SoundAvailable answers other parts from them.
+    takeRingPositions();
     if (onlyIfAuto && !AutoRefresh)
         return;
+    if (!viewShown_) {
+        // Nobody looks: the day is read again when the window is shown.
+        refreshWaiting_ = true;
+        return;
+    }
     // A refresh after an append with the conditions unchanged leaves the list to the cursor, which has taken
     // the new row in already: filtering again would rebuild the whole list and cost the user the marks, the
     // scroll position and an edit being typed.
     const bool sameConditions = !filterDirty_ && tbl_Gr.Filtered() && tbl_Gr.FilterText() == ViewFilterText();
-    takeRingPositions();
     installAvailability();
     try {
         if (tbl_Gr.Active() && !(onlyIfAuto && sameConditions)) {

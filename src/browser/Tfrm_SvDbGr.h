@@ -174,6 +174,11 @@ public:
     // itself reaches the list through the cursor). The list cursor is filtered with ViewFilterText and the
     // time check, then the widget recounts.
     void RefreshView(bool onlyIfAuto);
+    // Whether the window is shown; its widget tells as it is shown and hidden (minimised counts as hidden), and
+    // without a widget the core counts as shown. A hidden window does not read its day again: a refresh asked
+    // meanwhile waits, and is carried out at once (in full) when the window is shown again.
+    void SetViewShown(bool shown);
+    bool ViewShown() const { return viewShown_; }
     // The channel box: entry 0 ("All") no channel filter, entry i "Chanel=i"; then the view is refreshed.
     void SetChannelFilter(int entry);
     QString ChannelFilter;
@@ -242,6 +247,8 @@ private:
     std::array<TDbModeSource, 3> modeSources_{};
     bool checkingDrive_ = false;
     bool filterDirty_ = true; // the list's conditions changed since it was last filtered
+    bool viewShown_ = true;
+    bool refreshWaiting_ = false; // a refresh was asked while the window was hidden
 
     void installTimeCheck();
     std::array<std::atomic<qint64>, MaxChannels + 1> ringPos_{}; // write positions read at the last refresh

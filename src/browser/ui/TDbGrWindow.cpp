@@ -303,6 +303,8 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         });
     m_grid->horizontalHeader()->setSectionsClickable(true);
     installEventFilter(this);
+    if (m_core)
+        m_core->SetViewShown(isVisible()); // starts hidden: the core refreshes once it is shown
     Retranslate();
     new TLangFollower(this, [this] { Retranslate(); });
     resize(720, 460);
@@ -318,6 +320,7 @@ TDbGrWindow::~TDbGrWindow()
         m_core->AskDate = nullptr;
         m_core->AskTime = nullptr;
         m_core->Inform = nullptr;
+        m_core->SetViewShown(true); // no view any more: the core refreshes as asked
     }
     m_grid->SetTable(nullptr);
 }
@@ -518,6 +521,9 @@ bool TDbGrWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    // The core reads the day only while the window is shown (a minimised window is hidden too).
+    if (watched == this && m_core && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        m_core->SetViewShown(event->type() == QEvent::Show);
     // Alt alone opens the menu bar, also while it is hidden.
     if (watched == this && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);

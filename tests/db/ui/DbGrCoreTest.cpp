@@ -313,3 +313,46 @@ TEST_F(DbGrCoreTest, RecordsWhoseSoundTheRingOverwroteAreNeitherShownNorCounted)
     core.tbl_Gr.SetDataSource(nullptr);
     Cfg.smpCBRecs = savedRings;
 }
+
+// A hidden window does not filter its day again; shown again, it does at once. The ring positions are read all
+// the same, for the other parts that ask whether a record's sound still exists.
+TEST_F(DbGrCoreTest, HiddenWindowFiltersAgainOnlyWhenShown)
+{
+    const auto savedRings = Cfg.smpCBRecs;
+    Cfg.smpCBRecs.fill(1000);
+    Cfg.smpCBRecs[1] = 100;
+    qint64 channel1Pos = 100;
+    core.RingWritePos = [&](int ch) { return ch == 1 ? channel1Pos : 0; };
+    writer.Append();
+    writer.SetFieldValue(QStringLiteral("Chanel"), int32_t(1));
+    writer.SetFieldValue(QStringLiteral("StartPos"), int32_t(1));
+    writer.SetFieldValue(QStringLiteral("Comment"), QStringLiteral("one record short of a ring"));
+    writer.Post();
+    core.tbl_Gr.SetDataSource(ds.get());
+    core.tbl_Gr.SetActive(true);
+    core.Grid.SetTable(&core.tbl_Gr);
+    core.SetChannelFilter(1);
+    EXPECT_EQ(comments(core.Grid), (QStringList{"one record short of a ring"}));
+    EXPECT_EQ(core.AllCount(), 5);
+
+    core.SetViewShown(false);
+    channel1Pos = 101; // its sound is overwritten now
+    core.RefreshView(false);
+    core.SetChannelFilter(2);
+    EXPECT_EQ(comments(core.Grid), (QStringList{"one record short of a ring"})); // the list as it was
+    EXPECT_EQ(core.AllCount(), 5);
+    core.tbl_Gr.MoveTo(0);
+    EXPECT_FALSE(core.SoundAvailable(core.tbl_Gr, 1)); // answered from the positions of now
+
+    core.SetViewShown(true);
+    EXPECT_EQ(core.ViewFilterText(), QStringLiteral("Chanel=2;"));
+    EXPECT_EQ(comments(core.Grid), (QStringList{"", "Callback at 5"}));
+    EXPECT_EQ(core.AllCount(), 4);
+    core.SetViewShown(true); // nothing waits: nothing happens
+    EXPECT_EQ(core.AllCount(), 4);
+
+    core.SetChannelFilter(0);
+    core.Grid.SetTable(nullptr);
+    core.tbl_Gr.SetDataSource(nullptr);
+    Cfg.smpCBRecs = savedRings;
+}

@@ -103,6 +103,29 @@ protected:
             PauseWithMessages(25);
     }
 
+    // Thirty calls packed; the user is typing a comment in row 13 with the list scrolled to show row 8 first.
+    void TypeComment(const QString& text)
+    {
+        for (int i = 0; i < 30; ++i)
+            ListCall(1);
+        PackUntilShown(30);
+        TPVXDataGrid* grid = window_->Grid();
+        TPVXGridModel* model = grid->Model();
+        ASSERT_EQ(model->RowCount(), 30);
+        model->SetCurrentRow(13);
+        editedRecNo_ = model->RecNoOfRow(13);
+        grid->setCurrentIndex(model->index(13, 5));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        ASSERT_TRUE(grid->EditorOpen());
+        editor_ = grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor_, nullptr);
+        QTest::keyClicks(editor_, text);
+        grid->scrollTo(model->index(8, 1), QAbstractItemView::PositionAtTop);
+        scroll_ = grid->verticalScrollBar()->value();
+        ASSERT_GT(scroll_, 0);
+    }
+
     QTemporaryDir tmp_;
     QString root_;
     qint64 wallMs_ = 0;
@@ -113,31 +136,20 @@ protected:
     std::unique_ptr<TDbGrWindow> window_;
     qint64 bufPos_ = 0;
     int listed_ = 0;
+    uint32_t editedRecNo_ = 0;
+    QLineEdit* editor_ = nullptr;
+    int scroll_ = 0;
 };
 
 TEST_F(DbGrPackTest, PackedRowAppearsKeepingPlaceMarksAndAnOpenEdit)
 {
-    for (int i = 0; i < 30; ++i)
-        ListCall(1);
-    PackUntilShown(30);
+    ASSERT_NO_FATAL_FAILURE(TypeComment(QStringLiteral("call back")));
     TPVXDataGrid* grid = window_->Grid();
     TPVXGridModel* model = grid->Model();
-    ASSERT_EQ(model->RowCount(), 30);
     EXPECT_EQ(window_->ShownText(), QStringLiteral("Shown: 30"));
-
-    // The user scrolled and is typing a comment.
-    model->SetCurrentRow(13);
-    const uint32_t editedRecNo = model->RecNoOfRow(13);
-    grid->setCurrentIndex(model->index(13, 5));
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_F2);
-    ASSERT_TRUE(grid->EditorOpen());
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, QStringLiteral("call back"));
-    grid->scrollTo(model->index(8, 1), QAbstractItemView::PositionAtTop);
-    const int scroll = grid->verticalScrollBar()->value();
-    ASSERT_GT(scroll, 0);
+    const uint32_t editedRecNo = editedRecNo_;
+    QLineEdit* editor = editor_;
+    const int scroll = scroll_;
     const std::vector<uint32_t> marks = model->MarkedRecNos();
     ASSERT_EQ(marks, std::vector<uint32_t>{editedRecNo});
 
@@ -158,6 +170,47 @@ TEST_F(DbGrPackTest, PackedRowAppearsKeepingPlaceMarksAndAnOpenEdit)
         QTest::qWait(10); // Enter commits through a queued call of the delegate
     EXPECT_FALSE(grid->EditorOpen());
     EXPECT_EQ(model->data(model->index(model->RowOfRecNo(editedRecNo), 5)).toString(), QStringLiteral("call back"));
+}
+
+// A hidden window does not read its day again: a packed row still reaches the list through the cursor, but the
+// counts wait; shown again, the window catches up at once, with the user's place and marks as they were. A
+// comment being typed when the window is hidden is stored, not lost.
+TEST_F(DbGrPackTest, HiddenWindowCatchesUpAtOnceWhenShownAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(TypeComment(QStringLiteral("to check")));
+    TPVXDataGrid* grid = window_->Grid();
+    TPVXGridModel* model = grid->Model();
+    EXPECT_EQ(window_->AllText(), QStringLiteral("All: 30"));
+    const uint32_t current = editedRecNo_;
+    const int scroll = scroll_;
+
+    window_->hide();
+    EXPECT_FALSE(core_->ViewShown());
+    for (int i = 0; i < 100 && grid->EditorOpen(); ++i)
+        QTest::qWait(10); // the editor lost its focus: it commits through a queued call
+    EXPECT_FALSE(grid->EditorOpen());
+    EXPECT_EQ(model->data(model->index(model->RowOfRecNo(current), 5)).toString(), QStringLiteral("to check"));
+    ListCall(2);
+    PackUntilShown(31);
+    ASSERT_EQ(model->RowCount(), 31);
+    EXPECT_EQ(window_->AllText(), QStringLiteral("All: 30")); // not counted again while hidden
+
+    window_->show();
+    EXPECT_TRUE(core_->ViewShown());
+    EXPECT_EQ(window_->AllText(), QStringLiteral("All: 31")); // at once, nothing waited for
+    EXPECT_EQ(window_->ShownText(), QStringLiteral("Shown: 31"));
+    EXPECT_EQ(model->RecNoOfRow(model->CurrentRow()), current);
+    EXPECT_EQ(model->MarkedRecNos(), std::vector<uint32_t>{current});
+    EXPECT_EQ(grid->verticalScrollBar()->value(), scroll);
+
+    // Open, it follows the packing again by itself.
+    ListCall(1);
+    PackUntilShown(32);
+    ASSERT_EQ(model->RowCount(), 32);
+    for (int i = 0; i < 100 && window_->AllText() != QStringLiteral("All: 32"); ++i)
+        PauseWithMessages(10); // the refresh follows the row through the event loop
+    EXPECT_EQ(window_->AllText(), QStringLiteral("All: 32"));
+    EXPECT_EQ(model->RecNoOfRow(model->CurrentRow()), current);
 }
 
 // A past day whose table is damaged is opened from its copy: the journal says so, the calls are listed, and the

@@ -117,7 +117,9 @@ TEST_F(DbGrWindowTest, ActionsOfOtherWindowsWaitWithAHint)
 
 TEST_F(DbGrWindowTest, ChannelBoxFiltersTheCoresListAndSortStays)
 {
-    // The window over the core's own list cursor, here on the test's table.
+    // The window over the core's own list cursor, here on the test's table; shown (a hidden window does not
+    // filter its list until it is shown again).
+    window->show();
     core.tbl_Gr.SetDataSource(ds.get());
     core.tbl_Gr.SetActive(true);
     window->SetTable(&core.tbl_Gr);
