@@ -326,9 +326,13 @@ int TVXAcm::Convert(const TWaveFormat& target)
         LastError = QStringLiteral("the codec produced nothing");
         return -6;
     }
-    auto converted = std::make_unique<TArray1D>(0, qint32(out.size()) - 1, TArray1D::ElByte);
-    std::memcpy(converted->Data(), out.constData(), size_t(out.size()));
-    Data = std::move(converted);
+    if (out.size() > std::numeric_limits<qint32>::max()) {
+        LastError = QStringLiteral("the codec produced more than 2 GiB");
+        return -6;
+    }
+    // The input (which may lie over the previous output) is no longer read from here on.
+    m_converted = std::move(out);
+    Data = TArray1D::CreateOver(0, m_converted.data(), qint32(m_converted.size()) - 1);
     Format = target;
 
     if (encode && (targetTag == 2 || targetTag == 85))

@@ -5,6 +5,7 @@
 #include "pack/TArray1D.h"
 #include "pack/TWaveFormat.h"
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -67,4 +68,7 @@ public:
 private:
     void Pad();
     void Trim(qint32 storedLen);
+
+    // The codec's output after a conversion; Data then lies over it (no copy of every converted block).
+    QByteArray m_converted;
 };
