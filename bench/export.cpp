@@ -11,6 +11,8 @@
 // target, the hidden temporary and its rename, the amplitude divisor and the progress and cancel polls.
 // Each figure is CPU time of the working thread, the best of several rounds of at least 0.25 s each (the
 // machine is shared). Goal: export within 15 % of bare+io (and of bare where no file I/O dominates).
+// The files lie in the temporary folder: TMPDIR=/dev/shm measures the work without the disk's file system
+// (whose block allocation and write-back, started when a file is replaced, both sides pay).
 // Run: bench_export [rounds, default 5] [seconds of the call, default 300] [calls in the series, default 100]
 //                   [methods, default 012345]
 
