@@ -4,8 +4,10 @@
 // speech only. The lookup is the database window's: each row unpacked into the scratch WAV file, the caller-ID
 // server (nuv_o, on a private session bus of this benchmark) asked through the automation link by program
 // identifier (Start, Busy until false, Number_Get, a new link per row), and each number found written into the
-// row's "TelNo" and posted. The anchor is the same unpacking of the same rows without the lookup. Both are wall
-// time (the server is a process of its own), the best of several rounds taken in turn. Goal: lookup <= 1.5x.
+// row's "TelNo" and posted. The anchor is the same unpacking of the same rows without the lookup. Both are
+// measured as wall time and as CPU time (of this process, and for the lookup also of the server, a process of its
+// own: on a shared machine the CPU figures are the ones to compare), the best of several rounds taken in turn.
+// Goal: lookup <= 1.5x.
 // Rows whose number does not come out right are named on stderr.
 // Run: bench_callerid_lookup [rounds, default 5] [seconds of a call, default 300] [rows, default 100]
 //                            [pack method 0..5, default 0]
@@ -32,6 +34,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <map>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -42,6 +47,42 @@ constexpr int kChannels = 4;
 double SecondsSince(Clock::time_point t0)
 {
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// CPU seconds of this process.
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// CPU seconds each server the bus started has used so far (user and system, from /proc/PID/stat).
+std::map<qint64, double> ServerSeconds(const DBusSession& bus)
+{
+    std::map<qint64, double> seconds;
+    for (qint64 pid : bus.StartedServers()) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        // The fields after the command name (which may hold spaces) start after its closing parenthesis.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            seconds[pid] = double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return seconds;
+}
+
+// CPU seconds the servers used between two readings (a server started meanwhile counts whole).
+double ServerSecondsBetween(const std::map<qint64, double>& before, const std::map<qint64, double>& after)
+{
+    double sum = 0;
+    for (const auto& [pid, s] : after) {
+        const auto it = before.find(pid);
+        sum += s - (it == before.end() ? 0 : it->second);
+    }
+    return sum;
 }
 
 QByteArray EightBit(const std::vector<int16_t>& samples)
@@ -144,9 +185,10 @@ int main(int argc, char** argv)
         recNos[size_t(i)] = uint32_t(i);
 
     Tfrm_SvNuv nuv;
-    double bestUnpack = 1e300, bestLookup = 1e300;
+    double bestUnpack = 1e300, bestLookup = 1e300, bestUnpackCpu = 1e300, bestLookupCpu = 1e300;
     for (int r = 0; r < rounds; ++r) {
         auto t0 = Clock::now();
+        double c0 = ProcessSeconds();
         // The scratch file is deleted after each row, as the lookup does (a file renamed over an existing one
         // may be flushed to disk first, which would slow the anchor alone).
         for (uint32_t recNo : recNos) {
@@ -166,10 +208,15 @@ int main(int argc, char** argv)
             QFile::remove(Tfrm_SvNuv::ScratchFile());
         }
         bestUnpack = std::min(bestUnpack, SecondsSince(t0));
+        bestUnpackCpu = std::min(bestUnpackCpu, ProcessSeconds() - c0);
 
+        const std::map<qint64, double> serverBefore = ServerSeconds(bus);
         t0 = Clock::now();
+        c0 = ProcessSeconds();
         const TNuvLookupEnd end = nuv.LookupRecords(recNos, io);
         bestLookup = std::min(bestLookup, SecondsSince(t0));
+        bestLookupCpu =
+            std::min(bestLookupCpu, ProcessSeconds() - c0 + ServerSecondsBetween(serverBefore, ServerSeconds(bus)));
         if (end != TNuvLookupEnd::Done) {
             std::fprintf(stderr, "the lookup did not run through (%s)\n",
                          end == TNuvLookupEnd::NotInstalled ? "server not reached" : "cancelled");
@@ -190,13 +237,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "row %d: \"%s\" instead of \"%s\"\n", i, qPrintable(telNo),
                          qPrintable(expected[size_t(i)]));
     }
-    std::printf("caller-ID lookup of %d rows of %.0f s, pack method %d, best of %d rounds (wall time)\n", rows,
-                callSeconds, method, rounds);
-    std::printf("  unpack alone      %8.1f ms  (%.2f ms a row)\n", bestUnpack * 1e3, bestUnpack * 1e3 / rows);
-    std::printf("  lookup end to end %8.1f ms  (%.2f ms a row)\n", bestLookup * 1e3, bestLookup * 1e3 / rows);
+    std::printf("caller-ID lookup of %d rows of %.0f s, pack method %d, best of %d rounds\n", rows, callSeconds, method,
+                rounds);
+    std::printf("                     wall time                 CPU time (this process + the server)\n");
+    std::printf("  unpack alone      %8.1f ms (%6.2f a row)  %8.1f ms (%6.2f a row)\n", bestUnpack * 1e3,
+                bestUnpack * 1e3 / rows, bestUnpackCpu * 1e3, bestUnpackCpu * 1e3 / rows);
+    std::printf("  lookup end to end %8.1f ms (%6.2f a row)  %8.1f ms (%6.2f a row)\n", bestLookup * 1e3,
+                bestLookup * 1e3 / rows, bestLookupCpu * 1e3, bestLookupCpu * 1e3 / rows);
+    std::printf("  ratio wall %.2fx, CPU %.2fx (goal <= 1.5x)\n", bestLookup / bestUnpack,
+                bestLookupCpu / bestUnpackCpu);
     // The lossy methods (the image method, MPEG Layer-3 at 8 kbit/s) may not keep FSK signalling readable: the
     // count says what survived the method; it is not the lookup's fault.
-    std::printf("  ratio %.2fx (goal <= 1.5x); right numbers %d of %d; unpack failures %d\n", bestLookup / bestUnpack,
-                right, rows, unpackFailures);
+    std::printf("  right numbers %d of %d; unpack failures %d\n", right, rows, unpackFailures);
     return unpackFailures == 0 ? 0 : 1;
 }
