@@ -69,18 +69,6 @@ std::map<int, TSpan> keptSpans(const std::vector<TRecordRow>& rows, const TRingS
     return spans;
 }
 
-// The bytes of the span the ring file holds. A ring that has not come round yet may still be shorter than its
-// capacity, its last record cut where the last block ended; the rest of the span was never written.
-qint64 readableBytes(const TRingState::Channel& ring, const TSpan& span)
-{
-    const qint64 ringBytes = ring.capacity * TRingState::RecordBytes;
-    const qint64 fileBytes = QFileInfo(ring.ring).size();
-    const qint64 start = ringBytes > 0 ? (span.first * TRingState::RecordBytes) % ringBytes : 0;
-    if (fileBytes >= ringBytes || start + span.Bytes() > ringBytes)
-        return span.Bytes(); // a wrapping span in a short file is a damaged ring: the copy says so
-    return std::clamp<qint64>(fileBytes - start, 0, span.Bytes());
-}
-
 } // namespace
 
 QString BackupStagingFolder(const QString& backupRoot, const QDate& day)
@@ -155,7 +143,7 @@ TBackupOutcome BackupDay(const TBackupJob& job)
         for (const auto& [ch, span] : spans) {
             const TRingState::Channel& ring = job.rings.Of(ch);
             const QString file = staging + QString::number(ch) + QStringLiteral(".pkc");
-            const qint64 readable = readableBytes(ring, span);
+            const qint64 readable = job.rings.ReadableBytes(ch, span.first, span.Bytes());
             const qint64 copied = RingCopyToFile(ring.ring, ring.capacity, TRingState::RecordBytes, file, readable,
                                                  span.first * TRingState::RecordBytes);
             if (copied != readable)

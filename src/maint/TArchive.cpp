@@ -138,11 +138,13 @@ TArchive::TOutcome TArchive::Add(const TItem& item, const TRingState& rings, con
     }
     const QString file = folder_ + name;
     const TRingState::Channel& ring = rings.Of(item.channel);
-    // The copy appears whole or not at all.
-    const qint64 copied = RingCopyToFile(ring.ring, ring.capacity, TRingState::RecordBytes, file, length,
+    // The copy appears whole or not at all. A ring that has not come round yet holds the newest recording's last
+    // record only as far as its last block went: that much is the recording.
+    const qint64 readable = rings.ReadableBytes(item.channel, item.startPos, length);
+    const qint64 copied = RingCopyToFile(ring.ring, ring.capacity, TRingState::RecordBytes, file, readable,
                                          item.startPos * TRingState::RecordBytes);
     const int error = LastRangeError();
-    if (copied != length) {
+    if (copied != readable) {
         out.message = Dict().Translate(QStringLiteral("Cannot write")) + QStringLiteral(" \"") + file
             + QLatin1Char('"') + (error ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : QString());
         return out;

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 TRingState TRingState::FromSettings()
 {
     TRingState state;
@@ -27,6 +29,17 @@ TRingState TRingState::FromBackupDay(const QString& dayFolder)
         c.packPos = 0;
     }
     return state;
+}
+
+qint64 TRingState::ReadableBytes(int ch, qint64 startPos, qint64 bytes) const
+{
+    const Channel& c = Of(ch);
+    const qint64 ringBytes = c.capacity * RecordBytes;
+    const qint64 fileBytes = QFileInfo(c.ring).size();
+    const qint64 start = ringBytes > 0 ? (startPos * RecordBytes) % ringBytes : 0;
+    if (fileBytes >= ringBytes || start + bytes > ringBytes)
+        return bytes;
+    return std::clamp<qint64>(fileBytes - start, 0, bytes);
 }
 
 bool TRingState::SoundPresent(int ch, qint64 startPos) const

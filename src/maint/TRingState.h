@@ -29,6 +29,11 @@ public:
     const Channel& Of(int ch) const { return channels_[size_t(ValidChannel(ch) ? ch : 0)]; }
     Channel& Of(int ch) { return channels_[size_t(ValidChannel(ch) ? ch : 0)]; }
     bool SoundPresent(int ch, qint64 startPos) const;
+    // How many of `bytes` bytes from ring record startPos on the channel's ring file holds: all of them, unless the
+    // ring has not come round yet and its file is still shorter than its capacity (the last record cut where the
+    // last block ended, the rest never written). A range that wraps in a short file is a damaged ring: all (the
+    // copy then fails and says so).
+    qint64 ReadableBytes(int ch, qint64 startPos, qint64 bytes) const;
 
     static bool ValidChannel(int ch) { return ch >= 1 && ch <= MaxChannels; }
 

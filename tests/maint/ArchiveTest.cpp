@@ -87,6 +87,19 @@ TEST_F(Archive, EachRowGetsItsOwnSoundFileAndARowInOrder)
     EXPECT_TRUE(journalText().contains(QStringLiteral("Send to Archive \"")));
 }
 
+TEST_F(Archive, TheNewestRowOfARingThatHasNotComeRoundYet)
+{
+    // Packing has written 29 whole records and 300 bytes of the 30th: the row's sound ends there.
+    makeRing(1, 100, 30);
+    ASSERT_TRUE(QFile::resize(rings.Of(1).ring, 29 * 1024 + 300));
+    const TArchive::TOutcome out = archive.Add(item(1, 20, 10), rings, moment);
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    QByteArray expected;
+    for (qint64 r = 20; r < 30; ++r)
+        expected += recordBytes(1, r);
+    EXPECT_EQ(readAll(out.soundFile), expected.left(9 * 1024 + 300));
+}
+
 TEST_F(Archive, ATargetThatCannotTakeTheFileAddsNothing)
 {
     makeRing(1, 4096, 4000);
