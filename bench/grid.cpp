@@ -412,83 +412,72 @@ int main(int argc, char** argv)
     TPVXGridModel& ours = keptOurs->model;
     SqliteGridModel* anchor = keptSqlite->model;
 
+    // One operation on each side, then the first screen of the model it changed: ours runs `step` (after
+    // `prepare`), the anchor selects `where` in `order` (after selecting `fromWhere` in `fromOrder`).
+    const auto screens = [&](const QByteArray& name, const std::function<void()>& prepare,
+                             const std::function<void()>& step, const TPVXGridModel& model, const QByteArray& fromWhere,
+                             const QByteArray& fromOrder, const QByteArray& where, const QByteArray& order) {
+        lines.push_back(compare(name, reps,
+                                {prepare,
+                                 [&] {
+                                     step();
+                                     oursChars += paint(model, 0, kScreenRows);
+                                 },
+                                 [&] { anchor->Select(fromWhere, fromOrder); },
+                                 [&] {
+                                     anchor->Select(where, order);
+                                     sqliteChars += paint(*anchor, 0, kScreenRows);
+                                 }}));
+        if (model.rowCount() != anchor->rowCount())
+            std::fprintf(stderr, "%s: rows differ: %d %d\n", name.constData(), model.rowCount(), anchor->rowCount());
+    };
+
     // Sort by each column (a header click), first screen. "first": our index of the column is built by the click
     // (every index is dropped before it), as on the first click after the day was opened or filtered; SQLite
     // keeps its indexes from the inserts on. "again": back to a column sorted before, from another one.
     for (int i = 0; i < 5; ++i) {
         const QString column = QString::fromLatin1(kColumns[i]);
-        lines.push_back(compare(QByteArray("sort by ") + kColumns[i] + " first", reps,
-                                {[&] {
-                                     list.SetIndexName(QString());
-                                     list.SetFiltered(false); // drops every index
-                                 },
-                                 [&] {
-                                     list.SetIndexName(column);
-                                     oursChars += paint(ours, 0, kScreenRows);
-                                 },
-                                 [&] { anchor->Select({}, {}); },
-                                 [&] {
-                                     anchor->Select({}, kColumns[i]);
-                                     sqliteChars += paint(*anchor, 0, kScreenRows);
-                                 }}));
+        screens(QByteArray("sort by ") + kColumns[i] + " first",
+                [&] {
+                    list.SetIndexName(QString());
+                    list.SetFiltered(false); // drops every index
+                },
+                [&] { list.SetIndexName(column); }, ours, {}, {}, {}, kColumns[i]);
     }
     for (int i = 0; i < 5; ++i) {
         const QString column = QString::fromLatin1(kColumns[i]);
         const QString other = QString::fromLatin1(kColumns[(i + 1) % 5]);
         list.SetIndexName(column);
-        lines.push_back(compare(QByteArray("sort by ") + kColumns[i] + " again", reps,
-                                {[&] { list.SetIndexName(other); },
-                                 [&] {
-                                     list.SetIndexName(column);
-                                     oursChars += paint(ours, 0, kScreenRows);
-                                 },
-                                 [&] { anchor->Select({}, kColumns[(i + 1) % 5]); },
-                                 [&] {
-                                     anchor->Select({}, kColumns[i]);
-                                     sqliteChars += paint(*anchor, 0, kScreenRows);
-                                 }}));
+        screens(QByteArray("sort by ") + kColumns[i] + " again", [&] { list.SetIndexName(other); },
+                [&] { list.SetIndexName(column); }, ours, {}, kColumns[(i + 1) % 5], {}, kColumns[i]);
     }
 
     // Sorted by start time: filter by a channel, then by a time range, first screen each, from the whole day.
     list.SetIndexName(QStringLiteral("StartTime"));
-    lines.push_back(compare("channel filter (Chanel=3)", reps,
-                            {[&] { list.SetFiltered(false); },
-                             [&] {
-                                 list.SetFilterText(QStringLiteral("Chanel=3;"));
-                                 list.SetFiltered(true);
-                                 oursChars += paint(ours, 0, kScreenRows);
-                             },
-                             [&] { anchor->Select({}, "StartTime"); },
-                             [&] {
-                                 anchor->Select("Chanel=3", "StartTime");
-                                 sqliteChars += paint(*anchor, 0, kScreenRows);
-                             }}));
-    if (ours.rowCount() != anchor->rowCount())
-        std::fprintf(stderr, "channel rows differ: %d %d\n", ours.rowCount(), anchor->rowCount());
+    screens(
+        "channel filter (Chanel=3)", [&] { list.SetFiltered(false); },
+        [&] {
+            list.SetFilterText(QStringLiteral("Chanel=3;"));
+            list.SetFiltered(true);
+        },
+        ours, {}, "StartTime", "Chanel=3", "StartTime");
     const double from = 37987.0 + 9.0 / 24, to = 37987.0 + 12.5 / 24;
     // Time range in SQLite: on its index, to 12:30:00 and its second.
     const QByteArray sqliteTime = "StartTime>=" + QByteArray::number(from, 'f', 10) + " AND StartTime<"
         + QByteArray::number(to + 1.0 / 86400, 'f', 10);
     // Ours as the window filters: the time of day of each record, read from its column.
-    lines.push_back(compare("time filter (09:00-12:30)", reps,
-                            {[&] {
-                                 list.FieldCheck = {};
-                                 list.SetFiltered(false);
-                             },
-                             [&] {
-                                 list.FieldCheck = {QStringLiteral("StartTime"),
-                                                    Tfrm_SvDbGr::TimeOfDayCheck(QTime(9, 0), QTime(12, 30))};
-                                 list.SetFilterText(QString());
-                                 list.SetFiltered(true);
-                                 oursChars += paint(ours, 0, kScreenRows);
-                             },
-                             [&] { anchor->Select({}, "StartTime"); },
-                             [&] {
-                                 anchor->Select(sqliteTime, "StartTime");
-                                 sqliteChars += paint(*anchor, 0, kScreenRows);
-                             }}));
-    if (ours.rowCount() != anchor->rowCount())
-        std::fprintf(stderr, "time rows differ: %d %d\n", ours.rowCount(), anchor->rowCount());
+    screens(
+        "time filter (09:00-12:30)",
+        [&] {
+            list.FieldCheck = {};
+            list.SetFiltered(false);
+        },
+        [&] {
+            list.FieldCheck = {QStringLiteral("StartTime"), Tfrm_SvDbGr::TimeOfDayCheck(QTime(9, 0), QTime(12, 30))};
+            list.SetFilterText(QString());
+            list.SetFiltered(true);
+        },
+        ours, {}, "StartTime", sqliteTime, "StartTime");
     list.FieldCheck = {};
     list.SetFiltered(false);
 
@@ -506,45 +495,16 @@ int main(int argc, char** argv)
         window.tbl_Gr.SetIndexName(QStringLiteral("StartTime"));
         mainView.SetTable(&window.tbl_Gr);
         window.SetChannelFilter(0);
-        lines.push_back(compare("channel filter in main mode", reps,
-                                {[&] { window.SetChannelFilter(0); },
-                                 [&] {
-                                     window.SetChannelFilter(3);
-                                     oursChars += paint(mainView, 0, kScreenRows);
-                                 },
-                                 [&] { anchor->Select({}, "StartTime"); },
-                                 [&] {
-                                     anchor->Select("Chanel=3", "StartTime");
-                                     sqliteChars += paint(*anchor, 0, kScreenRows);
-                                 }}));
-        if (mainView.RowCount() != anchor->rowCount())
-            std::fprintf(stderr, "main mode rows differ: %d %d\n", mainView.RowCount(), anchor->rowCount());
-        lines.push_back(compare("all channels in main mode", reps,
-                                {[&] { window.SetChannelFilter(3); },
-                                 [&] {
-                                     window.SetChannelFilter(0);
-                                     oursChars += paint(mainView, 0, kScreenRows);
-                                 },
-                                 [&] { anchor->Select("Chanel=3", "StartTime"); },
-                                 [&] {
-                                     anchor->Select({}, "StartTime");
-                                     sqliteChars += paint(*anchor, 0, kScreenRows);
-                                 }}));
-        if (mainView.RowCount() != anchor->rowCount())
-            std::fprintf(stderr, "main mode rows differ: %d %d\n", mainView.RowCount(), anchor->rowCount());
-        lines.push_back(compare("time filter in main mode", reps,
-                                {[&] { window.SetTimeFilter(false, QTime(9, 0), QTime(12, 30)); },
-                                 [&] {
-                                     window.SetTimeFilter(true, QTime(9, 0), QTime(12, 30));
-                                     oursChars += paint(mainView, 0, kScreenRows);
-                                 },
-                                 [&] { anchor->Select({}, "StartTime"); },
-                                 [&] {
-                                     anchor->Select(sqliteTime, "StartTime");
-                                     sqliteChars += paint(*anchor, 0, kScreenRows);
-                                 }}));
-        if (mainView.RowCount() != anchor->rowCount())
-            std::fprintf(stderr, "main mode time rows differ: %d %d\n", mainView.RowCount(), anchor->rowCount());
+        screens(
+            "channel filter in main mode", [&] { window.SetChannelFilter(0); }, [&] { window.SetChannelFilter(3); },
+            mainView, {}, "StartTime", "Chanel=3", "StartTime");
+        screens(
+            "all channels in main mode", [&] { window.SetChannelFilter(3); }, [&] { window.SetChannelFilter(0); },
+            mainView, "Chanel=3", "StartTime", {}, "StartTime");
+        screens(
+            "time filter in main mode", [&] { window.SetTimeFilter(false, QTime(9, 0), QTime(12, 30)); },
+            [&] { window.SetTimeFilter(true, QTime(9, 0), QTime(12, 30)); }, mainView, {}, "StartTime", sqliteTime,
+            "StartTime");
         if (window.AllCount() != n)
             std::fprintf(stderr, "all-records count %d, not %d\n", window.AllCount(), n);
         mainView.SetTable(nullptr);
