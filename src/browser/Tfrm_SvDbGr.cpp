@@ -662,10 +662,14 @@ void Tfrm_SvDbGr::refreshAllCursor()
     if (!ds)
         return;
     tbl_All.SetActive(true);
-    if (tbl_All.Filtered())
-        tbl_All.RebuildFilteredList();
-    else
+    // Its list depends on the ring bounds alone (appends, rewrites and deletes reach it as they happen, another
+    // table activates it anew): the same bounds on the same data source give the same list.
+    if (!tbl_All.Filtered())
         tbl_All.SetFiltered(true);
+    else if (allBounds_ != tbl_All.BoundCheck.Above || allSource_ != ds)
+        tbl_All.RebuildFilteredList();
+    allBounds_ = tbl_All.BoundCheck.Above;
+    allSource_ = ds;
 }
 
 int Tfrm_SvDbGr::AllCount() const

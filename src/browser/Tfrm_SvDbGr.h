@@ -255,5 +255,7 @@ private:
     void takeRingPositions();
     void installAvailability();
     void refreshAllCursor();
+    std::vector<int64_t> allBounds_; // the ring bounds and data source the all-records list was last built with
+    TPVXDataSource* allSource_ = nullptr;
     bool recordsAction(int slot, const char* label, const std::function<void(const std::vector<uint32_t>&)>& work);
 };
