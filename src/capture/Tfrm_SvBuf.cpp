@@ -1,8 +1,117 @@
 #include "capture/Tfrm_SvBuf.h"
 
+#include "config/Cfg.h"
+#include "i18n/TDict.h"
+#include "shell/Tfrm_SvMain.h"
+#include "shell/journal/Journal.h"
+#include "shell/kernel/Kernel.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString tr_(const char* text)
+{
+    return Dict().Translate(QString::fromLatin1(text));
+}
+
+} // namespace
+
 Tfrm_SvBuf::Tfrm_SvBuf(QObject* parent)
     : TWindowCore(QStringLiteral("frm_SvBuf"),
                   TWindowBounds{.SavePos = true, .SaveVisible = true, .Width = 200, .Height = 100, .Visible = false},
                   TWindowEvents{}, parent) // no event wired: the bounds are not kept either
 {
+}
+
+QString Tfrm_SvBuf::Caption()
+{
+    return Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + tr_("Buffers initialization");
+}
+
+bool Tfrm_SvBuf::InitChannelCache(int ch)
+{
+    return run(ch, TOperation::Reserve);
+}
+
+bool Tfrm_SvBuf::DeleteChannelCache(int ch)
+{
+    return run(ch, TOperation::Delete);
+}
+
+TCacheJob Tfrm_SvBuf::jobFor(int ch)
+{
+    TCacheJob job;
+    job.channel = ch;
+    job.file = Cfg.smpCBPath[size_t(ch)];
+    job.size = CacheBytes(Cfg.smpCBRecs[size_t(ch)]);
+    job.checkDisk = CheckDisk;
+    job.deleteRows = DeleteRows;
+    job.allocate = Allocate;
+    return job;
+}
+
+bool Tfrm_SvBuf::run(int ch, TOperation op)
+{
+    last_ = TCacheOutcome{};
+    // Progress dispatches events: a second press meanwhile is refused, not nested.
+    if (busy_ || ch < 1 || ch > MaxChannels)
+        return false;
+    if (ClientMode && ClientMode()) {
+        last_.message = tr_("The buffers cannot be changed in client mode");
+        Q_EMIT Failed(last_.message);
+        return false;
+    }
+    busy_ = true;
+    const bool reserve = op == TOperation::Reserve;
+    const int mode = ChannelMode ? ChannelMode(ch) : 0;
+    if (SetChannelMode)
+        SetChannelMode(ch, 0);
+    if (reserve)
+        Q_EMIT Shown(Caption());
+    if (StopWorkers)
+        StopWorkers();
+    const QString title = tr_(reserve ? "Buffers initialization" : "Delete buffers");
+    WriteLine(title + tr_(" Channel-") + QString::number(ch));
+    PauseWithMessages(PauseMs);
+    if (ShowStatus)
+        ShowStatus(tr_(reserve ? "Creating buffers" : "Delete buffers"));
+
+    TCacheJob job = jobFor(ch);
+    if (reserve) {
+        // The bar moves (and the window is repainted) once per whole percent.
+        int shown = -1;
+        job.progress = [this, &shown](qint64 done, qint64 whole) {
+            const int percent = int(done * 100 / whole);
+            if (percent == shown)
+                return;
+            shown = percent;
+            Q_EMIT Progress(done, whole);
+            QCoreApplication::processEvents();
+        };
+        last_ = ReserveChannelCache(job);
+    } else {
+        last_ = DeleteChannelCacheFile(job);
+    }
+    for (const QString& problem : last_.problems)
+        WriteLine(title + QStringLiteral(" - ") + problem);
+    if (last_.ok && reserve)
+        Q_EMIT Finished();
+
+    if (StartWorkers)
+        StartWorkers();
+    if (reserve)
+        Q_EMIT Hidden();
+    if (SetChannelMode)
+        SetChannelMode(ch, mode);
+    busy_ = false;
+    if (!last_.ok) {
+        WriteLine(title + QStringLiteral(" - ") + last_.message);
+        Q_EMIT Failed(last_.message);
+    } else if (!last_.problems.isEmpty()) {
+        // The cache is new, but some day keeps rows of the old one: the user hears which.
+        Q_EMIT Failed(tr_("Rows of the channel could not be removed from") + QLatin1Char('\n')
+                      + last_.problems.join(QLatin1Char('\n')));
+    }
+    return last_.ok;
 }

@@ -80,6 +80,9 @@ public:
     bool Open();
     // Appends bytes to the temporary; a failure is kept and makes Commit fail.
     bool Write(const void* data, qint64 size);
+    // The temporary's descriptor for work Write does not do (claiming space); -1 when none is open. A failure
+    // there is the caller's to report: it Discards.
+    int Handle() const { return m_fd; }
     bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
     // Closes the temporary and renames it over the target, when every step so far succeeded; otherwise
     // removes the temporary and leaves the target as it was. False with ErrorText on any failure.
