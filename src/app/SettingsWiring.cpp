@@ -3,6 +3,7 @@
 #include "app/TRecorderCore.h"
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
+#include "capture/Tfrm_SvBuf.h"
 #include "capture/Tfrm_SvVX.h"
 #include "config/ConfigStore.h"
 #include "config/SettingRanges.h"
@@ -47,6 +48,8 @@ void WireSettingsCore(TRecorderCore& core, Tfrm_SvOpt& opt)
     opt.ApplyAppClass = [](int appClass) { ApplyProcessPriority(appClass); };
     opt.SetLanguage = [](int language) { Dict().SetLanguage(language); };
     opt.SaveLanguage = [] { return SaveLanguage(); };
+    opt.InitChannelCache = [c](int ch) { return c->Buf->InitChannelCache(ch); };
+    opt.DeleteChannelCache = [c](int ch) { return c->Buf->DeleteChannelCache(ch); };
     opt.AutoRefresh = [c] { return c->DbGr->AutoRefresh; };
     opt.SetAutoRefresh = [c](bool on) { c->DbGr->AutoRefresh = on; };
     opt.Tune = [c](int ch) { return c->Tune->TuneChannel(ch); };
@@ -81,6 +84,4 @@ void WireSettingsCore(TRecorderCore& core, Tfrm_SvOpt& opt)
     };
     m.AutoBkUpOn = [c] { return c->BkUp->Settings.AutoBkUp_On; };
     m.SetAutoBkUpOn = [c](bool on) { c->BkUp->Settings.AutoBkUp_On = on; };
-    // Buffer initialisation is not in this program yet: its hooks stay unset and the dialog shows its controls
-    // disabled with a hint.
 }

@@ -1,5 +1,6 @@
 #include "app/TRecorderCore.h"
 
+#include "app/CacheWiring.h"
 #include "automation/PasswordServerCheck.h"
 #include "automation/TServer.h"
 #include "shell/notify/ErrorNotifier.h"
@@ -102,6 +103,7 @@ TRecorderCore::TRecorderCore(QObject* parent)
     wirePack();
     wireTune();
     WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
+    WireBufferInit(*this);
     wireClientMode();
 }
 

@@ -14,6 +14,7 @@
 #include "browser/ui/TClientModeView.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
+#include "capture/ui/TBufWindow.h"
 #include "config/ui/TConfigQuestionDialogs.h"
 #include "config/ui/TSettingsDialog.h"
 #include "maint/Tfrm_SvArc.h"
@@ -147,6 +148,8 @@ int main(int argc, char* argv[])
             AttachTuneWindow(*core.Tune);
             // Client mode's questions and file dialogs.
             core.AdoptView(new TClientModeView(*core.Client, database));
+            // "Reserve" of the settings: the buffer initialisation's progress and its error boxes.
+            core.AdoptView(new TBufWindow(*core.Buf));
         };
     // The configuration store's start-up questions (first language, missing configuration file) as dialogs.
     TConfigQuestionDialogs questions;

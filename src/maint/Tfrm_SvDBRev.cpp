@@ -117,13 +117,15 @@ void Tfrm_SvDBRev::run(bool dryRun)
     WriteLine(Dict().Translate(QStringLiteral("DB revision - Stop")));
 }
 
-int Tfrm_SvDBRev::DeleteChannelRecords(int channel)
+int Tfrm_SvDBRev::DeleteChannelRecords(int channel, QStringList* problemsOut)
 {
     QStringList problems;
     const QDate today = QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).date();
     const int deleted = ::DeleteChannelRecords(Cfg.DB_Dir, today, Settings.RevDeep, channel, OpenSource, &problems);
     for (const QString& problem : problems)
         WriteLine(QStringLiteral("DeleteChannelRecords - ") + problem);
+    if (problemsOut)
+        *problemsOut << problems;
     Q_EMIT RevisionDone();
     return deleted;
 }

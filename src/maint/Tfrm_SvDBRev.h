@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <mutex>
@@ -39,8 +40,9 @@ public:
 
     // Deletes every row of the channel from today's table and the days before it ("RevDeep" days), through the
     // database window's data source where that one has the day open; then the view is refreshed. Called
-    // directly (not in a thread) when a channel's ring is reset. Returns the rows deleted.
-    int DeleteChannelRecords(int channel);
+    // directly (not in a thread) when a channel's ring is reset. Returns the rows deleted; the tables that could
+    // not be changed are journalled and, when asked, added to *problems.
+    int DeleteChannelRecords(int channel, QStringList* problems = nullptr);
     // The data source that already has a day table open (the database window's); none by default.
     std::function<TPVXDataSource*(const QString& table)> OpenSource;
 

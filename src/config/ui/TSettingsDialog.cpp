@@ -732,14 +732,8 @@ void TSettingsDialog::fillStorage()
     qf_->setEnabled(opt_.QualityEditable());
     const bool client = opt_.ClientMode && opt_.ClientMode();
     bufSize_->setEnabled(!client);
-    if (!opt_.InitChannelCache)
-        notYet(reserve_, "buffer initialisation");
-    else
-        reserve_->setEnabled(!client);
-    if (!opt_.DeleteChannelCache)
-        notYet(delete_, "buffer initialisation");
-    else
-        delete_->setEnabled(!client);
+    reserve_->setEnabled(!client);
+    delete_->setEnabled(!client);
     tune_->setEnabled(opt_.Tune && opt_.QualityEditable());
     ticTac_->setChecked(core_.Pack->TicTac);
     packCyc_->Reload();

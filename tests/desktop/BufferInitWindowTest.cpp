@@ -1,0 +1,154 @@
+// "Reserve" and "Delete" of the settings' Storage page over the real core objects: the window shows the bar while
+// the cache is claimed and hides at the end, "Cancel" only closes it, the cache has its size or is gone, only the
+// adjusted channel's rows of the kept days go, the channel records again; and the window in Russian.
+
+#include "app/TRecorderCore.h"
+#include "capture/Tfrm_SvBuf.h"
+#include "capture/Tfrm_SvVX.h"
+#include "capture/ui/TBufWindow.h"
+#include "config/Cfg.h"
+#include "config/ui/TSettingsDialog.h"
+#include "controls/ui/VisualControls.h"
+#include "db/DbHandshake.h"
+#include "i18n/LangState.h"
+#include "i18n/TDict.h"
+#include "maint/RecordRows.h"
+#include "shell/journal/Journal.h"
+#include "signal/RecordingTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+class BufferInitWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        Cfg = TCfg();
+        CfgDefaults();
+        Cfg.nChnl = 4;
+        Cfg.DB_Dir = tmp_.path() + QStringLiteral("/db/");
+        DbHandshake::SetLockFilePath(tmp_.path() + QStringLiteral("/handshake.lock"));
+        cache_ = tmp_.path() + QStringLiteral("/buf/02.pkc");
+        Cfg.smpCBPath[2] = cache_;
+        Cfg.smpCBRecs[2] = 640;
+        for (int back : {0, 40}) { // today, and a day the revision no longer keeps
+            const QDate day = today_.addDays(-back);
+            WriteRecordingTable(
+                Cfg.DB_Dir, RecordSchema::DayTableName(day),
+                {{.channel = 2, .startTime = OleDateAt(day, 9, 0), .lenTime = 1 / 1440.0, .lenPos = 1},
+                 {.channel = 3, .startTime = OleDateAt(day, 9, 5), .lenTime = 1 / 1440.0, .lenPos = 1}});
+        }
+        core_ = std::make_unique<TRecorderCore>();
+        core_->Buf->PauseMs = 0;
+        window_ = new TBufWindow(*core_->Buf);
+        core_->AdoptView(window_);
+        core_->VX->Settings.RecState[2] = 2;
+    }
+    void TearDown() override
+    {
+        dialog_.reset();
+        core_.reset();
+        Dict().SetLanguage(0);
+        LangState::SetCurrentLanguage(0);
+        Cfg = TCfg();
+    }
+    QPushButton* button(const char* name)
+    {
+        if (!dialog_) {
+            dialog_ = std::make_unique<TSettingsDialog>(*core_);
+            dialog_->OnStorageWarning = [](const QString&) {};
+            dialog_->Core().SetTuneChannel(2);
+            dialog_->ShowPage(TOptPage::Storage);
+        }
+        return dialog_->findChild<QPushButton*>(QLatin1String(name));
+    }
+    std::map<int, int> rowsOf(int back) const
+    {
+        std::vector<TRecordRow> rows;
+        QString error;
+        EXPECT_TRUE(ReadTableRows(Cfg.DB_Dir, RecordSchema::DayTableName(today_.addDays(-back)), rows, &error));
+        std::map<int, int> count;
+        for (const TRecordRow& r : rows)
+            ++count[r.channel];
+        return count;
+    }
+
+    QTemporaryDir tmp_;
+    const QDate today_ = QDate::currentDate();
+    QString cache_;
+    std::unique_ptr<TRecorderCore> core_;
+    TBufWindow* window_ = nullptr;
+    std::unique_ptr<TSettingsDialog> dialog_;
+};
+
+TEST_F(BufferInitWindow, ReserveAndDeleteFromTheStoragePage)
+{
+    QPushButton* reserve = button("znB_Reserve");
+    ASSERT_NE(reserve, nullptr);
+    EXPECT_TRUE(reserve->isEnabled());
+    EXPECT_FALSE(reserve->toolTip().contains(QStringLiteral("not available"))) << reserve->toolTip().toStdString();
+
+    // Halfway the window shows with its caption and the bar; "Cancel" closes it, the cache is still made whole.
+    int step = 0;
+    bool shownHalfway = false;
+    int barHalfway = -1;
+    core_->Buf->Allocate = [&](int fd, qint64 offset, qint64 length) {
+        if (++step == 5) {
+            shownHalfway = window_->isVisible();
+            barHalfway = window_->Bar()->value();
+            window_->CancelButton()->click();
+        }
+        return AllocateOnDisk(fd, offset, length);
+    };
+    reserve->click();
+    EXPECT_TRUE(shownHalfway);
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Sorvane-VX - Buffers initialization"));
+    EXPECT_GT(barHalfway, 30);
+    EXPECT_LT(barHalfway, 60);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(QFileInfo(cache_).size(), 640 * 1024);
+    EXPECT_EQ(rowsOf(0), (std::map<int, int>{{3, 1}}));
+    EXPECT_EQ(rowsOf(40), (std::map<int, int>{{2, 1}, {3, 1}}));
+    EXPECT_EQ(core_->VX->Mode(2), 2) << "the channel records again";
+
+    WriteRecordingTable(Cfg.DB_Dir, RecordSchema::DayTableName(today_),
+                        {{.channel = 2, .startTime = OleDateAt(today_, 10, 0), .lenTime = 1 / 1440.0, .lenPos = 1}});
+    button("znB_Delete")->click();
+    EXPECT_FALSE(QFileInfo::exists(cache_));
+    EXPECT_EQ(rowsOf(0).count(2), 0u);
+    EXPECT_EQ(core_->VX->Mode(2), 2);
+    QFile journal(DayJournalFileName(today_));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(journal.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(" : Buffers initialization Channel-2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" : Delete buffers Channel-2"))) << text.toStdString();
+}
+
+TEST_F(BufferInitWindow, TheWindowSpeaksRussian)
+{
+    ASSERT_TRUE(Dict().UseDictionary(QLatin1String(kLanguageFileName)));
+    Dict().SetLanguage(lnAdditional);
+    LangState::SetCurrentLanguage(lnAdditional);
+    QString title, created, cancel;
+    core_->Buf->Allocate = [&](int fd, qint64 offset, qint64 length) {
+        title = window_->windowTitle();
+        created = window_->CreatedLabel()->text();
+        cancel = window_->CancelButton()->text();
+        return AllocateOnDisk(fd, offset, length);
+    };
+    ASSERT_TRUE(core_->Buf->InitChannelCache(2));
+    EXPECT_EQ(title, QStringLiteral("Sorvane-VX - Инициализация буферов"));
+    EXPECT_EQ(created, QStringLiteral("Создано:"));
+    EXPECT_EQ(cancel, QStringLiteral("Отмена"));
+}
+
+} // namespace
