@@ -3,6 +3,7 @@
 #include "capture/Tfrm_SvVX.h"
 #include "capture/ui/TNoiseTestWindow.h"
 #include "config/Cfg.h"
+#include "controls/ui/ObjectName.h"
 #include "controls/ui/TCheckedBox.h"
 #include "i18n/TDict.h"
 #include "i18n/TLangs.h"
@@ -64,13 +65,6 @@ const TControlText panelTexts[] = {
     {"znB_Source", "Source", "Opens the system's sound settings"},
     {"znB_NoiseTest", "Tune", "Measures the noise of the channel's line for 10 seconds"},
 };
-
-template <typename W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QString findProgram(const QString& name)
 {

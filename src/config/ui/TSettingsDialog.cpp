@@ -7,6 +7,7 @@
 #include "capture/Tfrm_SvVX.h"
 #include "capture/ui/TParamPanel.h"
 #include "config/SettingRanges.h"
+#include "controls/ui/ObjectName.h"
 #include "controls/ui/TCheckedBox.h"
 #include "controls/ui/TDateTimeDlg.h"
 #include "controls/ui/TPassWrd.h"
@@ -122,13 +123,6 @@ const TControlText dialogTexts[] = {
 
 const char* const pageNames[OptPageCount] = {"tbSh_Common", "TbSh_VX", "TbSh_Compr", "TbSh_DataBase",
                                              "tbSh_Arc", "TbSh_Prl", "tbSh_Adv"};
-
-template <typename W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 // Where a folder dialog starts: the current folder when its drive is there, else the root.
 QString startFolder(const QString& folder, bool client)

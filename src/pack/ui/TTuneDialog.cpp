@@ -1,6 +1,7 @@
 #include "pack/ui/TTuneDialog.h"
 
 #include "config/SettingRanges.h"
+#include "controls/ui/ObjectName.h"
 #include "controls/ui/TCheckedBox.h"
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
@@ -52,13 +53,6 @@ const TControlText tuneTexts[] = {
     {"znB_OK", "OK", nullptr},
     {"znB_Cancel", "Cancel", nullptr},
 };
-
-template <typename W>
-W* named(W* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QString nativePath(const QString& file)
 {
