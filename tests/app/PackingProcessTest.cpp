@@ -198,7 +198,12 @@ TEST_F(PackingProcess, AfterSigkillTheNextStartRecoversAndGoesOn)
     ASSERT_TRUE(WriteTestSound(sound, calls));
     Configure(sound, false, 1, 1);
     Start();
-    for (int i = 0; i < 200 && Rows().size() < 3; ++i)
+    // The kill comes once the card has played the whole file (every call is listed) and a few rows are packed.
+    // On a loaded machine the card can be slower than the packer: a kill before the file's end would cut calls
+    // that were never recorded, which no start can bring back.
+    QElapsedTimer played;
+    played.start();
+    while ((!Journal().contains("end of file") || Rows().size() < 3) && played.elapsed() < LongWaitMs)
         QThread::msleep(20);
     ASSERT_EQ(Stop(SIGKILL), -SIGKILL);
     // An append the kill cut between its blank record and the contents shows as an empty row (channel 0, no
