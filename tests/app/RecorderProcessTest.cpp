@@ -339,8 +339,9 @@ TEST_F(Recorder, DamagedConfigurationAndPasswordValueStartWithDefaults)
     // The unreadable channel count gave the default: either the save wrote it, or the INI layer refused to
     // overwrite a file it could not read as text and left it as it was.
     const QByteArray after = read(cfq());
-    if (after != garbage)
+    if (after != garbage) {
         EXPECT_EQ(parseIni(after).value(QStringLiteral("<Sorvane>\\Cfg")).value("nChnl"), QStringLiteral("2"));
+    }
 }
 
 TEST_F(Recorder, PasswordBlockWhoseKeyIsLostIsKeptSaidAtEveryStartAndReplacedOnlyByTheAdministrator)
