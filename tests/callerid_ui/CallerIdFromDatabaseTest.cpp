@@ -52,8 +52,9 @@ protected:
     void SetUpCalls(bool registerServer)
     {
         ASSERT_TRUE(bus.Started()) << bus.Error().toStdString();
-        if (registerServer)
+        if (registerServer) {
             ASSERT_EQ(bus.Run(QStringLiteral(SORVA_BIN_DIR "/nuv_o"), {QStringLiteral("/REGSERVER")}), 0);
+        }
         ASSERT_TRUE(QDir().mkpath(Cfg.Tmp_Dir));
         const qint64 bell = PackCall(1,
                                      EightBit(CallerIdSignal::FskMessage(

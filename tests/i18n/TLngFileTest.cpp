@@ -30,8 +30,9 @@ TEST(LngValue, OnlyAnEnclosingPairIsRemoved)
         SCOPED_TRACE(c.raw.toStdString());
         QString inner = QStringLiteral("unchanged");
         EXPECT_EQ(TLngFile::Unenclose(c.raw, &inner), c.enclosed);
-        if (c.enclosed)
+        if (c.enclosed) {
             EXPECT_EQ(inner, c.inner);
+        }
     }
 }
 

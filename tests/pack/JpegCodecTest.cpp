@@ -125,8 +125,9 @@ TEST(JpegContainer, PictureBlocksOfEveryLengthDecodeToTheirLength)
         const auto back = decode(c);
         ASSERT_TRUE(back.has_value());
         ASSERT_EQ(back->size(), length);
-        if (length >= 34464)
+        if (length >= 34464) {
             EXPECT_GT(SyntheticSpeech::SegmentalSnr(samples, *back), 10);
+        }
     }
 }
 
@@ -233,8 +234,9 @@ TEST(JpegContainer, FlippedBytesInsideAPictureNeverGiveAWrongLength)
         QByteArray bad = good;
         bad[at] = char(bad[at] ^ 0x5a);
         const auto back = decode(bad);
-        if (back)
+        if (back) {
             EXPECT_EQ(back->size(), 8192) << at;
+        }
     }
 }
 

@@ -167,7 +167,8 @@ int main(int argc, char** argv)
             QMenu* records = window.menuBar()->actions().value(0) ? window.menuBar()->actions()[0]->menu() : nullptr;
             if (records) {
                 records->popup(window.mapToGlobal(QPoint(0, window.menuBar()->height())));
-                QTest::qWaitForWindowExposed(records);
+                if (!QTest::qWaitForWindowExposed(records))
+                    qWarning("the Records menu was not shown");
                 save(*records, out + QStringLiteral("/db_window_busy_menu") + suffix + QStringLiteral(".png"));
                 records->hide();
             }

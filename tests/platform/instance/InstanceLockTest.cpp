@@ -68,8 +68,9 @@ TEST_F(InstanceLock, UnusableLockFileSaysWhy)
     // A folder of another user that others may write into (made in our place in /tmp).
     ASSERT_TRUE(QDir().mkpath(path("foreign")));
     ASSERT_EQ(::chmod(QFile::encodeName(path("foreign")).constData(), 0777), 0);
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         ASSERT_EQ(::chown(QFile::encodeName(path("foreign")).constData(), 65534, 65534), 0);
+    }
     std::vector<Case> cases = {
         {path("dir.lock"), "Is a directory"},
         {path("fifo.lock"), "not a regular file"},

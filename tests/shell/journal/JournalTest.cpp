@@ -85,8 +85,9 @@ TEST_F(JournalTest, DateTimeTextLeavesOutTheTimeAtMidnightOnlyAndCarriesNoTimeZo
     EXPECT_TRUE(withTime.startsWith(dateOnly + QLatin1Char(' '))) << withTime.toStdString();
     EXPECT_TRUE(withTime.contains(QStringLiteral(":00:01"))) << withTime.toStdString();
     const QString zone = QDateTime::currentDateTime().timeZoneAbbreviation();
-    if (!zone.isEmpty())
+    if (!zone.isEmpty()) {
         EXPECT_FALSE(withTime.contains(zone)) << withTime.toStdString();
+    }
 }
 
 // Lines longer than the cap are cut on a character boundary and still end with their carriage return, so the next
@@ -174,8 +175,9 @@ TEST_F(JournalTest, DeleteDayJournalMatchesTheDayNameWithoutRegardToCase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(DeleteDayJournal(c.name), c.removed);
-        if (!c.gone.isEmpty())
+        if (!c.gone.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(folder_ + c.gone));
+        }
     }
     EXPECT_TRUE(QFileInfo::exists(folder_ + QStringLiteral("12.30.03.cds")));
     EXPECT_TRUE(QFileInfo::exists(folder_ + QStringLiteral("12.30.030.jrn")));
