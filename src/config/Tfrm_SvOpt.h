@@ -58,17 +58,17 @@ public:
     std::function<bool()> AutoSave;          // configuration store: save when auto-save is on
     std::function<bool(int code)> CanConvert; // the codec of this format code converts to and from PCM
     std::function<bool()> ClientMode;        // browsing another recorder
-    std::function<void(bool on)> SetClientMode;      // not set: client mode is not available yet
-    std::function<bool(int ch)> InitChannelCache;    // not set: buffer initialisation is not available yet
-    std::function<bool(int ch)> DeleteChannelCache;  // not set: as above
-    std::function<bool(int ch)> Tune;        // pack tuning of the channel; not set: not available yet
+    std::function<void(bool on)> SetClientMode;      // not set: the switch does nothing
+    std::function<bool(int ch)> InitChannelCache;    // not set: "Reserve" does nothing
+    std::function<bool(int ch)> DeleteChannelCache;  // not set: "Delete" does nothing
+    std::function<bool(int ch)> Tune;        // pack tuning of the channel; not set: "Tune" is greyed
     std::function<void(int appClass)> ApplyAppClass; // process priority, applied at once
     std::function<void(int language)> SetLanguage;   // dictionary and every window
     std::function<bool()> SaveLanguage;      // configuration store
     std::function<bool()> AutoRefresh;       // database window: honour refresh requests
     std::function<void(bool on)> SetAutoRefresh;
 
-    // Values of the maintenance windows (revision, backup, archive). A pair not set: not available yet.
+    // Values of the maintenance windows (revision, backup, archive). A pair not set: its fields are greyed.
     struct TMaintenance {
         std::function<int()> RevDeep;                       // keeping term of the revision, days
         std::function<bool(int days, QString* problem)> SetRevDeep;
