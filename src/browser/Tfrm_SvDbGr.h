@@ -88,7 +88,7 @@ public:
     // creating it; backup and archive mode on their mode source. False when the day has no table (the list is
     // then empty). Read-only in client mode.
     bool OpenDayView(const QDate& day);
-    // True while the player plays from the view or a caller-ID lookup reads it (set by the program).
+    // True while the player plays from the view (set by the program); a running job counts through Jobs.
     std::function<bool()> ViewInUse;
     // The pack pipeline's new-day alarm, before and after it opened the new day's table. A main-mode view of the
     // day that ended keeps that day and its marks while it is in use, and otherwise follows to the new day; a

@@ -73,9 +73,6 @@ std::unique_ptr<QMessageBox> NewNotInstalledMessage(QWidget* parent)
 void ConnectCallerIdToDatabase(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* messageParent,
                                std::function<qint64(int)> ringWritePos, std::function<QString()> archiveFolder)
 {
-    // The player's use of the view and the lookup both keep the day's table where it is.
-    const std::function<bool()> before = database.ViewInUse;
-    database.ViewInUse = [before, &nuv] { return nuv.Running() || (before && before()); };
     QPointer<QWidget> parent(messageParent);
     database.SetCallerIdHook([&database, &nuv, parent, ringWritePos, archiveFolder] {
         // Started after the action's handler has returned; the window's row actions wait from the click until the
