@@ -27,10 +27,8 @@ QStringList RegisteredFiles()
 
 bool Register(const QString& exePath, QString* error)
 {
-    if (exePath.isEmpty() || exePath.contains(u'\n') || exePath.contains(u'\r') || exePath.contains(QChar(0))) {
-        *error = QStringLiteral("the server's path cannot be written into an activation file");
+    if (!ZnRegistration::ExecPathUsable(exePath, error))
         return false;
-    }
     return ZnRegistration::WriteFile(ServiceFile(),
                                      ZnRegistration::ServiceFileText(TNuvServer::BusName(), exePath, QStringLiteral("NuvOLE")),
                                      error) &&

@@ -94,12 +94,19 @@ QString ServiceFileText(const QString& busName, const QString& exePath, const QS
     return QStringLiteral("[D-BUS Service]\nName=") + busName + QStringLiteral("\nExec=") + exec + u'\n';
 }
 
-bool Register(const QString& exePath, QString* error)
+bool ExecPathUsable(const QString& exePath, QString* error)
 {
     if (exePath.isEmpty() || exePath.contains(u'\n') || exePath.contains(u'\r') || exePath.contains(QChar(0))) {
         *error = QStringLiteral("the server's path cannot be written into an activation file");
         return false;
     }
+    return true;
+}
+
+bool Register(const QString& exePath, QString* error)
+{
+    if (!ExecPathUsable(exePath, error))
+        return false;
     for (const ClassEntry& c : kClasses) {
         const QString bus = QString::fromUtf8(c.busName);
         if (!WriteFile(ServiceDir() + bus + QStringLiteral(".service"),

@@ -28,6 +28,8 @@ QString InterfaceFileText(const char* introspection);
 // False with a reason.
 bool WriteFile(const QString& path, const QString& text, QString* error);
 
+// False with a reason when an activation file cannot carry the executable path (empty, a line break, a NUL).
+bool ExecPathUsable(const QString& exePath, QString* error);
 // Writes all files (each replaced atomically). False with a reason on failure; an executable path that an
 // activation file cannot carry (a line break) is refused.
 bool Register(const QString& exePath, QString* error);
