@@ -90,15 +90,14 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
     CheckDrive = [](const QString& folder, bool clientMode) { return DriveCheck::CheckDrive(folder, clientMode); };
     installTimeCheck();
     connect(&Jobs, &TDbJobState::BusyChanged, this, &Tfrm_SvDbGr::ActionsChanged);
-    tbl_Gr.ZnRest0 = [this](TZnEdTbl* t) {
-        TableRecovered(0, t->DataSource()->TableName(), t->DataSource() == &ds_Main);
+    const auto recovered = [this](int copy) {
+        return [this, copy](TZnEdTbl* t) {
+            TableRecovered(copy, t->DataSource()->TableName(), t->DataSource() == &ds_Main);
+        };
     };
-    tbl_Gr.ZnRest1 = [this](TZnEdTbl* t) {
-        TableRecovered(1, t->DataSource()->TableName(), t->DataSource() == &ds_Main);
-    };
-    tbl_Gr.ZnRest2 = [this](TZnEdTbl* t) {
-        TableRecovered(2, t->DataSource()->TableName(), t->DataSource() == &ds_Main);
-    };
+    tbl_Gr.ZnRest0 = recovered(0);
+    tbl_Gr.ZnRest1 = recovered(1);
+    tbl_Gr.ZnRest2 = recovered(2);
 }
 
 bool Tfrm_SvDbGr::OpenDay(const QDate& day, bool create)
