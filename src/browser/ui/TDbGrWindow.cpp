@@ -331,8 +331,7 @@ void TDbGrWindow::RefreshView()
         return;
     if (!m_core)
         m_table->SetFiltered(m_table->Filtered()); // filters again with the present conditions (the core does it)
-    SetAllCount(m_core && m_table == &m_core->tbl_Gr ? m_core->AllCount()
-                                                      : m_table->DataSource()->RecordMap().Count());
+    SetAllCount(allCountOf(*m_table));
 }
 
 QAction* TDbGrWindow::addAction(QMenu* menu, const char* name, const char* text, const QKeySequence& keys,
@@ -440,9 +439,15 @@ void TDbGrWindow::SetTable(TPVXTable* table)
     m_grid->SetTable(table);
     SetSortIndex(m_sortIndex);
     if (table && table->Active() && table->DataSource())
-        SetAllCount(m_core && table == &m_core->tbl_Gr ? m_core->AllCount() : table->DataSource()->RecordMap().Count());
+        SetAllCount(allCountOf(*table));
     else
         SetAllCount(0);
+}
+
+int TDbGrWindow::allCountOf(const TPVXTable& table) const
+{
+    // The core's day list counts the records whose sound is still held; another table counts its whole source.
+    return m_core && &table == &m_core->tbl_Gr ? m_core->AllCount() : table.DataSource()->RecordMap().Count();
 }
 
 void TDbGrWindow::SetSortIndex(int index)

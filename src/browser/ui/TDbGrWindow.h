@@ -66,6 +66,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The "All:" count of an active table with a data source.
+    int allCountOf(const TPVXTable& table) const;
     Tfrm_SvDbGr* m_core;
     Tfrm_SvFndCom& m_find;
     TPVXDataGrid* m_grid;
