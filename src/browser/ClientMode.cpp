@@ -204,8 +204,8 @@ void TClientMode::saveOwnSettings(const TServerConfig& server)
 {
     TZnIniFile ini(StUpCfg());
     TZnIniFile::KeyValues own;
-    own.append({QStringLiteral("ArcDir"), Links.ArcDir ? Links.ArcDir() : QString()});
-    own.append({QStringLiteral("BkUpDir"), Links.BkUpDir ? Links.BkUpDir() : QString()});
+    own.append({QStringLiteral("ArcDir"), arcDir()});
+    own.append({QStringLiteral("BkUpDir"), bkUpDir()});
     own.append({QStringLiteral("DB"), Cfg.DB_Dir});
     own.append({QStringLiteral("nChnls"), num(Cfg.nChnl)});
     for (int ch = 1; ch <= MaxChannels; ++ch)
@@ -213,7 +213,7 @@ void TClientMode::saveOwnSettings(const TServerConfig& server)
     for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch) {
         own.append({QStringLiteral("smpCBPath") + num(ch), Cfg.smpCBPath[size_t(ch)]});
         own.append({QStringLiteral("smpCBRecs") + num(ch), num(Cfg.smpCBRecs[size_t(ch)])});
-        own.append({QStringLiteral("RecState") + num(ch), num(Links.RecState ? Links.RecState(ch) : 0)});
+        own.append({QStringLiteral("RecState") + num(ch), num(recState(ch))});
     }
     if (!ini.WriteStrings(ServerSection, own))
         WriteLine(QStringLiteral("Client mode: the own settings could not be kept in ") + StUpCfg());
@@ -222,8 +222,7 @@ void TClientMode::saveOwnSettings(const TServerConfig& server)
 void TClientMode::writeTakenOver(bool serverKeys)
 {
     // One rewrite of the start-up file: a reader sees the whole switch or none of it.
-    TZnIniFile::KeyValues backUp{{QStringLiteral("ArcDir"), Links.ArcDir ? Links.ArcDir() : QString()},
-                                 {QStringLiteral("BkUpDir"), Links.BkUpDir ? Links.BkUpDir() : QString()}};
+    TZnIniFile::KeyValues backUp{{QStringLiteral("ArcDir"), arcDir()}, {QStringLiteral("BkUpDir"), bkUpDir()}};
     TZnIniFile::KeyValues main{{QStringLiteral("DB_Dir"), Cfg.DB_Dir}, {QStringLiteral("nChnl"), num(Cfg.nChnl)}};
     TZnIniFile::KeyValues paths, recs;
     TZnIniFile::KeyValues server{{QStringLiteral("ClientMode"), db_.ClientMode ? QStringLiteral("1") : QStringLiteral("0")}};
@@ -239,6 +238,21 @@ void TClientMode::writeTakenOver(bool serverKeys)
     if (!ini.WriteSections({{BackUpSection, backUp}, {mainSection(), main}, {PathSection, paths}, {RecsSection, recs},
                             {ServerSection, server}}))
         WriteLine(QStringLiteral("Client mode: the settings could not be written to ") + StUpCfg());
+}
+
+QString TClientMode::arcDir() const
+{
+    return Links.ArcDir ? Links.ArcDir() : QString();
+}
+
+QString TClientMode::bkUpDir() const
+{
+    return Links.BkUpDir ? Links.BkUpDir() : QString();
+}
+
+int TClientMode::recState(int ch) const
+{
+    return Links.RecState ? Links.RecState(ch) : 0;
 }
 
 void TClientMode::takeOverFolders()
@@ -357,13 +371,12 @@ void TClientMode::LeaveClientMode()
     db_.ds_Main.SetActive(false);
 
     const TZnIniFile own(StUpCfg());
-    const auto arcDir = own.ReadString(ServerSection, QStringLiteral("ArcDir"), Links.ArcDir ? Links.ArcDir() : QString());
-    const auto bkUpDir =
-        own.ReadString(ServerSection, QStringLiteral("BkUpDir"), Links.BkUpDir ? Links.BkUpDir() : QString());
+    const QString ownArcDir = own.ReadString(ServerSection, QStringLiteral("ArcDir"), arcDir());
+    const QString ownBkUpDir = own.ReadString(ServerSection, QStringLiteral("BkUpDir"), bkUpDir());
     if (Links.SetArcDir)
-        Links.SetArcDir(arcDir);
+        Links.SetArcDir(ownArcDir);
     if (Links.SetBkUpDir)
-        Links.SetBkUpDir(bkUpDir);
+        Links.SetBkUpDir(ownBkUpDir);
     Cfg.DB_Dir = withSlash(own.ReadString(ServerSection, QStringLiteral("DB"), Cfg.DB_Dir));
     Cfg.nChnl = std::clamp(own.ReadInteger(ServerSection, QStringLiteral("nChnls"), Cfg.nChnl), 1, MaxChannels);
     ChannelArray<int> states{};
@@ -372,7 +385,7 @@ void TClientMode::LeaveClientMode()
         Cfg.smpCBPath[c] = own.ReadString(ServerSection, QStringLiteral("smpCBPath") + num(ch), Cfg.smpCBPath[c]);
         Cfg.smpCBRecs[c] = own.ReadInteger(ServerSection, QStringLiteral("smpCBRecs") + num(ch), Cfg.smpCBRecs[c]);
         states[c] = std::clamp(
-            own.ReadInteger(ServerSection, QStringLiteral("RecState") + num(ch), Links.RecState ? Links.RecState(ch) : 0),
+            own.ReadInteger(ServerSection, QStringLiteral("RecState") + num(ch), recState(ch)),
             0, 2);
     }
     db_.ClientMode = false;

@@ -115,6 +115,10 @@ private:
     // Asks for a reachable folder for the channel's packed ring while its folder does not exist; false when the
     // user gave up (the mode has then been left with the error message).
     bool askBufferFolder(int ch, QString& firstFolder);
+    // The linked values, empty (0) where no link is set.
+    QString arcDir() const;
+    QString bkUpDir() const;
+    int recState(int ch) const;
     void saveOwnSettings(const TServerConfig& server);
     void writeTakenOver(bool serverKeys);
     void takeOverFolders();
