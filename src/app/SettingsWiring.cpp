@@ -71,10 +71,7 @@ void WireSettingsCore(TRecorderCore& core, Tfrm_SvOpt& opt)
     };
     m.DoRevision = [c] { return c->DBRev->StartRevision(); };
     m.ArcDir = [c] { return c->Arc->Settings.ArcDir; };
-    m.SetArcDir = [c](const QString& folder) {
-        c->Arc->Settings.ArcDir = folder;
-        c->Arc->OpenArchive();
-    };
+    m.SetArcDir = [c](const QString& folder) { c->Arc->SetArcDir(folder); };
     m.BkUpDir = [c] { return c->BkUp->Settings.BkUpDir; };
     m.SetBkUpDir = [c](const QString& folder) { c->BkUp->Settings.BkUpDir = folder; };
     m.BkUpTime = [c] { return c->BkUp->Settings.tm_AutoBkUp; };

@@ -119,10 +119,7 @@ void TRecorderCore::wireClientMode()
     l.SetRecState = [vx](int ch, int state) { vx->SetMode(ch, state); };
     l.RestartRecording = [vx] { vx->ApplySettings(); };
     l.ArcDir = [arc] { return arc->Settings.ArcDir; };
-    l.SetArcDir = [arc](const QString& folder) {
-        arc->Settings.ArcDir = folder;
-        arc->OpenArchive();
-    };
+    l.SetArcDir = [arc](const QString& folder) { arc->SetArcDir(folder); };
     l.BkUpDir = [bkUp] { return bkUp->Settings.BkUpDir; };
     l.SetBkUpDir = [bkUp](const QString& folder) { bkUp->Settings.BkUpDir = folder; };
 }

@@ -59,6 +59,12 @@ bool Tfrm_SvArc::OpenArchive()
     return ok;
 }
 
+bool Tfrm_SvArc::SetArcDir(const QString& folder)
+{
+    Settings.ArcDir = folder;
+    return OpenArchive();
+}
+
 bool Tfrm_SvArc::Running() const
 {
     return TM().Running(TWorkerKind::Archive);

@@ -31,6 +31,8 @@ public:
     // Closes and opens the archive table in the archive folder (read-only in client mode); after a load, a
     // change of the settings and a switch of client mode.
     bool OpenArchive();
+    // Takes the folder over as the archive folder and opens the archive there.
+    bool SetArcDir(const QString& folder);
     TArchive& Archive() { return archive_; }
     // The sound file of an archive row's Smp.
     QString SoundFileOf(const QString& smp) const { return archive_.SoundFileOf(smp); }
