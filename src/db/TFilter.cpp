@@ -124,20 +124,9 @@ void collectTyped(const TColumnFile::Column& c, const TMapList& entries, Test te
 // Keeps the entries of the list whose value in the column passes the test (a typed loop, no call per entry).
 template <typename Test> void narrow(const TColumnFile::Column& c, TMapList& list, Test test)
 {
-    const auto keep = [&](auto load) {
-        size_t k = 0;
-        for (const TMapEntry& e : list)
-            if (test(load(e.RecNo)))
-                list[k++] = e;
-        list.resize(k);
-    };
-    switch (c.type) {
-    case ftByte: keep([b = c.base](uint32_t r) { return double(b[r]); }); break;
-    case ftWord: keep([b = c.base](uint32_t r) { return double(LoadLE<uint16_t>(b + size_t(r) * 2)); }); break;
-    case ftDWORD: keep([b = c.base](uint32_t r) { return double(LoadLE<uint32_t>(b + size_t(r) * 4)); }); break;
-    case ftInteger: keep([b = c.base](uint32_t r) { return double(LoadLE<int32_t>(b + size_t(r) * 4)); }); break;
-    default: keep([b = c.base](uint32_t r) { return LoadLE<double>(b + size_t(r) * 8); }); break;
-    }
+    TMapList kept;
+    collectTyped(c, list, test, kept);
+    list.swap(kept);
 }
 
 // Keeps the entries that pass a bound check; two whole-number columns of four bytes (channel and position)
