@@ -12,7 +12,6 @@
 #include "db/TField.h"
 #include "db/TPVXDataSource.h"
 #include "pack/RecordExport.h"
-#include "pack/TVXAcm.h"
 #include "pack/Tfrm_SvPack.h"
 #include "platform/AppPaths.h"
 #include "shell/kernel/OleDate.h"
