@@ -8,18 +8,10 @@ namespace {
 
 int runCallerId(const QStringList& args)
 {
-    ToolArgs parsed;
-    try {
-        parsed = ParseToolArgs(args, {QStringLiteral("--format")});
-    } catch (const ToolUsageError& e) {
-        ToolError(e.text);
-        return ToolBadUsage;
-    }
+    const ToolArgs parsed = ParseToolArgs(args, {QStringLiteral("--format")});
     const QString format = parsed.values.value(QStringLiteral("--format"), QStringLiteral("text"));
-    if (parsed.operands.size() != 1 || (format != QLatin1String("text") && format != QLatin1String("json"))) {
-        ToolError(QStringLiteral("usage: sorvactl callerid IN.wav [--format text|json]"));
-        return ToolBadUsage;
-    }
+    if (parsed.operands.size() != 1 || (format != QLatin1String("text") && format != QLatin1String("json")))
+        throw ToolUsageError{QStringLiteral("usage: sorvactl callerid IN.wav [--format text|json]")};
     TCallerId id;
     QString error;
     if (!CallerIdFile::Decode(parsed.operands.first(), &id, &error)) {
