@@ -186,10 +186,8 @@ bool Tfrm_SvTune::Start()
     const TTuneTrial t = RunTuneTrial(SourceFile, PackedFile, ResultFile, Method, Quality, EchoWidth);
     Running = false;
     ErrorText = t.error;
-    if (t.ok) {
-        showSizes();
-    } else {
-        showSizes();
+    showSizes();
+    if (!t.ok) {
         ComprText = tr_(QStringLiteral("Error"));
         Ratio = m_ratioIn;
     }
