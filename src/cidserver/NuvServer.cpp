@@ -13,7 +13,6 @@ TNuvServer::TNuvServer(const QDBusConnection& connection, QObject* parent)
     FObject = new NuvOLE(this);
     FClients = new TBusClients(FConnection, this);
     connect(FObject, &NuvOLE::Called, FClients, &TBusClients::Note);
-    connect(FClients, &TBusClients::LastClientLeft, this, &TNuvServer::LastClientLeft);
 }
 
 TNuvServer::~TNuvServer()
@@ -30,9 +29,4 @@ void TNuvServer::Withdraw()
 {
     if (FConnection.isConnected())
         FConnection.interface()->unregisterService(BusName());
-}
-
-int TNuvServer::ClientCount() const
-{
-    return FClients->Count();
 }

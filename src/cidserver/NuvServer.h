@@ -1,7 +1,6 @@
 #pragma once
 // The caller-ID server process's bus side: it exports the analysis object at "/", claims "NUV.NuvOLE", and
-// follows its clients (every bus peer that has called it). When the last client has left the bus,
-// LastClientLeft is raised and the process ends.
+// follows its clients (every bus peer that has called it); the process ends when none is left (ServeUntilAlone).
 
 #include <QDBusConnection>
 #include <QObject>
@@ -24,12 +23,8 @@ public:
     // Gives the bus name back (before the process ends).
     void Withdraw();
 
-    int ClientCount() const;
     TBusClients& Clients() { return *FClients; }
     NuvOLE* Object() const { return FObject; }
-
-Q_SIGNALS:
-    void LastClientLeft();
 
 private:
     QDBusConnection FConnection;
