@@ -153,12 +153,6 @@ bool Tfrm_SvToWav::ExportRecord(const TExportRow& row, TExportFormat mode, bool 
     Rec = row;
     Unpacked = false;
     LastError.clear();
-    if (EnableActions)
-        EnableActions(false);
-    auto enable = qScopeGuard([this] {
-        if (EnableActions)
-            EnableActions(true);
-    });
     if (!PrepareTarget())
         return false;
     const bool ok = ExportMode == TExportFormat::Wav ? ExportWav() : ExportMp3();

@@ -79,8 +79,6 @@ public:
     std::function<void()> ProgressClose;
     // The timed message box: title and two lines.
     std::function<void(const QString& title, const QString& line1, const QString& line2)> ShowError;
-    // The database window's export and play actions.
-    std::function<void(bool enabled)> EnableActions;
     // The grid's cursor moves to the row being exported; afterwards the marks are cleared.
     std::function<void(uint32_t recNo)> MoveToRecord;
     std::function<void()> ClearMarks;
@@ -90,7 +88,7 @@ public:
     // were written. The export command sets AskTarget before; the play command passes play = true. A call while
     // an export runs (events are dispatched meanwhile, so the window's command can come again) does nothing.
     int ExportSelection(TPVXDataSource& ds, const std::vector<uint32_t>& recNos, TExportFormat mode, bool play);
-    // One row: PrepareTarget, then ExportWav or ExportMp3, with the window's actions disabled meanwhile.
+    // One row: PrepareTarget, then ExportWav or ExportMp3.
     bool ExportRecord(const TExportRow& row, TExportFormat mode, bool play);
     bool PrepareTarget();
     bool ExportWav();
