@@ -125,6 +125,17 @@ TEST_F(MaintCommands, ArchiveRowsOfADayTable)
     EXPECT_EQ(QFileInfo(home + QStringLiteral("Arc/") + files[0]).size() + QFileInfo(home + QStringLiteral("Arc/") + files[1]).size(),
               5 * 1024);
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("Arc/SvArc.cds")));
+    // The archive table is there now (as the recorder leaves it at every start): the next run adds to it.
+    const SorvactlResult again = run({QStringLiteral("archive"), table, QStringLiteral("1")});
+    ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_EQ(QDir(home + QStringLiteral("Arc/")).entryList({QStringLiteral("*.smp")}, QDir::Files).size(), 3);
+    // A row whose ring file is gone fails with the ring it could not read, and adds nothing.
+    ASSERT_TRUE(QFile::remove(home + QStringLiteral("rings/2.pkc")));
+    const SorvactlResult lost = run({QStringLiteral("archive"), table, QStringLiteral("1")});
+    EXPECT_EQ(lost.code, 1);
+    EXPECT_TRUE(lost.err.contains(QStringLiteral("Cannot read \"") + home + QStringLiteral("rings/2.pkc\"")))
+        << lost.err.toStdString();
+    EXPECT_EQ(QDir(home + QStringLiteral("Arc/")).entryList({QStringLiteral("*.smp")}, QDir::Files).size(), 3);
     EXPECT_EQ(run({QStringLiteral("archive"), table, QStringLiteral("7")}).code, 1);
     EXPECT_EQ(run({QStringLiteral("archive"), table}).code, 2);
 }
