@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -150,8 +151,24 @@ TEST_F(MaintCommands, ReviseDryRunThenForReal)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("would delete ") + RecordSchema::DayTableName(gone))) << r.out.toStdString();
     EXPECT_TRUE(QFileInfo::exists(db + RecordSchema::DayTableName(gone)));
-    r = run({QStringLiteral("revise")});
+    // The journal names its day files after the locale's short date, which is not the table's name here.
+    const QString journal = home + QStringLiteral("SJ/")
+        + QLocale(QStringLiteral("en_GB"))
+              .toString(gone, QLocale::ShortFormat)
+              .replace(QLatin1Char('/'), QLatin1Char('.'))
+        + QStringLiteral(".jrn");
+    ASSERT_NE(QFileInfo(journal).completeBaseName(), QFileInfo(RecordSchema::DayTableName(gone)).completeBaseName());
+    QDir().mkpath(home + QStringLiteral("SJ"));
+    {
+        QFile f(journal);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QProcessEnvironment british = QProcessEnvironment::systemEnvironment();
+    british.insert(QStringLiteral("SORVA_HOME"), home);
+    british.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
+    r = RunSorvactl({QStringLiteral("revise")}, british);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(journal));
     EXPECT_FALSE(QFileInfo::exists(db + RecordSchema::DayTableName(gone)));
     EXPECT_TRUE(QFileInfo::exists(db + RecordSchema::DayTableName(kept)));
     EXPECT_TRUE(QFileInfo::exists(db + RecordSchema::DayTableName(today)));
