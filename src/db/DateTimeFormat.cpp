@@ -65,7 +65,14 @@ QString RegionalShortDate()
 QString RegionalShortTime() { return fromQtFormat(QLocale().timeFormat(QLocale::ShortFormat)); }
 QString RegionalLongTime() { return fromQtFormat(QLocale().timeFormat(QLocale::LongFormat)); }
 
-static QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+// Two digits, zero-padded (a grid of 100000 rows asks for a million of these).
+static QString two(int v)
+{
+    if (v < 0 || v > 99)
+        return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+    const QChar digits[2] = {QChar(u'0' + v / 10), QChar(u'0' + v % 10)};
+    return QString(digits, 2);
+}
 
 static QString formatWith(const QString& format, const QDate& date, const QTime& time, int depth)
 {
@@ -150,10 +157,12 @@ QString Format(const QString& format, double value)
 {
     if (!std::isfinite(value) || std::fabs(value) > 2958465.0) // beyond 31 December 9999
         return QString();
-    const QDateTime dt = FromOleDate(value);
-    if (!dt.isValid())
+    // The text shows the wall date and time the value holds: no time zone is asked.
+    QDate date;
+    QTime time;
+    if (!OleDateParts(value, &date, &time) || !date.isValid())
         return QString();
-    return formatWith(format, dt.date(), dt.time(), 0);
+    return formatWith(format, date, time, 0);
 }
 
 static bool parseTimeOfDay(const QString& text, QTime& out)
