@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -46,9 +47,10 @@ bool lockForWriting(int fd, int waitMs)
     }
 }
 
-// How often a reader opens again while a writer keeps changing the table, and how long it waits in between.
-constexpr int kReaderAttempts = 100;
-constexpr int kReaderPauseMs = 10;
+// How long a reader goes on opening again while a writer keeps changing the table under it, and how long it
+// waits between two openings.
+constexpr int kReaderWaitMs = 5000;
+constexpr int kReaderPauseMs = 1;
 
 } // namespace
 
@@ -262,25 +264,24 @@ void TPVXDataSource::openTable()
         createTable();
     if (!QFileInfo::exists(path))
         throw EOpenCreateError(QStringLiteral("The table '%1' not exists").arg(path));
-    // A reader opens again while a writer changes the table under it, so that it sees the table of one moment
-    // (up to the last complete record), never an error that only the timing caused.
-    for (int attempt = 1;; ++attempt) {
+    // What a reader sees (another writer may change the table all the time): the table as one moment left it.
+    // The writer puts a record's slot into the file before a header counts it, and saves the map only after a
+    // header that counts the map's records; the reader reads the other way round (the map, then the header,
+    // then the file's size), so each part it reads covers the one before, and an opening that passes its checks
+    // is consistent however busy the writer is. Only what that order cannot cover (a map saved before the header
+    // of its appends, the file shortened under the reader) fails an opening: the reader then opens again, for as
+    // long as the files keep changing, up to kReaderWaitMs; a failure that stays is the table's own.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaderWaitMs);
+    for (;;) {
         const TFileStamp table = FileStampOf(path), map = FileStampOf(MapPath());
         m_openStamps = {table, map};
-        bool stable = true;
         try {
             openFile(path);
-            stable = !ReadOnly() || (FileStampOf(path) == table && FileStampOf(MapPath()) == map);
+            return;
         } catch (const EDbError&) {
-            if (attempt >= kReaderAttempts || (FileStampOf(path) == table && FileStampOf(MapPath()) == map))
+            const bool moved = !(FileStampOf(path) == table && FileStampOf(MapPath()) == map);
+            if (!moved || std::chrono::steady_clock::now() >= deadline)
                 throw;
-            stable = false;
-        }
-        if (stable || attempt >= kReaderAttempts)
-            break;
-        if (m_active) {
-            releaseFile();
-            m_active = false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kReaderPauseMs));
     }
@@ -309,13 +310,21 @@ void TPVXDataSource::openFile(const QString& path)
         throw EOpenCreateError(OpenErrorText(path, why));
 
     try {
+        // A reader takes the map before the header (the writer saves a map only after a header that counts its
+        // records), and the header before the size (a slot is in the file before a header counts it).
+        std::optional<TDataSourceFilter> readerMap;
+        if (ReadOnly() && QFileInfo::exists(MapPath())) {
+            readerMap.emplace();
+            readerMap->SetPath(MapPath());
+            readerMap->Load(UINT32_MAX); // bounded by the map file's own size
+        }
+        uint8_t raw[kHeaderSize];
+        if (!ReadAllAt(m_fd, raw, kHeaderSize, 0))
+            throw EOpenCreateError(OpenErrorText(path, QStringLiteral("Invalid file header")));
         struct stat st {};
         if (::fstat(m_fd, &st) != 0)
             throw EOpenCreateError(OpenErrorText(path, sysError()));
         const uint64_t fileSize = uint64_t(st.st_size);
-        uint8_t raw[kHeaderSize];
-        if (fileSize < kHeaderSize || !ReadAllAt(m_fd, raw, kHeaderSize, 0))
-            throw EOpenCreateError(OpenErrorText(path, QStringLiteral("Invalid file header")));
         const TTableHeader h = DecodeHeader(raw);
         uint32_t sum = 0;
         if (h.RecordCount != h.CountCopy || h.DataOffset < kHeaderSize
@@ -344,7 +353,7 @@ void TPVXDataSource::openFile(const QString& path)
         m_storedFields.RecNo = -1;
         m_columns.Attach(TColumnFile::PathFor(path), m_storedFields, m_file.Data() + h.DataOffset, slotSize(),
                          h.RecordCount, st, !ReadOnly());
-        loadMap();
+        loadMap(readerMap ? &*readerMap : nullptr);
     } catch (...) {
         releaseFile();
         throw;
@@ -352,17 +361,27 @@ void TPVXDataSource::openFile(const QString& path)
     m_active = true;
 }
 
-void TPVXDataSource::loadMap()
+void TPVXDataSource::loadMap(const TDataSourceFilter* readBefore)
 {
     m_map.Clear();
     m_map.SetPath(MapPath());
-    if (!QFileInfo::exists(m_map.Path())) {
+    if (readBefore) {
+        m_map = *readBefore;
+        const int count = m_map.Count();
+        if (count > 0 && m_map.At(count - 1).RecNo >= m_header.RecordCount)
+            throw EOpenCreateError(QStringLiteral("Error on open of database index file '%1'. It lists record %2, "
+                                                  "the table holds %3")
+                                       .arg(m_map.Path())
+                                       .arg(m_map.At(count - 1).RecNo)
+                                       .arg(m_header.RecordCount));
+    } else if (!QFileInfo::exists(m_map.Path())) {
         rebuildMap();
         if (!ReadOnly())
             m_map.Save();
         return;
+    } else {
+        m_map.Load(m_header.RecordCount);
     }
-    m_map.Load(m_header.RecordCount);
     // Records appended after the map was last saved (the header reached the disk, the map did not) are
     // live records past the map's last entry: take them in.
     const int64_t from = m_map.Count() ? int64_t(m_map.At(m_map.Count() - 1).RecNo) + 1 : 0;
