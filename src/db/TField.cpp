@@ -98,9 +98,9 @@ double TField::AsFloat() const
 
 QString TField::DisplayText() const
 {
-    const TVariant v = Value();
+    checkReadable(m_owner, this);
     switch (m_type) {
-    case ftString: return v.ToString();
+    case ftString: return Value().ToString();
     case ftDouble: return QString::number(NumberIn(m_owner->Buffer), 'g', 15);
     case ftTimeDate:
     case ftTime:
@@ -110,7 +110,7 @@ QString TField::DisplayText() const
             throw EConvertTypeError(QStringLiteral("Conversion error"));
         return text;
     }
-    default: return v.ToString();
+    default: return Value().ToString();
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <fcntl.h>
 #include <memory>
 
@@ -95,6 +96,9 @@ QString dateFormatOf(TFieldTypes type)
 // itself, so that the escapes read back unambiguously.
 QString oneLine(const QString& text)
 {
+    const auto plain = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7f && c != QLatin1Char('\\'); };
+    if (std::all_of(text.begin(), text.end(), plain))
+        return text; // nothing to escape: the text itself, not a copy
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
@@ -297,11 +301,49 @@ void openListView(TPVXTable& view, Table& t, const ListOptions& o)
             fields[i]->DisplayFormat = dateFormatOf(fields[i]->FieldType());
 }
 
-// An array of objects with raw values and "RecNo".
-QString jsonRows(TPVXTable& view)
+// Output goes out as it is made, in pieces of about 64 KiB: a listing never holds the table's text in memory.
+class StreamOut {
+public:
+    ~StreamOut() { Flush(); }
+    void Add(const QString& text)
+    {
+        // ASCII, nearly every line of a listing, goes in as it is; the rest as UTF-8.
+        const qsizetype at = buffer_.size();
+        buffer_.resize(at + text.size());
+        char* out = buffer_.data() + at;
+        qsizetype i = 0;
+        for (; i < text.size() && text[i].unicode() < 0x80; ++i)
+            out[i] = char(text[i].unicode());
+        if (i < text.size()) {
+            buffer_.resize(at);
+            buffer_ += text.toUtf8();
+        }
+        if (buffer_.size() >= kPiece)
+            Flush();
+    }
+    void Add(const QByteArray& bytes)
+    {
+        buffer_ += bytes;
+        if (buffer_.size() >= kPiece)
+            Flush();
+    }
+    void Flush()
+    {
+        if (!buffer_.isEmpty())
+            std::fwrite(buffer_.constData(), 1, size_t(buffer_.size()), stdout);
+        buffer_.resize(0); // keeps its room for the next piece
+    }
+
+private:
+    static constexpr qsizetype kPiece = 64 * 1024;
+    QByteArray buffer_;
+};
+
+// An array of objects with raw values and "RecNo", one object per line.
+void writeJsonRows(TPVXTable& view, StreamOut& out)
 {
     TTableFields& fields = view.RowFields();
-    QJsonArray rows;
+    out.Add(QByteArrayLiteral("["));
     for (int pos = 0; pos < view.OrderCount(); ++pos) {
         view.ReadRow(pos);
         QJsonObject row;
@@ -316,13 +358,14 @@ QString jsonRows(TPVXTable& view)
                 row.insert(fields[i]->FieldName, d);
             }
         }
-        rows.append(row);
+        out.Add(pos == 0 ? QByteArrayLiteral("\n") : QByteArrayLiteral(",\n"));
+        out.Add(QJsonDocument(row).toJson(QJsonDocument::Compact));
     }
-    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented));
+    out.Add(QByteArrayLiteral("\n]\n"));
 }
 
-// The header and one row per record of display texts, each one line.
-QList<QStringList> textRows(TPVXTable& view)
+// The header and the display texts of one row after another, each one line, handed to `take`.
+template <typename Take> void forEachTextRow(TPVXTable& view, Take take)
 {
     TTableFields& fields = view.RowFields();
     auto displayOf = [&](int i) {
@@ -332,57 +375,70 @@ QList<QStringList> textRows(TPVXTable& view)
             return fields[i]->Value().ToString();
         }
     };
-    QList<QStringList> table;
-    QStringList header{QStringLiteral("RecNo")};
+    QStringList row{QStringLiteral("RecNo")};
     for (int i = 0; i < fields.Count(); ++i)
-        header << fields[i]->FieldName;
-    table << header;
+        row << fields[i]->FieldName;
+    take(row);
     for (int pos = 0; pos < view.OrderCount(); ++pos) {
         view.ReadRow(pos);
-        QStringList row{QString::number(fields.RecNo)};
+        row.clear();
+        row << QString::number(fields.RecNo);
         for (int i = 0; i < fields.Count(); ++i)
             row << oneLine(displayOf(i));
-        table << row;
+        take(row);
     }
-    return table;
 }
 
-QString csvQuote(const QString& s)
+void appendCsvCell(QString& line, const QString& s)
 {
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')))
-        return s;
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"'))) {
+        line += s;
+        return;
+    }
     QString q = s;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    line += QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QString csvText(const QList<QStringList>& table)
+void writeCsv(TPVXTable& view, StreamOut& out)
 {
-    QString out;
-    for (const QStringList& row : table) {
-        QStringList cells;
-        for (const QString& c : row)
-            cells << csvQuote(c);
-        out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    }
-    return out;
+    QString line;
+    forEachTextRow(view, [&](const QStringList& row) {
+        line.clear();
+        for (int i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                line += QLatin1Char(',');
+            appendCsvCell(line, row[i]);
+        }
+        line += QStringLiteral("\r\n");
+        out.Add(line);
+    });
 }
 
-// Columns padded to their widest cell, two spaces apart.
-QString alignedText(const QList<QStringList>& table)
+// Columns padded to their widest cell, two spaces apart: one pass measures the columns, a second writes them.
+void writeAligned(TPVXTable& view, StreamOut& out)
 {
-    std::vector<qsizetype> widths(size_t(table.first().size()), 0);
-    for (const QStringList& row : table)
+    std::vector<qsizetype> widths;
+    forEachTextRow(view, [&](const QStringList& row) {
+        widths.resize(std::max(widths.size(), size_t(row.size())), 0);
         for (int i = 0; i < row.size(); ++i)
             widths[size_t(i)] = std::max(widths[size_t(i)], row[i].size());
-    QString out;
-    for (const QStringList& row : table) {
-        QStringList cells;
-        for (int i = 0; i < row.size(); ++i)
-            cells << row[i].leftJustified(widths[size_t(i)]);
-        out += cells.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
-    }
-    return out;
+    });
+    QString line;
+    forEachTextRow(view, [&](const QStringList& row) {
+        line.clear();
+        for (int i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                line += QStringLiteral("  ");
+            line += row[i];
+            if (i + 1 < row.size())
+                line += QString(widths[size_t(i)] - row[i].size(), QLatin1Char(' '));
+        }
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        line += QLatin1Char('\n');
+        out.Add(line);
+    });
 }
 
 int cmdList(const QStringList& args)
@@ -391,12 +447,13 @@ int cmdList(const QStringList& args)
     Table t(o.file, true, false);
     TPVXTable view;
     openListView(view, t, o);
+    StreamOut out;
     if (o.format == QLatin1String("json"))
-        ToolOut(jsonRows(view));
+        writeJsonRows(view, out);
     else if (o.format == QLatin1String("csv"))
-        ToolOut(csvText(textRows(view)));
+        writeCsv(view, out);
     else
-        ToolOut(alignedText(textRows(view)));
+        writeAligned(view, out);
     return ToolOk;
 }
 
