@@ -89,8 +89,9 @@ bool TRegMaster::LoadConfig(const QString& key, const QString& fileName)
     }
     ini_ = std::make_unique<TZnIniFile>(file);
     // The windows read the file's text with every number in its range; that text is never written back as such
-    // (the batch is dropped), the windows' next save writes what they hold.
-    ini_->BeginBatch();
+    // (the batch is dropped), the windows' next save writes what they hold. The cache keeps the text as read, so
+    // that save starts from it without reading the file again.
+    ini_->BeginBatch(TZnIniFile::BatchUse::ForReading);
     ApplySettingRanges(*ini_);
     CurrKey = key;
     reg_ = std::make_unique<TRegFile>();
