@@ -6,7 +6,8 @@
 //  - filtered: the rows of one channel;
 //  - sorted: every row by start time, newest first.
 // Each pair runs RUNS times (default 5) in turns, the file cache warm for both; the best time of each counts.
-// Printed: both times and the ratio sorvactl / sqlite3 (goal: at most 1.0), and the peak memory of a list.
+// Printed: both times and the ratio sorvactl / sqlite3 (goal: at most 1.0), wall clock and processor time (on a
+// shared machine the processor time is the steadier figure), and the peak memory of a whole list.
 //
 //   bench_db_list [ROWS [RUNS [FOLDER]]]     (FOLDER: where the files are made and kept, for a closer look)
 
@@ -99,6 +100,7 @@ void writeSqlite(const QString& file, const std::vector<TRecordingRow>& rows)
 
 struct Run {
     double ms = 0;
+    double cpuMs = 0; // the child's processor time, user and system
     long peakKb = 0; // the child's peak resident memory
 };
 
@@ -128,6 +130,8 @@ Run runOnce(const QString& program, const QStringList& args)
     Run r;
     r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     r.peakKb = u.ru_maxrss;
+    r.cpuMs = (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec))
+        / 1000.0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed\n", argv[0]);
         std::exit(1);
@@ -174,16 +178,19 @@ int main(int argc, char** argv)
     };
     std::printf("db list of %d rows on %d channels, CSV to /dev/null, best of %d runs\n", count, Channels, runs);
     for (const Case& c : cases) {
-        double ours = 1e300, theirs = 1e300;
+        double ours = 1e300, theirs = 1e300, oursCpu = 1e300, theirsCpu = 1e300;
         for (int i = 0; i < runs; ++i) {
-            ours = std::min(ours, runOnce(sorvactl, c.ours).ms);
-            theirs = std::min(theirs,
-                              runOnce(QStringLiteral("sqlite3"),
-                                      {QStringLiteral("-csv"), QStringLiteral("-header"), sqliteFile, c.sql})
-                                  .ms);
+            const Run a = runOnce(sorvactl, c.ours);
+            const Run b = runOnce(QStringLiteral("sqlite3"),
+                                  {QStringLiteral("-csv"), QStringLiteral("-header"), sqliteFile, c.sql});
+            ours = std::min(ours, a.ms);
+            oursCpu = std::min(oursCpu, a.cpuMs);
+            theirs = std::min(theirs, b.ms);
+            theirsCpu = std::min(theirsCpu, b.cpuMs);
         }
-        std::printf("  %-34s sorvactl %8.1f ms   sqlite3 %8.1f ms   ratio %.2f  (goal: at most 1.0)\n", c.name, ours,
-                    theirs, ours / theirs);
+        std::printf("  %-34s sorvactl %7.1f ms (CPU %7.1f)   sqlite3 %7.1f ms (CPU %7.1f)   ratio %.2f (CPU %.2f)"
+                    "  (goal: at most 1.0)\n",
+                    c.name, ours, oursCpu, theirs, theirsCpu, ours / theirs, oursCpu / theirsCpu);
     }
     std::printf("  table file %.1f MB; peak memory of the whole list:", double(QFileInfo(table).size()) / 1048576.0);
     for (const char* format : {"table", "csv", "json"})

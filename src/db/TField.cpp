@@ -102,6 +102,10 @@ QString TField::DisplayText() const
     switch (m_type) {
     case ftString: return Value().ToString();
     case ftDouble: return QString::number(NumberIn(m_owner->Buffer), 'g', 15);
+    case ftByte:
+    case ftWord:
+    case ftDWORD:
+    case ftInteger: return QString::number(qint64(NumberIn(m_owner->Buffer))); // as the value's own text
     case ftTimeDate:
     case ftTime:
     case ftDate: {

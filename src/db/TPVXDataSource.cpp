@@ -361,12 +361,12 @@ void TPVXDataSource::openFile(const QString& path)
     m_active = true;
 }
 
-void TPVXDataSource::loadMap(const TDataSourceFilter* readBefore)
+void TPVXDataSource::loadMap(TDataSourceFilter* readBefore)
 {
     m_map.Clear();
     m_map.SetPath(MapPath());
     if (readBefore) {
-        m_map = *readBefore;
+        m_map = std::move(*readBefore);
         const int count = m_map.Count();
         if (count > 0 && m_map.At(count - 1).RecNo >= m_header.RecordCount)
             throw EOpenCreateError(QStringLiteral("Error on open of database index file '%1'. It lists record %2, "

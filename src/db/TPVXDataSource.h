@@ -176,7 +176,7 @@ private:
     void writeHeader();
     void truncate();
     // readBefore: the map a reader took before the header (checked against it here); else it is read now.
-    void loadMap(const TDataSourceFilter* readBefore = nullptr);
+    void loadMap(TDataSourceFilter* readBefore = nullptr);
     void rebuildMap();
     void addLiveRecords(uint32_t from);
     void notifyState();
