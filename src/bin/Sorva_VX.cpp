@@ -26,6 +26,7 @@
 #include "platform/memory/ProcessMemory.h"
 #include "player/ui/PlayFromDatabase.h"
 #include "player/ui/TPlrWindow.h"
+#include "shell/Tfrm_SysJrn.h"
 #include "shell/ui/TMainBar.h"
 #include "shell/ui/TSysJrnWindow.h"
 
@@ -107,7 +108,7 @@ int main(int argc, char* argv[])
             // The core asks the database password and, when it passes, the window shows itself.
             bar->ShowDatabase = [dbGr = core.DbGr] { dbGr->OpenDatabaseWindow(); };
             database->CloseMainWindow = [bar] { bar->RequestClose(); };
-            auto* journal = new TSysJrnWindow(*core.SysJrn, core.SysJrnRegDisp);
+            auto* journal = new TSysJrnWindow(*core.SysJrn, core.SysJrn->RegDisp());
             core.DbGr->SetJournalHook([journal] {
                 journal->ShowToday();
                 journal->show();

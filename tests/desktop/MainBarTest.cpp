@@ -260,14 +260,14 @@ TEST_F(MainBarTest, PositionGoesToTheConfigurationAndComesBackOnScreen)
     bar_->Relayout();
     bar_->show();
     bar_->move(40, 30);
-    const TWindowGeometry g = core_->MainRegDisp->Geometry();
+    const TWindowGeometry g = core_->Main->RegDisp()->Geometry();
     EXPECT_EQ(g.Left, 40);
     EXPECT_EQ(g.Top, 30);
-    core_->MainRegDisp->SetGeometry({.Left = 120, .Top = 90, .Width = 10, .Height = 10, .Visible = false});
+    core_->Main->RegDisp()->SetGeometry({.Left = 120, .Top = 90, .Width = 10, .Height = 10, .Visible = false});
     EXPECT_EQ(bar_->pos(), QPoint(120, 90));
     EXPECT_TRUE(bar_->isVisible()); // the configuration keeps the position only
     // A position on a screen that is gone comes back to the primary one.
-    core_->MainRegDisp->SetGeometry({.Left = 100000, .Top = 100000});
+    core_->Main->RegDisp()->SetGeometry({.Left = 100000, .Top = 100000});
     EXPECT_NE(QGuiApplication::screenAt(bar_->pos() + QPoint(8, 8)), nullptr);
 }
 
