@@ -23,6 +23,7 @@
 #include "pack/ui/TTuneDialog.h"
 #include "browser/ui/CallerIdFromDatabase.h"
 #include "maint/ui/MaintViews.h"
+#include "platform/Product.h"
 #include "platform/memory/ProcessMemory.h"
 #include "player/ui/PlayFromDatabase.h"
 #include "player/ui/TPlrWindow.h"
@@ -158,9 +159,7 @@ int main(int argc, char* argv[])
         SetConfigQuestions(&questions);
     // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.
     if (!headless)
-        options.ShowStartFailure = [](const QString& reason) {
-            QMessageBox::critical(nullptr, QStringLiteral("Sorvane-VX"), reason);
-        };
+        options.ShowStartFailure = [](const QString& reason) { QMessageBox::critical(nullptr, ProductName(), reason); };
     const int code = RunRecorder(*app, options);
     SetConfigQuestions(nullptr);
     return code;

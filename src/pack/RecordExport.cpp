@@ -6,6 +6,7 @@
 #include "pack/Mp3Codec.h"
 #include "pack/TVXAcm.h"
 #include "pack/TWavUnPack.h"
+#include "platform/ErrnoText.h"
 #include "platform/files/SafeFile.h"
 #include "kernel/RingFile.h"
 
@@ -38,8 +39,7 @@ bool Publish(const QString& temp, const QString& target, QString* error)
 {
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
-    *error = QStringLiteral("cannot rename \"%1\" to \"%2\": %3")
-                 .arg(temp, target, QString::fromLocal8Bit(std::strerror(errno)));
+    *error = QStringLiteral("cannot rename \"%1\" to \"%2\": %3").arg(temp, target, ErrnoText(errno));
     QFile::remove(temp);
     return false;
 }
@@ -218,7 +218,7 @@ TUnpackResult UnpackToWav(const QString& source, qint64 ringRecords, qint64 pos,
         if (!ok) {
             result.error = unpack.LastError;
             if (const int err = LastRangeError())
-                result.error += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+                result.error += QStringLiteral(": ") + ErrnoText(err);
             return result;
         }
         if (control.Progress)

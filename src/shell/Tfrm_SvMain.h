@@ -7,6 +7,7 @@
 #include "config/TWindowCore.h"
 #include "kernel/Channels.h"
 #include "kernel/TOneInstance.h"
+#include "platform/Product.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -47,7 +48,7 @@ class Tfrm_SvMain : public TWindowCore, public TOneInstance<Tfrm_SvMain> {
 public:
     explicit Tfrm_SvMain(QObject* parent = nullptr);
 
-    static QString AppTitle() { return QStringLiteral("Sorvane-VX"); }
+    static QString AppTitle() { return ProductName(); }
     static constexpr const char* Section = "Cfg.Main";
 
     TMainSettings Settings;

@@ -2,6 +2,7 @@
 
 #include "i18n/TDict.h"
 #include "kernel/Journal.h"
+#include "platform/Product.h"
 #include "platform/files/SafeFile.h"
 
 #include <QDate>
@@ -37,7 +38,7 @@ QString Tfrm_SysJrn::Show(const QString& name)
 QString Tfrm_SysJrn::Caption() const
 {
     const QString suffix = QStringLiteral(" - ") + Dict().Translate(QStringLiteral("System journal"));
-    return QStringLiteral("Sorvane-VX") + suffix;
+    return ProductName() + suffix;
 }
 
 QString Tfrm_SysJrn::PrintTitle() const
