@@ -395,7 +395,7 @@ void TClientMode::LeaveClientMode()
     WriteLine(QStringLiteral("Client mode off"));
 
     db_.ds_Main.SetReadOnly(false);
-    db_.DbMode = 0;
+    db_.DbMode = TDbMode::Main;
     db_.SelectedDate = QDate::currentDate();
     Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
     if (pack)

@@ -84,7 +84,7 @@ QString TArchive::SoundFileOf(const QString& smp) const
     TExportRow row;
     row.smp = smp;
     TExportPlaces places;
-    places.dbMode = TExportPlaces::Archive;
+    places.dbMode = TDbMode::Archive;
     places.archiveFolder = folder_;
     const TExportSource source = ExportSourceOf(row, places);
     return source.ok ? source.path : QString();
