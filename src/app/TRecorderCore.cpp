@@ -50,7 +50,7 @@ TRecorderCore::TRecorderCore(QObject* parent)
     // The main window shows what the switch reports; silence is an alarm only for a channel waiting for sound.
     VX->OnChannelState = [this](int ch, bool on) { Main->ChangeState(ch, on); };
     VX->OnChannelData = [this](int ch, int integral, int samples, const void*) { Main->DataIn(ch, integral, samples); };
-    Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == 1; };
+    Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == TRecMode::Automatic; };
 
     passwordServer_ = std::make_unique<TServer>(QLatin1String(kPasswordServerProgID));
     ServerPasswordCheck = [this](const QString& action, const QString& password) {
@@ -80,7 +80,7 @@ void TRecorderCore::wireClientMode()
     Tfrm_SvBkUp* bkUp = BkUp;
     TClientMode::TLinks& l = Client->Links;
     l.RecState = [vx](int ch) { return vx->Mode(ch); };
-    l.SetRecState = [vx](int ch, int state) { vx->SetMode(ch, state); };
+    l.SetRecState = [vx](int ch, TRecMode state) { vx->SetMode(ch, state); };
     l.RestartRecording = [vx] { vx->ApplySettings(); };
     l.ArcDir = [arc] { return arc->Settings.ArcDir; };
     l.SetArcDir = [arc](const QString& folder) { arc->SetArcDir(folder); };

@@ -213,7 +213,7 @@ void TClientMode::saveOwnSettings(const TServerConfig& server)
     for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch) {
         own.append({QStringLiteral("smpCBPath") + num(ch), Cfg.smpCBPath[size_t(ch)]});
         own.append({QStringLiteral("smpCBRecs") + num(ch), num(Cfg.smpCBRecs[size_t(ch)])});
-        own.append({QStringLiteral("RecState") + num(ch), num(recState(ch))});
+        own.append({QStringLiteral("RecState") + num(ch), num(int(recState(ch)))});
     }
     if (!ini.WriteStrings(ServerSection, own))
         WriteLine(QStringLiteral("Client mode: the own settings could not be kept in ") + StUpCfg());
@@ -250,9 +250,9 @@ QString TClientMode::bkUpDir() const
     return Links.BkUpDir ? Links.BkUpDir() : QString();
 }
 
-int TClientMode::recState(int ch) const
+TRecMode TClientMode::recState(int ch) const
 {
-    return Links.RecState ? Links.RecState(ch) : 0;
+    return Links.RecState ? Links.RecState(ch) : TRecMode::Off;
 }
 
 void TClientMode::takeOverFolders()
@@ -278,7 +278,7 @@ void TClientMode::stopRecordingAndPacking()
     db_.ds_Main.SetActive(false);
     if (Links.SetRecState)
         for (int ch = 1; ch <= MaxChannels; ++ch)
-            Links.SetRecState(ch, 0);
+            Links.SetRecState(ch, TRecMode::Off);
 }
 
 bool TClientMode::askBufferFolder(int ch, QString& firstFolder)
@@ -379,14 +379,14 @@ void TClientMode::LeaveClientMode()
         Links.SetBkUpDir(ownBkUpDir);
     Cfg.DB_Dir = withSlash(own.ReadString(ServerSection, QStringLiteral("DB"), Cfg.DB_Dir));
     Cfg.nChnl = std::clamp(own.ReadInteger(ServerSection, QStringLiteral("nChnls"), Cfg.nChnl), 1, MaxChannels);
-    ChannelArray<int> states{};
+    ChannelArray<TRecMode> states{};
     for (int ch = 1; ch <= Cfg.nChnl; ++ch) {
         const auto c = size_t(ch);
         Cfg.smpCBPath[c] = own.ReadString(ServerSection, QStringLiteral("smpCBPath") + num(ch), Cfg.smpCBPath[c]);
         Cfg.smpCBRecs[c] = own.ReadInteger(ServerSection, QStringLiteral("smpCBRecs") + num(ch), Cfg.smpCBRecs[c]);
-        states[c] = std::clamp(
-            own.ReadInteger(ServerSection, QStringLiteral("RecState") + num(ch), recState(ch)),
-            0, 2);
+        // A damaged number counts as the nearest mode.
+        states[c] = RecModeFromStored(
+            std::clamp(own.ReadInteger(ServerSection, QStringLiteral("RecState") + num(ch), int(recState(ch))), 0, 2));
     }
     db_.ClientMode = false;
     active_ = false;

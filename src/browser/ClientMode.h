@@ -16,6 +16,7 @@
 //
 // Everything runs on the main thread.
 
+#include "capture/RecMode.h"
 #include "config/Cfg.h"
 
 #include <QObject>
@@ -60,8 +61,8 @@ public:
 
     // What the mode needs of windows outside the database browser; the program sets them.
     struct TLinks {
-        std::function<int(int ch)> RecState;                // the channel's recording state (0, 1, 2)
-        std::function<void(int ch, int state)> SetRecState; // stores and applies one channel's state
+        std::function<TRecMode(int ch)> RecState; // the channel's recording state
+        std::function<void(int ch, TRecMode state)> SetRecState; // stores and applies one channel's state
         // After leaving: the channel buffers are built again in the client's own folders and every channel starts
         // in its (restored) state.
         std::function<void()> RestartRecording;
@@ -118,7 +119,7 @@ private:
     // The linked values, empty (0) where no link is set.
     QString arcDir() const;
     QString bkUpDir() const;
-    int recState(int ch) const;
+    TRecMode recState(int ch) const;
     void saveOwnSettings(const TServerConfig& server);
     void writeTakenOver(bool serverKeys);
     void takeOverFolders();

@@ -291,7 +291,7 @@ TEST_F(ClientModeTest, EnteringTakesTheServersFoldersAndLeavingGivesTheOwnOnesBa
     StartClient();
     const TTreeMarks before = MarkTree(server_);
     EXPECT_TRUE(TM().Running(TWorkerKind::Packing));
-    EXPECT_EQ(core_->VX->Mode(3), 2);
+    EXPECT_EQ(core_->VX->Mode(3), TRecMode::Manual);
 
     Switch(true);
     ASSERT_TRUE(core_->DbGr->ClientMode) << errors.join(QLatin1Char('\n')).toStdString();
@@ -308,7 +308,7 @@ TEST_F(ClientModeTest, EnteringTakesTheServersFoldersAndLeavingGivesTheOwnOnesBa
     EXPECT_FALSE(TM().Running(TWorkerKind::Packing));
     EXPECT_FALSE(core_->Pack->PackingOn);
     for (int ch = 1; ch <= 3; ++ch)
-        EXPECT_EQ(core_->VX->Mode(ch), 0) << ch;
+        EXPECT_EQ(core_->VX->Mode(ch), TRecMode::Off) << ch;
     EXPECT_TRUE(core_->Client->RefreshTimer().isActive());
     // The start-up file keeps the own settings and names the server.
     EXPECT_EQ(serverKey("ClientMode"), QStringLiteral("1"));
@@ -331,9 +331,9 @@ TEST_F(ClientModeTest, EnteringTakesTheServersFoldersAndLeavingGivesTheOwnOnesBa
     EXPECT_EQ(Cfg.smpCBRecs[3], 2048);
     EXPECT_EQ(core_->Arc->Settings.ArcDir, client_ + QStringLiteral("arc/"));
     EXPECT_EQ(core_->BkUp->Settings.BkUpDir, client_ + QStringLiteral("bkup/"));
-    EXPECT_EQ(core_->VX->Mode(1), 1);
-    EXPECT_EQ(core_->VX->Mode(2), 0);
-    EXPECT_EQ(core_->VX->Mode(3), 2);
+    EXPECT_EQ(core_->VX->Mode(1), TRecMode::Automatic);
+    EXPECT_EQ(core_->VX->Mode(2), TRecMode::Off);
+    EXPECT_EQ(core_->VX->Mode(3), TRecMode::Manual);
     EXPECT_TRUE(core_->Pack->PackingOn);
     EXPECT_TRUE(TM().Running(TWorkerKind::Packing));
     EXPECT_FALSE(core_->Client->RefreshTimer().isActive());
@@ -364,7 +364,7 @@ TEST_F(ClientModeTest, NoServerChosenAfterTheSwitchChangesNothing)
     EXPECT_FALSE(core_->DbGr->ClientMode);
     EXPECT_EQ(Cfg.nChnl, 3);
     EXPECT_EQ(Cfg.DB_Dir, client_ + QStringLiteral("db/"));
-    EXPECT_EQ(core_->VX->Mode(3), 2);
+    EXPECT_EQ(core_->VX->Mode(3), TRecMode::Manual);
     EXPECT_TRUE(TM().Running(TWorkerKind::Packing));
 }
 

@@ -108,7 +108,7 @@ TEST_F(MainBarTest, RefusedRecordingPasswordKeepsTheModeAndTheButtonsInStep)
     Cfg.Passwords.SetSlot(pwStartStop, QStringLiteral("Rec"));
     bar_->Relayout();
     bar_->show();
-    const int before = core_->VX->Mode(2);
+    const TRecMode before = core_->VX->Mode(2);
     auto* timer = new QTimer(bar_);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [&, timer] {
@@ -122,7 +122,7 @@ TEST_F(MainBarTest, RefusedRecordingPasswordKeepsTheModeAndTheButtonsInStep)
     TTwoStateButton* manual = bar_->Panel(2)->ManualButton();
     QTest::mouseClick(manual, Qt::LeftButton);
     EXPECT_EQ(core_->VX->Mode(2), before);
-    EXPECT_EQ(manual->isChecked(), before == 2);
+    EXPECT_EQ(manual->isChecked(), before == TRecMode::Manual);
 }
 
 TEST_F(MainBarTest, WrongExitPasswordKeepsTheProgramRunningARightOneClosesInOrder)
@@ -223,7 +223,7 @@ TEST_F(MainBarTest, JournalWindowShowsTodayAndOnlyFilesOfTheJournalFolder)
 
 TEST_F(MainBarTest, NoiseTestWindowCancelledGivesTheChannelBack)
 {
-    core_->VX->Settings.RecState[3] = 0;
+    core_->VX->Settings.RecState[3] = TRecMode::Off;
     TNoiseTestWindow w(*core_->VX, 3);
     QTimer::singleShot(300, &w, [&] {
         EXPECT_EQ(core_->VX->NoiseTestChannel(), 3);
@@ -232,7 +232,7 @@ TEST_F(MainBarTest, NoiseTestWindowCancelledGivesTheChannelBack)
     });
     EXPECT_FALSE(w.Run());
     EXPECT_EQ(core_->VX->NoiseTestChannel(), 0);
-    EXPECT_EQ(core_->VX->Mode(3), 0);
+    EXPECT_EQ(core_->VX->Mode(3), TRecMode::Off);
 }
 
 TEST_F(MainBarTest, ExitPasswordWithoutItsServerIsRefusedAndSaysWhy)

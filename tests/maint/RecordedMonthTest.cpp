@@ -160,7 +160,7 @@ protected:
         }
         for (int ch = 1; ch <= MaxChannels; ++ch) {
             const auto c = size_t(ch);
-            vx_->Settings.RecState[c] = ch <= Channels ? 1 : 0;
+            vx_->Settings.RecState[c] = ch <= Channels ? TRecMode::Automatic : TRecMode::Off;
             vx_->Settings.SectSize[c] = 1;
             vx_->Settings.SectCount[c] = 2;
         }

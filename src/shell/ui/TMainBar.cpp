@@ -166,10 +166,10 @@ void TChannelPanel::Refresh()
     osc_->update();
 }
 
-void TChannelPanel::SetModeButtons(int mode)
+void TChannelPanel::SetModeButtons(TRecMode mode)
 {
-    auto_->SetDown(mode == 1);
-    manual_->SetDown(mode == 2);
+    auto_->SetDown(mode == TRecMode::Automatic);
+    manual_->SetDown(mode == TRecMode::Manual);
 }
 
 void TChannelPanel::SetHints(const QString& title)
@@ -295,7 +295,7 @@ TMainBar::TMainBar(TRecorderCore& core)
     connect(tray_, &TTrayIcon::MinimizeAsked, this, &TMainBar::HideAway);
     connect(tray_, &TTrayIcon::ExitAsked, this, [this] { RequestClose(); });
     connect(tray_, &TTrayIcon::TitleAsked, this, &TMainBar::showAbout);
-    core_.VX->OnModeButtons = [this](int ch, int mode) {
+    core_.VX->OnModeButtons = [this](int ch, TRecMode mode) {
         if (ch >= 1 && ch <= MaxChannels)
             panels_[size_t(ch)]->SetModeButtons(mode);
     };
