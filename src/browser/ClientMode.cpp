@@ -169,7 +169,7 @@ void TClientMode::CheckClientMode(bool toggled)
         }
     } else if (db_.ClientMode) {
         // Loaded in client mode: the settings record holds the server's values, the own ones wait in "Server".
-        active_ = true;
+        takeServerValues();
         const QString file = db_.ServerCfg;
         if (!file.isEmpty() && Probe(folderOf(file), ProbeTimeoutMs) && QFileInfo(file).isFile()) {
             ResumeClientMode();
@@ -189,7 +189,7 @@ void TClientMode::ChooseServer()
         file = AskServerFile(tr_("Config. file"), QDir::rootPath(), ServerFileFilter());
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
         EnterClientMode(file);
-    } else if (active_) {
+    } else if (state_ != TClientState::Own) {
         LeaveClientMode();
         return;
     } else {
@@ -307,7 +307,7 @@ bool TClientMode::EnterClientMode(const QString& serverFile)
     const TServerConfig server = TServerConfig::Read(serverFile);
     db_.ServerCfg = serverFile;
     saveOwnSettings(server);
-    active_ = true;
+    takeServerValues();
     stopRecordingAndPacking();
     db_.ClientMode = true;
     Cfg.nChnl = server.nChnl;
@@ -327,7 +327,7 @@ bool TClientMode::EnterClientMode(const QString& serverFile)
     Cfg.DB_Dir = server.Folder + QStringLiteral("db/");
     writeTakenOver(true);
     WriteLine(QStringLiteral("Client mode on: ") + serverFile);
-    lost_ = false;
+    serverFound();
     tmr_CMRefresh.start();
     if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance())
         pack->LoadState();
@@ -354,7 +354,7 @@ void TClientMode::ResumeClientMode()
         if (server.RawBufPath[size_t(ch)] != db_.PrevBufPath[size_t(ch)] && !askBufferFolder(ch, firstFolder))
             return;
     }
-    lost_ = false;
+    serverFound();
     if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance())
         pack->LoadState();
     WriteLine(QStringLiteral("Client mode: ") + db_.ServerCfg);
@@ -389,8 +389,7 @@ void TClientMode::LeaveClientMode()
             std::clamp(own.ReadInteger(ServerSection, QStringLiteral("RecState") + num(ch), int(recState(ch))), 0, 2));
     }
     db_.ClientMode = false;
-    active_ = false;
-    lost_ = false;
+    state_ = TClientState::Own;
     writeTakenOver(false);
     WriteLine(QStringLiteral("Client mode off"));
 
@@ -431,11 +430,23 @@ bool TClientMode::serverReachable(QString* folder)
     return true;
 }
 
+void TClientMode::takeServerValues()
+{
+    if (state_ == TClientState::Own)
+        state_ = TClientState::Server;
+}
+
+void TClientMode::serverFound()
+{
+    if (state_ == TClientState::ServerLost)
+        state_ = TClientState::Server;
+}
+
 void TClientMode::setLost(bool lost, const QString& folder)
 {
-    if (lost == lost_)
+    if (lost == ServerLost())
         return;
-    lost_ = lost;
+    state_ = lost ? TClientState::ServerLost : TClientState::Server;
     const QString text = lost ? tr_("The server's folder cannot be reached:") + QLatin1Char(' ')
                                     + QDir::toNativeSeparators(folder) + QLatin1Char('\n')
                                     + tr_("The list is shown as it was; it is read again when the folder is back.")
@@ -453,7 +464,7 @@ void TClientMode::Refresh()
     // A tick that comes while the last one waits for the share (events are dispatched meanwhile) is dropped.
     if (!db_.ClientMode || refreshing_)
         return;
-    if (!lost_ && !db_.tbl_Gr.Active())
+    if (!ServerLost() && !db_.tbl_Gr.Active())
         return;
     refreshing_ = true;
     refresh();

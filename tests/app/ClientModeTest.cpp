@@ -457,6 +457,7 @@ TEST_F(ClientModeTest, TheClientFollowsALiveServerAndNeverWritesThere)
     const int rows = Listed();
     ASSERT_GE(rows, 2);
     EXPECT_FALSE(cm.ServerLost());
+    EXPECT_EQ(cm.State(), TClientState::Server);
 
     // Play (null output) and export every listed call.
     Tfrm_SvDbGr& db = *core_->DbGr;
@@ -494,6 +495,7 @@ TEST_F(ClientModeTest, TheClientFollowsALiveServerAndNeverWritesThere)
     cm.Refresh();
     cm.Refresh();
     EXPECT_TRUE(cm.ServerLost());
+    EXPECT_EQ(cm.State(), TClientState::ServerLost);
     ASSERT_EQ(serverStates.size(), 1);
     EXPECT_FALSE(serverStates[0].first);
     EXPECT_TRUE(serverStates[0].second.contains(QStringLiteral("The server's folder cannot be reached:")))
@@ -504,12 +506,14 @@ TEST_F(ClientModeTest, TheClientFollowsALiveServerAndNeverWritesThere)
     ASSERT_TRUE(QDir().rename(root_ + QStringLiteral("gone"), tmp_.path() + QStringLiteral("/server")));
     cm.Refresh();
     EXPECT_FALSE(cm.ServerLost());
+    EXPECT_EQ(cm.State(), TClientState::Server);
     ASSERT_EQ(serverStates.size(), 2);
     EXPECT_TRUE(serverStates[1].first);
     EXPECT_EQ(Listed(), rows);
 
     // Leaving the mode and the end of the run write only into the client's own home.
     Switch(false);
+    EXPECT_EQ(cm.State(), TClientState::Own);
     core_->Shutdown();
     core_.reset();
     EXPECT_EQ(MarkTree(server_), before) << "a server file changed";
