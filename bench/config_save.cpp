@@ -13,9 +13,9 @@
 #include "config/TRegDisp.h"
 #include "config/TRegMaster.h"
 #include "platform/files/SafeFile.h"
+#include "kernel/IniDocument.h"
+#include "kernel/TZnIniFile.h"
 #include "platform/memory/ProcessMemory.h"
-#include "shell/kernel/IniDocument.h"
-#include "shell/kernel/TZnIniFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,13 +1,13 @@
 #include "app/CacheWiring.h"
 
 #include "app/TRecorderCore.h"
-#include "browser/DriveCheck.h"
+#include "drives/DriveCheck.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "capture/Tfrm_SvBuf.h"
 #include "capture/Tfrm_SvVX.h"
 #include "maint/Tfrm_SvDBRev.h"
 #include "pack/Tfrm_SvPack.h"
-#include "shell/threads/TTM.h"
+#include "kernel/TTM.h"
 
 #include <memory>
 
@@ -16,7 +16,7 @@ void WireBufferInit(TRecorderCore& core)
     TRecorderCore* c = &core;
     Tfrm_SvBuf* buf = core.Buf;
     buf->ChannelMode = [c](int ch) { return c->VX->Mode(ch); };
-    buf->SetChannelMode = [c](int ch, int mode) { c->VX->SetMode(ch, mode); };
+    buf->SetChannelMode = [c](int ch, TRecMode mode) { c->VX->SetMode(ch, mode); };
     buf->ShowStatus = [c](const QString& text) { c->DbGr->ShowStatus(text); };
     buf->ClientMode = [c] { return c->DbGr->ClientMode; };
     buf->CheckDisk = [](const QString& file, double requiredMB, QString* message) {

@@ -9,11 +9,12 @@
 #include "i18n/QtTranslations.h"
 #include "i18n/TDict.h"
 #include "platform/AppPaths.h"
+#include "platform/Product.h"
 #include "platform/instance/InstanceLock.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/TCApp.h"
-#include "shell/kernel/Version.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
+#include "kernel/TCApp.h"
+#include "kernel/Version.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ int refuseStart(const TRunOptions& options, const QString& reason)
 
 QString RecorderVersionLine()
 {
-    return QStringLiteral("Sorvane-VX ") + ProgramVersionText();
+    return ProductName() + QLatin1Char(' ') + ProgramVersionText();
 }
 
 QString RecorderUsage()
@@ -89,7 +90,7 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
         return refuseStart(options, QStringLiteral("the application home cannot be used: ") + homeProblem);
 
     // The application title.
-    app.setApplicationName(QStringLiteral("Sorvane-VX"));
+    app.setApplicationName(ProductName());
 
     TSignalWatcher watcher;
     THaltWatchdog watchdog;

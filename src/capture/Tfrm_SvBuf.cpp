@@ -3,8 +3,8 @@
 #include "config/Cfg.h"
 #include "i18n/TDict.h"
 #include "shell/Tfrm_SvMain.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
 
 #include <QCoreApplication>
 
@@ -64,9 +64,9 @@ bool Tfrm_SvBuf::run(int ch, TOperation op)
     }
     busy_ = true;
     const bool reserve = op == TOperation::Reserve;
-    const int mode = ChannelMode ? ChannelMode(ch) : 0;
+    const TRecMode mode = ChannelMode ? ChannelMode(ch) : TRecMode::Off;
     if (SetChannelMode)
-        SetChannelMode(ch, 0);
+        SetChannelMode(ch, TRecMode::Off);
     if (reserve)
         Q_EMIT Shown(Caption());
     if (StopWorkers)

@@ -4,8 +4,9 @@
 #include "config/SettingRanges.h"
 #include "config/TRegFile.h"
 #include "config/TRegMaster.h"
-#include "shell/kernel/TZnIniFile.h"
-#include "shell/notify/ErrorNotifier.h"
+#include "kernel/TZnIniFile.h"
+#include "kernel/ErrorNotifier.h"
+#include "platform/Product.h"
 
 #include <QList>
 #include <QPair>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString AppTitle = QStringLiteral("Sorvane-VX");
+const QString AppTitle = ProductName();
 const QString CfgSection = QStringLiteral("Cfg");
 const QString AutoSaveKey = QStringLiteral("AutoSave");
 

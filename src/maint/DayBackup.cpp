@@ -1,13 +1,14 @@
 #include "maint/DayBackup.h"
 
-#include "browser/DriveCheck.h"
+#include "drives/DriveCheck.h"
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 #include "db/TPVXDataSource.h"
 #include "db/TableTriple.h"
 #include "i18n/TDict.h"
 #include "maint/RecordRows.h"
-#include "shell/kernel/Kernel.h"
+#include "kernel/Kernel.h"
+#include "platform/ErrnoText.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <set>
 
@@ -40,7 +40,7 @@ QString translated(const char* text)
 QString cannotWrite(const QString& path, int error)
 {
     return translated("Cannot write") + QStringLiteral(" \"") + path + QStringLiteral("\"")
-        + (error ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : QString());
+        + (error ? QStringLiteral(": ") + ErrnoText(error) : QString());
 }
 
 // Drops the rows whose sound is gone (a channel's rows from its oldest on, up to the first one still in its

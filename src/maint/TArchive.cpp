@@ -1,12 +1,12 @@
 #include "maint/TArchive.h"
 
-#include "browser/DriveCheck.h"
+#include "drives/DriveCheck.h"
 #include "db/DateTimeFormat.h"
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 #include "i18n/TDict.h"
 #include "pack/RecordExport.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +84,7 @@ QString TArchive::SoundFileOf(const QString& smp) const
     TExportRow row;
     row.smp = smp;
     TExportPlaces places;
-    places.dbMode = TExportPlaces::Archive;
+    places.dbMode = TDbMode::Archive;
     places.archiveFolder = folder_;
     const TExportSource source = ExportSourceOf(row, places);
     return source.ok ? source.path : QString();

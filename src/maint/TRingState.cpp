@@ -2,20 +2,20 @@
 
 #include "i18n/TDict.h"
 #include "pack/Tfrm_SvPack.h"
-#include "shell/kernel/RingFile.h"
+#include "kernel/RingFile.h"
+#include "platform/ErrnoText.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
 QString failureText(const char* what, const QString& path, int error)
 {
     return Dict().Translate(QLatin1String(what)) + QStringLiteral(" \"") + path + QLatin1Char('"')
-        + (error ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : QString());
+        + (error ? QStringLiteral(": ") + ErrnoText(error) : QString());
 }
 
 } // namespace

@@ -8,14 +8,15 @@
 #include "i18n/TDict.h"
 #include "pack/TPackThr.h"
 #include "pack/TWavPack.h"
+#include "platform/Product.h"
 #include "platform/clock/TClock.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/OleDate.h"
-#include "shell/kernel/TCFile.h"
-#include "shell/kernel/TZnIniFile.h"
-#include "shell/notify/ErrorNotifier.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
+#include "kernel/OleDate.h"
+#include "kernel/TCFile.h"
+#include "kernel/TZnIniFile.h"
+#include "kernel/ErrorNotifier.h"
+#include "kernel/TTM.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -649,7 +650,7 @@ QStringList Tfrm_SvPack::CheckFreeSpace()
                 + Dict().Translate(QStringLiteral("Change size of buffers or free disk space."));
             texts << message;
             WriteLine(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
-            Q_EMIT SpaceWarning(QStringLiteral("Sorvane-VX"), message);
+            Q_EMIT SpaceWarning(ProductName(), message);
         }
     }
     return texts;

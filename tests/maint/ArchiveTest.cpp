@@ -8,7 +8,7 @@
 #include "maint/TArchive.h"
 #include "pack/RecordExport.h"
 #include "pack/TWavPack.h"
-#include "shell/kernel/RingFile.h"
+#include "kernel/RingFile.h"
 #include "signal/SyntheticSpeech.h"
 #include "support/FullVolume.h"
 
@@ -254,7 +254,7 @@ TEST_F(Archive, ArchivedAndBackedUpRowsPlayAfterTheRingWrappedAndTheDayWasRevise
     // Where export and playback look for the rows' sound in archive mode and in backup mode.
     TExportRow row;
     row.smp = QFileInfo(out.soundFile).fileName();
-    const TExportSource sound = ExportSourceOf(row, {.dbMode = TExportPlaces::Archive, .archiveFolder = arcDir});
+    const TExportSource sound = ExportSourceOf(row, {.dbMode = TDbMode::Archive, .archiveFolder = arcDir});
     ASSERT_TRUE(sound.ok) << sound.error.toStdString();
     EXPECT_EQ(sound.path, out.soundFile);
     EXPECT_EQ(archive.SoundFileOf(row.smp), out.soundFile);
@@ -277,7 +277,7 @@ TEST_F(Archive, ArchivedAndBackedUpRowsPlayAfterTheRingWrappedAndTheDayWasRevise
         SCOPED_TRACE(ringSetting);
         Cfg.smpCBRecs[1] = ringSetting;
         const TExportSource fromBackup =
-            ExportSourceOf(backupRow, {.dbMode = TExportPlaces::Backup, .tableFolder = saved.folder});
+            ExportSourceOf(backupRow, {.dbMode = TDbMode::Backup, .tableFolder = saved.folder});
         ASSERT_TRUE(fromBackup.ok) << fromBackup.error.toStdString();
         const TUnpackResult b = UnpackToWav(fromBackup, root + QStringLiteral("backup.wav"));
         ASSERT_TRUE(b.ok) << b.error.toStdString();

@@ -22,8 +22,8 @@
 #include "browser/ui/TDbGrWindow.h"
 #include "maint/ui/TRevisionWait.h"
 #include "maint/ui/TStatWindow.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Kernel.h"
+#include "kernel/TTM.h"
 #include "support/gui/ShotSession.h"
 
 #include <QApplication>
@@ -148,9 +148,9 @@ int main(int argc, char** argv)
     TDbGrWindow db(&dbCore, findCore);
     db.resize(720, 440);
     const struct {
-        int mode;
+        TDbMode mode;
         const char* name;
-    } modes[] = {{1, "db_backup"}, {2, "db_archive"}};
+    } modes[] = {{TDbMode::Backup, "db_backup"}, {TDbMode::Archive, "db_archive"}};
     for (const auto& m : modes) {
         dbCore.SetDbMode(m.mode);
         dbCore.OpenDayView(yesterday);

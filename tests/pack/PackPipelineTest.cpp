@@ -12,11 +12,11 @@
 #include "pack/TWavPack.h"
 #include "pack/Tfrm_SvPack.h"
 #include "platform/clock/TClock.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/OleDate.h"
-#include "shell/kernel/TZnIniFile.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
+#include "kernel/OleDate.h"
+#include "kernel/TZnIniFile.h"
+#include "kernel/TTM.h"
 #include "support/FullVolume.h"
 #include "support/TestSound.h"
 
@@ -113,10 +113,10 @@ protected:
         vcard.file = file;
         vcard.realTime = false;
         vx_->Settings.DevFile[0] = vcard;
-        vx_->Settings.RecState[1] = 1;
-        vx_->Settings.RecState[2] = 1;
+        vx_->Settings.RecState[1] = TRecMode::Automatic;
+        vx_->Settings.RecState[2] = TRecMode::Automatic;
         for (int ch = 3; ch <= MaxChannels; ++ch)
-            vx_->Settings.RecState[size_t(ch)] = 0;
+            vx_->Settings.RecState[size_t(ch)] = TRecMode::Off;
         vx_->ApplySettings();
         QEventLoop loop;
         QTimer guard;
