@@ -516,24 +516,24 @@ QStringList IniDocument::SectionNamesStartingWith(const QString& prefix) const
     return names;
 }
 
-QStringList IniDocument::Keys(const QString& section) const
-{
-    QStringList keys;
-    if (const Section* s = find(section))
-        for (const Line& l : linesOf(*s))
-            if (l.isKey())
-                keys << keyOf(l);
-    return keys;
-}
-
-QStringList IniDocument::KeyValueLines(const QString& section) const
+QStringList IniDocument::keyTexts(const QString& section, bool withValues) const
 {
     QStringList out;
     if (const Section* s = find(section))
         for (const Line& l : linesOf(*s))
             if (l.isKey())
-                out << keyOf(l) + QLatin1Char('=') + valueOf(l);
+                out << (withValues ? keyOf(l) + QLatin1Char('=') + valueOf(l) : keyOf(l));
     return out;
+}
+
+QStringList IniDocument::Keys(const QString& section) const
+{
+    return keyTexts(section, false);
+}
+
+QStringList IniDocument::KeyValueLines(const QString& section) const
+{
+    return keyTexts(section, true);
 }
 
 QString IniDocument::CleanSectionName(const QString& name)

@@ -82,6 +82,8 @@ private:
     QString keyOf(const Line& l) const;
     QString valueOf(const Line& l) const;
     bool keyIs(const Line& l, const QString& key) const;
+    // The keys of a section's key lines, or "key=value" of each.
+    QStringList keyTexts(const QString& section, bool withValues) const;
 
     QByteArray text_; // the bytes as read (shared with the caller's buffer, never copied)
     std::vector<FreshLine> fresh_;
