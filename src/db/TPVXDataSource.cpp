@@ -4,6 +4,7 @@
 #include "db/DbHandshake.h"
 #include "db/TPVXTable.h"
 #include "db/TColumnFile.h"
+#include "db/TableTurn.h"
 #include "shell/kernel/FdIo.h"
 #include "platform/files/SafeFile.h"
 
@@ -29,21 +30,42 @@ QString withExtension(const QString& name)
     return QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".cds") : name;
 }
 
-QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-// Takes the writer's lock, waiting up to waitMs for another writer to give it up. True when it is held.
-bool lockForWriting(int fd, int waitMs)
+QString sysError()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString heldText(const QString& path)
+{
+    return QStringLiteral("The table '%1' is held for writing by another program; nothing was written").arg(path);
+}
+
+// Takes the writer's lock, waiting until the deadline for another writer to give it up. While it waits it
+// announces itself, so that a writer that keeps the table open gives it a turn. True when it is held.
+bool lockForWriting(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    bool announced = false, held = false;
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            held = true;
+            break;
+        }
         if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
+            break;
+        if (!announced)
+            announced = TableTurn::Announce(fd);
         if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    if (announced)
+        TableTurn::Withdraw(fd);
+    return held;
+}
+
+std::chrono::steady_clock::time_point deadlineIn(int ms)
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
 }
 
 // How often a reader opens again while a writer keeps changing the table, and how long it waits in between.
@@ -263,13 +285,15 @@ void TPVXDataSource::openTable()
     if (!QFileInfo::exists(path))
         throw EOpenCreateError(QStringLiteral("The table '%1' not exists").arg(path));
     // A reader opens again while a writer changes the table under it, so that it sees the table of one moment
-    // (up to the last complete record), never an error that only the timing caused.
+    // (up to the last complete record), never an error that only the timing caused. The wait for the writer's
+    // lock is one wait for the whole opening, however often it opens again.
+    const auto lockDeadline = deadlineIn(m_lockWaitMs);
     for (int attempt = 1;; ++attempt) {
         const TFileStamp table = FileStampOf(path), map = FileStampOf(MapPath());
         m_openStamps = {table, map};
         bool stable = true;
         try {
-            openFile(path);
+            openFile(path, lockDeadline);
             stable = !ReadOnly() || (FileStampOf(path) == table && FileStampOf(MapPath()) == map);
         } catch (const EDbError&) {
             if (attempt >= kReaderAttempts || (FileStampOf(path) == table && FileStampOf(MapPath()) == map))
@@ -287,7 +311,7 @@ void TPVXDataSource::openTable()
 }
 
 // Opens the table file, reads and checks its header and descriptors, maps it and loads the record map.
-void TPVXDataSource::openFile(const QString& path)
+void TPVXDataSource::openFile(const QString& path, std::chrono::steady_clock::time_point lockDeadline)
 {
     QString why;
     m_fallbackReadOnly = false;
@@ -296,7 +320,7 @@ void TPVXDataSource::openFile(const QString& path)
         m_fd = OpenRegularFile(path, O_RDWR | O_NOFOLLOW, &why);
         if (m_fd < 0 && (errno == ENXIO || errno == EISDIR || errno == ELOOP))
             throw EOpenCreateError(OpenErrorText(path, why));
-        if (m_fd >= 0 && !lockForWriting(m_fd, m_lockWaitMs)) {
+        if (m_fd >= 0 && !lockForWriting(m_fd, lockDeadline)) {
             ::close(m_fd); // another writer holds the table
             m_fd = -1;
         }
@@ -473,7 +497,9 @@ const uint8_t* TPVXDataSource::slot(int64_t recNo) const
     requireReadable();
     if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
         throw EDataReadError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
-                                 .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
+                                 .arg(recNo)
+                                 .arg(FullPath())
+                                 .arg(m_header.RecordCount));
     return m_file.Data() + slotPos(uint32_t(recNo));
 }
 
@@ -535,7 +561,9 @@ void TPVXDataSource::requireSlotForWrite(int64_t recNo) const
 {
     if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
         throw EDataWriteError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
-                                  .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
+                                  .arg(recNo)
+                                  .arg(FullPath())
+                                  .arg(m_header.RecordCount));
 }
 
 void TPVXDataSource::WriteRecord(int64_t recNo, const uint8_t* image)
@@ -547,7 +575,8 @@ void TPVXDataSource::WriteRecord(int64_t recNo, const uint8_t* image)
     if (BeforePost)
         BeforePost(this);
     if (!WriteAllAt(m_fd, image, slotSize(), slotPos(uint32_t(recNo))))
-        throw EDataWriteError(QStringLiteral("Can't write record %1 of '%2': %3").arg(recNo).arg(FullPath(), sysError()));
+        throw EDataWriteError(
+            QStringLiteral("Can't write record %1 of '%2': %3").arg(recNo).arg(FullPath(), sysError()));
     m_columns.RecordWritten(uint32_t(recNo), image);
     if (image != m_recordBuffer.data() && m_storedFields.RecNo == recNo)
         std::memcpy(m_recordBuffer.data(), image, slotSize());
@@ -611,7 +640,8 @@ void TPVXDataSource::DeleteRecord(int64_t recNo)
     requireSlotForWrite(recNo);
     const uint8_t deleted = 1;
     if (!WriteAllAt(m_fd, &deleted, 1, slotPos(uint32_t(recNo))))
-        throw EDataWriteError(QStringLiteral("Can't delete record %1 of '%2': %3").arg(recNo).arg(FullPath(), sysError()));
+        throw EDataWriteError(
+            QStringLiteral("Can't delete record %1 of '%2': %3").arg(recNo).arg(FullPath(), sysError()));
     m_columns.StatusWritten(uint32_t(recNo), deleted);
     const int pos = m_map.FindRecNo(uint32_t(recNo));
     if (pos < 0)
@@ -646,7 +676,8 @@ void TPVXDataSource::DeleteRecords(const std::vector<int64_t>& recNos)
         for (uint32_t r : sorted) {
             const uint8_t old = *slot(r);
             if (!WriteAllAt(m_fd, &deleted, 1, slotPos(r)))
-                throw EDataWriteError(QStringLiteral("Can't delete record %1 of '%2': %3").arg(r).arg(FullPath(), sysError()));
+                throw EDataWriteError(
+                    QStringLiteral("Can't delete record %1 of '%2': %3").arg(r).arg(FullPath(), sysError()));
             written.emplace_back(r, old);
             m_columns.StatusWritten(r, deleted);
         }
@@ -702,8 +733,71 @@ int64_t TPVXDataSource::LastLiveRecord()
     return last;
 }
 
+// ---- the writer's turn -----------------------------------------------------------------------------------
+
+void TPVXDataSource::YieldTurn()
+{
+    DataLock lock(m_mutex);
+    if (!m_active || m_readOnly)
+        return;
+    if (m_fallbackReadOnly) {
+        // Opened for reading because another writer held the table: taken for writing once it is free.
+        if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+            throw EDataWriteError(heldText(FullPath()));
+        ::flock(m_fd, LOCK_UN);
+        reopenForWriting(0);
+        return;
+    }
+    if (m_fd < 0 || !TableTurn::Wanted(m_fd))
+        return;
+    const QString path = FullPath();
+    // Opened before the table is given up: it tells when the waiting writer holds the table (it withdraws its
+    // announcement then), so that this opening does not take the table back before the other one got it.
+    const int probe = OpenRegularFile(path, O_RDWR | O_NOFOLLOW);
+    try {
+        closeTable();
+    } catch (...) {
+        if (probe >= 0)
+            ::close(probe);
+        notifyState();
+        throw;
+    }
+    const auto handOver = deadlineIn(m_lockWaitMs);
+    while (probe >= 0 && TableTurn::Wanted(probe) && std::chrono::steady_clock::now() < handOver)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (probe >= 0)
+        ::close(probe);
+    reopenForWriting(m_lockWaitMs);
+}
+
+// Opens the closed (or read-only) table again for writing, waiting up to waitMs for another writer, and
+// brings the cursors to the table as it is now.
+void TPVXDataSource::reopenForWriting(int waitMs)
+{
+    if (m_active) {
+        releaseFile();
+        m_active = false;
+    }
+    const int wait = m_lockWaitMs;
+    m_lockWaitMs = waitMs;
+    try {
+        openTable();
+    } catch (...) {
+        m_lockWaitMs = wait;
+        notifyState();
+        throw;
+    }
+    m_lockWaitMs = wait;
+    const auto cursors = m_cursors;
+    for (TPVXTable* c : cursors)
+        c->onDataSourceReloaded();
+    if (m_fallbackReadOnly)
+        throw EDataWriteError(heldText(FullPath()));
+}
+
 void TPVXDataSource::BeginAppend()
 {
+    YieldTurn();
     DbHandshake::Acquire();
     DataLock lock(m_mutex);
     ++m_appendDepth;

@@ -19,6 +19,7 @@
 #include "platform/files/SafeFile.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -103,7 +104,15 @@ public:
     bool IsDeleted(int64_t recNo);
     // Highest live record number, -1 when there is none.
     int64_t LastLiveRecord();
-    // The append side of the handshake around append, fill and post.
+    // Gives the table to a writer of another opening that waits for it (TableTurn), if there is one: writes
+    // the header and the map, closes, waits up to LockWait for that writer to be done and opens again; the
+    // cursors then read the table as the other writer left it. An opening that fell back to reading because
+    // another writer held the table tries (without waiting) to take it for writing again. EDataWriteError
+    // when the table cannot be taken back: it is then open for reading, nothing is written, and the next call
+    // tries again. Nothing happens for a reader or when nobody waits. Called by a writer that keeps the table
+    // open, between its changes (BeginAppend does).
+    void YieldTurn();
+    // The append side of the handshake around append, fill and post; gives a waiting writer its turn first.
     void BeginAppend();
     void EndAppend();
 
@@ -169,7 +178,8 @@ private:
     int m_appendDepth = 0;
 
     void openTable();
-    void openFile(const QString& path);
+    void openFile(const QString& path, std::chrono::steady_clock::time_point lockDeadline);
+    void reopenForWriting(int waitMs);
     void createTable();
     void closeTable();
     void releaseFile();
