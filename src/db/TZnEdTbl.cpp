@@ -5,20 +5,33 @@
 #include "db/TPVXDataSource.h"
 #include "db/TableTriple.h"
 
+#include <QFile>
 #include <QFileInfo>
 
-QString TZnEdTbl::DayTableName(const QDate& day) { return RecordSchema::DayTableName(day); }
+QString TZnEdTbl::DayTableName(const QDate& day)
+{
+    return RecordSchema::DayTableName(day);
+}
 
 bool TZnEdTbl::CopyTriple(const QString& sf, const QString& st, const QString& df, const QString& dt)
 {
     return TableTriple::Copy(sf, st, df, dt);
 }
 
-void TZnEdTbl::DeleteTriple(const QString& folder, const QString& tableName) { TableTriple::Delete(folder, tableName); }
+void TZnEdTbl::DeleteTriple(const QString& folder, const QString& tableName)
+{
+    TableTriple::Delete(folder, tableName);
+}
 
-qint64 TZnEdTbl::TripleSize(const QString& folder, const QString& tableName) { return TableTriple::Size(folder, tableName); }
+qint64 TZnEdTbl::TripleSize(const QString& folder, const QString& tableName)
+{
+    return TableTriple::Size(folder, tableName);
+}
 
-QString TZnEdTbl::folder() const { return DataSource() ? DataSource()->DatabaseName() : QString(); }
+QString TZnEdTbl::folder() const
+{
+    return DataSource() ? DataSource()->DatabaseName() : QString();
+}
 
 QString TZnEdTbl::tableName() const
 {
@@ -28,7 +41,10 @@ QString TZnEdTbl::tableName() const
     return QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".cds") : name;
 }
 
-bool TZnEdTbl::tableExists() const { return DataSource() && QFileInfo::exists(folder() + tableName()); }
+bool TZnEdTbl::tableExists() const
+{
+    return DataSource() && QFileInfo::exists(folder() + tableName());
+}
 
 void TZnEdTbl::raise(const TNotifyEvent& event)
 {
@@ -128,6 +144,18 @@ bool TZnEdTbl::OpenDay(bool create, const QDate& day)
     // What did not open is kept aside before the copies replace it.
     if (tableExists())
         CopyTriple(folder(), tableName(), folder() + DamagedFolderName(), tableName());
+    // A damaged map beside a sound table: the map is rebuilt from the table, which keeps every row (a copy
+    // would lose the rows since it was made).
+    const QString map = DataSource()->MapPath();
+    if (tableExists() && (QFileInfo::exists(map) || QFileInfo(map).isSymLink()) && QFile::remove(map)) {
+        try {
+            const bool opened = openDayStep(create, day);
+            raise(ZnMapRebuilt);
+            return opened;
+        } catch (const EDbError&) {
+        }
+        Close();
+    }
     RestoreFromCopy1();
     try {
         return openDayStep(create, day);

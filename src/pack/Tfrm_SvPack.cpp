@@ -92,6 +92,7 @@ Tfrm_SvPack::Tfrm_SvPack(QObject* parent, TClock* clock)
     tbl_Pack.ZnRest0 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(0, t->DataSource()->TableName()); };
     tbl_Pack.ZnRest1 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(1, t->DataSource()->TableName()); };
     tbl_Pack.ZnRest2 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(2, t->DataSource()->TableName()); };
+    tbl_Pack.ZnMapRebuilt = [](TZnEdTbl* t) { WriteLine(TZnEdTbl::MapRebuiltText(t->DataSource()->TableName())); };
 
     alClkNewFiles_.SetAlarmTime(NewFilesTime);
     alClkNewFiles_.SetCheckT(800);
@@ -525,6 +526,18 @@ bool Tfrm_SvPack::appendRow(int ch, const THandedRecord& record, qint64 startPos
         return false;
     }
     return true;
+}
+
+void Tfrm_SvPack::GiveTableTurn()
+{
+    std::lock_guard<std::recursive_mutex> lock(tableMutex_);
+    TPVXDataSource* ds = tbl_Pack.DataSource();
+    try {
+        if (ds && tbl_Pack.Active())
+            ds->YieldTurn();
+    } catch (const std::exception& e) {
+        report(QStringLiteral("DayTable"), QString::fromUtf8(e.what()));
+    }
 }
 
 Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer)

@@ -19,9 +19,13 @@ protected:
         DbTest::SetUp();
         ds = source(QString());
         table.SetDataSource(ds.get());
-        for (auto [event, name] : {std::pair{&table.ZnCopy1, "copy1"}, {&table.ZnCopy2, "copy2"},
-                                   {&table.ZnRest1, "rest1"}, {&table.ZnRest2, "rest2"},
-                                   {&table.ZnRest0, "rest0"}, {&table.ZnDelFiles, "delfiles"}})
+        for (auto [event, name] : {std::pair{&table.ZnCopy1, "copy1"},
+                                   {&table.ZnCopy2, "copy2"},
+                                   {&table.ZnRest1, "rest1"},
+                                   {&table.ZnRest2, "rest2"},
+                                   {&table.ZnRest0, "rest0"},
+                                   {&table.ZnDelFiles, "delfiles"},
+                                   {&table.ZnMapRebuilt, "maprebuilt"}})
             *event = [this, name](TZnEdTbl* sender) {
                 EXPECT_EQ(sender, &table);
                 events << QString::fromLatin1(name);
@@ -46,7 +50,8 @@ TEST(DayTables, NamesAndFolders)
         QDate day;
         const char* name;
     };
-    const Case cases[] = {{QDate(2004, 1, 1), "01.01.04.cds"}, {QDate(2003, 12, 31), "12.31.03.cds"},
+    const Case cases[] = {{QDate(2004, 1, 1), "01.01.04.cds"},
+                          {QDate(2003, 12, 31), "12.31.03.cds"},
                           {QDate(1999, 7, 4), "07.04.99.cds"}};
     for (const Case& c : cases)
         EXPECT_EQ(TZnEdTbl::DayTableName(c.day), QString::fromLatin1(c.name));
@@ -84,7 +89,8 @@ TEST_F(CopiesTest, CopyOneRefreshesEveryTenthPostWithTheFlushedTable)
     table.Copy2_N = 3;
     post(3);
     EXPECT_TRUE(events.contains(QStringLiteral("copy2")));
-    EXPECT_EQ(word(readAll(path(QStringLiteral("ReAnim/"), ".cds")), 4), 23u); // the 23rd record is appended before its post
+    EXPECT_EQ(word(readAll(path(QStringLiteral("ReAnim/"), ".cds")), 4),
+              23u); // the 23rd record is appended before its post
 }
 
 TEST_F(CopiesTest, DamagedTableIsRecoveredFromCopyOne)
@@ -102,6 +108,29 @@ TEST_F(CopiesTest, DamagedTableIsRecoveredFromCopyOne)
     EXPECT_EQ(table.RecordCount(), 10);
     // What failed to open is kept.
     EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/01.01.04.cds")).size(), bytes.size());
+}
+
+// A damaged record map beside a sound table: the map is rebuilt from the table, so the rows posted since the
+// last safety copy stay; the damaged map is kept.
+TEST_F(CopiesTest, DamagedMapIsRebuiltFromItsTableNotReplacedByACopy)
+{
+    ASSERT_TRUE(table.OpenDay(true, day));
+    post(15); // copy 1 holds the first 10
+    table.Close();
+    ds->Close();
+    const QByteArray cases[] = {QByteArray("garbage, not a map"), QByteArray(), QByteArray(16, '\xff')};
+    for (const QByteArray& damaged : cases) {
+        SCOPED_TRACE(damaged.toHex().toStdString());
+        writeAll(path(QString(), ".dnx"), damaged);
+        events.clear();
+        ASSERT_TRUE(table.OpenDay(false, day));
+        EXPECT_EQ(events, QStringList{QStringLiteral("maprebuilt")});
+        EXPECT_EQ(table.RecordCount(), 15);
+        EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/01.01.04.dnx")), damaged);
+        table.Close();
+        ds->Close();
+        EXPECT_EQ(word(readAll(path(QString(), ".dnx")), 4), 15u) << "the rebuilt map is saved";
+    }
 }
 
 TEST_F(CopiesTest, RecoveryStagesRunInOrderAndTheLastErrorReachesTheCaller)
