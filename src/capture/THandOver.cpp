@@ -1,9 +1,9 @@
 #include "capture/THandOver.h"
 
 #include "platform/AppPaths.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/TCFile.h"
-#include "shell/kernel/TCStr.h"
+#include "kernel/Journal.h"
+#include "kernel/TCFile.h"
+#include "kernel/TCStr.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,10 +5,10 @@
 #include "config/SettingRanges.h"
 #include "config/TRegDisp.h"
 #include "config/TRegFile.h"
+#include "kernel/ErrorNotifier.h"
+#include "kernel/IniDocument.h"
+#include "kernel/TZnIniFile.h"
 #include "platform/files/SafeFile.h"
-#include "shell/kernel/IniDocument.h"
-#include "shell/kernel/TZnIniFile.h"
-#include "shell/notify/ErrorNotifier.h"
 
 #include <QFileInfo>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "db/TPVXTable.h"
 #include "db/TColumnFile.h"
 #include "db/TableTurn.h"
-#include "shell/kernel/FdIo.h"
+#include "kernel/FdIo.h"
 #include "platform/files/SafeFile.h"
 
 #include <QDir>
