@@ -735,11 +735,54 @@ int64_t TPVXDataSource::LastLiveRecord()
 
 // ---- the writer's turn -----------------------------------------------------------------------------------
 
+// The table file at its path is still the one this opening writes, and still holds every record: a table
+// deleted by another program is written again at its place from this opening's file (nothing is lost); one
+// shortened is given up, so that the next opening recovers it from its copies.
+void TPVXDataSource::checkPlace()
+{
+    struct stat own {
+    }, atPath{};
+    if (::fstat(m_fd, &own) != 0)
+        return;
+    const QString path = FullPath();
+    const bool gone = ::stat(QFile::encodeName(path).constData(), &atPath) != 0 && errno == ENOENT;
+    if (uint64_t(own.st_size) < slotPos(m_header.RecordCount)) {
+        const QString text = QStringLiteral("The table '%1' was shortened by another program (%2 bytes, its %3 "
+                                            "records need %4); it is opened again")
+                                 .arg(path)
+                                 .arg(own.st_size)
+                                 .arg(m_header.RecordCount)
+                                 .arg(slotPos(m_header.RecordCount));
+        releaseFile(); // nothing more is written into the shortened file
+        m_active = false;
+        notifyState();
+        throw EDataWriteError(text);
+    }
+    if (!gone)
+        return;
+    writeHeader();
+    const QByteArray bytes(reinterpret_cast<const char*>(m_file.Data()), qsizetype(slotPos(m_header.RecordCount)));
+    CheckIntact();
+    QString error;
+    if (!TReplaceFile::WriteWhole(path, bytes, TReplaceFile::LinkRule::ReplaceLink, &error))
+        throw EDataWriteError(
+            QStringLiteral("The table '%1' was deleted by another program and cannot be written again: %2")
+                .arg(path, error));
+    m_map.Save();
+    reopenForWriting(0);
+    if (Notice)
+        Notice(QStringLiteral("The table '%1' was deleted by another program; it was written again with its %2 records")
+                   .arg(path)
+                   .arg(m_header.RecordCount));
+}
+
 void TPVXDataSource::YieldTurn()
 {
     DataLock lock(m_mutex);
     if (!m_active || m_readOnly)
         return;
+    if (!m_fallbackReadOnly && m_fd >= 0)
+        checkPlace();
     if (m_fallbackReadOnly) {
         // Opened for reading because another writer held the table: taken for writing once it is free.
         if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)

@@ -110,7 +110,9 @@ public:
     // another writer held the table tries (without waiting) to take it for writing again. EDataWriteError
     // when the table cannot be taken back: it is then open for reading, nothing is written, and the next call
     // tries again. Nothing happens for a reader or when nobody waits. Called by a writer that keeps the table
-    // open, between its changes (BeginAppend does).
+    // open, between its changes (BeginAppend does). It also looks whether the table is still at its place: a
+    // table deleted by another program is written again from this opening (Notice tells so), one shortened
+    // is closed with EDataWriteError (the next opening recovers it from its copies).
     void YieldTurn();
     // The append side of the handshake around append, fill and post; gives a waiting writer its turn first.
     void BeginAppend();
@@ -147,6 +149,9 @@ public:
 
     std::recursive_mutex& Mutex() const { return m_mutex; }
 
+    // Told what the data source mended on its own (a table deleted under it written again), for the journal.
+    std::function<void(const QString&)> Notice;
+
     TDataNotifyEvent BeforePost;
     TDataNotifyEvent AfterPost;
 
@@ -180,6 +185,7 @@ private:
     void openTable();
     void openFile(const QString& path, std::chrono::steady_clock::time_point lockDeadline);
     void reopenForWriting(int waitMs);
+    void checkPlace();
     void createTable();
     void closeTable();
     void releaseFile();

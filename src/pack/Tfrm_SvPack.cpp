@@ -93,6 +93,9 @@ Tfrm_SvPack::Tfrm_SvPack(QObject* parent, TClock* clock)
     tbl_Pack.ZnRest1 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(1, t->DataSource()->TableName()); };
     tbl_Pack.ZnRest2 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(2, t->DataSource()->TableName()); };
     tbl_Pack.ZnMapRebuilt = [](TZnEdTbl* t) { WriteLine(TZnEdTbl::MapRebuiltText(t->DataSource()->TableName())); };
+    tbl_Pack.ZnNewTable = [](TZnEdTbl* t) {
+        ShowErrorAndJournal(QStringLiteral("OpenDay"), TZnEdTbl::NewTableText(t->DataSource()->TableName()));
+    };
 
     alClkNewFiles_.SetAlarmTime(NewFilesTime);
     alClkNewFiles_.SetCheckT(800);
@@ -129,6 +132,8 @@ void Tfrm_SvPack::SetDataSource(TPVXDataSource* ds)
     std::lock_guard<std::recursive_mutex> lock(tableMutex_);
     tbl_Pack.Close();
     tbl_Pack.SetDataSource(ds);
+    if (ds)
+        ds->Notice = [](const QString& text) { ShowErrorAndJournal(QStringLiteral("DayTable"), text); };
 }
 
 // ---- configuration ----------------------------------------------------------------------------------------

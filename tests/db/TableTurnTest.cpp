@@ -6,6 +6,7 @@
 #include "db/TableTriple.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <atomic>
 #include <thread>
 
@@ -151,25 +152,20 @@ TEST_F(DbTest, AppendOfAnOpeningThatFellBackToReadingIsRefusedUntilTheTableIsFre
 // is the table of one moment: every copy opens cleanly.
 TEST_F(DbTest, CopyOfATableBeingChangedIsConsistent)
 {
-    {
-        auto ds = source();
-        ds->Open();
-        ds->Close();
-    }
     std::atomic<bool> stop{false};
+    auto recorder = source();
+    recorder->Open();
+    TPVXTable cursor;
+    cursor.SetDataSource(recorder.get());
+    cursor.SetActive(true);
+    // A fast recorder (about 2000 rows a second) that now and then deletes a row.
     std::thread writer([&] {
-        auto w = source();
-        w->Open();
-        for (int i = 0; !stop; ++i) {
-            w->BeginAppend();
-            w->AppendBlank();
-            w->Flush();
-            w->EndAppend();
-            if (i % 5 == 4)
-                w->DeleteRecords({int64_t(w->RecordCount()) - 3});
-            std::this_thread::sleep_for(std::chrono::microseconds(500)); // a fast recorder: 2000 rows/s
+        for (int row = 1; !stop; ++row) {
+            appendRow(*recorder, cursor, 3);
+            if (row % 5 == 0)
+                recorder->DeleteRecords({int64_t(recorder->RecordCount()) - 3});
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        w->Close();
     });
     const QString copies = dir + QStringLiteral("copies/");
     QStringList failures;
@@ -191,5 +187,50 @@ TEST_F(DbTest, CopyOfATableBeingChangedIsConsistent)
     }
     stop = true;
     writer.join();
+    recorder->Close();
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of 200 copies: " << failures.first().toStdString();
+}
+
+// A table deleted under the writer that keeps it open is written again at its place before the next change,
+// with every record, and the writer says so; one shortened under it is given up before anything more is
+// written into it, with an error naming it.
+TEST_F(DbTest, TableDeletedOrShortenedUnderItsWriterIsNoticed)
+{
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted" : "shortened");
+        const QString name = deleted ? QStringLiteral("gone.cds") : QStringLiteral("short.cds");
+        auto keeper = source(name);
+        QStringList notices;
+        keeper->Notice = [&notices](const QString& text) { notices << text; };
+        keeper->Open();
+        TPVXTable cursor;
+        cursor.SetDataSource(keeper.get());
+        cursor.SetActive(true);
+        for (int i = 0; i < 3; ++i)
+            appendRow(*keeper, cursor, 2);
+        if (deleted) {
+            ASSERT_TRUE(QFile::remove(dir + name));
+            ASSERT_TRUE(QFile::remove(keeper->MapPath()));
+            appendRow(*keeper, cursor, 2);
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_TRUE(notices.first().contains(QLatin1String("was deleted by another program")))
+                << notices.first().toStdString();
+            keeper->Close();
+            auto check = source(name);
+            check->SetReadOnly(true);
+            check->Open();
+            EXPECT_EQ(liveRowsOf(*check, 2), 4);
+        } else {
+            ASSERT_TRUE(QFile::resize(dir + name, 300));
+            try {
+                appendRow(*keeper, cursor, 2);
+                ADD_FAILURE() << "the append went into a shortened table";
+            } catch (const EDataWriteError& e) {
+                EXPECT_TRUE(e.Message().contains(QLatin1String("was shortened by another program")))
+                    << e.Message().toStdString();
+            }
+            EXPECT_FALSE(keeper->Active());
+            EXPECT_EQ(QFileInfo(dir + name).size(), 300) << "nothing more was written into it";
+        }
+    }
 }
