@@ -168,9 +168,26 @@ bool TZnEdTbl::OpenDay(bool create, const QDate& day)
     } catch (const EDbError&) {
     }
     Close();
+    // The copies as they were are kept too: the last stage refreshes them from the table.
+    CopyTriple(folder() + DirSafe, tableName(), folder() + DamagedFolderName() + DirSafe, tableName());
+    CopyTriple(folder() + DirReAnim, tableName(), folder() + DamagedFolderName() + DirReAnim, tableName());
     SaveCopies();
     raise(ZnRest0);
-    return openDayStep(create, day);
+    try {
+        return openDayStep(create, day);
+    } catch (const EDbError&) {
+        if (!create)
+            throw;
+    }
+    // The table and both copies are damaged: the day goes on in a new table (the damaged files are in
+    // Damaged/), so that the rows from now on are written.
+    Close();
+    DeleteTriple(folder(), tableName());
+    DeleteTriple(folder() + DirSafe, tableName());
+    DeleteTriple(folder() + DirReAnim, tableName());
+    const bool opened = openDayStep(create, day);
+    raise(ZnNewTable);
+    return opened;
 }
 
 bool TZnEdTbl::SetDay(const QDate& day)

@@ -25,7 +25,8 @@ protected:
                                    {&table.ZnRest2, "rest2"},
                                    {&table.ZnRest0, "rest0"},
                                    {&table.ZnDelFiles, "delfiles"},
-                                   {&table.ZnMapRebuilt, "maprebuilt"}})
+                                   {&table.ZnMapRebuilt, "maprebuilt"},
+                                   {&table.ZnNewTable, "newtable"}})
             *event = [this, name](TZnEdTbl* sender) {
                 EXPECT_EQ(sender, &table);
                 events << QString::fromLatin1(name);
@@ -42,6 +43,20 @@ protected:
         }
     }
     QString path(const QString& sub, const char* ext) { return dir + sub + QStringLiteral("01.01.04") + ext; }
+
+    // Ten rows posted with both copies on, the table closed; returns its file with a damaged header.
+    QByteArray tenRowsWithBothCopiesThenDamaged()
+    {
+        table.Copy2_On = true;
+        table.Copy2_N = 10;
+        EXPECT_TRUE(table.OpenDay(true, day));
+        post(10);
+        table.Close();
+        ds->Close();
+        QByteArray bytes = readAll(path(QString(), ".cds"));
+        setWord(bytes, 16, 1);
+        return bytes;
+    }
 };
 
 TEST(DayTables, NamesAndFolders)
@@ -135,15 +150,8 @@ TEST_F(CopiesTest, DamagedMapIsRebuiltFromItsTableNotReplacedByACopy)
 
 TEST_F(CopiesTest, RecoveryStagesRunInOrderAndTheLastErrorReachesTheCaller)
 {
-    table.Copy2_On = true;
-    table.Copy2_N = 10;
-    ASSERT_TRUE(table.OpenDay(true, day));
-    post(10);
-    table.Close();
-    ds->Close();
+    const QByteArray bytes = tenRowsWithBothCopiesThenDamaged();
     // Copy 1 damaged as well: copy 2 is used.
-    QByteArray bytes = readAll(path(QString(), ".cds"));
-    setWord(bytes, 16, 1);
     writeAll(path(QString(), ".cds"), bytes);
     writeAll(path(QStringLiteral("Safe/"), ".cds"), bytes);
     events.clear();
@@ -161,6 +169,31 @@ TEST_F(CopiesTest, RecoveryStagesRunInOrderAndTheLastErrorReachesTheCaller)
     EXPECT_THROW(table.OpenDay(false, day), EOpenCreateError);
     EXPECT_EQ(events, (QStringList{QStringLiteral("rest1"), QStringLiteral("rest2"), QStringLiteral("rest0")}));
     EXPECT_FALSE(table.Active());
+}
+
+// The table and both copies damaged, opened by the recorder (which creates the day's table): the day goes
+// on in a new table that takes rows, and every damaged file is kept.
+TEST_F(CopiesTest, EverythingDamagedStartsANewTableForTheDayAndKeepsTheDamagedFiles)
+{
+    const QByteArray bytes = tenRowsWithBothCopiesThenDamaged();
+    for (const QString& sub : {QString(), QStringLiteral("Safe/"), QStringLiteral("ReAnim/")})
+        writeAll(path(sub, ".cds"), bytes + sub.toUtf8()); // each one told apart by its last bytes
+    events.clear();
+    ASSERT_TRUE(table.OpenDay(true, day));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("rest1"), QStringLiteral("rest2"), QStringLiteral("rest0"),
+                           QStringLiteral("newtable")}));
+    ASSERT_TRUE(table.Active());
+    EXPECT_EQ(table.RecordCount(), 0);
+    post(3);
+    EXPECT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/01.01.04.cds")), bytes);
+    EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/Safe/01.01.04.cds")), bytes + "Safe/");
+    EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/ReAnim/01.01.04.cds")), bytes + "ReAnim/");
+    table.Close();
+    ds->Close();
+    ASSERT_TRUE(table.OpenDay(false, day)) << "readers find the day's new table under the day's name";
+    EXPECT_EQ(table.RecordCount(), 3);
 }
 
 TEST_F(CopiesTest, DeleteDayFilesRemovesEveryCopy)
