@@ -784,11 +784,7 @@ void TPVXDataSource::YieldTurn()
     if (!m_fallbackReadOnly && m_fd >= 0)
         checkPlace();
     if (m_fallbackReadOnly) {
-        // Opened for reading because another writer held the table: taken for writing once it is free.
-        if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
-            throw EDataWriteError(heldText(FullPath()));
-        ::flock(m_fd, LOCK_UN);
-        reopenForWriting(0);
+        regainWriting();
         return;
     }
     if (m_fd < 0 || !TableTurn::Wanted(m_fd))
@@ -838,9 +834,24 @@ void TPVXDataSource::reopenForWriting(int waitMs)
         throw EDataWriteError(heldText(FullPath()));
 }
 
+// An opening that fell back to reading because another writer held the table takes it for writing once it
+// is free, and raises EDataWriteError while it is not.
+void TPVXDataSource::regainWriting()
+{
+    if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+        throw EDataWriteError(heldText(FullPath()));
+    ::flock(m_fd, LOCK_UN);
+    reopenForWriting(0);
+}
+
 void TPVXDataSource::BeginAppend()
 {
-    YieldTurn();
+    {
+        // An append into an opening that fell back to reading would write nothing and look done.
+        DataLock lock(m_mutex);
+        if (m_active && !m_readOnly && m_fallbackReadOnly)
+            regainWriting();
+    }
     DbHandshake::Acquire();
     DataLock lock(m_mutex);
     ++m_appendDepth;

@@ -110,11 +110,14 @@ public:
     // another writer held the table tries (without waiting) to take it for writing again. EDataWriteError
     // when the table cannot be taken back: it is then open for reading, nothing is written, and the next call
     // tries again. Nothing happens for a reader or when nobody waits. Called by a writer that keeps the table
-    // open, between its changes (BeginAppend does). It also looks whether the table is still at its place: a
+    // open, between its changes (the packing thread before each row and once a cycle); a writer that opens
+    // the table for one change never yields it (the cursors' fields would change under that change). It also
+    // looks whether the table is still at its place: a
     // table deleted by another program is written again from this opening (Notice tells so), one shortened
     // is closed with EDataWriteError (the next opening recovers it from its copies).
     void YieldTurn();
-    // The append side of the handshake around append, fill and post; gives a waiting writer its turn first.
+    // The append side of the handshake around append, fill and post. EDataWriteError when the opening fell
+    // back to reading and the other writer still holds the table (the append would write nothing).
     void BeginAppend();
     void EndAppend();
 
@@ -186,6 +189,7 @@ private:
     void openFile(const QString& path, std::chrono::steady_clock::time_point lockDeadline);
     void reopenForWriting(int waitMs);
     void checkPlace();
+    void regainWriting();
     void createTable();
     void closeTable();
     void releaseFile();

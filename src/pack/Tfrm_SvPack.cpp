@@ -502,6 +502,7 @@ bool Tfrm_SvPack::appendRow(int ch, const THandedRecord& record, qint64 startPos
     }
     int64_t added = -1;
     try {
+        ds->YieldTurn(); // between two rows: a change that waits for the table goes first
         ds->BeginAppend();
         try {
             DataLock dataLock(ds->Mutex());

@@ -12,9 +12,11 @@
 
 namespace {
 
-// Appends one row as the packing thread does: handshake, blank record, fields, post, flush.
+// Appends one row as the packing thread does: the turn of a waiting writer, handshake, blank record, fields,
+// post, flush.
 void appendRow(TPVXDataSource& ds, TPVXTable& cursor, int chanel)
 {
+    ds.YieldTurn();
     ds.BeginAppend();
     try {
         DataLock lock(ds.Mutex());
@@ -137,6 +139,7 @@ TEST_F(DbTest, AppendOfAnOpeningThatFellBackToReadingIsRefusedUntilTheTableIsFre
     TPVXTable cursor;
     cursor.SetDataSource(late.get());
     cursor.SetActive(true);
+    EXPECT_THROW(late->BeginAppend(), EDataWriteError);
     EXPECT_THROW(appendRow(*late, cursor, 4), EDataWriteError);
     EXPECT_EQ(late->RecordCount(), 0u);
     holder->Close();

@@ -194,7 +194,8 @@ TEST_F(DbCommandTest, ChangesGetTheirTurnWhileTheRecorderAppends)
     std::atomic<int> appended{0};
     std::thread recorder([&] {
         while (!stop) {
-            ds.BeginAppend(); // gives a waiting writer its turn first
+            ds.YieldTurn(); // as the packing thread does between two rows
+            ds.BeginAppend();
             ds.AppendBlank();
             ds.Flush();
             ds.EndAppend();
