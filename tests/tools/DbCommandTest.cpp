@@ -44,6 +44,15 @@ protected:
         }
     }
 
+    // Opens the fixture's table for writing in this process, as another program (the recorder) holds it.
+    void openForWriting(TPVXDataSource& ds)
+    {
+        DbHandshake::SetLockFilePath(tmp.path() + QStringLiteral("/lock"));
+        ds.SetDatabaseName(tmp.path() + QLatin1Char('/'));
+        ds.SetTableName(QStringLiteral("t.cds"));
+        ds.Open();
+    }
+
     QJsonArray listJson(const QStringList& extra)
     {
         const Result r = sorvactl(
@@ -165,11 +174,8 @@ TEST_F(DbCommandTest, DamagedTablesFailCheckAndInfo)
 
 TEST_F(DbCommandTest, TableHeldByAnotherProcessIsReadButNotChanged)
 {
-    DbHandshake::SetLockFilePath(tmp.path() + QStringLiteral("/lock"));
     TPVXDataSource ds;
-    ds.SetDatabaseName(tmp.path() + QLatin1Char('/'));
-    ds.SetTableName(QStringLiteral("t.cds"));
-    ds.Open();
+    openForWriting(ds);
     ASSERT_FALSE(ds.ReadOnly());
     ds.AppendBlank();
     ds.Flush();
@@ -184,11 +190,8 @@ TEST_F(DbCommandTest, TableHeldByAnotherProcessIsReadButNotChanged)
 // and delete each get their turn and succeed; the rows of both sides are in the table.
 TEST_F(DbCommandTest, ChangesGetTheirTurnWhileTheRecorderAppends)
 {
-    DbHandshake::SetLockFilePath(tmp.path() + QStringLiteral("/lock"));
     TPVXDataSource ds;
-    ds.SetDatabaseName(tmp.path() + QLatin1Char('/'));
-    ds.SetTableName(QStringLiteral("t.cds"));
-    ds.Open();
+    openForWriting(ds);
     ASSERT_FALSE(ds.ReadOnly());
     std::atomic<bool> stop{false};
     std::atomic<int> appended{0};
