@@ -1,6 +1,7 @@
 #include "capture/TVAS.h"
 
 #include "capture/THandOver.h"
+#include "platform/ErrnoText.h"
 #include "platform/audio/AlsaDevices.h"
 #include "platform/audio/WaveDeviceFactory.h"
 #include "platform/clock/TClock.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 
 TVAS::TVAS(QObject* parent, TClock* clock, int cardCount)
@@ -310,7 +310,7 @@ bool TVAS::WritePending(int ch)
                   QStringLiteral("(%1) channel %2: %3")
                       .arg(ch % 2 == 1 ? QStringLiteral("left") : QStringLiteral("right")) // odd channels: left input
                       .arg(ch)
-                      .arg(QString::fromLocal8Bit(std::strerror(error))));
+                      .arg(ErrnoText(error)));
     c.writeErrorShown = true;
     c.stream->seek(c.ring.FileOffset());
     return false;

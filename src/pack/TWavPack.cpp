@@ -2,12 +2,12 @@
 
 #include "pack/TVXAcm.h"
 #include "kernel/RingFile.h"
+#include "platform/ErrnoText.h"
 #include "platform/files/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 TWavPack::TWavPack(QObject* parent)
@@ -176,7 +176,7 @@ bool TWavPack::Append()
         const QString kind = PathKindText(TargetPath, false);
         const int error = LastRangeError();
         const QString cause = !kind.isEmpty() ? QStringLiteral("it is %1, not a file").arg(kind)
-            : error != 0                      ? QString::fromLocal8Bit(std::strerror(error))
+            : error != 0                      ? ErrnoText(error)
                                               : QStringLiteral("the block does not fit the ring");
         LastError = QStringLiteral("cannot write the packed block at position %1 of \"%2\": %3")
                         .arg(before)
