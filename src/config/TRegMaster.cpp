@@ -6,7 +6,6 @@
 #include "config/TRegDisp.h"
 #include "config/TRegFile.h"
 #include "kernel/ErrorNotifier.h"
-#include "kernel/IniDocument.h"
 #include "kernel/TZnIniFile.h"
 #include "platform/files/SafeFile.h"
 
@@ -95,7 +94,8 @@ static QString unusableConfig(const QString& file)
         return why;
     if (bytes.trimmed().isEmpty())
         return QStringLiteral("\"%1\" is empty").arg(file);
-    if (IniDocument::Parse(bytes).SectionNames().isEmpty())
+    // Parsed once, through the cache the load then takes it from.
+    if (TZnIniFile(file).SectionCount() == 0)
         return QStringLiteral("\"%1\" holds no settings (no [section] line)").arg(file);
     return {};
 }

@@ -28,6 +28,7 @@ public:
 
     bool HasSection(const QString& section) const;
     QStringList SectionNames() const;
+    qsizetype SectionCount() const { return qsizetype(sections_.size()); }
     // The names of the sections that start with `prefix` (without regard to case), in file order.
     QStringList SectionNamesStartingWith(const QString& prefix) const;
     QStringList Keys(const QString& section) const;

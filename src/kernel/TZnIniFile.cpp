@@ -354,6 +354,11 @@ QStringList TZnIniFile::ReadSections() const
     return readLocked<QStringList>(fileName_, batch_.get(), [&](const IniDocument& d) { return d.SectionNames(); });
 }
 
+qsizetype TZnIniFile::SectionCount() const
+{
+    return readLocked<qsizetype>(fileName_, batch_.get(), [](const IniDocument& d) { return d.SectionCount(); });
+}
+
 QStringList TZnIniFile::ReadSectionsStartingWith(const QString& prefix) const
 {
     return readLocked<QStringList>(fileName_, batch_.get(),

@@ -63,6 +63,7 @@ public:
 
     QStringList ReadSection(const QString& section) const;       // the key names
     QStringList ReadSections() const;                            // the section names
+    qsizetype SectionCount() const; // how many sections the file holds (without making their names)
     QStringList ReadSectionsStartingWith(const QString& prefix) const; // those starting with prefix (any case)
     QStringList ReadSectionValues(const QString& section) const; // "key=value" lines
     bool SectionExists(const QString& section) const;
