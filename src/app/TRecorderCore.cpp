@@ -16,7 +16,7 @@
 #include "config/TRegMaster.h"
 #include "config/TWindowCore.h"
 #include "i18n/TDict.h"
-#include "maint/MaintWiring.h"
+#include "app/MaintWiring.h"
 #include "maint/Tfrm_SvArc.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
@@ -100,6 +100,7 @@ TRecorderCore::TRecorderCore(QObject* parent)
             ShowErrorAndJournal(QStringLiteral("PW_Check"), action + QStringLiteral(" refused: ") + problem);
         return passed;
     };
+    serverPromptRegistration_ = PasswordGate().RegisterPrompt(TPromptWay::Server, serverPrompt_);
     wirePack();
     wireTune();
     WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
@@ -209,7 +210,7 @@ bool TRecorderCore::ExitAllowed()
     if (shuttingDown_)
         return true;
     RegMaster().AutoSaveConfig();
-    if (!ServerPasswordCheck(Dict().Translate(QStringLiteral("Exit")), Cfg.Passwords.Slot(pwExit)))
+    if (!PasswordGate().Pass(pwExit, QStringLiteral("Exit")))
         return false;
     savedForExit_ = true;
     return true;

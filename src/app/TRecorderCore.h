@@ -5,6 +5,8 @@
 // Views attach here: the windowed program creates a widget per core object after the core exists and
 // before the configuration store starts (TRunOptions::AttachViews).
 
+#include "config/PasswordGate.h"
+
 #include <QObject>
 
 #include <functional>
@@ -69,7 +71,8 @@ public:
     // exit changes nothing (every channel keeps recording); an allowed one is followed by Shutdown().
     bool ExitAllowed();
     // Asks for a password through the password prompt server (action text in the current language); an empty
-    // password passes unasked, a server that cannot be reached refuses. Replaceable (tests).
+    // password passes unasked, a server that cannot be reached refuses. The password gate asks the server
+    // slots (exit, restore) through it while the core lives. Replaceable (tests).
     std::function<bool(const QString& action, const QString& password)> ServerPasswordCheck;
 
     // A view (the windowed program's widget of a core object); freed before the core objects.
@@ -94,6 +97,19 @@ private:
     std::unique_ptr<TCfgHandlers> mainCfg_;
     std::unique_ptr<TCfgHandlers> sysJrnCfg_;
     std::unique_ptr<TServer> passwordServer_;
+    // The gate's server prompt: ServerPasswordCheck.
+    struct TServerPrompt final : IPasswordPrompt {
+        explicit TServerPrompt(TRecorderCore& core)
+            : core_(core)
+        {
+        }
+        bool Ask(const QString& action, const QString& expected) override
+        {
+            return core_.ServerPasswordCheck(action, expected);
+        }
+        TRecorderCore& core_;
+    } serverPrompt_{*this};
+    TRegistration serverPromptRegistration_;
     QList<QObject*> views_;
     bool shuttingDown_ = false;
     bool savedForExit_ = false;

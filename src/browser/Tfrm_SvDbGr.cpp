@@ -2,6 +2,7 @@
 
 #include "browser/DriveCheck.h"
 #include "config/Cfg.h"
+#include "config/PasswordGate.h"
 #include "config/TRegDisp.h"
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
@@ -350,10 +351,19 @@ QString Tfrm_SvDbGr::Unavailable(TDbGrAction action) const
 
 bool Tfrm_SvDbGr::PasswordPassed(int slot, const QString& label) const
 {
-    const QString expected = Cfg.Passwords.Slot(slot);
-    if (expected.isEmpty())
-        return true;
-    return AskPassword && AskPassword(Dict().Translate(label), expected);
+    // The window's own prompt keeps the question over the database window; the gate decides.
+    struct TOwnPrompt final : IPasswordPrompt {
+        explicit TOwnPrompt(const std::function<bool(const QString&, const QString&)>& ask)
+            : ask_(ask)
+        {
+        }
+        bool Ask(const QString& action, const QString& expected) override { return ask_(action, expected); }
+        const std::function<bool(const QString&, const QString&)>& ask_;
+    };
+    if (!AskPassword)
+        return PasswordGate().Pass(slot, label);
+    TOwnPrompt own(AskPassword);
+    return PasswordGate().Pass(slot, label, &own);
 }
 
 bool Tfrm_SvDbGr::OpenDatabaseWindow()

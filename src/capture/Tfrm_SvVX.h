@@ -71,8 +71,8 @@ public:
     void SetMode(int ch, int mode);
     int Mode(int ch) const;
     // A click on a channel button: the mode asked for is 2 (manual) or 1 (automatic) when the button went
-    // down, 0 when it came up. With a recording-control password set, PasswordPrompt must confirm it (no
-    // prompt: refused); a refused change keeps the channel's mode.
+    // down, 0 when it came up. With a recording-control password set, the password gate must let it through
+    // (no prompt: refused); a refused change keeps the channel's mode.
     void SetModeGuarded(int ch, bool pressed, bool manual);
     // Mode 0 for channels 1..nChnl.
     void StopAll();
@@ -111,7 +111,6 @@ public:
 
     // Hooks for the windows and the rest of the run.
     std::function<bool()> ClientMode;                            // the database window browses another recorder
-    std::function<bool(const QString& password)> PasswordPrompt; // asks for the recording-control password
     std::function<void(int ch, int mode)> OnModeButtons;         // put the channel's buttons in step
     std::function<void(const QString& caption, const QString& text)> OnWarning; // timed message (15 s)
     // The switch's events as the main window receives them (the record is already listed).

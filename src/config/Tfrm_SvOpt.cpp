@@ -1,6 +1,7 @@
 #include "config/Tfrm_SvOpt.h"
 
 #include "config/ConfigStore.h"
+#include "config/PasswordGate.h"
 #include "config/SettingRanges.h"
 #include "i18n/TDict.h"
 #include "shell/journal/Journal.h"
@@ -114,10 +115,7 @@ bool Tfrm_SvOpt::PageVisible(TOptPage page) const
 
 bool Tfrm_SvOpt::AdminGate()
 {
-    const QString expected = Cfg.Passwords.Slot(pwAdministrator);
-    if (expected.isEmpty())
-        return true;
-    return AdminPrompt && AdminPrompt(expected);
+    return PasswordGate().Pass(pwAdministrator, QStringLiteral("Administrator"));
 }
 
 TOptPage Tfrm_SvOpt::EnterPage(TOptPage page)

@@ -51,7 +51,6 @@ public:
     ~Tfrm_SvOpt() override;
 
     // ----- hooks (filled by the program; tests fill their own) -----
-    std::function<bool(const QString& expected)> AdminPrompt; // local password prompt for the administrator slot
     std::function<void()> TrimChannels;      // sound card settings: channels above nChnl stop
     std::function<void()> ApplyDbSettings;   // database window: settings applied (copy policy, channel list)
     std::function<void()> Relayout;          // main window: relayout
@@ -98,7 +97,8 @@ public:
     // Entering a page: "Passwords" and "Advanced" pass the administrator gate first. Returns the page that is
     // shown: the one asked for, or "Config" when the gate refused.
     TOptPage EnterPage(TOptPage page);
-    // The administrator password (an empty slot lets through without a prompt; no prompt hook refuses).
+    // The administrator password, decided by the password gate (an empty slot lets through without a prompt; no
+    // prompt refuses).
     bool AdminGate();
     // The application priority and the pack thread priority names (stored index = position).
     static QStringList AppPriorityNames();

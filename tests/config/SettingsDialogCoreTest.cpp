@@ -3,11 +3,13 @@
 
 #include "ConfigFixture.h"
 #include "config/Tfrm_SvOpt.h"
+#include "TestPrompt.h"
 #include "shell/journal/Journal.h"
 
 #include <QDate>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -29,10 +31,10 @@ protected:
             return true;
         };
         opt_.ClientMode = [this] { return client_; };
-        opt_.AdminPrompt = [this](const QString& expected) {
+        prompt_ = std::make_unique<TTestPrompt>([this](const QString&, const QString& expected) {
             ++prompts_;
             return typed_ == expected;
-        };
+        });
     }
 
     Tfrm_SvOpt opt_;
@@ -40,6 +42,7 @@ protected:
     bool client_ = false;
     QString typed_;
     int prompts_ = 0;
+    std::unique_ptr<TTestPrompt> prompt_;
 };
 
 TEST_F(SettingsCore, ChannelCountLoweredTrimsChannelsThenRelayouts)
@@ -178,7 +181,7 @@ TEST_F(SettingsCore, AdministratorGateRefusesAWrongPasswordAndLeavesThePage)
     EXPECT_TRUE(reserved);
 
     // Without a way to ask, a protected page stays closed.
-    opt_.AdminPrompt = nullptr;
+    prompt_.reset();
     EXPECT_EQ(opt_.EnterPage(TOptPage::Advanced), TOptPage::Common);
 }
 

@@ -127,6 +127,8 @@ TEST_F(MainBarTest, RefusedRecordingPasswordKeepsTheModeAndTheButtonsInStep)
 
 TEST_F(MainBarTest, WrongExitPasswordKeepsTheProgramRunningARightOneClosesInOrder)
 {
+    // The password gate asks the server only for a slot with a password.
+    Cfg.Passwords.SetSlot(pwExit, QStringLiteral("Exit!"));
     bar_->Relayout();
     bar_->show();
     int asked = 0;
@@ -162,6 +164,7 @@ TEST_F(MainBarTest, HiddenWithTheInvisibleFlagComesBackOnARestoreRequestAfterThe
 {
     core_->Main->Settings.TrayOn = true;
     core_->Main->Settings.InVisOn = true;
+    Cfg.Passwords.SetSlot(pwRestore, QStringLiteral("Back"));
     bool allow = false;
     QString askedAction;
     core_->ServerPasswordCheck = [&](const QString& action, const QString&) {

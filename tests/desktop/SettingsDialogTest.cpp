@@ -3,6 +3,7 @@
 // close sequence; and the language: a switch re-captions every open window at once, and every text a window
 // shows in Russian comes from the language file.
 
+#include "TestPrompt.h"
 #include "app/TRecorderCore.h"
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
@@ -141,10 +142,10 @@ TEST_F(SettingsDialog, AdministratorGateRefusesAWrongPasswordAndLeavesThePage)
     TSettingsDialog& d = Open();
     bool answer = false;
     int asked = 0;
-    d.AskAdmin = [&](const QString& expected) {
+    const TTestPrompt admin([&](const QString&, const QString& expected) {
         ++asked;
         return answer && expected == QLatin1String("Secret");
-    };
+    });
     d.Pages()->setCurrentIndex(int(TOptPage::Passwords));
     EXPECT_EQ(d.Pages()->currentIndex(), int(TOptPage::Common));
     d.Pages()->setCurrentIndex(int(TOptPage::Advanced));

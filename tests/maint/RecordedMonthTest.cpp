@@ -11,7 +11,7 @@
 
 #include "browser/Tfrm_SvDbGr.h"
 #include "capture/Tfrm_SvVX.h"
-#include "maint/MaintWiring.h"
+#include "app/MaintWiring.h"
 #include "maint/Tfrm_SvArc.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"

@@ -12,7 +12,7 @@
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
 #include "maint/DayBackup.h"
-#include "maint/MaintWiring.h"
+#include "app/MaintWiring.h"
 #include "maint/Tfrm_SvArc.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"

@@ -11,6 +11,7 @@
 #include "controls/ui/TCheckedBox.h"
 #include "controls/ui/TDateTimeDlg.h"
 #include "controls/ui/TPassWrd.h"
+#include "controls/ui/TPassWrdPrompt.h"
 #include "controls/ui/TSelDir.h"
 #include "i18n/TDict.h"
 #include "i18n/TLangs.h"
@@ -145,11 +146,9 @@ TSettingsDialog::TSettingsDialog(TRecorderCore& core, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     passWrd_ = new TPassWrd(this);
     WireSettingsCore(core_, opt_);
-    opt_.AdminPrompt = [this](const QString& expected) {
-        if (AskAdmin)
-            return AskAdmin(expected);
-        return passWrd_->Execute(Tfrm_SvMain::AppTitle(), tr_("Administrator"), expected);
-    };
+    // While the dialog is open, the administrator gate's prompt opens over it.
+    prompt_ = std::make_unique<TPassWrdPrompt>(*passWrd_);
+    promptRegistration_ = PasswordGate().RegisterPrompt(TPromptWay::InProcess, *prompt_);
 
     auto* layout = new QVBoxLayout(this);
     pages_ = named(new QTabWidget(this), "PgCtrl");

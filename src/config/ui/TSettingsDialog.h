@@ -7,11 +7,13 @@
 // and the box shows the stored value again. F1 opens the help topic of the current page.
 
 #include "config/Tfrm_SvOpt.h"
+#include "shell/kernel/Provided.h"
 
 #include <QDialog>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -24,6 +26,7 @@ class TCheckedBox;
 class TLangs;
 class TParamPanel;
 class TPassWrd;
+class TPassWrdPrompt;
 class TRecorderCore;
 
 class TSettingsDialog : public QDialog {
@@ -51,8 +54,6 @@ public:
     std::function<bool(const QString& title, QString& folder)> AskFolder;
     std::function<bool(const QString& title, QTime& time)> AskTime;
     std::function<QString(const QString& title, const QString& filter)> AskFile;
-    // The local password prompt of the administrator gate.
-    std::function<bool(const QString& expected)> AskAdmin;
     // The main window puts its tray icon and animation in step with its flags.
     std::function<void()> ApplyMainIcons;
 
@@ -94,6 +95,8 @@ private:
     Tfrm_SvOpt opt_;
     TLangs* langs_ = nullptr;
     TPassWrd* passWrd_ = nullptr;
+    std::unique_ptr<TPassWrdPrompt> prompt_;
+    TRegistration promptRegistration_;
     QTabWidget* pages_ = nullptr;
     std::array<QWidget*, OptPageCount> pageWidgets_{};
     std::array<QString, OptPageCount> pageCaptions_{};

@@ -1,5 +1,6 @@
 #include "pack/ui/TExportView.h"
 
+#include "browser/RecordPlaces.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "controls/ui/TTermMsg.h"
 #include "controls/ui/TWait.h"
@@ -60,22 +61,6 @@ TExportView::TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database, std::functio
             m_core.AskTarget = true;
             m_core.ExportSelection(*ds, recNos, kind == 1 ? TExportFormat::Mp3Wav : TExportFormat::Wav, false);
         });
-}
-
-TExportPlaces ExportPlacesOf(const Tfrm_SvDbGr& database, const TPVXDataSource& ds,
-                             const std::function<qint64(int channel)>& ringWritePos,
-                             const std::function<QString()>& archiveFolder)
-{
-    TExportPlaces places;
-    places.dbMode = database.DbMode;
-    places.tableFolder = ds.DatabaseName();
-    if (!places.tableFolder.endsWith(QLatin1Char('/')))
-        places.tableFolder += QLatin1Char('/');
-    places.archiveFolder = archiveFolder ? archiveFolder() : QString();
-    // In client mode the rings are the server's: their pack positions are not known here.
-    if (!database.ClientMode)
-        places.ringWritePos = ringWritePos;
-    return places;
 }
 
 TExportView::~TExportView()

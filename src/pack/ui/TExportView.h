@@ -43,10 +43,3 @@ private:
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<TTermMsg> m_message;
 };
-
-// Where the rows of the table the database window shows (data source ds) have their sound: the window's
-// database mode, the table's folder, the archive's sound file folder and, outside client mode, the rings' pack
-// positions. Export and "Play" both look here.
-TExportPlaces ExportPlacesOf(const Tfrm_SvDbGr& database, const TPVXDataSource& ds,
-                             const std::function<qint64(int channel)>& ringWritePos,
-                             const std::function<QString()>& archiveFolder);

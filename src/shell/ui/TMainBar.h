@@ -5,6 +5,7 @@
 // the channel buttons to SetModeGuarded, the exit to TRecorderCore::ExitAllowed.
 
 #include "controls/ui/TPassWrd.h"
+#include "controls/ui/TPassWrdPrompt.h"
 #include "controls/ui/TTermMsg.h"
 #include "controls/ui/TWait.h"
 
@@ -95,7 +96,7 @@ public:
     // The settings dialog, once it exists ("Settings" action). It opens after the settings password; a
     // relayout follows when it closes.
     std::function<void()> ShowSettings;
-    // The "Settings" action: the settings password (in-process prompt), then ShowSettings and a relayout.
+    // The "Settings" action: the settings password (through the password gate), then ShowSettings and a relayout.
     // False when refused or when no settings dialog is attached.
     bool OpenSettings();
     // Puts the tray icon and the icon animation in step with the settings (TrayOn, InVisOn, AnimIco_On).
@@ -104,7 +105,8 @@ public:
     // Hides as the settings say: in the tray (TrayOn), or without a trace waiting for a restore request
     // (TrayOn and InVisOn); a desktop without a tray keeps the bar, says so once, and minimises it.
     void HideAway();
-    // Comes back after the restore password (asked through the password server; a refusal keeps it hidden).
+    // Comes back after the restore password (the gate asks it through the password server; a refusal keeps it
+    // hidden).
     bool RestoreFromHiding();
     TTrayIcon* Tray() const { return tray_; }
 
@@ -127,6 +129,8 @@ private:
 
     TRecorderCore& core_;
     TPassWrd passWrd_;
+    TPassWrdPrompt prompt_{passWrd_};
+    TRegistration promptRegistration_;
     TWait wait_;
     TTermMsg notice_;
     TTrayIcon* tray_ = nullptr;

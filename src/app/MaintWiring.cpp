@@ -1,4 +1,4 @@
-#include "maint/MaintWiring.h"
+#include "app/MaintWiring.h"
 
 #include "browser/Tfrm_SvDbGr.h"
 #include "maint/Tfrm_SvArc.h"
