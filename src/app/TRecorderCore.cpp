@@ -1,5 +1,7 @@
 #include "app/TRecorderCore.h"
 
+#include "app/SettingsWiring.h"
+
 #include "app/CacheWiring.h"
 #include "automation/PasswordServerCheck.h"
 #include "automation/TServer.h"
@@ -106,6 +108,8 @@ TRecorderCore::TRecorderCore(QObject* parent)
     WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
     WireBufferInit(*this);
     wireClientMode();
+    // What the settings edit outside the settings record, while the core lives.
+    settings_ = std::make_unique<TRecorderSettings>(*this);
 }
 
 void TRecorderCore::wireClientMode()
@@ -163,6 +167,7 @@ TRecorderCore::~TRecorderCore()
     // The views first: they read the core objects until they go.
     while (!views_.isEmpty())
         delete views_.takeLast();
+    settings_.reset();
     // The client mode before the database window it hooks into.
     delete Client;
     Client = nullptr;

@@ -31,6 +31,7 @@ class TRegDisp;
 class TCfgHandlers;
 class TServer;
 class TClientMode;
+class TRecorderSettings;
 
 class TRecorderCore : public QObject {
     Q_OBJECT
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<TCfgHandlers> mainCfg_;
     std::unique_ptr<TCfgHandlers> sysJrnCfg_;
     std::unique_ptr<TServer> passwordServer_;
+    std::unique_ptr<TRecorderSettings> settings_;
     // The gate's server prompt: ServerPasswordCheck.
     struct TServerPrompt final : IPasswordPrompt {
         explicit TServerPrompt(TRecorderCore& core)

@@ -3,6 +3,7 @@
 // close sequence; and the language: a switch re-captions every open window at once, and every text a window
 // shows in Russian comes from the language file.
 
+#include "SettingsTargetsStub.h"
 #include "TestPrompt.h"
 #include "app/TRecorderCore.h"
 #include "browser/ClientMode.h"
@@ -75,6 +76,7 @@ protected:
     void TearDown() override
     {
         dialog_.reset();
+        layout_.reset();
         core_.reset();
         Dict().SetLanguage(0);
         SetCurrentLanguage(0);
@@ -82,13 +84,13 @@ protected:
     }
     TSettingsDialog& Open()
     {
-        dialog_ = std::make_unique<TSettingsDialog>(*core_);
-        dialog_->OnStorageWarning = [](const QString&) {};
-        dialog_->OnRefused = [this](const QString& problem) { refusals_ << problem; };
-        dialog_->Core().Relayout = [this] {
+        layout_ = std::make_unique<TMainWindowLayoutStub>([this] {
             ++relayouts_;
             bar_->Relayout();
-        };
+        });
+        dialog_ = std::make_unique<TSettingsDialog>(*core_->VX);
+        dialog_->OnStorageWarning = [](const QString&) {};
+        dialog_->OnRefused = [this](const QString& problem) { refusals_ << problem; };
         return *dialog_;
     }
     static QString journalText()
@@ -99,6 +101,7 @@ protected:
 
     std::unique_ptr<TRecorderCore> core_;
     TMainBar* bar_ = nullptr;
+    std::unique_ptr<TMainWindowLayoutStub> layout_;
     std::unique_ptr<TSettingsDialog> dialog_;
     QStringList refusals_;
     int relayouts_ = 0;
@@ -233,7 +236,8 @@ TEST_F(SettingsDialog, StoragePageShowsTheEstimateAndGreysCodecsThatCannotConver
 {
     Cfg.smpCBRecs[1] = 102400;
     TSettingsDialog& d = Open();
-    d.Core().CanConvert = [](int code) { return code != 8501; };
+    TRecorderSettingsStub codecs(SettingsTargets().Recorder());
+    codecs.ConvertsCode = [](int code) { return code != 8501; };
     d.ShowPage(TOptPage::Storage);
     QAction* adpcm = nullptr;
     QAction* mp3High = nullptr;

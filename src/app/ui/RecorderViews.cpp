@@ -34,12 +34,11 @@ void AttachRecorderViews(TRecorderCore& core)
         journal->activateWindow();
     });
     // The settings dialog, from the bar and from the database window (each asks its password first):
-    // made for each opening, freed when it closes.
+    // made for each opening, freed when it closes. It reaches the bar's layout and the recorder's values
+    // through what they register (SettingsTargets).
     TRecorderCore* c = &core;
-    const auto showSettings = [c, bar] {
-        TSettingsDialog dialog(*c);
-        dialog.ApplyMainIcons = [bar] { bar->ApplyIconSettings(); };
-        dialog.Core().Relayout = [bar] { bar->Relayout(); };
+    const auto showSettings = [c] {
+        TSettingsDialog dialog(*c->VX);
         dialog.exec();
     };
     bar->ShowSettings = showSettings;

@@ -301,6 +301,7 @@ TMainBar::TMainBar(TRecorderCore& core)
     };
     // The process's in-process password prompt while the bar lives (the channel buttons, "Settings", ...).
     promptRegistration_ = PasswordGate().RegisterPrompt(TPromptWay::InProcess, prompt_);
+    layoutRegistration_ = SettingsTargets().Register(layoutTarget_);
     Messenger().Subscribe(QLatin1String(kLangsKey), tMsgProc(this, LangTag, [this](const QVariant&) {
                               retranslate();
                               Relayout();

@@ -8,6 +8,7 @@
 #include "controls/ui/TPassWrdPrompt.h"
 #include "controls/ui/TTermMsg.h"
 #include "controls/ui/TWait.h"
+#include "config/SettingsTargets.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -131,6 +132,17 @@ private:
     TPassWrd passWrd_;
     TPassWrdPrompt prompt_{passWrd_};
     TRegistration promptRegistration_;
+    // The settings lay the bar out again and put its icons in step through this.
+    struct TLayoutTarget final : IMainWindowLayout {
+        explicit TLayoutTarget(TMainBar& bar)
+            : bar_(bar)
+        {
+        }
+        void Relayout() override { bar_.Relayout(); }
+        void ApplyIcons() override { bar_.ApplyIconSettings(); }
+        TMainBar& bar_;
+    } layoutTarget_{*this};
+    TRegistration layoutRegistration_;
     TWait wait_;
     TTermMsg notice_;
     TTrayIcon* tray_ = nullptr;
