@@ -40,8 +40,7 @@ std::optional<TNuvLookupEnd> TCallerIdFromDatabase::Run()
 
     Tfrm_SvDbGr& database = database_;
     TNuvLookupIo io = NuvTableIo(*ds, places, [&database] {
-        if (database.Inform)
-            database.Inform(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ")
+        database.Inform(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ")
                                 + Dict().Translate(QStringLiteral("ERROR!!!")),
                             Dict().Translate(QStringLiteral("Unpacking error.")) + u'\n'
                                 + Dict().Translate(QStringLiteral("Record playing is impossible!")),

@@ -18,6 +18,8 @@
 
 #include "config/Cfg.h"
 
+#include "shell/kernel/Provided.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -52,6 +54,21 @@ struct TServerConfig {
     static TServerConfig Read(const QString& serverFile);
 };
 
+// Client mode's questions and messages, shown by a view.
+class IClientModeDialogs {
+public:
+    virtual bool Confirm(const QString& question) = 0; // Yes/No
+    // The open-file dialog of the server's configuration file: the chosen file, empty when cancelled.
+    virtual QString AskServerFile(const QString& title, const QString& firstFolder, const QString& filter) = 0;
+    // The folder question: any file chosen in the wanted folder, empty when cancelled.
+    virtual QString AskFolderFile(const QString& firstFolder) = 0;
+    virtual void Inform(const QString& text) = 0;
+    virtual void ShowError(const QString& text) = 0;
+
+protected:
+    ~IClientModeDialogs() = default;
+};
+
 class TClientMode : public QObject {
     Q_OBJECT
 public:
@@ -71,15 +88,10 @@ public:
         std::function<void(const QString& folder)> SetBkUpDir;
     } Links;
 
-    // Dialogs, set by the widget. Without them nothing is asked: a question is answered No, a file dialog is
-    // cancelled, a message goes to the journal only.
-    std::function<bool(const QString& question)> Confirm;
-    // The open-file dialog of the server's configuration file: the chosen file, empty when cancelled.
-    std::function<QString(const QString& title, const QString& firstFolder, const QString& filter)> AskServerFile;
-    // The folder question: any file chosen in the wanted folder, empty when cancelled.
-    std::function<QString(const QString& firstFolder)> AskFolderFile;
-    std::function<void(const QString& text)> Inform;
-    std::function<void(const QString& text)> ShowError;
+    // The dialogs, registered by the view for its life (the latest registered serve). Without them nothing is
+    // asked: a question is answered No and a file dialog is cancelled, each said in the journal; a message goes to
+    // the journal only.
+    TRegistration RegisterDialogs(IClientModeDialogs& dialogs) { return dialogs_.Register(dialogs); }
 
     // Start-up (toggled false) and the settings dialog's switch (toggled true, after it set the flag).
     void CheckClientMode(bool toggled);
@@ -124,6 +136,8 @@ private:
     void takeOverFolders();
     void stopRecordingAndPacking();
     void setLost(bool lost, const QString& folder);
+    // The registered dialogs, or nullptr after the journal was told what could not be asked.
+    IClientModeDialogs* dialogsFor(const QString& asked) const;
     bool serverReachable(QString* folder);
     void message(const QString& text, bool error);
     void applied(); // the main window and the database window follow the mode
@@ -135,4 +149,5 @@ private:
     bool active_ = false; // the settings record holds the server's values (entered, or loaded in client mode)
     bool leaving_ = false;
     bool refreshing_ = false;
+    TProvided<IClientModeDialogs> dialogs_;
 };

@@ -352,18 +352,23 @@ QString Tfrm_SvDbGr::Unavailable(TDbGrAction action) const
 bool Tfrm_SvDbGr::PasswordPassed(int slot, const QString& label) const
 {
     // The window's own prompt keeps the question over the database window; the gate decides.
-    struct TOwnPrompt final : IPasswordPrompt {
-        explicit TOwnPrompt(const std::function<bool(const QString&, const QString&)>& ask)
-            : ask_(ask)
-        {
-        }
-        bool Ask(const QString& action, const QString& expected) override { return ask_(action, expected); }
-        const std::function<bool(const QString&, const QString&)>& ask_;
-    };
-    if (!AskPassword)
-        return PasswordGate().Pass(slot, label);
-    TOwnPrompt own(AskPassword);
-    return PasswordGate().Pass(slot, label, &own);
+    return PasswordGate().Pass(slot, label, dialogs_.Get());
+}
+
+IDbGrDialogs* Tfrm_SvDbGr::dialogsFor(const QString& asked) const
+{
+    IDbGrDialogs* d = dialogs_.Get();
+    if (!d)
+        WriteLine(Dict().Translate(QStringLiteral("No window to ask: %1 (taken as No)")).arg(asked));
+    return d;
+}
+
+void Tfrm_SvDbGr::Inform(const QString& title, const QString& text, int delayMs) const
+{
+    if (IDbGrDialogs* d = dialogs_.Get())
+        d->Inform(title, text, delayMs);
+    else
+        WriteLine(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
 bool Tfrm_SvDbGr::OpenDatabaseWindow()
@@ -425,7 +430,9 @@ bool Tfrm_SvDbGr::DeleteSelected()
     if (!Unavailable(TDbGrAction::Delete).isEmpty() || Grid.MarkCount() == 0 || !Grid.Table()
         || !Grid.Table()->Active())
         return false;
-    if (!Confirm || !Confirm(Dict().Translate(QStringLiteral("Are you sure to delete record(s)?"))))
+    const QString question = Dict().Translate(QStringLiteral("Are you sure to delete record(s)?"));
+    IDbGrDialogs* d = dialogsFor(question);
+    if (!d || !d->Confirm(question))
         return false;
     if (!PasswordPassed(pwDeleteRecords, QStringLiteral("Delete record(s)")))
         return false;
@@ -486,7 +493,8 @@ bool Tfrm_SvDbGr::FindDate()
         return false;
     }
     QDate day = SelectedDate;
-    if (!AskDate || !AskDate(day))
+    IDbGrDialogs* d = dialogsFor(Dict().Translate(QStringLiteral("&Find date")).remove(QLatin1Char('&')));
+    if (!d || !d->AskDate(day))
         return false;
     bool opened = false;
     try {
@@ -495,7 +503,7 @@ bool Tfrm_SvDbGr::FindDate()
         ShowErrorAndJournal(QStringLiteral("OpenDayView"), QString::fromUtf8(e.what()));
         return false;
     }
-    if (!opened && Inform)
+    if (!opened)
         Inform(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ATTENTION !!!"),
                Dict().Translate(QStringLiteral("Database")) + QStringLiteral(" \"") + TZnEdTbl::DayTableName(day)
                    + QLatin1Char('"') + Dict().Translate(QStringLiteral(" not found.")),
@@ -506,7 +514,8 @@ bool Tfrm_SvDbGr::FindDate()
 bool Tfrm_SvDbGr::FindTime()
 {
     QTime time = FindTimeValue;
-    if (!AskTime || !AskTime(time))
+    IDbGrDialogs* d = dialogsFor(Dict().Translate(QStringLiteral("Find &time")).remove(QLatin1Char('&')));
+    if (!d || !d->AskTime(time))
         return false;
     FindTimeValue = time;
     return FindTimeAt(time);

@@ -11,6 +11,7 @@
 
 #include "browser/TDbJobState.h"
 #include "config/Cfg.h"
+#include "config/PasswordGate.h"
 #include "config/TWindowCore.h"
 #include "db/TPVXDataSource.h"
 #include "db/TPVXGridModel.h"
@@ -48,6 +49,20 @@ enum class TDbGrAction {
 struct TDbModeSource {
     std::function<QString()> Folder;
     std::function<TPVXDataSource*(const QDate& day)> DataSource;
+};
+
+// The database window's questions and messages, shown by its view. The password prompt (Ask) is the one the
+// password gate uses for the window's slots.
+class IDbGrDialogs : public IPasswordPrompt {
+public:
+    virtual bool Confirm(const QString& question) = 0; // Yes/No
+    virtual bool AskDate(QDate& date) = 0;
+    virtual bool AskTime(QTime& time) = 0;
+    // A message that closes itself after delayMs.
+    virtual void Inform(const QString& title, const QString& text, int delayMs) = 0;
+
+protected:
+    ~IDbGrDialogs() = default;
 };
 
 class Tfrm_SvDbGr : public TWindowCore, public TOneInstance<Tfrm_SvDbGr> {
@@ -136,15 +151,13 @@ public:
     // the lookup's end. A change raises ActionsChanged; another day or mode is not opened meanwhile either.
     TDbJobState Jobs;
 
-    // ---- Dialogs: set by the widget; without them nothing is asked and nothing happens ------------------
-    // A password: true when typed right. Only asked when the slot has a password.
-    std::function<bool(const QString& label, const QString& expected)> AskPassword;
-    std::function<bool(const QString& question)> Confirm; // Yes/No
-    std::function<bool(QDate& date)> AskDate;
-    std::function<bool(QTime& time)> AskTime;
-    // A message that closes itself after delayMs.
-    std::function<void(const QString& title, const QString& text, int delayMs)> Inform;
-    // True when the password slot is empty or the password was typed right.
+    // ---- Dialogs: registered by the view for its life (the latest registered serve) ------------------------
+    // Without them nothing is asked (a question is answered No, the journal says which) and a message goes to
+    // the journal only.
+    TRegistration RegisterDialogs(IDbGrDialogs& dialogs) { return dialogs_.Register(dialogs); }
+    // A message that closes itself after delayMs (the journal without a view).
+    void Inform(const QString& title, const QString& text, int delayMs) const;
+    // The password gate's decision for the slot, asked over the window (its dialogs' prompt).
     bool PasswordPassed(int slot, const QString& label) const;
 
     // ---- The window's actions ---------------------------------------------------------------------------
@@ -258,4 +271,7 @@ private:
     std::vector<int64_t> allBounds_; // the ring bounds and data source the all-records list was last built with
     TPVXDataSource* allSource_ = nullptr;
     bool recordsAction(int slot, const char* label, const std::function<void(const std::vector<uint32_t>&)>& work);
+    // The registered dialogs, or nullptr after the journal was told what could not be asked.
+    IDbGrDialogs* dialogsFor(const QString& asked) const;
+    TProvided<IDbGrDialogs> dialogs_;
 };

@@ -3,6 +3,7 @@
 // close sequence; and the language: a switch re-captions every open window at once, and every text a window
 // shows in Russian comes from the language file.
 
+#include "ClientModeDialogsStub.h"
 #include "SettingsTargetsStub.h"
 #include "TestPrompt.h"
 #include "app/TRecorderCore.h"
@@ -181,7 +182,8 @@ TEST_F(SettingsDialog, TheClientModeSwitchAsksFirst)
     EXPECT_TRUE(client->isEnabled());
     EXPECT_FALSE(client->toolTip().startsWith(QStringLiteral("Not available yet")));
     QStringList asked;
-    core_->Client->Confirm = [&](const QString& question) {
+    TClientModeDialogsStub dialogs(*core_->Client);
+    dialogs.OnConfirm = [&](const QString& question) {
         asked << question;
         return false;
     };

@@ -2,6 +2,7 @@
 // then), the passwords and refusals in front of them, the time-of-day filter, the modes and Find date.
 
 #include "GridTestSupport.h"
+#include "DbGrDialogsStub.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "config/Cfg.h"
 
@@ -13,6 +14,7 @@
 class DbGrCoreTest : public GridTest {
 protected:
     Tfrm_SvDbGr core;
+    TDbGrDialogsStub dialogs{core};
 
     void SetUp() override
     {
@@ -55,7 +57,7 @@ TEST_F(DbGrCoreTest, HooksCarryTheMarkedRecordsAfterThePassword)
     // A password on the play slot: asked with the action's label, a wrong one changes nothing.
     Cfg.Passwords.SetSlot(pwPlay, QStringLiteral("secret"));
     QString label;
-    core.AskPassword = [&](const QString& l, const QString& expected) {
+    dialogs.OnPassword = [&](const QString& l, const QString& expected) {
         label = l;
         return expected == QStringLiteral("wrong");
     };
@@ -63,7 +65,7 @@ TEST_F(DbGrCoreTest, HooksCarryTheMarkedRecordsAfterThePassword)
     EXPECT_FALSE(core.PlaySelected());
     EXPECT_TRUE(played.empty());
     EXPECT_EQ(label, QStringLiteral("Playing"));
-    core.AskPassword = [](const QString&, const QString& expected) { return expected == QStringLiteral("secret"); };
+    dialogs.OnPassword = [](const QString&, const QString& expected) { return expected == QStringLiteral("secret"); };
     EXPECT_TRUE(core.PlaySelected());
     EXPECT_TRUE(core.ExportSelected(1));
     EXPECT_EQ(kindSeen, 1);
@@ -74,13 +76,13 @@ TEST_F(DbGrCoreTest, DeleteAsksThenChecksSlot12AndIsRefusedInClientMode)
     core.Grid.SetCurrentRow(0);
     core.Grid.MarkCurrentOnly();
     int asked = 0;
-    core.Confirm = [&](const QString&) {
+    dialogs.OnConfirm = [&](const QString&) {
         ++asked;
         return true;
     };
     Cfg.Passwords.SetSlot(pwDeleteRecords, QStringLiteral("del"));
     QString label;
-    core.AskPassword = [&](const QString& l, const QString&) {
+    dialogs.OnPassword = [&](const QString& l, const QString&) {
         label = l;
         return false;
     };
@@ -95,7 +97,7 @@ TEST_F(DbGrCoreTest, DeleteAsksThenChecksSlot12AndIsRefusedInClientMode)
     EXPECT_EQ(asked, 0); // refused before any question
     core.ClientMode = false;
 
-    core.AskPassword = [](const QString&, const QString& expected) { return expected == QStringLiteral("del"); };
+    dialogs.OnPassword = [](const QString&, const QString& expected) { return expected == QStringLiteral("del"); };
     EXPECT_TRUE(core.DeleteSelected());
     EXPECT_EQ(core.Grid.RowCount(), 5);
 }

@@ -2,6 +2,7 @@
 // question, the counts and the status line, and actions of other windows disabled with a hint until hooked.
 
 #include "GridTestSupport.h"
+#include "DbGrDialogsStub.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/ui/TDbGrWindow.h"
@@ -22,6 +23,14 @@ protected:
     Tfrm_SvFndCom find;
     std::unique_ptr<TDbGrWindow> window;
     TPVXGridModel* model = nullptr;
+    std::unique_ptr<TDbGrDialogsStub> dialogs_; // the test's answers, over the window's dialogs
+
+    TDbGrDialogsStub& dialogs()
+    {
+        if (!dialogs_)
+            dialogs_ = std::make_unique<TDbGrDialogsStub>(core);
+        return *dialogs_;
+    }
 
     void SetUp() override
     {
@@ -33,6 +42,7 @@ protected:
     }
     void TearDown() override
     {
+        dialogs_.reset();
         window.reset();
         GridTest::TearDown();
     }
@@ -61,7 +71,7 @@ TEST_F(DbGrWindowTest, FindTextTimeAndDelete)
     };
     window->Action(QStringLiteral("Act_DB_FindText"))->trigger();
     EXPECT_EQ(model->CurrentRow(), 5);
-    core.AskTime = [](QTime& t) {
+    dialogs().OnTime = [](QTime& t) {
         t = QTime(7, 12);
         return true;
     };
@@ -69,14 +79,14 @@ TEST_F(DbGrWindowTest, FindTextTimeAndDelete)
     EXPECT_EQ(model->CurrentRow(), 2); // 37987.30 is 07:12
 
     QString asked;
-    core.Confirm = [&](const QString& q) {
+    dialogs().OnConfirm = [&](const QString& q) {
         asked = q;
         return false;
     };
     window->Action(QStringLiteral("Act_RecDel"))->trigger();
     EXPECT_EQ(asked, QStringLiteral("Are you sure to delete record(s)?"));
     EXPECT_EQ(model->RowCount(), 6);
-    core.Confirm = [](const QString&) { return true; };
+    dialogs().OnConfirm = [](const QString&) { return true; };
     window->Action(QStringLiteral("Act_RecDel"))->trigger();
     EXPECT_EQ(model->RowCount(), 5);
     EXPECT_EQ(window->ShownText(), QStringLiteral("Shown: 5"));
@@ -108,7 +118,7 @@ TEST_F(DbGrWindowTest, ActionsOfOtherWindowsWaitWithAHint)
     EXPECT_EQ(playedRecords, std::vector<uint32_t>{model->RecNoOfRow(2)});
     // An empty day disables the record actions.
     model->SelectAll();
-    core.Confirm = [](const QString&) { return true; };
+    dialogs().OnConfirm = [](const QString&) { return true; };
     window->Action(QStringLiteral("Act_RecDel"))->trigger();
     EXPECT_EQ(model->RowCount(), 0);
     EXPECT_FALSE(window->Action(QStringLiteral("Act_DB_FindText"))->isEnabled());
@@ -181,13 +191,13 @@ TEST_F(DbGrWindowTest, StatusLineMenuBarAndADayWithoutTable)
     QTemporaryDir dbDir;
     Cfg.DB_Dir = dbDir.path() + QLatin1Char('/');
     window->SetTable(&core.tbl_Gr);
-    core.AskDate = [](QDate& d) {
+    dialogs().OnDate = [](QDate& d) {
         d = QDate(2001, 2, 3);
         return true;
     };
     QString title, text;
     int delay = 0;
-    core.Inform = [&](const QString& t, const QString& m, int ms) {
+    dialogs().OnInform = [&](const QString& t, const QString& m, int ms) {
         title = t;
         text = m;
         delay = ms;
@@ -209,7 +219,7 @@ TEST_F(DbGrWindowTest, DatabasePasswordBeforeTheWindowOpens)
     // The core asks (the test answers in place of the prompt); the widget shows itself only when it passes.
     QStringList asked;
     QString typed;
-    core.AskPassword = [&](const QString& label, const QString& expected) {
+    dialogs().OnPassword = [&](const QString& label, const QString& expected) {
         asked << label;
         return typed == expected;
     };
