@@ -105,7 +105,7 @@ TRecorderCore::TRecorderCore(QObject* parent)
     serverPromptRegistration_ = PasswordGate().RegisterPrompt(TPromptWay::Server, serverPrompt_);
     wirePack();
     wireTune();
-    WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
+    maintWorks_ = WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
     WireBufferInit(*this);
     wireClientMode();
     // What the settings edit outside the settings record, while the core lives.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Tfrm_SvMain;
 class Tfrm_SvDbGr;
@@ -32,6 +33,7 @@ class TCfgHandlers;
 class TServer;
 class TClientMode;
 class TRecorderSettings;
+class TDbGrWorkFn;
 
 class TRecorderCore : public QObject {
     Q_OBJECT
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<TCfgHandlers> sysJrnCfg_;
     std::unique_ptr<TServer> passwordServer_;
     std::unique_ptr<TRecorderSettings> settings_;
+    std::vector<std::unique_ptr<TDbGrWorkFn>> maintWorks_;
     // The gate's server prompt: ServerPasswordCheck.
     struct TServerPrompt final : IPasswordPrompt {
         explicit TServerPrompt(TRecorderCore& core)

@@ -106,13 +106,11 @@ TClientMode::TClientMode(Tfrm_SvDbGr& database, QObject* parent)
     tmr_CMRefresh.setInterval(RefreshMs);
     connect(&tmr_CMRefresh, &QTimer::timeout, this, &TClientMode::Refresh);
     Probe = &TClientMode::ProbeFolder;
-    database.SetClientModeHook([this](bool toggled) { CheckClientMode(toggled); });
+    check_ = std::make_unique<TDbGrWorkFn>(database, TDbGrWork::ClientModeCheck,
+                                           [this](const TDbGrRequest& r) { CheckClientMode(r.toggled); });
 }
 
-TClientMode::~TClientMode()
-{
-    db_.SetClientModeHook(nullptr);
-}
+TClientMode::~TClientMode() = default;
 
 QString TClientMode::ServerFileFilter()
 {

@@ -16,6 +16,7 @@
 //
 // Everything runs on the main thread.
 
+#include "browser/Tfrm_SvDbGr.h"
 #include "config/Cfg.h"
 
 #include "shell/kernel/Provided.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class Tfrm_SvDbGr;
 
@@ -144,6 +146,8 @@ private:
     void refresh();
 
     Tfrm_SvDbGr& db_;
+    // The database window's client mode check (at start-up and from the settings' switch).
+    std::unique_ptr<TDbGrWorkFn> check_;
     QTimer tmr_CMRefresh;
     bool lost_ = false;
     bool active_ = false; // the settings record holds the server's values (entered, or loaded in client mode)

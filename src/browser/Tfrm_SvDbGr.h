@@ -28,18 +28,54 @@
 
 // The window's actions whose availability the core decides (Unavailable) and whose work it hands over.
 enum class TDbGrAction {
-    Play, // the marked records (or the current one) to the player: hook SetPlayHook
-    ExportWav, // the marked records to files: hook SetExportHook (kind 0)
+    Play, // the marked records (or the current one) to the player: work Play
+    ExportWav, // the marked records to files: work Export (kind 0)
     ExportMp3, // the same as MP3 (kind 1)
-    ToArchive, // the marked records to the archive: hook SetArchiveHook
+    ToArchive, // the marked records to the archive: work ToArchive
     Delete, // the marked records deleted (the core's own work)
-    CallerId, // the caller-ID lookup: hook SetCallerIdHook
-    Statistics, // the statistics window: hook SetStatisticsHook
-    Journal, // the journal window: hook SetJournalHook
-    Settings, // the settings dialog: hook SetSettingsHook
+    CallerId, // the caller-ID lookup: work CallerId
+    Statistics, // the statistics window: work Statistics
+    Journal, // the journal window: work Journal
+    Settings, // the settings dialog: work Settings
     ViewBackup, // database mode 1: SetModeSource(1, ...)
     ViewArchive, // database mode 2: SetModeSource(2, ...)
-    DoBackup, // manual backup of the selected day: hook SetBackupHook
+    DoBackup, // manual backup of the selected day: work Backup
+};
+
+// The work other parts of the program do behind the window's actions.
+enum class TDbGrWork {
+    Play,            // "&Play", double click, Enter
+    Export,          // "Export as WAV" (kind 0), "Export as MP3" (kind 1)
+    ToArchive,       // "Se&nd to archive"
+    Backup,          // "Do &BackUp" of the selected day
+    Statistics,      // "&Statistics"
+    CallerId,        // "&CallerID"
+    Journal,         // "System &journal"
+    Settings,        // "&Settings"
+    PackWindow,      // the packing window (a Ctrl+click on the status line)
+    ClientModeCheck, // the client mode check (toggled false at start-up, true from the settings' switch)
+};
+inline constexpr int DbGrWorkCount = 10;
+
+// What an action hands over: the list cursor (its data source is the day, backup or archive shown) and the
+// record numbers of the marked rows in row order (the current row's when none is marked) for Play, Export and
+// ToArchive; the export kind (0 WAV, 1 MP3); the selected day for Backup; toggled for ClientModeCheck.
+struct TDbGrRequest {
+    TPVXTable* table = nullptr;
+    std::vector<uint32_t> recNos;
+    int kind = 0;
+    QDate day;
+    bool toggled = false;
+};
+
+// One part's work behind one or more actions. Runs on the UI thread; passwords and refusals (client mode,
+// archive mode) are checked before it is called.
+class IDbGrWork {
+public:
+    virtual void Run(TDbGrWork work, const TDbGrRequest& request) = 0;
+
+protected:
+    ~IDbGrWork() = default;
 };
 
 // Where a database mode's tables are: the folder the drive check looks at before the mode is entered, and the
@@ -63,6 +99,19 @@ public:
 
 protected:
     ~IDbGrDialogs() = default;
+};
+
+class Tfrm_SvDbGr;
+
+// A work given as a function, provided while the adapter lives (the program's wiring, tests).
+class TDbGrWorkFn final : public IDbGrWork {
+public:
+    TDbGrWorkFn(Tfrm_SvDbGr& database, TDbGrWork work, std::function<void(const TDbGrRequest& request)> run);
+    void Run(TDbGrWork, const TDbGrRequest& request) override { run_(request); }
+
+private:
+    std::function<void(const TDbGrRequest&)> run_;
+    TRegistration registration_;
 };
 
 class Tfrm_SvDbGr : public TWindowCore, public TOneInstance<Tfrm_SvDbGr> {
@@ -120,28 +169,14 @@ public:
     // Runs the drive check (replaceable by tests); the default is the drive check worker.
     std::function<bool(const QString& folder, bool clientMode)> CheckDrive;
 
-    // ---- Hooks: the work of other windows ----------------------------------------------------------------
-    // Each window that does such work sets its hook once (usually when the program wires its core objects);
-    // while a hook is empty its action is disabled with a hint naming what brings it. The records are the
-    // record numbers of the marked rows of the list (in row order), the current row's when none is marked;
-    // the table is the list cursor (its data source is the day, backup or archive shown). Passwords and
-    // refusals (client mode, archive mode) are checked before a hook is called.
-    using TRecordsHook = std::function<void(TPVXTable& table, const std::vector<uint32_t>& recNos)>;
-    void SetPlayHook(TRecordsHook hook); // "&Play", double click, Enter
-    void SetExportHook(
-        std::function<void(int kind, TPVXTable& table, const std::vector<uint32_t>& recNos)> hook); // 0 WAV, 1 MP3
-    void SetArchiveHook(TRecordsHook hook); // "Se&nd to archive"
-    void SetBackupHook(std::function<void(const QDate& day, const QString& label)> hook); // "Do &BackUp"
-    void SetStatisticsHook(std::function<void()> hook); // "&Statistics"
-    void SetCallerIdHook(std::function<void()> hook); // "&CallerID"
-    void SetJournalHook(std::function<void()> hook); // "System &journal"
-    void SetSettingsHook(std::function<void()> hook); // "&Settings"
-    // The client mode check (toggled false at start-up, true from the settings dialog's switch).
-    void SetClientModeHook(std::function<void(bool toggled)> hook);
+    // ---- The work of other parts ------------------------------------------------------------------------
+    // Each part that does such work provides it for as long as it lives (the latest provided serves); while
+    // none is provided its action is disabled with a hint naming what brings it.
+    TRegistration ProvideWork(TDbGrWork work, IDbGrWork& impl);
+    bool WorkProvided(TDbGrWork work) const;
     // The source of database mode 1 (backup) or 2 (archive).
     void SetModeSource(int mode, TDbModeSource source);
-    // The packing window (a Ctrl+click on the status line).
-    void SetPackWindowHook(std::function<void()> hook);
+    // The packing window (a Ctrl+click on the status line); false when no part shows one.
     bool ShowPackWindow();
     // Why the action cannot be used now (a text in the user's language; empty when it can): its hook is missing, or
     // it is refused in client mode or in archive mode, or a job on the rows runs (Jobs). Rows are not looked at.
@@ -251,12 +286,9 @@ private:
     QString status_;
     std::vector<uint32_t> marksAtNewDay_;
     bool viewOnMainAtNewDay_ = false;
-    TRecordsHook playHook_;
-    std::function<void(int, TPVXTable&, const std::vector<uint32_t>&)> exportHook_;
-    TRecordsHook archiveHook_;
-    std::function<void(const QDate&, const QString&)> backupHook_;
-    std::function<void()> statisticsHook_, callerIdHook_, journalHook_, settingsHook_, packWindowHook_;
-    std::function<void(bool)> clientModeHook_;
+    std::array<TProvided<IDbGrWork>, DbGrWorkCount> work_;
+    // Hands the request to the work's provider; false when there is none.
+    bool runWork(TDbGrWork work, const TDbGrRequest& request) const;
     std::array<TDbModeSource, 3> modeSources_{};
     bool checkingDrive_ = false;
     bool filterDirty_ = true; // the list's conditions changed since it was last filtered

@@ -6,6 +6,7 @@
 #include "browser/ui/TLookupWindow.h"
 #include "db/TPVXTable.h"
 #include "player/PlayFromDatabase.h"
+#include "player/Tfrm_SvPlr.h"
 #include "shell/Tfrm_SvMain.h"
 
 #include <QMessageBox>
@@ -13,20 +14,43 @@
 
 #include <memory>
 
+namespace {
+
+// "Play" and what it shows, freed with the player core.
+class TPlayWiring : public QObject {
+public:
+    TPlayWiring(Tfrm_SvDbGr& database, Tfrm_SvPlr& player, Tfrm_SvToWav& toWav, QWidget* parent,
+                std::function<qint64(int)> ringWritePos, std::function<QString()> archiveFolder)
+        : QObject(&player)
+        , play_(player, toWav)
+        , parent_(parent)
+        , work_(database, TDbGrWork::Play,
+                [this, &database, ringWritePos = std::move(ringWritePos),
+                 archiveFolder = std::move(archiveFolder)](const TDbGrRequest& r) {
+                    if (!r.table || !r.table->DataSource())
+                        return;
+                    const QStringList problems = play_.Play(
+                        *r.table, r.recNos,
+                        ExportPlacesOf(database, *r.table->DataSource(), ringWritePos, archiveFolder));
+                    if (!problems.isEmpty())
+                        QMessageBox::warning(parent_, Tfrm_SvMain::AppTitle(),
+                                             TPlayFromDatabase::ProblemsText(problems));
+                })
+    {
+    }
+
+private:
+    TPlayFromDatabase play_;
+    QPointer<QWidget> parent_;
+    TDbGrWorkFn work_;
+};
+
+} // namespace
+
 void ConnectPlayToDatabase(Tfrm_SvDbGr& database, Tfrm_SvPlr& player, Tfrm_SvToWav& toWav, QWidget* messageParent,
                            std::function<qint64(int channel)> ringWritePos, std::function<QString()> archiveFolder)
 {
-    QPointer<QWidget> parent(messageParent);
-    auto play = std::make_shared<TPlayFromDatabase>(player, toWav);
-    database.SetPlayHook(
-        [&database, play, parent, ringWritePos, archiveFolder](TPVXTable& table, const std::vector<uint32_t>& recNos) {
-            if (!table.DataSource())
-                return;
-            const QStringList problems =
-                play->Play(table, recNos, ExportPlacesOf(database, *table.DataSource(), ringWritePos, archiveFolder));
-            if (!problems.isEmpty())
-                QMessageBox::warning(parent, Tfrm_SvMain::AppTitle(), TPlayFromDatabase::ProblemsText(problems));
-        });
+    new TPlayWiring(database, player, toWav, messageParent, std::move(ringWritePos), std::move(archiveFolder));
 }
 
 namespace {
@@ -39,13 +63,14 @@ public:
         : QObject(&nuv)
         , lookup_(database, nuv, std::move(placesOf))
         , window_(lookup_, parent)
+        , work_(database, TDbGrWork::CallerId, [this](const TDbGrRequest&) { lookup_.Start(); })
     {
     }
-    TCallerIdFromDatabase& Lookup() { return lookup_; }
 
 private:
     TCallerIdFromDatabase lookup_;
     TLookupWindow window_;
+    TDbGrWorkFn work_;
 };
 
 } // namespace
@@ -53,13 +78,8 @@ private:
 void ConnectCallerIdToDatabase(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* messageParent,
                                std::function<qint64(int)> ringWritePos, std::function<QString()> archiveFolder)
 {
-    auto* wiring = new TCallerIdWiring(database, nuv, messageParent,
-                                       [&database, ringWritePos, archiveFolder](const TPVXDataSource& ds) {
-                                           return ExportPlacesOf(database, ds, ringWritePos, archiveFolder);
-                                       });
-    QPointer<TCallerIdWiring> alive(wiring);
-    database.SetCallerIdHook([alive] {
-        if (alive)
-            alive->Lookup().Start();
-    });
+    new TCallerIdWiring(database, nuv, messageParent,
+                        [&database, ringWritePos, archiveFolder](const TPVXDataSource& ds) {
+                            return ExportPlacesOf(database, ds, ringWritePos, archiveFolder);
+                        });
 }

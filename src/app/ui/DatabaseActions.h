@@ -15,9 +15,9 @@ class Tfrm_SvNuv;
 class Tfrm_SvPlr;
 class Tfrm_SvToWav;
 
+// Each lives as long as its core (the player, the caller-ID core).
 void ConnectPlayToDatabase(Tfrm_SvDbGr& database, Tfrm_SvPlr& player, Tfrm_SvToWav& toWav, QWidget* messageParent,
                            std::function<qint64(int channel)> ringWritePos, std::function<QString()> archiveFolder);
 
-// The lookup and its window live as long as nuv.
 void ConnectCallerIdToDatabase(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* messageParent,
                                std::function<qint64(int channel)> ringWritePos, std::function<QString()> archiveFolder);

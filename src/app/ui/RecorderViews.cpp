@@ -18,6 +18,29 @@
 #include "shell/ui/TMainBar.h"
 #include "shell/ui/TSysJrnWindow.h"
 
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Works the views give the database window, provided while their owner lives.
+class TViewWorks : public QObject {
+public:
+    explicit TViewWorks(QObject* owner)
+        : QObject(owner)
+    {
+    }
+    void Add(Tfrm_SvDbGr& database, TDbGrWork work, std::function<void(const TDbGrRequest&)> run)
+    {
+        works_.push_back(std::make_unique<TDbGrWorkFn>(database, work, std::move(run)));
+    }
+
+private:
+    std::vector<std::unique_ptr<TDbGrWorkFn>> works_;
+};
+
+} // namespace
+
 void AttachRecorderViews(TRecorderCore& core)
 {
     auto* bar = new TMainBar(core);
@@ -27,7 +50,9 @@ void AttachRecorderViews(TRecorderCore& core)
     bar->ShowDatabase = [dbGr = core.DbGr] { dbGr->OpenDatabaseWindow(); };
     database->CloseMainWindow = [bar] { bar->RequestClose(); };
     auto* journal = new TSysJrnWindow(*core.SysJrn, core.SysJrnRegDisp);
-    core.DbGr->SetJournalHook([journal] {
+    // The database window's works provided by the views live as long as the bar.
+    auto* works = new TViewWorks(bar);
+    works->Add(*core.DbGr, TDbGrWork::Journal, [journal](const TDbGrRequest&) {
         journal->ShowToday();
         journal->show();
         journal->raise();
@@ -42,7 +67,7 @@ void AttachRecorderViews(TRecorderCore& core)
         dialog.exec();
     };
     bar->ShowSettings = showSettings;
-    core.DbGr->SetSettingsHook(showSettings);
+    works->Add(*core.DbGr, TDbGrWork::Settings, [showSettings](const TDbGrRequest&) { showSettings(); });
     core.AdoptView(bar);
     core.AdoptView(journal);
     core.AdoptView(new TFindCommentWindow(*core.FndCom));

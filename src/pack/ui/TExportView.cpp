@@ -52,14 +52,14 @@ TExportView::TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database, std::functio
             database->Grid.SetCurrentRow(row);
     };
     m_core.ClearMarks = [database] { database->Grid.MarkCurrentOnly(); };
-    database->SetExportHook(
-        [this, database, ringWritePos, archiveFolder](int kind, TPVXTable& table, const std::vector<uint32_t>& recNos) {
-            TPVXDataSource* ds = table.DataSource();
+    m_exportWork = std::make_unique<TDbGrWorkFn>(
+        *database, TDbGrWork::Export, [this, database, ringWritePos, archiveFolder](const TDbGrRequest& r) {
+            TPVXDataSource* ds = r.table ? r.table->DataSource() : nullptr;
             if (!ds)
                 return;
             m_core.Places = ExportPlacesOf(*database, *ds, ringWritePos, archiveFolder);
             m_core.AskTarget = true;
-            m_core.ExportSelection(*ds, recNos, kind == 1 ? TExportFormat::Mp3Wav : TExportFormat::Wav, false);
+            m_core.ExportSelection(*ds, r.recNos, r.kind == 1 ? TExportFormat::Mp3Wav : TExportFormat::Wav, false);
         });
 }
 

@@ -14,6 +14,7 @@
 
 class QWidget;
 class TPVXDataSource;
+class TDbGrWorkFn;
 class TTermMsg;
 class TWait;
 class Tfrm_SvDbGr;
@@ -42,4 +43,5 @@ private:
     QWidget* m_parent = nullptr;
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<TTermMsg> m_message;
+    std::unique_ptr<TDbGrWorkFn> m_exportWork; // "Export as WAV/MP3" of the database window while the view lives
 };

@@ -41,8 +41,8 @@ TEST_F(DbGrCoreTest, HooksCarryTheMarkedRecordsAfterThePassword)
     EXPECT_FALSE(core.PlaySelected()); // no hook: nothing happens, and the window shows why
     std::vector<uint32_t> played;
     int kindSeen = -1;
-    core.SetPlayHook([&](TPVXTable&, const std::vector<uint32_t>& recNos) { played = recNos; });
-    core.SetExportHook([&](int kind, TPVXTable&, const std::vector<uint32_t>&) { kindSeen = kind; });
+    const TDbGrWorkFn playWork(core, TDbGrWork::Play, [&](const TDbGrRequest& r) { played = r.recNos; });
+    const TDbGrWorkFn exportWork(core, TDbGrWork::Export, [&](const TDbGrRequest& r) { kindSeen = r.kind; });
     EXPECT_TRUE(core.Unavailable(TDbGrAction::Play).isEmpty());
 
     // None marked beyond the current row: the current row's record.
@@ -69,6 +69,28 @@ TEST_F(DbGrCoreTest, HooksCarryTheMarkedRecordsAfterThePassword)
     EXPECT_TRUE(core.PlaySelected());
     EXPECT_TRUE(core.ExportSelected(1));
     EXPECT_EQ(kindSeen, 1);
+}
+
+// A work provided by a part that goes away (a view closed) takes its action with it: nothing is left to call,
+// the action says again what brings it, and the window hears of both changes.
+TEST_F(DbGrCoreTest, AWorkGoesWithThePartThatProvidedIt)
+{
+    int changes = 0;
+    QObject::connect(&core, &Tfrm_SvDbGr::ActionsChanged, [&] { ++changes; });
+    int played = 0;
+    int beforeEnd = 0;
+    {
+        const TDbGrWorkFn playWork(core, TDbGrWork::Play, [&](const TDbGrRequest&) { ++played; });
+        EXPECT_EQ(changes, 1);
+        core.Grid.SetCurrentRow(0);
+        core.Grid.MarkCurrentOnly();
+        EXPECT_TRUE(core.PlaySelected());
+        beforeEnd = changes;
+    }
+    EXPECT_EQ(changes, beforeEnd + 1);
+    EXPECT_FALSE(core.Unavailable(TDbGrAction::Play).isEmpty());
+    EXPECT_FALSE(core.PlaySelected());
+    EXPECT_EQ(played, 1);
 }
 
 TEST_F(DbGrCoreTest, DeleteAsksThenChecksSlot12AndIsRefusedInClientMode)
@@ -104,10 +126,10 @@ TEST_F(DbGrCoreTest, DeleteAsksThenChecksSlot12AndIsRefusedInClientMode)
 
 TEST_F(DbGrCoreTest, ArchiveAndStatisticsAreRefusedWhereTheyMeanNothing)
 {
-    core.SetArchiveHook([](TPVXTable&, const std::vector<uint32_t>&) {});
+    const TDbGrWorkFn archiveWork(core, TDbGrWork::ToArchive, [](const TDbGrRequest&) {});
     int statistics = 0;
-    core.SetStatisticsHook([&] { ++statistics; });
-    core.SetBackupHook([](const QDate&, const QString&) {});
+    const TDbGrWorkFn statisticsWork(core, TDbGrWork::Statistics, [&](const TDbGrRequest&) { ++statistics; });
+    const TDbGrWorkFn backupWork(core, TDbGrWork::Backup, [](const TDbGrRequest&) {});
     EXPECT_TRUE(core.Unavailable(TDbGrAction::ToArchive).isEmpty());
     EXPECT_TRUE(core.ShowStatistics());
     EXPECT_EQ(statistics, 1);
@@ -129,10 +151,10 @@ TEST_F(DbGrCoreTest, RowActionsWaitWhileAJobRunsAndComeBackWhenItEnds)
     const TDbGrAction rowActions[] = {TDbGrAction::Play,       TDbGrAction::ExportWav,  TDbGrAction::ExportMp3,
                                       TDbGrAction::ToArchive,  TDbGrAction::Delete,     TDbGrAction::CallerId,
                                       TDbGrAction::ViewBackup, TDbGrAction::ViewArchive};
-    core.SetPlayHook([](TPVXTable&, const std::vector<uint32_t>&) {});
-    core.SetArchiveHook([](TPVXTable&, const std::vector<uint32_t>&) {});
-    core.SetCallerIdHook([] {});
-    core.SetStatisticsHook([] {});
+    const TDbGrWorkFn playWork(core, TDbGrWork::Play, [](const TDbGrRequest&) {});
+    const TDbGrWorkFn archiveWork(core, TDbGrWork::ToArchive, [](const TDbGrRequest&) {});
+    const TDbGrWorkFn callerIdWork(core, TDbGrWork::CallerId, [](const TDbGrRequest&) {});
+    const TDbGrWorkFn statisticsWork(core, TDbGrWork::Statistics, [](const TDbGrRequest&) {});
     core.SetModeSource(1, {[] { return QStringLiteral("/"); }, [](const QDate&) { return nullptr; }});
     core.SetModeSource(2, {[] { return QStringLiteral("/"); }, [](const QDate&) { return nullptr; }});
     int actionsChanged = 0;
@@ -145,7 +167,7 @@ TEST_F(DbGrCoreTest, RowActionsWaitWhileAJobRunsAndComeBackWhenItEnds)
     bool secondExport = true, play = true;
     int exports = 0;
     bool failExport = false;
-    core.SetExportHook([&](int, TPVXTable&, const std::vector<uint32_t>&) {
+    const TDbGrWorkFn exportWork(core, TDbGrWork::Export, [&](const TDbGrRequest&) {
         ++exports;
         for (TDbGrAction a : rowActions)
             during[a] = core.Unavailable(a);

@@ -104,9 +104,9 @@ TEST_F(DbGrWindowTest, ActionsOfOtherWindowsWaitWithAHint)
     EXPECT_TRUE(play->toolTip().contains(QStringLiteral("player"))) << qPrintable(play->toolTip());
     int played = 0;
     std::vector<uint32_t> playedRecords;
-    core.SetPlayHook([&](TPVXTable& table, const std::vector<uint32_t>& recNos) {
-        EXPECT_EQ(&table, &list);
-        playedRecords = recNos;
+    const TDbGrWorkFn playWork(core, TDbGrWork::Play, [&](const TDbGrRequest& r) {
+        EXPECT_EQ(r.table, &list);
+        playedRecords = r.recNos;
         ++played;
     });
     EXPECT_TRUE(play->isEnabled());
@@ -171,7 +171,7 @@ TEST_F(DbGrWindowTest, StatusLineMenuBarAndADayWithoutTable)
 {
     // Ctrl+click on the status line opens the packing window; a plain click does not.
     int packWindow = 0;
-    core.SetPackWindowHook([&] { ++packWindow; });
+    const TDbGrWorkFn packWork(core, TDbGrWork::PackWindow, [&](const TDbGrRequest&) { ++packWindow; });
     QTest::mouseClick(window->StatusLine(), Qt::LeftButton);
     QTest::mouseClick(window->StatusLine(), Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(packWindow, 1);
