@@ -2,7 +2,7 @@
 
 #include "app/CodecCheck.h"
 #include "app/TRecorderCore.h"
-#include "browser/DriveCheck.h"
+#include "drives/DriveCheck.h"
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "capture/Tfrm_SvBuf.h"
@@ -17,7 +17,7 @@
 #include "pack/Tfrm_SvPack.h"
 #include "shell/Tfrm_SvMain.h"
 #include "pack/Tfrm_SvTune.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <sys/resource.h>
 

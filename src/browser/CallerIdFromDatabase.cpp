@@ -5,7 +5,7 @@
 #include "db/TPVXDataSource.h"
 #include "i18n/TDict.h"
 #include "shell/Tfrm_SvMain.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <QTimer>
 

@@ -10,7 +10,7 @@
 
 #include "browser/Tfrm_SvNuv.h"
 #include "pack/RecordExport.h"
-#include "shell/kernel/Provided.h"
+#include "kernel/Provided.h"
 
 #include <functional>
 #include <optional>

@@ -19,7 +19,7 @@
 #include "browser/Tfrm_SvDbGr.h"
 #include "config/Cfg.h"
 
-#include "shell/kernel/Provided.h"
+#include "kernel/Provided.h"
 
 #include <QObject>
 #include <QString>

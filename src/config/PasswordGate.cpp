@@ -2,7 +2,7 @@
 
 #include "config/Cfg.h"
 #include "i18n/TDict.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 TPasswordGate& PasswordGate()
 {

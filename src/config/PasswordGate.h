@@ -14,7 +14,7 @@
 //
 // Thread: the UI thread (prompts are modal windows or bus calls that dispatch events).
 
-#include "shell/kernel/Provided.h"
+#include "kernel/Provided.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 //
 // Thread: the UI thread.
 
-#include "shell/kernel/Provided.h"
+#include "kernel/Provided.h"
 
 #include <QString>
 #include <QTime>

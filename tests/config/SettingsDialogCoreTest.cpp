@@ -5,7 +5,7 @@
 #include "config/Tfrm_SvOpt.h"
 #include "SettingsTargetsStub.h"
 #include "TestPrompt.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <QDate>
 

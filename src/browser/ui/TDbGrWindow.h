@@ -9,7 +9,7 @@
 // disabled and its hint says why. The widget only gives the core its dialogs (password, Yes/No, date, time,
 // the self-closing message). Every action has a key or a menu entry reachable with Alt.
 
-#include "shell/kernel/Provided.h"
+#include "kernel/Provided.h"
 
 #include <QMainWindow>
 #include <functional>

@@ -8,7 +8,7 @@
 // and the box shows the stored value again. F1 opens the help topic of the current page.
 
 #include "config/Tfrm_SvOpt.h"
-#include "shell/kernel/Provided.h"
+#include "kernel/Provided.h"
 
 #include <QDialog>
 
