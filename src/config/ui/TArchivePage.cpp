@@ -12,15 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-QString tr_(const char* text)
-{
-    return Dict().Translate(QString::fromLatin1(text));
-}
-
-} // namespace
-
 TArchivePage::TArchivePage(TSettingsDialog& dialog)
     : TSettingsPage(dialog, TOptPage::Archive)
 {

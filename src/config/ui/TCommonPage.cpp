@@ -18,15 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-QString tr_(const char* text)
-{
-    return Dict().Translate(QString::fromLatin1(text));
-}
-
-} // namespace
-
 TCommonPage::TCommonPage(TSettingsDialog& dialog)
     : TSettingsPage(dialog, TOptPage::Common)
 {

@@ -48,8 +48,7 @@ QLabel* TSettingsPage::labelled(const char* labelName, QWidget* field)
 void TSettingsPage::notYet(QWidget* control, const char* feature)
 {
     control->setEnabled(false);
-    control->setToolTip(Dict().Translate(QStringLiteral("Not available yet: it comes with the")) + QLatin1Char(' ')
-                        + Dict().Translate(QString::fromLatin1(feature)));
+    control->setToolTip(tr_("Not available yet: it comes with the") + QLatin1Char(' ') + tr_(feature));
 }
 
 bool TSettingsPage::askFolder(const QString& title, QString& folder)
@@ -70,4 +69,9 @@ void TSettingsPage::updateAll()
 QString TSettingsPage::timeText(const QTime& time)
 {
     return time.isValid() ? time.toString(QStringLiteral("HH:mm")) : QStringLiteral("--:--");
+}
+
+QString TSettingsPage::tr_(const char* text)
+{
+    return Dict().Translate(QString::fromLatin1(text));
 }

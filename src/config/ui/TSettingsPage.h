@@ -43,6 +43,8 @@ protected:
     static void notYet(QWidget* control, const char* feature);
     bool askFolder(const QString& title, QString& folder);
     bool askTime(const QString& title, QTime& time);
+    // A text in the current language.
+    static QString tr_(const char* text);
     // "HH:mm", or "--:--" for a time not known.
     static QString timeText(const QTime& time);
     // Refills the whole dialog (a value that other pages show changed).

@@ -21,15 +21,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString tr_(const char* text)
-{
-    return Dict().Translate(QString::fromLatin1(text));
-}
-
-} // namespace
-
 TStoragePage::TStoragePage(TSettingsDialog& dialog)
     : TSettingsPage(dialog, TOptPage::Storage)
 {
