@@ -10,12 +10,10 @@
 #include "app/MaintenanceSwitch.h"
 #include "app/RecorderRun.h"
 #include "app/ui/RecorderViews.h"
-#include "config/ui/TConfigQuestionDialogs.h"
 #include "platform/memory/ProcessMemory.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QStringList>
 
 #include <cstdio>
@@ -80,19 +78,5 @@ int main(int argc, char* argv[])
     // reported so that a mistyped switch does not go unnoticed.
     for (const QString& warning : UnknownSwitchWarnings(options.Args))
         std::fprintf(stderr, "Sorva_VX: %s\n", warning.toLocal8Bit().constData());
-    // The windows attach to the core objects once these exist.
-    if (!headless)
-        options.AttachViews = AttachRecorderViews;
-    // The configuration store's start-up questions (first language, missing configuration file) as dialogs.
-    TConfigQuestionDialogs questions;
-    if (!headless)
-        SetConfigQuestions(&questions);
-    // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.
-    if (!headless)
-        options.ShowStartFailure = [](const QString& reason) {
-            QMessageBox::critical(nullptr, QStringLiteral("Sorvane-VX"), reason);
-        };
-    const int code = RunRecorder(*app, options);
-    SetConfigQuestions(nullptr);
-    return code;
+    return headless ? RunRecorder(*app, options) : RunWindowedRecorder(*app, options);
 }

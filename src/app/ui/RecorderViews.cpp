@@ -1,5 +1,6 @@
 #include "app/ui/RecorderViews.h"
 
+#include "app/RecorderRun.h"
 #include "app/TRecorderCore.h"
 #include "app/ui/DatabaseActions.h"
 #include "browser/Tfrm_SvDbGr.h"
@@ -7,6 +8,8 @@
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
 #include "capture/ui/TBufWindow.h"
+#include "config/ConfigQuestions.h"
+#include "config/ui/TConfigQuestionDialogs.h"
 #include "config/ui/TSettingsDialog.h"
 #include "maint/Tfrm_SvArc.h"
 #include "maint/ui/TRevisionWait.h"
@@ -17,6 +20,8 @@
 #include "player/ui/TPlrWindow.h"
 #include "shell/ui/TMainBar.h"
 #include "shell/ui/TSysJrnWindow.h"
+
+#include <QMessageBox>
 
 #include <memory>
 #include <vector>
@@ -95,4 +100,17 @@ void AttachRecorderViews(TRecorderCore& core)
     core.AdoptView(new TClientModeView(*core.Client, database));
     // "Reserve" of the settings: the buffer initialisation's progress and its error boxes.
     core.AdoptView(new TBufWindow(*core.Buf));
+}
+
+int RunWindowedRecorder(QCoreApplication& app, TRunOptions options)
+{
+    options.AttachViews = AttachRecorderViews;
+    TConfigQuestionDialogs questions;
+    SetConfigQuestions(&questions);
+    options.ShowStartFailure = [](const QString& reason) {
+        QMessageBox::critical(nullptr, QStringLiteral("Sorvane-VX"), reason);
+    };
+    const int code = RunRecorder(app, options);
+    SetConfigQuestions(nullptr);
+    return code;
 }

@@ -6,6 +6,13 @@
 // windows, the pack tuning window, client mode's questions and the buffer initialisation's progress. The core
 // frees them (TRecorderCore::AdoptView) before the core objects.
 
+class QCoreApplication;
 class TRecorderCore;
+struct TRunOptions;
 
 void AttachRecorderViews(TRecorderCore& core);
+
+// The windowed program's run: the views attached as above, the configuration store's start-up questions (first
+// language, missing configuration file) as dialogs, and a refused start shown in a box of its own (no window
+// exists yet then).
+int RunWindowedRecorder(QCoreApplication& app, TRunOptions options);
