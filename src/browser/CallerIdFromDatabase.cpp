@@ -40,11 +40,10 @@ std::optional<TNuvLookupEnd> TCallerIdFromDatabase::Run()
 
     Tfrm_SvDbGr& database = database_;
     TNuvLookupIo io = NuvTableIo(*ds, places, [&database] {
-        database.Inform(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ")
-                                + Dict().Translate(QStringLiteral("ERROR!!!")),
-                            Dict().Translate(QStringLiteral("Unpacking error.")) + u'\n'
-                                + Dict().Translate(QStringLiteral("Record playing is impossible!")),
-                            5000);
+        database.Inform(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + Dict().Translate(QStringLiteral("ERROR!!!")),
+                        Dict().Translate(QStringLiteral("Unpacking error.")) + u'\n'
+                            + Dict().Translate(QStringLiteral("Record playing is impossible!")),
+                        5000);
     });
     // Each record is made the current row while it is looked up.
     io.Unpack = [&database, unpack = io.Unpack](uint32_t recNo, const QString& wav) {

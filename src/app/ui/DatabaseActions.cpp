@@ -29,9 +29,9 @@ public:
                  archiveFolder = std::move(archiveFolder)](const TDbGrRequest& r) {
                     if (!r.table || !r.table->DataSource())
                         return;
-                    const QStringList problems = play_.Play(
-                        *r.table, r.recNos,
-                        ExportPlacesOf(database, *r.table->DataSource(), ringWritePos, archiveFolder));
+                    const QStringList problems =
+                        play_.Play(*r.table, r.recNos,
+                                   ExportPlacesOf(database, *r.table->DataSource(), ringWritePos, archiveFolder));
                     if (!problems.isEmpty())
                         QMessageBox::warning(parent_, Tfrm_SvMain::AppTitle(),
                                              TPlayFromDatabase::ProblemsText(problems));
