@@ -13,6 +13,7 @@
 #include "config/Cfg.h"
 #include "config/PasswordGate.h"
 #include "config/TWindowCore.h"
+#include "db/DbMode.h"
 #include "db/TPVXDataSource.h"
 #include "db/TPVXGridModel.h"
 #include "db/TZnEdTbl.h"
@@ -37,8 +38,8 @@ enum class TDbGrAction {
     Statistics, // the statistics window: work Statistics
     Journal, // the journal window: work Journal
     Settings, // the settings dialog: work Settings
-    ViewBackup, // database mode 1: SetModeSource(1, ...)
-    ViewArchive, // database mode 2: SetModeSource(2, ...)
+    ViewBackup, // database mode backup: SetModeSource(TDbMode::Backup, ...)
+    ViewArchive, // database mode archive: SetModeSource(TDbMode::Archive, ...)
     DoBackup, // manual backup of the selected day: work Backup
 };
 
@@ -120,7 +121,7 @@ public:
     explicit Tfrm_SvDbGr(QObject* parent = nullptr);
 
     // Window state kept in the configuration.
-    int DbMode = 0; // 0 main, 1 backup, 2 archive; 0 after every load
+    TDbMode DbMode = TDbMode::Main; // main after every load
     int SortIndex = 0; // column the list is sorted by (0 none)
     bool AutoRefresh = true; // refresh requests of other subsystems are honoured
     bool ClientMode = false; // browsing another recorder's databases
@@ -161,11 +162,11 @@ public:
     void NewDayStarted(const QDate& endedDay, const QDate& newDay);
     // The end of the run: main mode again and the selected day reopened (a failure is journalled).
     void ReopenAtExit();
-    // Switches the database mode (0 main, 1 backup, 2 archive) after the drive check on the mode's folder;
+    // Switches the database mode after the drive check on the mode's folder;
     // false (the mode stays) when the check fails or the mode has no source. The journal names the mode.
-    bool SetDbMode(int mode);
+    bool SetDbMode(TDbMode mode);
     // Folder of a mode: DB_Dir for the main database, else its source's folder (empty without a source).
-    QString ModeFolder(int mode) const;
+    QString ModeFolder(TDbMode mode) const;
     // Runs the drive check (replaceable by tests); the default is the drive check worker.
     std::function<bool(const QString& folder, bool clientMode)> CheckDrive;
 
@@ -174,8 +175,8 @@ public:
     // none is provided its action is disabled with a hint naming what brings it.
     TRegistration ProvideWork(TDbGrWork work, IDbGrWork& impl);
     bool WorkProvided(TDbGrWork work) const;
-    // The source of database mode 1 (backup) or 2 (archive).
-    void SetModeSource(int mode, TDbModeSource source);
+    // The source of the backup or the archive mode (the main database has none).
+    void SetModeSource(TDbMode mode, TDbModeSource source);
     // The packing window (a Ctrl+click on the status line); false when no part shows one.
     bool ShowPackWindow();
     // Why the action cannot be used now (a text in the user's language; empty when it can): its hook is missing, or
@@ -289,7 +290,7 @@ private:
     std::array<TProvided<IDbGrWork>, DbGrWorkCount> work_;
     // Hands the request to the work's provider; false when there is none.
     bool runWork(TDbGrWork work, const TDbGrRequest& request) const;
-    std::array<TDbModeSource, 3> modeSources_{};
+    std::array<TDbModeSource, DbModeCount> modeSources_{};
     bool checkingDrive_ = false;
     bool filterDirty_ = true; // the list's conditions changed since it was last filtered
     bool viewShown_ = true;

@@ -61,16 +61,16 @@ TEST_F(DatabaseUseCases, PlacesFollowTheWindowsModeAndClientMode)
 {
     struct Case {
         const char* what;
-        int dbMode;
+        TDbMode dbMode;
         bool client;
         const char* folder;
         const char* tableFolder;
         bool ringPositions;
     } cases[] = {
-        {"main database", 0, false, "/data/db/", "/data/db/", true},
-        {"a folder without its slash gets one", 1, false, "/bk/2026.12.14", "/bk/2026.12.14/", true},
-        {"archive", 2, false, "/arc/", "/arc/", true},
-        {"client mode: the rings are the server's", 0, true, "/srv/db/", "/srv/db/", false},
+        {"main database", TDbMode::Main, false, "/data/db/", "/data/db/", true},
+        {"a folder without its slash gets one", TDbMode::Backup, false, "/bk/2026.12.14", "/bk/2026.12.14/", true},
+        {"archive", TDbMode::Archive, false, "/arc/", "/arc/", true},
+        {"client mode: the rings are the server's", TDbMode::Main, true, "/srv/db/", "/srv/db/", false},
     };
     Tfrm_SvDbGr db;
     const std::function<qint64(int)> ring = [](int ch) { return qint64(ch * 10); };

@@ -2,6 +2,8 @@
 
 #include "app/RecorderRun.h"
 #include "app/TRecorderCore.h"
+#include "platform/Product.h"
+#include "shell/Tfrm_SysJrn.h"
 #include "app/ui/DatabaseActions.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/ui/TClientModeView.h"
@@ -54,7 +56,7 @@ void AttachRecorderViews(TRecorderCore& core)
     // The core asks the database password and, when it passes, the window shows itself.
     bar->ShowDatabase = [dbGr = core.DbGr] { dbGr->OpenDatabaseWindow(); };
     database->CloseMainWindow = [bar] { bar->RequestClose(); };
-    auto* journal = new TSysJrnWindow(*core.SysJrn, core.SysJrnRegDisp);
+    auto* journal = new TSysJrnWindow(*core.SysJrn, core.SysJrn->RegDisp());
     // The database window's works provided by the views live as long as the bar.
     auto* works = new TViewWorks(bar);
     works->Add(*core.DbGr, TDbGrWork::Journal, [journal](const TDbGrRequest&) {
@@ -108,7 +110,7 @@ int RunWindowedRecorder(QCoreApplication& app, TRunOptions options)
     TConfigQuestionDialogs questions;
     SetConfigQuestions(&questions);
     options.ShowStartFailure = [](const QString& reason) {
-        QMessageBox::critical(nullptr, QStringLiteral("Sorvane-VX"), reason);
+        QMessageBox::critical(nullptr, ProductName(), reason);
     };
     const int code = RunRecorder(app, options);
     SetConfigQuestions(nullptr);

@@ -10,6 +10,7 @@
 // the self-closing message). Every action has a key or a menu entry reachable with Alt.
 
 #include "kernel/Provided.h"
+#include "db/DbMode.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -103,6 +104,6 @@ private:
                        int coreAction = -1, bool needsRows = false);
     void updateCounts();
     void applyTimeFilter();
-    void chooseMode(int mode);
+    void chooseMode(TDbMode mode);
     void retranslateModeButton();
 };
