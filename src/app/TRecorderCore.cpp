@@ -55,17 +55,6 @@ TRecorderCore::TRecorderCore(QObject* parent)
     Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == TRecMode::Automatic; };
 
     passwordServer_ = std::make_unique<TServer>(QLatin1String(kPasswordServerProgID));
-    ServerPasswordCheck = [this](const QString& action, const QString& password) {
-        if (password.isEmpty())
-            return true;
-        QString problem;
-        const bool passed =
-            CheckPasswordByServer(*passwordServer_, Tfrm_SvMain::AppTitle(), action, password, kAutoPromptTimeoutMs, &problem);
-        // Refused without an answer: say why, so a missing server is not taken for a wrong password.
-        if (!problem.isEmpty())
-            ShowErrorAndJournal(QStringLiteral("PW_Check"), action + QStringLiteral(" refused: ") + problem);
-        return passed;
-    };
     serverPromptRegistration_ = PasswordGate().RegisterPrompt(TPromptWay::Server, serverPrompt_);
     wirePack();
     wireTune();
@@ -91,6 +80,17 @@ void TRecorderCore::wireClientMode()
     l.SetArcDir = [arc](const QString& folder) { arc->SetArcDir(folder); };
     l.BkUpDir = [bkUp] { return bkUp->Settings.BkUpDir; };
     l.SetBkUpDir = [bkUp](const QString& folder) { bkUp->Settings.BkUpDir = folder; };
+}
+
+bool TRecorderCore::TServerPrompt::Ask(const QString& action, const QString& expected)
+{
+    QString problem;
+    const bool passed = CheckPasswordByServer(*core_.passwordServer_, Tfrm_SvMain::AppTitle(), action, expected,
+                                              kAutoPromptTimeoutMs, &problem);
+    // Refused without an answer: say why, so a missing server is not taken for a wrong password.
+    if (!problem.isEmpty())
+        ShowErrorAndJournal(QStringLiteral("PW_Check"), action + QStringLiteral(" refused: ") + problem);
+    return passed;
 }
 
 void TRecorderCore::wirePack()

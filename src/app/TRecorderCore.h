@@ -67,10 +67,8 @@ public:
     // The main window asks to close: the configuration is saved, then the exit password decides. A refused
     // exit changes nothing (every channel keeps recording); an allowed one is followed by Shutdown().
     bool ExitAllowed();
-    // Asks for a password through the password prompt server (action text in the current language); an empty
-    // password passes unasked, a server that cannot be reached refuses. The password gate asks the server
-    // slots (exit, restore) through it while the core lives. Replaceable (tests).
-    std::function<bool(const QString& action, const QString& password)> ServerPasswordCheck;
+    // The password gate asks the server slots (exit, restore) through the password prompt server while the core
+    // lives (TServerPrompt); a test registers its own server prompt over it.
 
     // A view (the windowed program's widget of a core object); freed before the core objects.
     void AdoptView(QObject* view);
@@ -91,16 +89,14 @@ private:
     std::unique_ptr<TServer> passwordServer_;
     std::unique_ptr<TRecorderSettings> settings_;
     std::vector<std::unique_ptr<TDbGrWorkFn>> maintWorks_;
-    // The gate's server prompt: ServerPasswordCheck.
+    // The gate's server prompt: the password prompt server (action text in the current language); a server that
+    // cannot be reached refuses, and the journal and the error display say why.
     struct TServerPrompt final : IPasswordPrompt {
         explicit TServerPrompt(TRecorderCore& core)
             : core_(core)
         {
         }
-        bool Ask(const QString& action, const QString& expected) override
-        {
-            return core_.ServerPasswordCheck(action, expected);
-        }
+        bool Ask(const QString& action, const QString& expected) override;
         TRecorderCore& core_;
     } serverPrompt_{*this};
     TRegistration serverPromptRegistration_;

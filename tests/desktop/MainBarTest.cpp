@@ -3,6 +3,7 @@
 // guarding the window's close.
 
 #include "app/TRecorderCore.h"
+#include "TestPrompt.h"
 #include "capture/Tfrm_SvVX.h"
 #include "capture/ui/TNoiseTestWindow.h"
 #include "config/Cfg.h"
@@ -133,11 +134,13 @@ TEST_F(MainBarTest, WrongExitPasswordKeepsTheProgramRunningARightOneClosesInOrde
     bar_->show();
     int asked = 0;
     bool answer = false;
-    core_->ServerPasswordCheck = [&](const QString& action, const QString&) {
-        ++asked;
-        EXPECT_EQ(action, QStringLiteral("Exit"));
-        return answer;
-    };
+    const TTestPrompt server(
+        [&](const QString& action, const QString&) {
+            ++asked;
+            EXPECT_EQ(action, QStringLiteral("Exit"));
+            return answer;
+        },
+        TPromptWay::Server);
     int finished = 0;
     QObject::connect(core_.get(), &TRecorderCore::Finished, [&] { ++finished; });
 
@@ -167,10 +170,12 @@ TEST_F(MainBarTest, HiddenWithTheInvisibleFlagComesBackOnARestoreRequestAfterThe
     Cfg.Passwords.SetSlot(pwRestore, QStringLiteral("Back"));
     bool allow = false;
     QString askedAction;
-    core_->ServerPasswordCheck = [&](const QString& action, const QString&) {
-        askedAction = action;
-        return allow;
-    };
+    const TTestPrompt server(
+        [&](const QString& action, const QString&) {
+            askedAction = action;
+            return allow;
+        },
+        TPromptWay::Server);
     bar_->Relayout();
     bar_->HideAway();
     EXPECT_FALSE(bar_->isVisible());
