@@ -3,6 +3,7 @@
 
 #include "GridTestSupport.h"
 #include "DbGrDialogsStub.h"
+#include "FindCommentDialogStub.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/ui/TDbGrWindow.h"
@@ -65,10 +66,10 @@ TEST_F(DbGrWindowTest, HeaderClickSortsAndMarksTheSection)
 
 TEST_F(DbGrWindowTest, FindTextTimeAndDelete)
 {
-    find.Ask = [](QString& text) {
+    const TFindCommentDialogStub findDialog(find, [](QString& text) {
         text = QStringLiteral("Callback");
         return true;
-    };
+    });
     window->Action(QStringLiteral("Act_DB_FindText"))->trigger();
     EXPECT_EQ(model->CurrentRow(), 5);
     dialogs().OnTime = [](QTime& t) {
