@@ -39,7 +39,7 @@ void WireSettingsCore(TRecorderCore& core, Tfrm_SvOpt& opt)
     opt.ApplyDbSettings = [c] { c->DbGr->ApplySettings(); };
     opt.AutoSave = [] { return RegMaster().AutoSaveConfig(); };
     opt.CanConvert = [](int code) { return CodecConvertsWithPcm(code); };
-    opt.ClientMode = [c] { return c->DbGr->ClientMode; };
+    opt.ClientMode = [c] { return c->DbGr->ClientMode.IsClient(); };
     // The switch sets the flag, then the client mode acts on it (question, server file, or leaving).
     opt.SetClientMode = [c](bool on) {
         c->DbGr->ClientMode = on;

@@ -1,6 +1,6 @@
 #pragma once
-// The recorder's core: the fifteen window core objects, created in a fixed order (the main window first,
-// the sound card settings last), and the configuration dispatchers of the shell windows.
+// The recorder's core: the recording store, the fifteen window core objects, created in a fixed order (the
+// main window first, the sound card settings last), and the configuration dispatchers of the shell windows.
 //
 // Views attach here: the windowed program creates a widget per core object after the core exists and
 // before the configuration store starts (TRunOptions::AttachViews).
@@ -29,6 +29,7 @@ class TRegDisp;
 class TCfgHandlers;
 class TServer;
 class TClientMode;
+class TRecordingStore;
 
 class TRecorderCore : public QObject {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
     explicit TRecorderCore(QObject* parent = nullptr);
     ~TRecorderCore() override;
 
+    // The owner of the recordings (main data source, hand-over, pack ledger, run mode); made first, freed last.
+    TRecordingStore* Store = nullptr;
     Tfrm_SvMain* Main = nullptr;
     Tfrm_SvDbGr* DbGr = nullptr;
     Tfrm_SvPack* Pack = nullptr;
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<TCfgHandlers> mainCfg_;
     std::unique_ptr<TCfgHandlers> sysJrnCfg_;
     std::unique_ptr<TServer> passwordServer_;
+    std::unique_ptr<TRecordingStore> store_;
     QList<QObject*> views_;
     bool shuttingDown_ = false;
     bool savedForExit_ = false;

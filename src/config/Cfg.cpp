@@ -13,6 +13,8 @@
 #include <QPair>
 #include <QReadWriteLock>
 
+#include <algorithm>
+
 TCfg Cfg;
 
 QReadWriteLock& CfgChannelLock()
@@ -35,6 +37,16 @@ TChannelPackSettings ChannelPackSettings(int ch)
     s.echo = Cfg.Pack_XF[c];
     s.amplitude = Cfg.Pack_AF[c];
     s.minSeconds = Cfg.recMinLen[c];
+    return s;
+}
+
+TWorkerSettings WorkerSettings()
+{
+    TWorkerSettings s;
+    QReadLocker locked(&CfgChannelLock());
+    s.dbDir = Cfg.DB_Dir;
+    s.channels = std::clamp(Cfg.nChnl, 0, MaxChannels);
+    s.packThreadPriority = Cfg.PackThr_Prior;
     return s;
 }
 

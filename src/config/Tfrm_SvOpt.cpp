@@ -150,7 +150,7 @@ bool Tfrm_SvOpt::SetChannelCount(int n, QString* problem)
         return false;
     if (n == Cfg.nChnl)
         return true;
-    Cfg.nChnl = n;
+    EditCfg([n](TCfg& cfg) { cfg.nChnl = n; }); // the pack thread copies it while it runs
     tuneChnl_ = std::min(tuneChnl_, n);
     if (TrimChannels)
         TrimChannels();
@@ -386,6 +386,6 @@ bool Tfrm_SvOpt::SetPackThreadPriority(int index)
 {
     if (index < 0 || index >= PackThreadPriorityNames().size())
         return false;
-    Cfg.PackThr_Prior = index;
+    EditCfg([index](TCfg& cfg) { cfg.PackThr_Prior = index; });
     return true;
 }

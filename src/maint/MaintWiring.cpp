@@ -12,7 +12,7 @@
 
 void WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm_SvDBRev* rev, Tfrm_SvStat* stat)
 {
-    const auto clientMode = [dbGr] { return dbGr->ClientMode; };
+    const auto clientMode = [dbGr] { return dbGr->ClientMode.IsClient(); };
     bkUp->ClientMode = clientMode;
     arc->ClientMode = clientMode;
     rev->ClientMode = clientMode;
