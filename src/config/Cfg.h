@@ -9,10 +9,11 @@
 #include <QByteArray>
 #include "shell/kernel/Channels.h"
 
-#include <QReadWriteLock>
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <mutex>
+#include <shared_mutex>
 
 class TRegDisp;
 class TRegFile;
@@ -114,7 +115,8 @@ extern TCfg Cfg;
 // The pack thread reads a channel's ring and pack settings while the settings dialog (or a reload of the
 // configuration) may change them. Whoever changes those fields while the pack thread runs holds the write lock;
 // the pack thread takes one consistent copy per record through ChannelPackSettings.
-QReadWriteLock& CfgChannelLock();
+// A standard shared mutex (not a Qt lock): ThreadSanitizer sees its order, so a race it reports is ours.
+std::shared_mutex& CfgChannelLock();
 
 struct TChannelPackSettings {
     QString ring;            // smpCBPath
@@ -171,6 +173,6 @@ bool ReplaceStoredPasswords();
 
 template <typename Change> void EditCfg(Change&& change)
 {
-    QWriteLocker locked(&CfgChannelLock());
+    std::unique_lock<std::shared_mutex> locked(CfgChannelLock());
     change(Cfg);
 }

@@ -7,7 +7,6 @@
 #include "shell/kernel/Kernel.h"
 
 #include <QDir>
-#include <QReadWriteLock>
 
 #include <algorithm>
 #include <cmath>
@@ -205,10 +204,7 @@ bool Tfrm_SvOpt::SetCacheMB(int ch, double mb, QString* problem)
     // A cache of another size cannot keep its sound: the old file goes first.
     if (DeleteChannelCache)
         DeleteChannelCache(ch);
-    {
-        QWriteLocker locked(&CfgChannelLock());
-        Cfg.smpCBRecs[size_t(ch)] = recs;
-    }
+    EditCfg([ch, recs](TCfg& cfg) { cfg.smpCBRecs[size_t(ch)] = recs; });
     RefreshStorage();
     Q_EMIT Changed();
     return true;
@@ -253,10 +249,7 @@ bool Tfrm_SvOpt::SetPackMethod(int method)
 {
     if (!PackMethodEnabled(method))
         return false;
-    {
-        QWriteLocker locked(&CfgChannelLock());
-        Cfg.Pack_Meth[size_t(tuneChnl_)] = method;
-    }
+    EditCfg([this, method](TCfg& cfg) { cfg.Pack_Meth[size_t(tuneChnl_)] = method; });
     RefreshStorage();
     Q_EMIT Changed();
     return true;
@@ -267,10 +260,7 @@ bool Tfrm_SvOpt::SetQuality(int ch, int quality, QString* problem)
     if (!validChannel(ch)
         || !CheckTypedSetting(QStringLiteral("Cfg.Pack_QF"), QString::number(ch), tr_("Quality"), quality, problem))
         return false;
-    {
-        QWriteLocker locked(&CfgChannelLock());
-        Cfg.Pack_QF[size_t(ch)] = quality;
-    }
+    EditCfg([ch, quality](TCfg& cfg) { cfg.Pack_QF[size_t(ch)] = quality; });
     return true;
 }
 
@@ -291,10 +281,7 @@ void Tfrm_SvOpt::SetCacheFolder(int ch, const QString& folder)
         return;
     if (DeleteChannelCache)
         DeleteChannelCache(ch);
-    {
-        QWriteLocker locked(&CfgChannelLock());
-        Cfg.smpCBPath[size_t(ch)] = file;
-    }
+    EditCfg([ch, &file](TCfg& cfg) { cfg.smpCBPath[size_t(ch)] = file; });
     Q_EMIT Changed();
 }
 

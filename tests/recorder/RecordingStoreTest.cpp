@@ -21,7 +21,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -182,7 +184,23 @@ TEST_F(RecordingStoreTest, SettingsChangedWhileThePackThreadRunsLoseNoRecord)
 {
     // As the settings dialog changes them: the cycle time on the pack form, the channel count through the
     // settings core, the client mode switch on the store's run mode (the database window's "ClientMode").
+    // Each change is followed by two texts of the thread (the time at each pass, "Packing ..." at each record),
+    // so the thread reads what was changed while it sleeps or packs, not all at once at the end. The texts are
+    // counted on the thread itself: a queued receiver would order this thread's writes before the thread's
+    // reads through the event queue's lock and hide a missing lock from the sanitizer.
     Tfrm_SvOpt opt;
+    QObject receiver;
+    std::atomic<int> texts{0};
+    QObject::connect(
+        pack_.get(), &Tfrm_SvPack::StatusText, &receiver, [&texts] { ++texts; }, Qt::DirectConnection);
+    const auto threadWentOn = [&texts] {
+        const int seen = texts;
+        QElapsedTimer timer;
+        timer.start();
+        while (texts < seen + 2 && timer.elapsed() < WaitMs)
+            QThread::msleep(1);
+        return texts >= seen + 2;
+    };
     pack_->CycleTime = 10;
     pack_->SwitchPackingOn();
     ASSERT_TRUE(pack_->PackingRunning());
@@ -193,7 +211,7 @@ TEST_F(RecordingStoreTest, SettingsChangedWhileThePackThreadRunsLoseNoRecord)
         pack_->CycleTime = 10 + k % 4 * 5;
         EXPECT_TRUE(opt.SetChannelCount(k % 2 ? 1 : 2));
         store_.RunMode() = k % 7 == 0;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(threadWentOn()) << "the pack thread stopped at change " << k;
     }
     store_.RunMode() = false;
     ASSERT_TRUE(opt.SetChannelCount(2));
