@@ -1,7 +1,7 @@
 #include "pack/TLimitedReport.h"
 
 #include "platform/clock/TClock.h"
-#include "shell/notify/ErrorNotifier.h"
+#include "kernel/ErrorNotifier.h"
 
 TLimitedReport::TLimitedReport(TClock* clock)
     : clock_(clock ? clock : &TClock::Instance())

@@ -6,9 +6,9 @@
 #include "db/TableTriple.h"
 #include "i18n/TDict.h"
 #include "platform/clock/TClock.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/OleDate.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Journal.h"
+#include "kernel/OleDate.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "db/RecordSchema.h"
 #include "db/TableTriple.h"
-#include "shell/notify/ErrorNotifier.h"
+#include "kernel/ErrorNotifier.h"
 
 #include <QFile>
 

@@ -12,10 +12,10 @@
 #include "pack/Tfrm_SvPack.h"
 #include "platform/clock/TClock.h"
 #include "recorder/TRecordingStore.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/OleDate.h"
-#include "shell/kernel/TZnIniFile.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Kernel.h"
+#include "kernel/OleDate.h"
+#include "kernel/TZnIniFile.h"
+#include "kernel/TTM.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
