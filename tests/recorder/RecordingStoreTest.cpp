@@ -7,8 +7,9 @@
 #include "config/Cfg.h"
 #include "config/Tfrm_SvOpt.h"
 #include "db/RecordSchema.h"
+#include "db/TField.h"
 #include "db/TPVXDataSource.h"
-#include "db/TPVXTable.h"
+#include "db/TZnEdTbl.h"
 #include "pack/Tfrm_SvPack.h"
 #include "platform/clock/TClock.h"
 #include "recorder/TRecordingStore.h"
@@ -47,16 +48,11 @@ protected:
         ConfigFixture::SetUp();
         Cfg.nChnl = 2;
         Cfg.DB_Dir = home_ + QStringLiteral("db/");
-        for (int c = 1; c <= MaxChannels; ++c) {
-            const auto i = size_t(c);
-            Cfg.smpCBPath[i] = home_ + QStringLiteral("buf/%1.pkc").arg(c);
-            Cfg.smpCBRecs[i] = 10240;
-            Cfg.Pack_Meth[i] = 0;
-            Cfg.Pack_QF[i] = 90;
-            Cfg.Pack_XF[i] = 32;
-            Cfg.Pack_AF[i] = 1;
-            Cfg.recMinLen[i] = 1;
-        }
+        for (int c = 1; c <= MaxChannels; ++c)
+            Cfg.smpCBPath[size_t(c)] = home_ + QStringLiteral("buf/%1.pkc").arg(c);
+        Cfg.smpCBRecs.fill(10240);
+        Cfg.Pack_AF.fill(1); // plain samples (method 0), amplitude as it is
+        Cfg.recMinLen.fill(1);
         clock_.SetWallSource([] { return Afternoon.toMSecsSinceEpoch(); });
         pack_ = std::make_unique<Tfrm_SvPack>(store_.PackParts(), nullptr, &clock_);
         store_.SetPacking(pack_.get());
@@ -88,29 +84,20 @@ protected:
         ASSERT_TRUE(h.ListRecord(ch, TRecordEntry{pos, RecordBytes, Afternoon.addSecs(10 * k), 1}));
     }
 
+    // The rows of the day table, read through the ledger's own cursor (the thread is stopped).
     std::vector<TRow> Rows()
     {
         std::vector<TRow> rows;
-        TPVXDataSource ds;
-        RecordSchema::Define(ds.DefFields());
-        ds.SetDatabaseName(Cfg.DB_Dir);
-        ds.SetTableName(RecordSchema::DayTableName(Afternoon.date()));
-        ds.SetReadOnly(true);
-        ds.Open();
-        TPVXTable t;
-        t.SetDataSource(&ds);
-        t.SetActive(true);
+        TZnEdTbl& t = store_.Ledger().Table();
+        DataLock lock(t.DataSource()->Mutex());
+        const auto whole = [&t](const char* name) {
+            int64_t n = 0;
+            t.RowFields().FieldByName(QLatin1String(name))->Value().ToInt64(n);
+            return n;
+        };
         for (int pos = 0; pos < t.OrderCount(); ++pos) {
             t.ReadRow(pos);
-            TRow r;
-            int64_t n = 0;
-            t.RowFields().FieldByName(QStringLiteral("Chanel"))->Value().ToInt64(n);
-            r.channel = int(n);
-            t.RowFields().FieldByName(QStringLiteral("StartPos"))->Value().ToInt64(n);
-            r.startPos = n;
-            t.RowFields().FieldByName(QStringLiteral("LenPos"))->Value().ToInt64(n);
-            r.lenPos = n;
-            rows.push_back(r);
+            rows.push_back({int(whole("Chanel")), whole("StartPos"), whole("LenPos")});
         }
         return rows;
     }
