@@ -7,7 +7,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace TableTriple {
@@ -21,29 +24,13 @@ QString BaseName(const QString& tableName)
     return QFileInfo(tableName).completeBaseName();
 }
 
-// A copy is made under a temporary name and appears whole or not at all; the source is read only when it is a
-// regular file (a FIFO would hold the copy for good).
-static bool copyWhole(const QString& from, const QString& to)
-{
-    const int in = OpenRegularFile(from, O_RDONLY);
-    if (in < 0)
-        return false;
-    TReplaceFile out(to);
-    bool ok = out.Open();
-    char buffer[64 * 1024];
-    while (ok) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ok = out.Write(buffer, n);
-    }
-    ::close(in);
-    return ok && out.Commit();
-}
+// The files of a table in the order they are read: the map before the table, because a writer saves the
+// map after the table's header, so a map read first never lists records the table read after it lacks.
+static const char* const kReadOrder[] = {".dnx", ".cds", ".PAR"};
+
+// How often the files are read again because a writer changed the table meanwhile, and the pause in between.
+constexpr int kCopyAttempts = 200;
+constexpr int kCopyPauseMs = 2;
 
 bool Copy(const QString& sourceFolder, const QString& sourceTable, const QString& destFolder, const QString& destTable)
 {
@@ -51,12 +38,45 @@ bool Copy(const QString& sourceFolder, const QString& sourceTable, const QString
         QDir().mkpath(destFolder);
     const QString srcBase = sourceFolder + BaseName(sourceTable);
     const QString dstBase = destFolder + BaseName(destTable);
+    const auto stamps = [&srcBase] {
+        std::vector<TFileStamp> all;
+        for (const char* ext : kReadOrder)
+            all.push_back(FileStampOf(srcBase + QLatin1String(ext)));
+        return all;
+    };
+    // A writer at work (the recorder packing rows) may change the table and its map between the two reads:
+    // the files are read again until none changed while they were read, so the copy is the table of one
+    // moment. They are written only then (the slow part, with its flushes).
+    std::vector<std::pair<QString, QByteArray>> read;
     bool ok = true;
+    for (int attempt = 1;; ++attempt) {
+        const std::vector<TFileStamp> before = stamps();
+        read.clear();
+        ok = true;
+        for (const char* ext : kReadOrder) {
+            const QString from = srcBase + QLatin1String(ext);
+            if (!QFileInfo::exists(from))
+                continue;
+            QByteArray bytes;
+            if (ReadRegularFile(from, &bytes))
+                read.emplace_back(dstBase + QLatin1String(ext), bytes);
+            else
+                ok = false;
+        }
+        if (stamps() == before)
+            break;
+        if (attempt >= kCopyAttempts)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kCopyPauseMs));
+    }
+    // Written in the order of kExtensions, the table before its map: a copy cut between the two (the recorder
+    // killed) then holds a map that lags behind its table, which an opening completes from the table's tail,
+    // never a map that lists records the table lacks, which no opening can use.
     for (const char* ext : kExtensions) {
-        const QString from = srcBase + QLatin1String(ext);
-        if (!QFileInfo::exists(from))
-            continue;
-        ok = copyWhole(from, dstBase + QLatin1String(ext)) && ok;
+        const QString to = dstBase + QLatin1String(ext);
+        for (const auto& [name, bytes] : read)
+            if (name == to)
+                ok = TReplaceFile::WriteWhole(to, bytes) && ok;
     }
     return ok;
 }

@@ -9,6 +9,7 @@
 #include "kernel/Journal.h"
 #include "kernel/OleDate.h"
 #include "kernel/TZnIniFile.h"
+#include "kernel/ErrorNotifier.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,6 +55,10 @@ TPackLedger::TPackLedger(QObject* parent)
     table_.ZnRest0 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(0, t->DataSource()->TableName()); };
     table_.ZnRest1 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(1, t->DataSource()->TableName()); };
     table_.ZnRest2 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(2, t->DataSource()->TableName()); };
+    table_.ZnMapRebuilt = [](TZnEdTbl* t) { WriteLine(TZnEdTbl::MapRebuiltText(t->DataSource()->TableName())); };
+    table_.ZnNewTable = [](TZnEdTbl* t) {
+        ShowErrorAndJournal(QStringLiteral("OpenDay"), TZnEdTbl::NewTableText(t->DataSource()->TableName()));
+    };
 }
 
 TPackLedger::~TPackLedger()
@@ -68,6 +73,8 @@ void TPackLedger::SetDataSource(TPVXDataSource* ds)
     std::lock_guard<std::recursive_mutex> lock(tableMutex_);
     table_.Close();
     table_.SetDataSource(ds);
+    if (ds)
+        ds->Notice = [](const QString& text) { ShowErrorAndJournal(QStringLiteral("DayTable"), text); };
 }
 
 void TPackLedger::SetClock(TClock* clock)
@@ -145,6 +152,7 @@ bool TPackLedger::AppendRow(int ch, const THandedRecord& record, qint64 startPos
     }
     int64_t added = -1;
     try {
+        ds->YieldTurn(); // between two rows: a change that waits for the table goes first
         ds->BeginAppend();
         try {
             DataLock dataLock(ds->Mutex());
@@ -174,6 +182,18 @@ bool TPackLedger::AppendRow(int ch, const THandedRecord& record, qint64 startPos
         return false;
     }
     return true;
+}
+
+void TPackLedger::GiveTableTurn()
+{
+    std::lock_guard<std::recursive_mutex> lock(tableMutex_);
+    TPVXDataSource* ds = table_.DataSource();
+    try {
+        if (ds && table_.Active())
+            ds->YieldTurn();
+    } catch (const std::exception& e) {
+        report_.Report(QStringLiteral("DayTable"), QString::fromUtf8(e.what()));
+    }
 }
 
 // ---- the pack state ---------------------------------------------------------------------------------------

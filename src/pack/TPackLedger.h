@@ -50,6 +50,8 @@ public:
     // The day whose table takes the rows.
     QDate TableDay() const;
     void Close();
+    // Lets another program that waits to change the day table (sorvactl, comment edits) have it now.
+    void GiveTableTurn();
     // Appends the record's row whole (channel, start, length, ring position and length) and flushes the
     // table; opens the day first when none is open. False with the reason when the row could not be stored.
     bool AppendRow(int ch, const THandedRecord& record, qint64 startPos, qint64 lenPos, const QString& dbDir,

@@ -63,6 +63,7 @@ void TPackThr::Run()
             Announce(form_, "Pack.Terminate");
             stopSeen = true; // this pass still runs
         }
+        form_->GiveTableTurn();
         if (form_->InRetryPause())
             continue;
         const TWorkerSettings settings = WorkerSettings();

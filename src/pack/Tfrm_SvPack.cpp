@@ -318,6 +318,11 @@ void Tfrm_SvPack::consume(const THandedRecord& record)
         report_.Report(QStringLiteral("Chnl=%1 Recorded list").arg(record.channel), error);
 }
 
+void Tfrm_SvPack::GiveTableTurn()
+{
+    parts_.ledger.GiveTableTurn();
+}
+
 Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer, const TWorkerSettings& run)
 {
     THandedRecord r;
