@@ -1,6 +1,7 @@
 #include "app/RecorderRun.h"
 
 #include "app/MaintenanceSwitch.h"
+#include "app/ServiceNotifier.h"
 #include "app/THaltWatchdog.h"
 #include "app/TRecorderCore.h"
 #include "app/TSignalWatcher.h"
@@ -93,6 +94,8 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
 
     TSignalWatcher watcher;
     THaltWatchdog watchdog;
+    // Under a service manager: the keep-alive from this loop, readiness once up, stopping at the shutdown.
+    TServiceNotifier service;
 
     // The dictionary is open before the store asks its first start-up question.
     Dict().UseDictionary(QLatin1String(kLanguageFileName));
@@ -110,9 +113,13 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
         QCoreApplication::exit(0);
     });
     // Every shutdown, from the window or from a signal, is watched by the halt timer.
-    QObject::connect(&core, &TRecorderCore::ShutdownStarting, &app, [&] { watchdog.Start(); });
+    QObject::connect(&core, &TRecorderCore::ShutdownStarting, &app, [&] {
+        watchdog.Start();
+        service.Stopping();
+    });
     QObject::connect(&watcher, &TSignalWatcher::TerminationRequested, &app, [&](int) {
         watchdog.Start();
+        service.Stopping();
         core.Shutdown();
     });
 
@@ -125,12 +132,14 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
     if (!finished) {
         std::printf("%s running\n", RecorderVersionLine().toUtf8().constData());
         std::fflush(stdout);
+        service.Ready(RecorderVersionLine() + QStringLiteral(" running"));
     }
 
     // The event loop, until the main window closes or a termination signal arrives.
     const int rc = finished ? 0 : app.exec();
     if (!finished) {
         watchdog.Start();
+        service.Stopping();
         core.Shutdown();
     }
     return rc;
