@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -75,6 +76,21 @@ public:
         std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
         ::sendto(s, text.constData(), size_t(text.size()), 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         ::close(s);
+    }
+
+    // Runs `hold` between two marks of the test's own. The index of the second mark when no keep-alive came in
+    // between, -1 when one did (or a mark did not arrive).
+    int SilentDuring(const std::function<void()>& hold)
+    {
+        const QByteArray tag = QByteArray::number(++marks_);
+        Mark("TEST=BEGIN" + tag);
+        hold();
+        Mark("TEST=END" + tag);
+        const int begin = WaitFor("TEST=BEGIN" + tag);
+        const int end = WaitFor("TEST=END" + tag);
+        if (begin < 0 || end <= begin || Find("WATCHDOG=1", begin, end) >= 0)
+            return -1;
+        return end;
     }
 
     // Index of the first datagram at or after `from` with `line` as one of its lines, waiting for it (the event
@@ -137,6 +153,7 @@ private:
     std::thread reader_;
     QMutex lock_;
     QList<QByteArray> got_;
+    int marks_ = 0;
 };
 
 // Sets the service manager's variables for the life of the object and clears them again.
@@ -227,14 +244,9 @@ TEST(ServiceNotifier, KeepAliveStopsWhileTheMainLoopIsBlocked)
     ASSERT_GE(listener.WaitFor("WATCHDOG=1", firstPing + 1), 0) << "the keep-alive repeats while the loop turns";
 
     // The loop hangs for three periods: no keep-alive in between, so the service manager's period runs out.
-    listener.Mark("TEST=BLOCKED");
-    std::this_thread::sleep_for(std::chrono::milliseconds(3 * PeriodMs));
-    listener.Mark("TEST=RESUMED");
-    const int blocked = listener.WaitFor("TEST=BLOCKED");
-    const int resumed = listener.WaitFor("TEST=RESUMED");
-    ASSERT_GE(blocked, 0);
-    ASSERT_GT(resumed, blocked);
-    EXPECT_LT(listener.Find("WATCHDOG=1", blocked, resumed), 0) << "no keep-alive from a blocked loop";
+    const int resumed =
+        listener.SilentDuring([] { std::this_thread::sleep_for(std::chrono::milliseconds(3 * PeriodMs)); });
+    ASSERT_GE(resumed, 0) << "no keep-alive from a blocked loop";
 
     // The loop turns again: so does the keep-alive.
     EXPECT_GE(listener.WaitFor("WATCHDOG=1", resumed), 0);
@@ -299,14 +311,9 @@ TEST(ServiceNotifier, RecorderProcessNotifiesItsServiceManager)
     while (state() != 'T' && !stopDeadline.hasExpired())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(state(), 'T');
-    listener.Mark("TEST=STOPPED");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2 * PeriodMs));
-    listener.Mark("TEST=CONTINUED");
-    const int stopped = listener.WaitFor("TEST=STOPPED");
-    const int continued = listener.WaitFor("TEST=CONTINUED");
-    ASSERT_GE(stopped, 0);
-    ASSERT_GT(continued, stopped);
-    EXPECT_LT(listener.Find("WATCHDOG=1", stopped, continued), 0);
+    const int continued =
+        listener.SilentDuring([] { std::this_thread::sleep_for(std::chrono::milliseconds(2 * PeriodMs)); });
+    ASSERT_GE(continued, 0) << "no keep-alive from a stopped recorder";
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
     EXPECT_GE(listener.WaitFor("WATCHDOG=1", continued), 0) << "the keep-alive comes back";
 
