@@ -59,9 +59,9 @@ QString RecorderUsage()
         "  -AUTORUN_OFF   remove the autostart entry\n"
         "  -RESTORE       ask a running copy hidden in the tray to show itself\n"
         "\n"
-        "Data and configuration live in $SORVA_HOME (else the program folder when writable, else\n"
-        "$XDG_DATA_HOME/Sorvane-VX/); the registry file and the key of the password block in\n"
-        "$XDG_CONFIG_HOME/Pavex/.\n");
+        "Data and configuration live in $SORVA_HOME (else the program folder when it is a build folder\n"
+        "that can be written, else $XDG_DATA_HOME/Sorvane-VX/); the registry file and the key of the\n"
+        "password block in $XDG_CONFIG_HOME/Pavex/. See Sorva_VX(1).\n");
 }
 
 int RunRecorder(QCoreApplication& app, const TRunOptions& options)
