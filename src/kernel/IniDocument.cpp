@@ -102,14 +102,10 @@ IniDocument IniDocument::Parse(const QByteArray& bytes)
             const QString t = text.trimmed();
             if (t.startsWith(QLatin1Char('['))) {
                 const int close = int(t.indexOf(QLatin1Char(']')));
-                Section s;
+                Section& s = doc.addSection(at, length);
                 s.name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
                 s.ownName = true;
-                s.headerAt = at;
-                s.headerLength = length;
-                s.first = doc.parsed_.size();
-                doc.sections_.push_back(std::move(s));
-                current = &doc.sections_.back();
+                current = &s;
                 continue;
             }
             // A '=' byte is a '=' in any UTF-8, valid or not: its place in the bytes splits the key from the value.
@@ -134,14 +130,10 @@ IniDocument IniDocument::Parse(const QByteArray& bytes)
                 ++nameAt;
             while (nameEnd > nameAt && asciiSpace(data[nameEnd - 1]))
                 --nameEnd;
-            Section s;
+            Section& s = doc.addSection(at, length);
             s.nameAt = nameAt;
             s.nameLength = int(nameEnd - nameAt);
-            s.headerAt = at;
-            s.headerLength = length;
-            s.first = doc.parsed_.size();
-            doc.sections_.push_back(std::move(s));
-            current = &doc.sections_.back();
+            current = &s;
             continue;
         }
         Line line{at, length, -1, -1};
@@ -314,6 +306,15 @@ IniDocument::Section* IniDocument::find(const QString& name)
 const IniDocument::Section* IniDocument::find(const QString& name) const
 {
     return const_cast<IniDocument*>(this)->find(name);
+}
+
+IniDocument::Section& IniDocument::addSection(qsizetype headerAt, int headerLength)
+{
+    Section& s = sections_.emplace_back();
+    s.headerAt = headerAt;
+    s.headerLength = headerLength;
+    s.first = parsed_.size();
+    return s;
 }
 
 void IniDocument::addParsed(Section* section, const Line& line)

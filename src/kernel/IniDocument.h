@@ -77,6 +77,8 @@ private:
     std::span<const Line> linesOf(const Section& s) const;
     std::span<Line> linesOf(Section& s);
     std::vector<Line>& ownLines(Section& s);
+    // A section read from the text (its header line's place; its lines follow in parsed_), and a line of it.
+    Section& addSection(qsizetype headerAt, int headerLength);
     void addParsed(Section* section, const Line& line);
     QByteArray bytesOf(const Line& l) const { return text_.mid(l.at, l.length); }
     // The key and the value of a key line, as the text shows them (trimmed).
