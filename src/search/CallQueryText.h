@@ -1,0 +1,49 @@
+#pragma once
+// A search as SQL with placeholders: the SQL text is made of fixed pieces only, and every value the user
+// gave (words, numbers, times) is bound. Words become FTS5 strings quoted here (each word in double quotes,
+// a quote inside doubled), so quotes, '*', NEAR, OR, '-', brackets and any letters are searched as text and
+// never read as query syntax.
+
+#include "search/CallRecords.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+using TSqlValue = std::variant<qint64, QString>;
+
+struct TCallSql {
+    QString where; // "" or " WHERE ..." over the table "calls"
+    std::vector<TSqlValue> values; // one per placeholder, in order
+    bool matchesNothing = false; // the query can match no row (a text of no searchable word, an empty range)
+};
+
+namespace CallQueryText {
+
+// The row key of a start time: whole seconds since the OLE epoch, shifted left by kSeqBits; the low bits tell
+// apart calls that start in the same second. Rows sorted by key are sorted by start time.
+constexpr int kSeqBits = 20;
+qint64 StartSeconds(double oleDate);
+inline qint64 KeyOfSecond(qint64 seconds)
+{
+    return seconds << kSeqBits;
+}
+inline qint64 SecondOfKey(qint64 key)
+{
+    return key >> kSeqBits;
+}
+
+// The FTS5 query for the words of a text, or "" when it has no word that the index holds (a word of letters
+// or digits). Words of other characters only go to *literals, to be found with a plain text comparison.
+QString FtsMatch(const QString& text, TCallQuery::TextMode mode, QStringList* literals);
+
+// The WHERE clause and its values for every condition of a query (paging and order not included).
+TCallSql Where(const TCallQuery& query);
+
+// The smallest text greater than every text that starts with prefix ("" when there is none).
+QString PrefixEnd(const QString& prefix);
+
+} // namespace CallQueryText

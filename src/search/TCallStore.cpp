@@ -1,0 +1,638 @@
+#include "search/TCallStore.h"
+
+#include "search/CallQueryText.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+#include <unordered_map>
+
+namespace {
+
+constexpr int kApplicationId = 0x53564349; // "SVCI"
+constexpr int kLayout = 1;
+
+const char kSchema[] = R"sql(
+CREATE TABLE sources(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, path TEXT NOT NULL UNIQUE,
+                     stamp TEXT NOT NULL DEFAULT '', damaged INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE calls(id INTEGER PRIMARY KEY, src INTEGER NOT NULL, recno INTEGER NOT NULL, kind INTEGER NOT NULL,
+                   chanel INTEGER NOT NULL, len INTEGER NOT NULL, telno TEXT NOT NULL, comment TEXT NOT NULL);
+CREATE UNIQUE INDEX calls_src ON calls(src, recno);
+CREATE INDEX calls_chanel ON calls(chanel);
+CREATE INDEX calls_len ON calls(len);
+CREATE INDEX calls_telno ON calls(telno) WHERE telno <> '';
+CREATE TABLE calls_dup(id INTEGER PRIMARY KEY, src INTEGER NOT NULL, recno INTEGER NOT NULL, kind INTEGER NOT NULL,
+                       chanel INTEGER NOT NULL, len INTEGER NOT NULL, telno TEXT NOT NULL, comment TEXT NOT NULL);
+CREATE UNIQUE INDEX calls_dup_src ON calls_dup(src, recno);
+CREATE VIRTUAL TABLE calls_text USING fts5(comment, content='calls', content_rowid='id',
+                                           tokenize='unicode61 remove_diacritics 2', columnsize=0);
+CREATE TRIGGER calls_text_add AFTER INSERT ON calls WHEN new.comment <> '' BEGIN
+  INSERT INTO calls_text(rowid, comment) VALUES (new.id, new.comment);
+END;
+CREATE TRIGGER calls_text_drop AFTER DELETE ON calls WHEN old.comment <> '' BEGIN
+  INSERT INTO calls_text(calls_text, rowid, comment) VALUES ('delete', old.id, old.comment);
+END;
+CREATE TRIGGER calls_text_change_old AFTER UPDATE OF comment ON calls WHEN old.comment <> '' BEGIN
+  INSERT INTO calls_text(calls_text, rowid, comment) VALUES ('delete', old.id, old.comment);
+END;
+CREATE TRIGGER calls_text_change_new AFTER UPDATE OF comment ON calls WHEN new.comment <> '' BEGIN
+  INSERT INTO calls_text(rowid, comment) VALUES (new.id, new.comment);
+END;
+)sql";
+
+bool isDamage(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
+}
+
+QString text(sqlite3_stmt* s, int col)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, col)), sqlite3_column_bytes(s, col));
+}
+
+} // namespace
+
+// Prepared statements of fixed text, kept for the life of the connection.
+struct TCallStore::TStatements {
+    std::unordered_map<const char*, sqlite3_stmt*> cache;
+    ~TStatements()
+    {
+        for (auto& [sql, s] : cache)
+            sqlite3_finalize(s);
+    }
+};
+
+// One use of a statement: binds in order, steps, and resets at the end of the scope.
+class TCallStore::TUse {
+public:
+    TUse(TCallStore& store, sqlite3_stmt* s, bool owned = false)
+        : store_(store)
+        , s_(s)
+        , owned_(owned)
+    {
+    }
+    ~TUse()
+    {
+        if (owned_) {
+            sqlite3_finalize(s_);
+        } else {
+            sqlite3_reset(s_);
+            sqlite3_clear_bindings(s_);
+        }
+    }
+    TUse(const TUse&) = delete;
+    TUse& operator=(const TUse&) = delete;
+
+    TUse& bind(qint64 v)
+    {
+        sqlite3_bind_int64(s_, ++n_, v);
+        return *this;
+    }
+    TUse& bind(const QString& v)
+    {
+        const QByteArray utf8 = v.toUtf8();
+        sqlite3_bind_text(s_, ++n_, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    TUse& bind(const TSqlValue& v)
+    {
+        if (const qint64* i = std::get_if<qint64>(&v))
+            return bind(*i);
+        return bind(std::get<QString>(v));
+    }
+    // True while there is a row.
+    bool step()
+    {
+        const int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            store_.fail(QString::fromUtf8(sqlite3_sql(s_)).simplified().left(60), rc);
+        return false;
+    }
+    void run()
+    {
+        while (step()) {
+        }
+    }
+    qint64 integer(int col) const { return sqlite3_column_int64(s_, col); }
+    QString str(int col) const { return text(s_, col); }
+    bool isNull(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
+
+private:
+    TCallStore& store_;
+    sqlite3_stmt* s_;
+    bool owned_;
+    int n_ = 0;
+};
+
+TCallStore::TCallStore() = default;
+
+TCallStore::~TCallStore()
+{
+    Close();
+}
+
+void TCallStore::fail(const QString& what, int rc)
+{
+    const QString reason = QString::fromUtf8(db_ && (sqlite3_errcode(db_) & 0xff) == (rc & 0xff) ? sqlite3_errmsg(db_)
+                                                                                                 : sqlite3_errstr(rc));
+    throw ECallIndexError(QStringLiteral("call index \"%1\": %2: %3").arg(path_, what, reason), isDamage(rc));
+}
+
+void TCallStore::exec(const char* sql)
+{
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(QString::fromUtf8(sql).simplified().left(60), rc);
+}
+
+TCallStore::TUse TCallStore::use(const char* sql)
+{
+    const auto it = st_->cache.find(sql);
+    if (it != st_->cache.end())
+        return TUse(*this, it->second);
+    sqlite3_stmt* s = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql, -1, &s, nullptr);
+    if (rc != SQLITE_OK)
+        fail(QString::fromUtf8(sql).simplified().left(60), rc);
+    st_->cache.emplace(sql, s);
+    return TUse(*this, s);
+}
+
+TCallStore::TUse TCallStore::useOnce(const QString& sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* s = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &s, nullptr);
+    if (rc != SQLITE_OK)
+        fail(sql.simplified().left(60), rc);
+    return TUse(*this, s, true);
+}
+
+bool TCallStore::RemoveFiles(const QString& path)
+{
+    bool ok = true;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString f = path + QLatin1String(suffix);
+        if (QFileInfo(f).isFile() || QFileInfo(f).isSymLink())
+            ok = QFile::remove(f) && ok;
+    }
+    return ok;
+}
+
+void TCallStore::Open(const QString& path, bool readOnly)
+{
+    Close();
+    path_ = path;
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || info.isSymLink()))
+        throw ECallIndexError(QStringLiteral("call index \"%1\": not a regular file").arg(path), false);
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+        | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw ECallIndexError(QStringLiteral("call index \"%1\": %2").arg(path, reason), isDamage(rc));
+    }
+    st_ = std::make_unique<TStatements>();
+    try {
+        sqlite3_extended_result_codes(db_, 1);
+        SetBusyWait(5000);
+        checkSchema();
+        if (!readOnly) {
+            exec("PRAGMA journal_mode=WAL");
+            exec("PRAGMA synchronous=NORMAL");
+        }
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TCallStore::Close()
+{
+    st_.reset();
+    if (db_)
+        sqlite3_close(db_);
+    db_ = nullptr;
+    sources_.clear();
+    sourcesRead_ = false;
+}
+
+void TCallStore::SetBusyWait(int ms)
+{
+    if (db_)
+        sqlite3_busy_timeout(db_, ms);
+}
+
+void TCallStore::checkSchema()
+{
+    qint64 appId = 0, layout = 0, objects = 0;
+    {
+        TUse s = use("PRAGMA application_id");
+        if (s.step())
+            appId = s.integer(0);
+    }
+    {
+        TUse s = use("PRAGMA user_version");
+        if (s.step())
+            layout = s.integer(0);
+    }
+    {
+        TUse s = use("SELECT count(*) FROM sqlite_schema");
+        if (s.step())
+            objects = s.integer(0);
+    }
+    if (appId == 0 && layout == 0 && objects == 0) {
+        if (sqlite3_db_readonly(db_, "main") == 1)
+            throw ECallIndexError(QStringLiteral("call index \"%1\": empty").arg(path_), true);
+        createSchema();
+        return;
+    }
+    if (appId != kApplicationId)
+        throw ECallIndexError(QStringLiteral("call index \"%1\": not a call index").arg(path_), true);
+    if (layout != kLayout)
+        throw ECallIndexError(
+            QStringLiteral("call index \"%1\": layout %2, not %3").arg(path_).arg(layout).arg(kLayout), true);
+    // A file cut short shows in its size before any page is read (with no write-ahead log to hold the rest).
+    qint64 pages = 0, pageSize = 0;
+    {
+        TUse s = use("PRAGMA page_count");
+        if (s.step())
+            pages = s.integer(0);
+    }
+    {
+        TUse s = use("PRAGMA page_size");
+        if (s.step())
+            pageSize = s.integer(0);
+    }
+    if (QFileInfo(path_ + QStringLiteral("-wal")).size() == 0 && QFileInfo(path_).size() < pages * pageSize)
+        throw ECallIndexError(QStringLiteral("call index \"%1\": shorter than its pages").arg(path_), true);
+}
+
+void TCallStore::createSchema()
+{
+    exec("BEGIN IMMEDIATE");
+    try {
+        exec(kSchema);
+        exec("PRAGMA application_id=1398162249"); // kApplicationId
+        exec("PRAGMA user_version=1"); // kLayout
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    static_assert(kApplicationId == 1398162249 && kLayout == 1, "the pragmas above write these numbers");
+}
+
+bool TCallStore::Complete()
+{
+    TUse s = use("SELECT value FROM meta WHERE key = 'complete'");
+    return s.step() && s.str(0) == QLatin1String("1");
+}
+
+void TCallStore::SetComplete(bool complete)
+{
+    use("INSERT OR REPLACE INTO meta(key, value) VALUES ('complete', ?)")
+        .bind(complete ? QStringLiteral("1") : QStringLiteral("0"))
+        .run();
+}
+
+QMap<QString, TCallStore::TSourceInfo> TCallStore::Sources()
+{
+    if (!sourcesRead_) {
+        sources_.clear();
+        TUse s = use("SELECT id, kind, path, stamp, damaged FROM sources");
+        while (s.step()) {
+            TSourceInfo info;
+            info.id = s.integer(0);
+            info.kind = TCallSourceKind(std::clamp<qint64>(s.integer(1), 0, 2));
+            info.stamp = s.str(3);
+            info.damaged = s.integer(4) != 0;
+            sources_.insert(s.str(2), info);
+        }
+        sourcesRead_ = true;
+    }
+    return sources_;
+}
+
+qint64 TCallStore::sourceId(const TCallTable& table, bool create)
+{
+    Sources();
+    const auto it = sources_.constFind(table.path);
+    if (it != sources_.constEnd())
+        return it->id;
+    if (!create)
+        return -1;
+    use("INSERT INTO sources(kind, path) VALUES (?, ?)").bind(qint64(table.kind)).bind(table.path).run();
+    TSourceInfo info;
+    info.id = sqlite3_last_insert_rowid(db_);
+    info.kind = table.kind;
+    sources_.insert(table.path, info);
+    return info.id;
+}
+
+void TCallStore::forgetStamp(qint64 source)
+{
+    use("UPDATE sources SET stamp = '' WHERE id = ? AND stamp <> ''").bind(source).run();
+    for (auto it = sources_.begin(); it != sources_.end(); ++it)
+        if (it->id == source)
+            it->stamp.clear();
+}
+
+void TCallStore::Begin()
+{
+    exec("BEGIN IMMEDIATE");
+}
+void TCallStore::Commit()
+{
+    exec("COMMIT");
+}
+void TCallStore::Rollback()
+{
+    if (db_ && !sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // What the cache held may have been undone with the transaction.
+    sourcesRead_ = false;
+}
+
+void TCallStore::insertRow(qint64 source, TCallSourceKind kind, const TCallRow& row)
+{
+    const qint64 second = CallQueryText::StartSeconds(row.startTime);
+    const qint64 low = CallQueryText::KeyOfSecond(second);
+    const qint64 high = CallQueryText::KeyOfSecond(second + 1);
+    const int len = std::max(0, row.lenSeconds);
+    const QString telNo = row.telNo.trimmed();
+
+    // The next free key of that second, over both tables (a copy keeps its key when it moves).
+    qint64 key = low;
+    for (const char* sql : {"SELECT max(id) FROM calls WHERE id >= ? AND id < ?",
+                            "SELECT max(id) FROM calls_dup WHERE id >= ? AND id < ?"}) {
+        TUse s = use(sql);
+        s.bind(low).bind(high);
+        if (s.step() && !s.isNull(0))
+            key = std::max(key, s.integer(0) + 1);
+    }
+    if (key >= high)
+        throw ECallIndexError(QStringLiteral("call index \"%1\": too many calls in one second").arg(path_), false);
+
+    // The kind of the copies searched now for the same call (channel, start second, length).
+    qint64 searchedKind = -1;
+    {
+        TUse s = use("SELECT min(kind) FROM calls WHERE id >= ? AND id < ? AND chanel = ? AND len = ?");
+        s.bind(low).bind(high).bind(qint64(row.channel)).bind(qint64(len));
+        if (s.step() && !s.isNull(0))
+            searchedKind = s.integer(0);
+    }
+    const qint64 k = qint64(kind);
+    if (searchedKind >= 0 && k < searchedKind) {
+        // This copy comes first: the ones searched so far step aside.
+        use("INSERT INTO calls_dup SELECT * FROM calls WHERE id >= ? AND id < ? AND chanel = ? AND len = ?")
+            .bind(low)
+            .bind(high)
+            .bind(qint64(row.channel))
+            .bind(qint64(len))
+            .run();
+        use("DELETE FROM calls WHERE id >= ? AND id < ? AND chanel = ? AND len = ?")
+            .bind(low)
+            .bind(high)
+            .bind(qint64(row.channel))
+            .bind(qint64(len))
+            .run();
+    }
+    const char* insert = searchedKind >= 0 && k > searchedKind
+        ? "INSERT INTO calls_dup(id, src, recno, kind, chanel, len, telno, comment) VALUES (?,?,?,?,?,?,?,?)"
+        : "INSERT INTO calls(id, src, recno, kind, chanel, len, telno, comment) VALUES (?,?,?,?,?,?,?,?)";
+    use(insert)
+        .bind(key)
+        .bind(source)
+        .bind(qint64(row.recNo))
+        .bind(k)
+        .bind(qint64(row.channel))
+        .bind(qint64(len))
+        .bind(telNo)
+        .bind(row.comment.trimmed())
+        .run();
+}
+
+void TCallStore::promote(qint64 second, int channel, int len)
+{
+    const qint64 low = CallQueryText::KeyOfSecond(second);
+    const qint64 high = CallQueryText::KeyOfSecond(second + 1);
+    {
+        TUse s = use("SELECT 1 FROM calls WHERE id >= ? AND id < ? AND chanel = ? AND len = ? LIMIT 1");
+        s.bind(low).bind(high).bind(qint64(channel)).bind(qint64(len));
+        if (s.step())
+            return;
+    }
+    qint64 best = -1;
+    {
+        TUse s = use("SELECT min(kind) FROM calls_dup WHERE id >= ? AND id < ? AND chanel = ? AND len = ?");
+        s.bind(low).bind(high).bind(qint64(channel)).bind(qint64(len));
+        if (!s.step() || s.isNull(0))
+            return;
+        best = s.integer(0);
+    }
+    use("INSERT INTO calls SELECT * FROM calls_dup WHERE id >= ? AND id < ? AND chanel = ? AND len = ? AND kind = ?")
+        .bind(low)
+        .bind(high)
+        .bind(qint64(channel))
+        .bind(qint64(len))
+        .bind(best)
+        .run();
+    use("DELETE FROM calls_dup WHERE id >= ? AND id < ? AND chanel = ? AND len = ? AND kind = ?")
+        .bind(low)
+        .bind(high)
+        .bind(qint64(channel))
+        .bind(qint64(len))
+        .bind(best)
+        .run();
+}
+
+void TCallStore::removeRow(qint64 source, uint32_t recNo)
+{
+    use("DELETE FROM calls_dup WHERE src = ? AND recno = ?").bind(source).bind(qint64(recNo)).run();
+    qint64 key = -1, channel = 0, len = 0;
+    {
+        TUse s = use("SELECT id, chanel, len FROM calls WHERE src = ? AND recno = ?");
+        s.bind(source).bind(qint64(recNo));
+        if (!s.step())
+            return;
+        key = s.integer(0);
+        channel = s.integer(1);
+        len = s.integer(2);
+    }
+    use("DELETE FROM calls WHERE id = ?").bind(key).run();
+    promote(CallQueryText::SecondOfKey(key), int(channel), int(len));
+}
+
+void TCallStore::ReplaceTable(const TCallTable& table, const std::vector<TCallRow>& rows, const QString& stamp,
+                              bool damaged)
+{
+    Begin();
+    try {
+        const qint64 source = sourceId(table, true);
+        std::vector<uint32_t> old;
+        for (const char* sql : {"SELECT recno FROM calls WHERE src = ?", "SELECT recno FROM calls_dup WHERE src = ?"}) {
+            TUse s = use(sql);
+            s.bind(source);
+            while (s.step())
+                old.push_back(uint32_t(s.integer(0)));
+        }
+        for (uint32_t recNo : old)
+            removeRow(source, recNo);
+        for (const TCallRow& row : rows)
+            insertRow(source, table.kind, row);
+        use("UPDATE sources SET kind = ?, stamp = ?, damaged = ? WHERE id = ?")
+            .bind(qint64(table.kind))
+            .bind(stamp)
+            .bind(qint64(damaged ? 1 : 0))
+            .bind(source)
+            .run();
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+    TSourceInfo& info = sources_[table.path];
+    info.stamp = stamp;
+    info.damaged = damaged;
+    info.kind = table.kind;
+}
+
+void TCallStore::RemoveTable(const QString& path)
+{
+    ReplaceTable(TCallTable{Sources().value(path).kind, path}, {}, QString());
+    const qint64 source = sources_.value(path).id;
+    use("DELETE FROM sources WHERE id = ?").bind(source).run();
+    sources_.remove(path);
+}
+
+void TCallStore::Clear()
+{
+    Begin();
+    try {
+        // Row by row, so that the word index hears of each.
+        exec("DELETE FROM calls; DELETE FROM calls_dup; DELETE FROM sources;"
+             "INSERT OR REPLACE INTO meta(key, value) VALUES ('complete', '0')");
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+    sources_.clear();
+    sourcesRead_ = true;
+}
+
+void TCallStore::AddRow(const TCallTable& table, const TCallRow& row)
+{
+    const qint64 source = sourceId(table, true);
+    removeRow(source, row.recNo);
+    insertRow(source, table.kind, row);
+    forgetStamp(source);
+}
+
+void TCallStore::UpdateRow(const TCallTable& table, const TCallRow& row)
+{
+    const qint64 source = sourceId(table, true);
+    // Only the texts change in place; a row whose time or length changed is taken out and put in again.
+    for (const char* sql :
+         {"UPDATE calls SET telno = ?, comment = ? WHERE src = ? AND recno = ? AND chanel = ? AND len = ?",
+          "UPDATE calls_dup SET telno = ?, comment = ? WHERE src = ? AND recno = ? AND chanel = ? AND len = ?"}) {
+        use(sql)
+            .bind(row.telNo.trimmed())
+            .bind(row.comment.trimmed())
+            .bind(source)
+            .bind(qint64(row.recNo))
+            .bind(qint64(row.channel))
+            .bind(qint64(std::max(0, row.lenSeconds)))
+            .run();
+        if (sqlite3_changes(db_) > 0) {
+            forgetStamp(source);
+            return;
+        }
+    }
+    AddRow(table, row);
+}
+
+void TCallStore::RemoveRow(const TCallTable& table, uint32_t recNo)
+{
+    const qint64 source = sourceId(table, false);
+    if (source < 0)
+        return;
+    removeRow(source, recNo);
+    forgetStamp(source);
+}
+
+TCallResult TCallStore::Query(const TCallQuery& query)
+{
+    TCallResult result;
+    const TCallSql sql = CallQueryText::Where(query);
+    if (sql.matchesNothing) {
+        result.total = query.withTotal ? 0 : -1;
+        return result;
+    }
+    if (query.withTotal) {
+        TUse s = useOnce(QStringLiteral("SELECT count(*) FROM calls") + sql.where);
+        for (const TSqlValue& v : sql.values)
+            s.bind(v);
+        if (s.step())
+            result.total = s.integer(0);
+    }
+    if (query.limit <= 0)
+        return result;
+    QMap<qint64, TCallTable> tables;
+    for (auto it = Sources().cbegin(); it != sources_.cend(); ++it)
+        tables.insert(it->id, TCallTable{it->kind, it.key()});
+    TUse s = useOnce(QStringLiteral("SELECT id, src, recno, chanel, len, telno, comment FROM calls") + sql.where
+                     + (query.descending ? QStringLiteral(" ORDER BY id DESC") : QStringLiteral(" ORDER BY id"))
+                     + QStringLiteral(" LIMIT ? OFFSET ?"));
+    for (const TSqlValue& v : sql.values)
+        s.bind(v);
+    s.bind(qint64(query.limit)).bind(qint64(std::max(0, query.offset)));
+    while (s.step()) {
+        TCallHit hit;
+        hit.table = tables.value(s.integer(1));
+        hit.row.recNo = uint32_t(s.integer(2));
+        hit.row.startTime = double(CallQueryText::SecondOfKey(s.integer(0))) / 86400.0;
+        hit.row.channel = int(s.integer(3));
+        hit.row.lenSeconds = int(s.integer(4));
+        hit.row.telNo = s.str(5);
+        hit.row.comment = s.str(6);
+        result.hits.push_back(std::move(hit));
+    }
+    return result;
+}
+
+qint64 TCallStore::CallCount()
+{
+    TUse s = use("SELECT count(*) FROM calls");
+    return s.step() ? s.integer(0) : 0;
+}
+
+qint64 TCallStore::CopyCount()
+{
+    TUse s = use("SELECT count(*) FROM calls_dup");
+    return s.step() ? s.integer(0) : 0;
+}
+
+QString TCallStore::IntegrityProblem()
+{
+    {
+        TUse s = use("PRAGMA integrity_check");
+        if (s.step() && s.str(0) != QLatin1String("ok"))
+            return s.str(0);
+    }
+    try {
+        exec("INSERT INTO calls_text(calls_text, rank) VALUES ('integrity-check', 1)");
+    } catch (const ECallIndexError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
