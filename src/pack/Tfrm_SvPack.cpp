@@ -1,5 +1,7 @@
 #include "pack/Tfrm_SvPack.h"
 
+#include "search/ICallIndex.h"
+
 #include "config/TRegDisp.h"
 #include "db/DbErrors.h"
 #include "db/TField.h"
@@ -524,6 +526,9 @@ bool Tfrm_SvPack::appendRow(int ch, const THandedRecord& record, qint64 startPos
         *error = QString::fromUtf8(e.what());
         return false;
     }
+    if (ICallIndex* index = callIndex_)
+        index->Add({TCallSourceKind::Main, ds->FullPath()},
+                   {uint32_t(added), ch, ToOleDate(record.entry.startTime), int(record.entry.lenSeconds), {}, {}});
     return true;
 }
 

@@ -36,6 +36,7 @@
 #include <functional>
 #include <mutex>
 
+class ICallIndex;
 class TClock;
 class TPVXDataSource;
 class TWavPack;
@@ -58,6 +59,9 @@ public:
     // The data source rows are appended to (the database window's main one), given before the configuration
     // loads; and whether the database window runs in client mode (no rows are added then).
     void SetDataSource(TPVXDataSource* ds);
+    // The call index that hears of every row once it is flushed (none: nothing is told). It only queues the
+    // row, so the pack thread never waits for it.
+    void SetCallIndex(ICallIndex* index) { callIndex_ = index; }
     std::function<bool()> ClientMode;
     TZnEdTbl& PackTable() { return tbl_Pack; }
 
@@ -157,6 +161,7 @@ private:
     QDate tableDay_;
 
     mutable std::recursive_mutex tableMutex_;
+    std::atomic<ICallIndex*> callIndex_{nullptr};
     mutable std::mutex stateMutex_;
     ChannelArray<qint64> packPos_{};
     ChannelArray<double> lastPack_{};
