@@ -233,22 +233,9 @@ void TCallStore::SetBusyWait(int ms)
 
 void TCallStore::checkSchema()
 {
-    qint64 appId = 0, layout = 0, objects = 0;
-    {
-        TUse s = use("PRAGMA application_id");
-        if (s.step())
-            appId = s.integer(0);
-    }
-    {
-        TUse s = use("PRAGMA user_version");
-        if (s.step())
-            layout = s.integer(0);
-    }
-    {
-        TUse s = use("SELECT count(*) FROM sqlite_schema");
-        if (s.step())
-            objects = s.integer(0);
-    }
+    const qint64 appId = single("PRAGMA application_id");
+    const qint64 layout = single("PRAGMA user_version");
+    const qint64 objects = single("SELECT count(*) FROM sqlite_schema");
     if (appId == 0 && layout == 0 && objects == 0) {
         if (sqlite3_db_readonly(db_, "main") == 1)
             throw ECallIndexError(QStringLiteral("call index \"%1\": empty").arg(path_), true);
@@ -261,17 +248,8 @@ void TCallStore::checkSchema()
         throw ECallIndexError(
             QStringLiteral("call index \"%1\": layout %2, not %3").arg(path_).arg(layout).arg(kLayout), true);
     // A file cut short shows in its size before any page is read (with no write-ahead log to hold the rest).
-    qint64 pages = 0, pageSize = 0;
-    {
-        TUse s = use("PRAGMA page_count");
-        if (s.step())
-            pages = s.integer(0);
-    }
-    {
-        TUse s = use("PRAGMA page_size");
-        if (s.step())
-            pageSize = s.integer(0);
-    }
+    const qint64 pages = single("PRAGMA page_count");
+    const qint64 pageSize = single("PRAGMA page_size");
     if (QFileInfo(path_ + QStringLiteral("-wal")).size() == 0 && QFileInfo(path_).size() < pages * pageSize)
         throw ECallIndexError(QStringLiteral("call index \"%1\": shorter than its pages").arg(path_), true);
 }
@@ -610,16 +588,19 @@ TCallResult TCallStore::Query(const TCallQuery& query)
     return result;
 }
 
-qint64 TCallStore::CallCount()
+qint64 TCallStore::single(const char* sql)
 {
-    TUse s = use("SELECT count(*) FROM calls");
+    TUse s = use(sql);
     return s.step() ? s.integer(0) : 0;
 }
 
+qint64 TCallStore::CallCount()
+{
+    return single("SELECT count(*) FROM calls");
+}
 qint64 TCallStore::CopyCount()
 {
-    TUse s = use("SELECT count(*) FROM calls_dup");
-    return s.step() ? s.integer(0) : 0;
+    return single("SELECT count(*) FROM calls_dup");
 }
 
 QString TCallStore::IntegrityProblem()

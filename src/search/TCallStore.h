@@ -107,6 +107,8 @@ private:
     [[noreturn]] void fail(const QString& what, int rc);
     TUse use(const char* sql);
     TUse useOnce(const QString& sql);
+    // The first column of the first row of a statement without values (0 when there is none).
+    qint64 single(const char* sql);
     qint64 sourceId(const TCallTable& table, bool create);
     void insertRow(qint64 source, TCallSourceKind kind, const TCallRow& row);
     void removeRow(qint64 source, uint32_t recNo);
