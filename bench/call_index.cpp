@@ -16,7 +16,7 @@
 #include "search/CallQueryText.h"
 #include "search/TCallIndexer.h"
 #include "search/TCallStore.h"
-#include "shell/kernel/OleDate.h"
+#include "kernel/OleDate.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "search/CallIndexSync.h"
 #include "search/TCallStore.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <chrono>
 

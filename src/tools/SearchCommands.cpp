@@ -10,8 +10,8 @@
 #include "platform/AppPaths.h"
 #include "search/CallIndexSync.h"
 #include "search/TCallStore.h"
-#include "shell/kernel/OleDate.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/OleDate.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

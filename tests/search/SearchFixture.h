@@ -5,7 +5,7 @@
 #include "db/DbHandshake.h"
 #include "search/CallSources.h"
 #include "search/TCallStore.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 #include "signal/RecordingTable.h"
 
 #include <QDir>

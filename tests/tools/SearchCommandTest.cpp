@@ -4,7 +4,7 @@
 #include "SorvactlProcess.h"
 
 #include "db/RecordSchema.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/TZnIniFile.h"
 #include "signal/RecordingTable.h"
 
 #include <QDeadlineTimer>

@@ -11,9 +11,9 @@
 #include "db/ui/TPVXDataGrid.h"
 #include "pack/Tfrm_SvPack.h"
 #include "platform/clock/TClock.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QDir>
 #include <QFile>
