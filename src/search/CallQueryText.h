@@ -23,13 +23,19 @@ struct TCallSql {
 
 namespace CallQueryText {
 
-// The row key of a start time: whole seconds since the OLE epoch, shifted left by kSeqBits; the low bits tell
-// apart calls that start in the same second. Rows sorted by key are sorted by start time.
+// The row key of a call: whole seconds since the OLE epoch of its start, then its channel (5 bits), then a
+// number that tells apart calls of one channel that start in the same second (15 bits). Rows sorted by key
+// are sorted by start time, and the calls of a stretch of time are a range of keys.
 constexpr int kSeqBits = 20;
+constexpr qint64 kCallsPerChannelSecond = 1 << 15;
 qint64 StartSeconds(double oleDate);
 inline qint64 KeyOfSecond(qint64 seconds)
 {
     return seconds << kSeqBits;
+}
+inline qint64 KeyOf(qint64 seconds, int channel, int n)
+{
+    return (seconds << kSeqBits) | (qint64(channel & 31) << 15) | n;
 }
 inline qint64 SecondOfKey(qint64 key)
 {

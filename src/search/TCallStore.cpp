@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kApplicationId = 0x53564349; // "SVCI"
-constexpr int kLayout = 1;
+constexpr int kLayout = 2;
 
 const char kSchema[] = R"sql(
 CREATE TABLE sources(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, path TEXT NOT NULL UNIQUE,
@@ -20,12 +20,12 @@ CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE calls(id INTEGER PRIMARY KEY, src INTEGER NOT NULL, recno INTEGER NOT NULL, kind INTEGER NOT NULL,
                    chanel INTEGER NOT NULL, len INTEGER NOT NULL, telno TEXT NOT NULL, comment TEXT NOT NULL);
 CREATE UNIQUE INDEX calls_src ON calls(src, recno);
-CREATE INDEX calls_chanel ON calls(chanel);
-CREATE INDEX calls_len ON calls(len);
 CREATE INDEX calls_telno ON calls(telno) WHERE telno <> '';
-CREATE TABLE calls_dup(id INTEGER PRIMARY KEY, src INTEGER NOT NULL, recno INTEGER NOT NULL, kind INTEGER NOT NULL,
-                       chanel INTEGER NOT NULL, len INTEGER NOT NULL, telno TEXT NOT NULL, comment TEXT NOT NULL);
+CREATE TABLE calls_dup(id INTEGER PRIMARY KEY, twin INTEGER NOT NULL, src INTEGER NOT NULL, recno INTEGER NOT NULL,
+                       kind INTEGER NOT NULL, chanel INTEGER NOT NULL, len INTEGER NOT NULL, telno TEXT NOT NULL,
+                       comment TEXT NOT NULL);
 CREATE UNIQUE INDEX calls_dup_src ON calls_dup(src, recno);
+CREATE INDEX calls_dup_twin ON calls_dup(twin);
 CREATE VIRTUAL TABLE calls_text USING fts5(comment, content='calls', content_rowid='id',
                                            tokenize='unicode61 remove_diacritics 2', columnsize=0);
 CREATE TRIGGER calls_text_add AFTER INSERT ON calls WHEN new.comment <> '' BEGIN
@@ -34,11 +34,9 @@ END;
 CREATE TRIGGER calls_text_drop AFTER DELETE ON calls WHEN old.comment <> '' BEGIN
   INSERT INTO calls_text(calls_text, rowid, comment) VALUES ('delete', old.id, old.comment);
 END;
-CREATE TRIGGER calls_text_change_old AFTER UPDATE OF comment ON calls WHEN old.comment <> '' BEGIN
-  INSERT INTO calls_text(calls_text, rowid, comment) VALUES ('delete', old.id, old.comment);
-END;
-CREATE TRIGGER calls_text_change_new AFTER UPDATE OF comment ON calls WHEN new.comment <> '' BEGIN
-  INSERT INTO calls_text(rowid, comment) VALUES (new.id, new.comment);
+CREATE TRIGGER calls_text_change AFTER UPDATE OF comment ON calls BEGIN
+  INSERT INTO calls_text(calls_text, rowid, comment) SELECT 'delete', old.id, old.comment WHERE old.comment <> '';
+  INSERT INTO calls_text(rowid, comment) SELECT new.id, new.comment WHERE new.comment <> '';
 END;
 )sql";
 
@@ -112,6 +110,16 @@ public:
         if (rc != SQLITE_DONE)
             store_.fail(QString::fromUtf8(sqlite3_sql(s_)).simplified().left(60), rc);
         return false;
+    }
+    // Runs an insert; false when its key is taken already (nothing changed).
+    bool insertUnlessTaken()
+    {
+        const int rc = sqlite3_step(s_);
+        if (rc == SQLITE_DONE)
+            return true;
+        if (rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return false;
+        store_.fail(QString::fromUtf8(sqlite3_sql(s_)).simplified().left(60), rc);
     }
     void run()
     {
@@ -259,14 +267,13 @@ void TCallStore::createSchema()
     exec("BEGIN IMMEDIATE");
     try {
         exec(kSchema);
-        exec("PRAGMA application_id=1398162249"); // kApplicationId
-        exec("PRAGMA user_version=1"); // kLayout
+        exec(("PRAGMA application_id=" + QByteArray::number(kApplicationId)).constData());
+        exec(("PRAGMA user_version=" + QByteArray::number(kLayout)).constData());
         exec("COMMIT");
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    static_assert(kApplicationId == 1398162249 && kLayout == 1, "the pragmas above write these numbers");
 }
 
 bool TCallStore::Complete()
@@ -343,111 +350,96 @@ void TCallStore::Rollback()
 void TCallStore::insertRow(qint64 source, TCallSourceKind kind, const TCallRow& row)
 {
     const qint64 second = CallQueryText::StartSeconds(row.startTime);
-    const qint64 low = CallQueryText::KeyOfSecond(second);
-    const qint64 high = CallQueryText::KeyOfSecond(second + 1);
-    const int len = std::max(0, row.lenSeconds);
-    const QString telNo = row.telNo.trimmed();
-
-    // The next free key of that second, over both tables (a copy keeps its key when it moves).
-    qint64 key = low;
-    for (const char* sql : {"SELECT max(id) FROM calls WHERE id >= ? AND id < ?",
-                            "SELECT max(id) FROM calls_dup WHERE id >= ? AND id < ?"}) {
-        TUse s = use(sql);
-        s.bind(low).bind(high);
-        if (s.step() && !s.isNull(0))
-            key = std::max(key, s.integer(0) + 1);
-    }
-    if (key >= high)
-        throw ECallIndexError(QStringLiteral("call index \"%1\": too many calls in one second").arg(path_), false);
-
-    // The kind of the copies searched now for the same call (channel, start second, length).
-    qint64 searchedKind = -1;
-    {
-        TUse s = use("SELECT min(kind) FROM calls WHERE id >= ? AND id < ? AND chanel = ? AND len = ?");
-        s.bind(low).bind(high).bind(qint64(row.channel)).bind(qint64(len));
-        if (s.step() && !s.isNull(0))
-            searchedKind = s.integer(0);
-    }
+    const qint64 len = std::max(0, row.lenSeconds);
     const qint64 k = qint64(kind);
-    if (searchedKind >= 0 && k < searchedKind) {
-        // This copy comes first: the ones searched so far step aside.
-        use("INSERT INTO calls_dup SELECT * FROM calls WHERE id >= ? AND id < ? AND chanel = ? AND len = ?")
-            .bind(low)
-            .bind(high)
-            .bind(qint64(row.channel))
-            .bind(qint64(len))
-            .run();
-        use("DELETE FROM calls WHERE id >= ? AND id < ? AND chanel = ? AND len = ?")
-            .bind(low)
-            .bind(high)
-            .bind(qint64(row.channel))
-            .bind(qint64(len))
-            .run();
+    const QString telNo = row.telNo.trimmed();
+    const QString comment = row.comment.trimmed();
+    // The keys of a second and channel are tried in turn. A key taken by the same call from another kind of
+    // table (same length) is a copy: the first kind in order is searched, the other waits in calls_dup.
+    const qint64 first = CallQueryText::KeyOf(second, row.channel, 0);
+    for (qint64 key = first; key < first + CallQueryText::kCallsPerChannelSecond; ++key) {
+        {
+            // (Not "OR IGNORE": the word index must never see a conflict policy.)
+            TUse insert = use("INSERT INTO calls(id, src, recno, kind, chanel, len, telno, comment) "
+                              "VALUES (?,?,?,?,?,?,?,?)");
+            insert.bind(key).bind(source).bind(qint64(row.recNo)).bind(k).bind(qint64(row.channel)).bind(len);
+            if (insert.bind(telNo).bind(comment).insertUnlessTaken())
+                return;
+        }
+        qint64 otherKind = 0, otherLen = 0;
+        {
+            TUse s = use("SELECT kind, len FROM calls WHERE id = ?");
+            s.bind(key);
+            if (!s.step())
+                continue;
+            otherKind = s.integer(0);
+            otherLen = s.integer(1);
+        }
+        if (otherLen != len || otherKind == k)
+            continue; // another call of that second
+        if (k < otherKind) {
+            // This copy comes first: the one searched so far steps aside, and this one takes its key.
+            use("INSERT INTO calls_dup(twin, src, recno, kind, chanel, len, telno, comment) "
+                "SELECT id, src, recno, kind, chanel, len, telno, comment FROM calls WHERE id = ?")
+                .bind(key)
+                .run();
+            use("UPDATE calls SET src = ?, recno = ?, kind = ?, telno = ?, comment = ? WHERE id = ?")
+                .bind(source)
+                .bind(qint64(row.recNo))
+                .bind(k)
+                .bind(telNo)
+                .bind(comment)
+                .bind(key)
+                .run();
+        } else {
+            use("INSERT INTO calls_dup(twin, src, recno, kind, chanel, len, telno, comment) VALUES (?,?,?,?,?,?,?,?)")
+                .bind(key)
+                .bind(source)
+                .bind(qint64(row.recNo))
+                .bind(k)
+                .bind(qint64(row.channel))
+                .bind(len)
+                .bind(telNo)
+                .bind(comment)
+                .run();
+        }
+        return;
     }
-    const char* insert = searchedKind >= 0 && k > searchedKind
-        ? "INSERT INTO calls_dup(id, src, recno, kind, chanel, len, telno, comment) VALUES (?,?,?,?,?,?,?,?)"
-        : "INSERT INTO calls(id, src, recno, kind, chanel, len, telno, comment) VALUES (?,?,?,?,?,?,?,?)";
-    use(insert)
-        .bind(key)
-        .bind(source)
-        .bind(qint64(row.recNo))
-        .bind(k)
-        .bind(qint64(row.channel))
-        .bind(qint64(len))
-        .bind(telNo)
-        .bind(row.comment.trimmed())
-        .run();
+    throw ECallIndexError(
+        QStringLiteral("call index \"%1\": too many calls of channel %2 in one second").arg(path_).arg(row.channel),
+        false);
 }
 
-void TCallStore::promote(qint64 second, int channel, int len)
+void TCallStore::promote(qint64 key)
 {
-    const qint64 low = CallQueryText::KeyOfSecond(second);
-    const qint64 high = CallQueryText::KeyOfSecond(second + 1);
+    qint64 copy = -1;
     {
-        TUse s = use("SELECT 1 FROM calls WHERE id >= ? AND id < ? AND chanel = ? AND len = ? LIMIT 1");
-        s.bind(low).bind(high).bind(qint64(channel)).bind(qint64(len));
-        if (s.step())
+        TUse s = use("SELECT id FROM calls_dup WHERE twin = ? ORDER BY kind LIMIT 1");
+        s.bind(key);
+        if (!s.step())
             return;
+        copy = s.integer(0);
     }
-    qint64 best = -1;
-    {
-        TUse s = use("SELECT min(kind) FROM calls_dup WHERE id >= ? AND id < ? AND chanel = ? AND len = ?");
-        s.bind(low).bind(high).bind(qint64(channel)).bind(qint64(len));
-        if (!s.step() || s.isNull(0))
-            return;
-        best = s.integer(0);
-    }
-    use("INSERT INTO calls SELECT * FROM calls_dup WHERE id >= ? AND id < ? AND chanel = ? AND len = ? AND kind = ?")
-        .bind(low)
-        .bind(high)
-        .bind(qint64(channel))
-        .bind(qint64(len))
-        .bind(best)
+    use("INSERT INTO calls(id, src, recno, kind, chanel, len, telno, comment) "
+        "SELECT twin, src, recno, kind, chanel, len, telno, comment FROM calls_dup WHERE id = ?")
+        .bind(copy)
         .run();
-    use("DELETE FROM calls_dup WHERE id >= ? AND id < ? AND chanel = ? AND len = ? AND kind = ?")
-        .bind(low)
-        .bind(high)
-        .bind(qint64(channel))
-        .bind(qint64(len))
-        .bind(best)
-        .run();
+    use("DELETE FROM calls_dup WHERE id = ?").bind(copy).run();
 }
 
 void TCallStore::removeRow(qint64 source, uint32_t recNo)
 {
     use("DELETE FROM calls_dup WHERE src = ? AND recno = ?").bind(source).bind(qint64(recNo)).run();
-    qint64 key = -1, channel = 0, len = 0;
+    qint64 key = -1;
     {
-        TUse s = use("SELECT id, chanel, len FROM calls WHERE src = ? AND recno = ?");
+        TUse s = use("SELECT id FROM calls WHERE src = ? AND recno = ?");
         s.bind(source).bind(qint64(recNo));
         if (!s.step())
             return;
         key = s.integer(0);
-        channel = s.integer(1);
-        len = s.integer(2);
     }
     use("DELETE FROM calls WHERE id = ?").bind(key).run();
-    promote(CallQueryText::SecondOfKey(key), int(channel), int(len));
+    promote(key);
 }
 
 void TCallStore::ReplaceTable(const TCallTable& table, const std::vector<TCallRow>& rows, const QString& stamp,

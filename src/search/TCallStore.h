@@ -5,7 +5,8 @@
 //
 // A call that stands in several tables (a day of the main database that was backed up, a row sent to the
 // archive) is searched once: one copy is in "calls", the others wait in "calls_dup" and take its place when it
-// goes. The copy of the main database comes first, then a backup day, then the archive.
+// goes (a copy is a row of another kind of table with the same channel, start second and length). The copy of
+// the main database comes first, then a backup day, then the archive.
 //
 // Each table the index has read is listed with its stamp (sizes, times and inodes of the table and its map):
 // a table whose stamp no longer matches is read again. The index is derived data: a file that is not ours,
@@ -113,5 +114,5 @@ private:
     void insertRow(qint64 source, TCallSourceKind kind, const TCallRow& row);
     void removeRow(qint64 source, uint32_t recNo);
     void forgetStamp(qint64 source);
-    void promote(qint64 second, int channel, int len);
+    void promote(qint64 key);
 };

@@ -206,7 +206,7 @@ TEST_F(SearchTest, AnIndexFileThatIsNotUsableIsBuiltAgainWithAJournalLine)
         indexer.SetJournal(journal());
         indexer.Start();
         ASSERT_TRUE(indexer.WaitIdle(30000));
-        EXPECT_EQ(indexer.State(), TCallIndexer::TState::Ready);
+        EXPECT_EQ(indexer.State(), TCallIndexer::TState::Ready) << indexer.LastError().toStdString();
         const TCallResult r = everything(indexer);
         EXPECT_EQ(r.state, TCallResult::State::Ready) << r.error.toStdString();
         EXPECT_EQ(r.total, 2);
