@@ -120,6 +120,9 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
     InitConfiguration(true, QStringLiteral("Pavex"), QStringLiteral("<Sorvane-VX>"), QStringLiteral(".CFQ"), true, false, 3,
                       options.Args);
 
+    if (!finished)
+        core.StartCallIndex();
+
     // The recorder says once on stdout that it is up, with or without windows (scripts and tests wait for this
     // line).
     if (!finished) {

@@ -29,6 +29,7 @@ class TRegDisp;
 class TCfgHandlers;
 class TServer;
 class TClientMode;
+class TCallIndexer;
 
 class TRecorderCore : public QObject {
     Q_OBJECT
@@ -61,6 +62,11 @@ public:
     // The core objects in creation order.
     QList<QObject*> Windows() const;
 
+    // Starts the call index across all days on the folders the configuration names (not in client mode: the
+    // recorder whose folders are browsed keeps its own). The pack thread then hands it every row it flushes.
+    void StartCallIndex();
+    TCallIndexer* CallIndex() const { return callIndex_.get(); }
+
     // The orderly end: save the configuration (auto-save), then the main window's shutdown (announce,
     // stop, journal "Exit" line). Runs once.
     void Shutdown();
@@ -84,6 +90,9 @@ Q_SIGNALS:
 private:
     // Time the end of the run gives the pack pipeline for what is listed.
     static constexpr int ShutdownPackingMs = 12000;
+    // How often the call index compares the tables' stamps (edits in the database window, revision, backup,
+    // archive, other programs).
+    static constexpr int CallIndexCheckMs = 30000;
 
     void wireMain();
     void wirePack();
@@ -94,6 +103,7 @@ private:
     std::unique_ptr<TCfgHandlers> mainCfg_;
     std::unique_ptr<TCfgHandlers> sysJrnCfg_;
     std::unique_ptr<TServer> passwordServer_;
+    std::unique_ptr<TCallIndexer> callIndex_;
     QList<QObject*> views_;
     bool shuttingDown_ = false;
     bool savedForExit_ = false;
