@@ -14,6 +14,9 @@
 #include "browser/ui/TClientModeView.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
+#include "browser/TCallSearchPanel.h"
+#include "browser/ui/TCallSearchWindow.h"
+#include "search/TCallIndexer.h"
 #include "capture/ui/TBufWindow.h"
 #include "config/ui/TConfigQuestionDialogs.h"
 #include "config/ui/TSettingsDialog.h"
@@ -129,6 +132,14 @@ int main(int argc, char* argv[])
             core.AdoptView(journal);
             core.AdoptView(new TFindCommentWindow(*core.FndCom));
             core.AdoptView(database);
+            // "Search all days": the panel asks the recorder's call index and opens a found call in the window.
+            auto* search = new TCallSearchWindow(
+                *new TCallSearchPanel([c]() -> ICallIndex* { return c->CallIndex(); }), core.DbGr);
+            search->Panel().OpenCall = [dbGr = core.DbGr](int mode, const QDate& day, uint32_t recNo) {
+                return dbGr->OpenCall(mode, day, recNo);
+            };
+            database->ShowCallSearch = [search] { search->ShowPanel(); };
+            core.AdoptView(search);
             // The player shows itself when a record opens; "Play" of the database window feeds it.
             core.AdoptView(new TPlrWindow(*core.Plr));
             // "Export as WAV" and "Export as MP3" of the database window, with their dialogs.

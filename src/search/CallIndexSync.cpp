@@ -58,16 +58,36 @@ TCallSyncReport SyncCallIndex(TCallStore& store, const TCallFolders& folders, co
             ++report.tablesGone;
         }
     }
+    // Tables go in in batches of about kBatchRows rows, one transaction each: fewer commits, and a cut run
+    // keeps every batch it finished.
+    constexpr qint64 kBatchRows = 50000;
     int done = 0;
-    for (const TCallTable* t : stale) {
-        if (hooks.stop && hooks.stop()) {
-            report.stopped = true;
-            return report;
+    qint64 batch = 0;
+    store.Begin();
+    try {
+        for (const TCallTable* t : stale) {
+            if (hooks.stop && hooks.stop()) {
+                report.stopped = true;
+                break;
+            }
+            const qint64 before = report.rowsRead;
+            ReadCallTable(store, *t, hooks, report);
+            batch += report.rowsRead - before + 1;
+            if (batch >= kBatchRows) {
+                store.Commit();
+                store.Begin();
+                batch = 0;
+            }
+            if (hooks.progress)
+                hooks.progress(++done, int(stale.size()));
         }
-        ReadCallTable(store, *t, hooks, report);
-        if (hooks.progress)
-            hooks.progress(++done, int(stale.size()));
+        store.Commit();
+    } catch (...) {
+        store.Rollback();
+        throw;
     }
+    if (report.stopped)
+        return report;
     if (!store.Complete())
         store.SetComplete(true);
     return report;

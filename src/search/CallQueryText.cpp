@@ -69,84 +69,97 @@ QString PrefixEnd(const QString& prefix)
     return {};
 }
 
-TCallSql Where(const TCallQuery& q)
+TCallSql Statements(const TCallQuery& q)
 {
     TCallSql sql;
     QStringList terms;
-    auto add = [&](const char* term, std::initializer_list<TSqlValue> values) {
+    std::vector<TSqlValue> values;
+    auto add = [&](const char* term, std::initializer_list<TSqlValue> v) {
         terms << QLatin1String(term);
-        sql.values.insert(sql.values.end(), values);
+        values.insert(values.end(), v);
     };
-
-    if (q.from > 0)
-        add("id >= ?", {KeyOfSecond(StartSeconds(q.from))});
-    if (q.to > 0)
-        add("id < ?", {KeyOfSecond(StartSeconds(q.to))});
-    if (q.from > 0 && q.to > 0 && q.to <= q.from)
+    const qint64 fromKey = q.from > 0 ? KeyOfSecond(StartSeconds(q.from)) : -1;
+    const qint64 toKey = q.to > 0 ? KeyOfSecond(StartSeconds(q.to)) : -1;
+    if (fromKey >= 0 && toKey >= 0 && toKey <= fromKey)
         sql.matchesNothing = true;
+    if (q.minLenSeconds >= 0 && q.maxLenSeconds >= 0 && q.maxLenSeconds < q.minLenSeconds)
+        sql.matchesNothing = true;
+
+    // The words: the word index leads, and gives its rows in key order (so a page stops early).
+    QString match;
+    QStringList literals;
+    if (!q.text.trimmed().isEmpty())
+        match = FtsMatch(q.text, q.textMode, &literals);
+    const QString key = match.isEmpty() ? QStringLiteral("calls.id") : QStringLiteral("calls_text.rowid");
+    if (!match.isEmpty())
+        add("calls_text MATCH ?", {match});
+    if (fromKey >= 0) {
+        terms << key + QStringLiteral(" >= ?");
+        values.emplace_back(fromKey);
+    }
+    if (toKey >= 0) {
+        terms << key + QStringLiteral(" < ?");
+        values.emplace_back(toKey);
+    }
+    // What the word index alone can count.
+    const qsizetype indexTerms = terms.size();
+
     if (!q.channels.isEmpty()) {
         QStringList marks;
         for (int ch : q.channels) {
             marks << QStringLiteral("?");
-            sql.values.emplace_back(qint64(ch));
+            values.emplace_back(qint64(ch));
         }
-        terms << QStringLiteral("chanel IN (%1)").arg(marks.join(QLatin1Char(',')));
+        terms << QStringLiteral("(calls.id >> 15) & 31 IN (%1)").arg(marks.join(QLatin1Char(',')));
     }
     if (q.minLenSeconds >= 0)
-        add("len >= ?", {qint64(q.minLenSeconds)});
+        add("calls.len >= ?", {qint64(q.minLenSeconds)});
     if (q.maxLenSeconds >= 0)
-        add("len <= ?", {qint64(q.maxLenSeconds)});
-    if (q.minLenSeconds >= 0 && q.maxLenSeconds >= 0 && q.maxLenSeconds < q.minLenSeconds)
-        sql.matchesNothing = true;
+        add("calls.len <= ?", {qint64(q.maxLenSeconds)});
 
     const QString telNo = q.telNo.trimmed();
     if (!telNo.isEmpty()) {
         // "telno <> ''" lets the partial index of the numbers serve the search.
         if (!q.telNoPrefix) {
-            add("telno = ? AND telno <> ''", {telNo});
+            add("calls.telno = ? AND calls.telno <> ''", {telNo});
         } else {
             const QString end = PrefixEnd(telNo);
             if (end.isEmpty())
-                add("telno >= ? AND telno <> ''", {telNo});
+                add("calls.telno >= ? AND calls.telno <> ''", {telNo});
             else
-                add("telno >= ? AND telno < ? AND telno <> ''", {telNo, end});
+                add("calls.telno >= ? AND calls.telno < ? AND calls.telno <> ''", {telNo, end});
         }
     }
     switch (q.number) {
-    case TCallQuery::Presence::Has: terms << QStringLiteral("telno <> ''"); break;
-    case TCallQuery::Presence::Lacks: terms << QStringLiteral("telno = ''"); break;
+    case TCallQuery::Presence::Has: terms << QStringLiteral("calls.telno <> ''"); break;
+    case TCallQuery::Presence::Lacks: terms << QStringLiteral("calls.telno = ''"); break;
     case TCallQuery::Presence::Any: break;
     }
     switch (q.comment) {
-    case TCallQuery::Presence::Has: terms << QStringLiteral("comment <> ''"); break;
-    case TCallQuery::Presence::Lacks: terms << QStringLiteral("comment = ''"); break;
+    case TCallQuery::Presence::Has: terms << QStringLiteral("calls.comment <> ''"); break;
+    case TCallQuery::Presence::Lacks: terms << QStringLiteral("calls.comment = ''"); break;
     case TCallQuery::Presence::Any: break;
     }
+    // Characters the word index leaves out (quotes, '*', '-', brackets) are looked for as they stand.
+    for (const QString& literal : literals)
+        add("instr(calls.comment, ?) > 0", {literal});
 
-    if (!q.text.trimmed().isEmpty()) {
-        QStringList literals;
-        const QString match = FtsMatch(q.text, q.textMode, &literals);
-        if (!match.isEmpty()) {
-            // The id range goes into the text search too, so that it reads only the words of that stretch.
-            QString inner = QStringLiteral("id IN (SELECT rowid FROM calls_text WHERE calls_text MATCH ?");
-            sql.values.emplace_back(match);
-            if (q.from > 0) {
-                inner += QStringLiteral(" AND rowid >= ?");
-                sql.values.emplace_back(KeyOfSecond(StartSeconds(q.from)));
-            }
-            if (q.to > 0) {
-                inner += QStringLiteral(" AND rowid < ?");
-                sql.values.emplace_back(KeyOfSecond(StartSeconds(q.to)));
-            }
-            terms << inner + QLatin1Char(')');
-        }
-        for (const QString& literal : literals) {
-            // Characters the word index leaves out (quotes, '*', '-', brackets) are looked for as they stand.
-            add("instr(comment, ?) > 0", {literal});
-        }
+    const QString from = match.isEmpty()
+        ? QStringLiteral(" FROM calls")
+        : QStringLiteral(" FROM calls_text CROSS JOIN calls ON calls.id = calls_text.rowid");
+    const QString where = terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    sql.page = QStringLiteral("SELECT calls.id, calls.src, calls.recno, (calls.id >> 15) & 31, calls.len, calls.telno, "
+                              "calls.comment")
+        + from + where + QStringLiteral(" ORDER BY ") + key + (q.descending ? QStringLiteral(" DESC") : QString())
+        + QStringLiteral(" LIMIT ? OFFSET ?");
+    sql.pageValues = values;
+    if (!match.isEmpty() && indexTerms == terms.size()) {
+        sql.count = QStringLiteral("SELECT count(*) FROM calls_text WHERE ")
+            + terms.join(QStringLiteral(" AND ")).replace(QStringLiteral("calls_text.rowid"), QStringLiteral("rowid"));
+    } else {
+        sql.count = QStringLiteral("SELECT count(*)") + from + where;
     }
-    if (!terms.isEmpty())
-        sql.where = QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
+    sql.countValues = values;
     return sql;
 }
 

@@ -16,9 +16,11 @@
 using TSqlValue = std::variant<qint64, QString>;
 
 struct TCallSql {
-    QString where; // "" or " WHERE ..." over the table "calls"
-    std::vector<TSqlValue> values; // one per placeholder, in order
-    bool matchesNothing = false; // the query can match no row (a text of no searchable word, an empty range)
+    QString page; // the rows in key order; LIMIT and OFFSET still to bind
+    std::vector<TSqlValue> pageValues; // one per placeholder, in order
+    QString count; // the number of matching rows
+    std::vector<TSqlValue> countValues;
+    bool matchesNothing = false; // an empty time or length range
 };
 
 namespace CallQueryText {
@@ -46,8 +48,8 @@ inline qint64 SecondOfKey(qint64 key)
 // or digits). Words of other characters only go to *literals, to be found with a plain text comparison.
 QString FtsMatch(const QString& text, TCallQuery::TextMode mode, QStringList* literals);
 
-// The WHERE clause and its values for every condition of a query (paging and order not included).
-TCallSql Where(const TCallQuery& query);
+// The statements of a query: every condition, the order and the count.
+TCallSql Statements(const TCallQuery& query);
 
 // The smallest text greater than every text that starts with prefix ("" when there is none).
 QString PrefixEnd(const QString& prefix);

@@ -91,6 +91,14 @@ TCallSourceKind KindOf(const TCallFolders& folders, const QString& tablePath)
     return TCallSourceKind::Main;
 }
 
+QDate DayOfTable(const QString& tablePath)
+{
+    const QString base = QFileInfo(tablePath).completeBaseName();
+    if (!dayName().match(base).hasMatch())
+        return {};
+    return QDate(2000 + base.mid(6, 2).toInt(), base.left(2).toInt(), base.mid(3, 2).toInt());
+}
+
 QString Stamp(const QString& tablePath)
 {
     if (!QFileInfo(tablePath).isFile())

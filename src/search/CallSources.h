@@ -24,6 +24,9 @@ std::vector<TCallTable> List(const TCallFolders& folders);
 // The kind of a table path within the folders (Main for a path elsewhere).
 TCallSourceKind KindOf(const TCallFolders& folders, const QString& tablePath);
 
+// The day a day table or backup day is named for ("mm.dd.yy", years 2000-2099); invalid for any other file.
+QDate DayOfTable(const QString& tablePath);
+
 // Sizes, modification times and inodes of the table file and its record map: changes whenever either is
 // written or replaced. "" when the table file is not there.
 QString Stamp(const QString& tablePath);

@@ -6,24 +6,24 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <limits>
 #include <unordered_map>
 
 namespace {
 
 constexpr int kApplicationId = 0x53564349; // "SVCI"
-constexpr int kLayout = 2;
+constexpr int kLayout = 3;
 
 const char kSchema[] = R"sql(
 CREATE TABLE sources(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, path TEXT NOT NULL UNIQUE,
-                     stamp TEXT NOT NULL DEFAULT '', damaged INTEGER NOT NULL DEFAULT 0);
+                     stamp TEXT NOT NULL DEFAULT '', damaged INTEGER NOT NULL DEFAULT 0, lo INTEGER, hi INTEGER);
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE calls(id INTEGER PRIMARY KEY, src INTEGER NOT NULL, recno INTEGER NOT NULL, kind INTEGER NOT NULL,
-                   chanel INTEGER NOT NULL, len INTEGER NOT NULL, telno TEXT NOT NULL, comment TEXT NOT NULL);
-CREATE UNIQUE INDEX calls_src ON calls(src, recno);
+                   len INTEGER NOT NULL, telno TEXT NOT NULL, comment TEXT NOT NULL);
+CREATE UNIQUE INDEX calls_archive ON calls(src, recno) WHERE kind = 2;
 CREATE INDEX calls_telno ON calls(telno) WHERE telno <> '';
 CREATE TABLE calls_dup(id INTEGER PRIMARY KEY, twin INTEGER NOT NULL, src INTEGER NOT NULL, recno INTEGER NOT NULL,
-                       kind INTEGER NOT NULL, chanel INTEGER NOT NULL, len INTEGER NOT NULL, telno TEXT NOT NULL,
-                       comment TEXT NOT NULL);
+                       kind INTEGER NOT NULL, len INTEGER NOT NULL, telno TEXT NOT NULL, comment TEXT NOT NULL);
 CREATE UNIQUE INDEX calls_dup_src ON calls_dup(src, recno);
 CREATE INDEX calls_dup_twin ON calls_dup(twin);
 CREATE VIRTUAL TABLE calls_text USING fts5(comment, content='calls', content_rowid='id',
@@ -216,6 +216,7 @@ void TCallStore::Open(const QString& path, bool readOnly)
         if (!readOnly) {
             exec("PRAGMA journal_mode=WAL");
             exec("PRAGMA synchronous=NORMAL");
+            exec("PRAGMA cache_size=-32768"); // 32 MB: the number index takes rows in no order
         }
     } catch (...) {
         Close();
@@ -307,20 +308,20 @@ QMap<QString, TCallStore::TSourceInfo> TCallStore::Sources()
     return sources_;
 }
 
-qint64 TCallStore::sourceId(const TCallTable& table, bool create)
+TCallStore::TSrc TCallStore::sourceOf(const TCallTable& table, bool create)
 {
     Sources();
     const auto it = sources_.constFind(table.path);
     if (it != sources_.constEnd())
-        return it->id;
+        return {it->id, qint64(it->kind)};
     if (!create)
-        return -1;
+        return {-1, qint64(table.kind)};
     use("INSERT INTO sources(kind, path) VALUES (?, ?)").bind(qint64(table.kind)).bind(table.path).run();
     TSourceInfo info;
     info.id = sqlite3_last_insert_rowid(db_);
     info.kind = table.kind;
     sources_.insert(table.path, info);
-    return info.id;
+    return {info.id, qint64(table.kind)};
 }
 
 void TCallStore::forgetStamp(qint64 source)
@@ -347,11 +348,10 @@ void TCallStore::Rollback()
     sourcesRead_ = false;
 }
 
-void TCallStore::insertRow(qint64 source, TCallSourceKind kind, const TCallRow& row)
+qint64 TCallStore::insertRow(const TSrc& source, const TCallRow& row)
 {
     const qint64 second = CallQueryText::StartSeconds(row.startTime);
     const qint64 len = std::max(0, row.lenSeconds);
-    const qint64 k = qint64(kind);
     const QString telNo = row.telNo.trimmed();
     const QString comment = row.comment.trimmed();
     // The keys of a second and channel are tried in turn. A key taken by the same call from another kind of
@@ -360,11 +360,10 @@ void TCallStore::insertRow(qint64 source, TCallSourceKind kind, const TCallRow& 
     for (qint64 key = first; key < first + CallQueryText::kCallsPerChannelSecond; ++key) {
         {
             // (Not "OR IGNORE": the word index must never see a conflict policy.)
-            TUse insert = use("INSERT INTO calls(id, src, recno, kind, chanel, len, telno, comment) "
-                              "VALUES (?,?,?,?,?,?,?,?)");
-            insert.bind(key).bind(source).bind(qint64(row.recNo)).bind(k).bind(qint64(row.channel)).bind(len);
+            TUse insert = use("INSERT INTO calls(id, src, recno, kind, len, telno, comment) VALUES (?,?,?,?,?,?,?)");
+            insert.bind(key).bind(source.id).bind(qint64(row.recNo)).bind(source.kind).bind(len);
             if (insert.bind(telNo).bind(comment).insertUnlessTaken())
-                return;
+                return key;
         }
         qint64 otherKind = 0, otherLen = 0;
         {
@@ -375,35 +374,34 @@ void TCallStore::insertRow(qint64 source, TCallSourceKind kind, const TCallRow& 
             otherKind = s.integer(0);
             otherLen = s.integer(1);
         }
-        if (otherLen != len || otherKind == k)
+        if (otherLen != len || otherKind == source.kind)
             continue; // another call of that second
-        if (k < otherKind) {
+        if (source.kind < otherKind) {
             // This copy comes first: the one searched so far steps aside, and this one takes its key.
-            use("INSERT INTO calls_dup(twin, src, recno, kind, chanel, len, telno, comment) "
-                "SELECT id, src, recno, kind, chanel, len, telno, comment FROM calls WHERE id = ?")
+            use("INSERT INTO calls_dup(twin, src, recno, kind, len, telno, comment) "
+                "SELECT id, src, recno, kind, len, telno, comment FROM calls WHERE id = ?")
                 .bind(key)
                 .run();
             use("UPDATE calls SET src = ?, recno = ?, kind = ?, telno = ?, comment = ? WHERE id = ?")
-                .bind(source)
+                .bind(source.id)
                 .bind(qint64(row.recNo))
-                .bind(k)
+                .bind(source.kind)
                 .bind(telNo)
                 .bind(comment)
                 .bind(key)
                 .run();
         } else {
-            use("INSERT INTO calls_dup(twin, src, recno, kind, chanel, len, telno, comment) VALUES (?,?,?,?,?,?,?,?)")
+            use("INSERT INTO calls_dup(twin, src, recno, kind, len, telno, comment) VALUES (?,?,?,?,?,?,?)")
                 .bind(key)
-                .bind(source)
+                .bind(source.id)
                 .bind(qint64(row.recNo))
-                .bind(k)
-                .bind(qint64(row.channel))
+                .bind(source.kind)
                 .bind(len)
                 .bind(telNo)
                 .bind(comment)
                 .run();
         }
-        return;
+        return key;
     }
     throw ECallIndexError(
         QStringLiteral("call index \"%1\": too many calls of channel %2 in one second").arg(path_).arg(row.channel),
@@ -420,54 +418,98 @@ void TCallStore::promote(qint64 key)
             return;
         copy = s.integer(0);
     }
-    use("INSERT INTO calls(id, src, recno, kind, chanel, len, telno, comment) "
-        "SELECT twin, src, recno, kind, chanel, len, telno, comment FROM calls_dup WHERE id = ?")
+    use("INSERT INTO calls(id, src, recno, kind, len, telno, comment) "
+        "SELECT twin, src, recno, kind, len, telno, comment FROM calls_dup WHERE id = ?")
         .bind(copy)
         .run();
     use("DELETE FROM calls_dup WHERE id = ?").bind(copy).run();
 }
 
-void TCallStore::removeRow(qint64 source, uint32_t recNo)
+void TCallStore::widen(const TSrc& source, qint64 lo, qint64 hi)
 {
-    use("DELETE FROM calls_dup WHERE src = ? AND recno = ?").bind(source).bind(qint64(recNo)).run();
-    qint64 key = -1;
-    {
-        TUse s = use("SELECT id FROM calls WHERE src = ? AND recno = ?");
-        s.bind(source).bind(qint64(recNo));
-        if (!s.step())
-            return;
-        key = s.integer(0);
+    use("UPDATE sources SET lo = min(coalesce(lo, ?1), ?1), hi = max(coalesce(hi, ?2), ?2) WHERE id = ?3")
+        .bind(lo)
+        .bind(hi)
+        .bind(source.id)
+        .run();
+}
+
+// The rows of a day table or backup day lie within the keys the source has used; the archive's rows, which
+// span every day, have an index of their own.
+std::vector<std::pair<qint64, uint32_t>> TCallStore::searchedRows(const TSrc& source, qint64 recNo)
+{
+    std::vector<std::pair<qint64, uint32_t>> out;
+    const auto collect = [&](TUse& s) {
+        while (s.step())
+            out.emplace_back(s.integer(0), uint32_t(s.integer(1)));
+    };
+    if (source.kind == qint64(TCallSourceKind::Archive)) {
+        TUse s = use(recNo < 0 ? "SELECT id, recno FROM calls WHERE kind = 2 AND src = ?1"
+                               : "SELECT id, recno FROM calls WHERE kind = 2 AND src = ?1 AND recno = ?2");
+        s.bind(source.id);
+        if (recNo >= 0)
+            s.bind(recNo);
+        collect(s);
+        return out;
     }
+    qint64 lo = 0, hi = -1;
+    {
+        TUse s = use("SELECT lo, hi FROM sources WHERE id = ? AND lo IS NOT NULL");
+        s.bind(source.id);
+        if (!s.step())
+            return out;
+        lo = s.integer(0);
+        hi = s.integer(1);
+    }
+    TUse s = use(recNo < 0 ? "SELECT id, recno FROM calls WHERE id >= ?1 AND id <= ?2 AND src = ?3"
+                           : "SELECT id, recno FROM calls WHERE id >= ?1 AND id <= ?2 AND src = ?3 AND recno = ?4");
+    s.bind(lo).bind(hi).bind(source.id);
+    if (recNo >= 0)
+        s.bind(recNo);
+    collect(s);
+    return out;
+}
+
+void TCallStore::removeKey(qint64 key)
+{
     use("DELETE FROM calls WHERE id = ?").bind(key).run();
     promote(key);
+}
+
+void TCallStore::removeRow(const TSrc& source, uint32_t recNo)
+{
+    use("DELETE FROM calls_dup WHERE src = ? AND recno = ?").bind(source.id).bind(qint64(recNo)).run();
+    for (const auto& [key, n] : searchedRows(source, recNo))
+        removeKey(key);
 }
 
 void TCallStore::ReplaceTable(const TCallTable& table, const std::vector<TCallRow>& rows, const QString& stamp,
                               bool damaged)
 {
-    Begin();
+    // A savepoint: alone it is a transaction of its own, inside SyncCallIndex's batch a part of it.
+    exec("SAVEPOINT replace_table");
     try {
-        const qint64 source = sourceId(table, true);
-        std::vector<uint32_t> old;
-        for (const char* sql : {"SELECT recno FROM calls WHERE src = ?", "SELECT recno FROM calls_dup WHERE src = ?"}) {
-            TUse s = use(sql);
-            s.bind(source);
-            while (s.step())
-                old.push_back(uint32_t(s.integer(0)));
+        const TSrc source = sourceOf(table, true);
+        use("DELETE FROM calls_dup WHERE src = ?").bind(source.id).run();
+        for (const auto& [key, recNo] : searchedRows(source, -1))
+            removeKey(key);
+        qint64 lo = std::numeric_limits<qint64>::max(), hi = std::numeric_limits<qint64>::min();
+        for (const TCallRow& row : rows) {
+            const qint64 key = insertRow(source, row);
+            lo = std::min(lo, key);
+            hi = std::max(hi, key);
         }
-        for (uint32_t recNo : old)
-            removeRow(source, recNo);
-        for (const TCallRow& row : rows)
-            insertRow(source, table.kind, row);
-        use("UPDATE sources SET kind = ?, stamp = ?, damaged = ? WHERE id = ?")
-            .bind(qint64(table.kind))
-            .bind(stamp)
-            .bind(qint64(damaged ? 1 : 0))
-            .bind(source)
-            .run();
-        Commit();
+        TUse update = use("UPDATE sources SET kind = ?, stamp = ?, damaged = ?, lo = ?, hi = ? WHERE id = ?");
+        update.bind(source.kind).bind(stamp).bind(qint64(damaged ? 1 : 0));
+        if (rows.empty())
+            update.bind(qint64(0)).bind(qint64(-1));
+        else
+            update.bind(lo).bind(hi);
+        update.bind(source.id).run();
+        exec("RELEASE replace_table");
     } catch (...) {
-        Rollback();
+        sqlite3_exec(db_, "ROLLBACK TO replace_table; RELEASE replace_table", nullptr, nullptr, nullptr);
+        sourcesRead_ = false;
         throw;
     }
     TSourceInfo& info = sources_[table.path];
@@ -502,55 +544,69 @@ void TCallStore::Clear()
 
 void TCallStore::AddRow(const TCallTable& table, const TCallRow& row)
 {
-    const qint64 source = sourceId(table, true);
+    const TSrc source = sourceOf(table, true);
     removeRow(source, row.recNo);
-    insertRow(source, table.kind, row);
-    forgetStamp(source);
+    const qint64 key = insertRow(source, row);
+    widen(source, key, key);
+    forgetStamp(source.id);
 }
 
 void TCallStore::UpdateRow(const TCallTable& table, const TCallRow& row)
 {
-    const qint64 source = sourceId(table, true);
-    // Only the texts change in place; a row whose time or length changed is taken out and put in again.
-    for (const char* sql :
-         {"UPDATE calls SET telno = ?, comment = ? WHERE src = ? AND recno = ? AND chanel = ? AND len = ?",
-          "UPDATE calls_dup SET telno = ?, comment = ? WHERE src = ? AND recno = ? AND chanel = ? AND len = ?"}) {
-        use(sql)
+    const TSrc source = sourceOf(table, true);
+    const qint64 len = std::max(0, row.lenSeconds);
+    const qint64 channel = row.channel & 31;
+    // Only the texts change in place; a row whose channel or length changed is taken out and put in again.
+    bool changed = false;
+    for (const auto& [key, n] : searchedRows(source, row.recNo)) {
+        use("UPDATE calls SET telno = ?, comment = ? WHERE id = ? AND len = ? AND (id >> 15) & 31 = ?")
             .bind(row.telNo.trimmed())
             .bind(row.comment.trimmed())
-            .bind(source)
-            .bind(qint64(row.recNo))
-            .bind(qint64(row.channel))
-            .bind(qint64(std::max(0, row.lenSeconds)))
+            .bind(key)
+            .bind(len)
+            .bind(channel)
             .run();
-        if (sqlite3_changes(db_) > 0) {
-            forgetStamp(source);
-            return;
-        }
+        changed = changed || sqlite3_changes(db_) > 0;
     }
-    AddRow(table, row);
+    if (!changed) {
+        use("UPDATE calls_dup SET telno = ?, comment = ? WHERE src = ? AND recno = ? AND len = ? AND (twin >> 15) & 31 "
+            "= ?")
+            .bind(row.telNo.trimmed())
+            .bind(row.comment.trimmed())
+            .bind(source.id)
+            .bind(qint64(row.recNo))
+            .bind(len)
+            .bind(channel)
+            .run();
+        changed = sqlite3_changes(db_) > 0;
+    }
+    if (!changed) {
+        AddRow(table, row);
+        return;
+    }
+    forgetStamp(source.id);
 }
 
 void TCallStore::RemoveRow(const TCallTable& table, uint32_t recNo)
 {
-    const qint64 source = sourceId(table, false);
-    if (source < 0)
+    const TSrc source = sourceOf(table, false);
+    if (source.id < 0)
         return;
     removeRow(source, recNo);
-    forgetStamp(source);
+    forgetStamp(source.id);
 }
 
 TCallResult TCallStore::Query(const TCallQuery& query)
 {
     TCallResult result;
-    const TCallSql sql = CallQueryText::Where(query);
+    const TCallSql sql = CallQueryText::Statements(query);
     if (sql.matchesNothing) {
         result.total = query.withTotal ? 0 : -1;
         return result;
     }
     if (query.withTotal) {
-        TUse s = useOnce(QStringLiteral("SELECT count(*) FROM calls") + sql.where);
-        for (const TSqlValue& v : sql.values)
+        TUse s = useOnce(sql.count);
+        for (const TSqlValue& v : sql.countValues)
             s.bind(v);
         if (s.step())
             result.total = s.integer(0);
@@ -560,10 +616,8 @@ TCallResult TCallStore::Query(const TCallQuery& query)
     QMap<qint64, TCallTable> tables;
     for (auto it = Sources().cbegin(); it != sources_.cend(); ++it)
         tables.insert(it->id, TCallTable{it->kind, it.key()});
-    TUse s = useOnce(QStringLiteral("SELECT id, src, recno, chanel, len, telno, comment FROM calls") + sql.where
-                     + (query.descending ? QStringLiteral(" ORDER BY id DESC") : QStringLiteral(" ORDER BY id"))
-                     + QStringLiteral(" LIMIT ? OFFSET ?"));
-    for (const TSqlValue& v : sql.values)
+    TUse s = useOnce(sql.page);
+    for (const TSqlValue& v : sql.pageValues)
         s.bind(v);
     s.bind(qint64(query.limit)).bind(qint64(std::max(0, query.offset)));
     while (s.step()) {

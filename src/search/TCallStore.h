@@ -1,6 +1,6 @@
 #pragma once
 // The call index file: a SQLite database of one row per call, with a word index (FTS5) over the comments and
-// indexes for the channel, the length and the telephone number. Rows are keyed by start time (see
+// an index of the telephone numbers. Rows are keyed by start time (see
 // CallQueryText), so every search comes back in time order without sorting.
 //
 // A call that stands in several tables (a day of the main database that was backed up, a row sent to the
@@ -110,9 +110,18 @@ private:
     TUse useOnce(const QString& sql);
     // The first column of the first row of a statement without values (0 when there is none).
     qint64 single(const char* sql);
-    qint64 sourceId(const TCallTable& table, bool create);
-    void insertRow(qint64 source, TCallSourceKind kind, const TCallRow& row);
-    void removeRow(qint64 source, uint32_t recNo);
+    struct TSrc {
+        qint64 id = -1;
+        qint64 kind = 0;
+    };
+    TSrc sourceOf(const TCallTable& table, bool create);
+    // Puts a row in (searched, or as a copy); returns the key it took or stands behind.
+    qint64 insertRow(const TSrc& source, const TCallRow& row);
+    void widen(const TSrc& source, qint64 lo, qint64 hi);
+    // Keys and record numbers of the source's searched rows (one record number, or all for recNo < 0).
+    std::vector<std::pair<qint64, uint32_t>> searchedRows(const TSrc& source, qint64 recNo);
+    void removeKey(qint64 key);
+    void removeRow(const TSrc& source, uint32_t recNo);
     void forgetStamp(qint64 source);
     void promote(qint64 key);
 };
