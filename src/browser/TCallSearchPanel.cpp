@@ -167,7 +167,7 @@ QVariant TCallSearchPanel::data(const QModelIndex& index, int role) const
         return {};
     switch (index.column()) {
     case ColDay: return DayOf(*hit).toString(QStringLiteral("dd.MM.yy"));
-    case ColStart: return DateTimeFormat::Format(QStringLiteral("dd.mm.yy  hh:nn:ss"), hit->row.startTime);
+    case ColStart: return DateTimeFormat::Format(QStringLiteral("hh:nn:ss"), hit->row.startTime);
     case ColChannel: return hit->row.channel;
     case ColLength: return lengthText(hit->row.lenSeconds);
     case ColTelNo: return hit->row.telNo;

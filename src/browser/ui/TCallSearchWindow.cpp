@@ -95,6 +95,8 @@ TCallSearchWindow::TCallSearchWindow(TCallSearchPanel& panel, Tfrm_SvDbGr* datab
     results_->horizontalHeader()->setStretchLastSection(false);
     results_->horizontalHeader()->setSectionResizeMode(TCallSearchPanel::ColComment, QHeaderView::Stretch);
     results_->setAlternatingRowColors(true);
+    results_->setWordWrap(false);
+    results_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 
     for (QLabel*& l : labels_)
         l = new QLabel(this);
@@ -229,7 +231,7 @@ void TCallSearchWindow::Retranslate()
     setWindowTitle(tr8("Search all days"));
     fromOn_->setText(tr8("From"));
     toOn_->setText(tr8("to"));
-    labels_[0]->setText(tr8("Channels"));
+    labels_[0]->setText(tr8("Channel numbers"));
     channels_->setPlaceholderText(tr8("all"));
     minOn_->setText(tr8("At least"));
     maxOn_->setText(tr8("at most"));
@@ -254,7 +256,24 @@ void TCallSearchWindow::Retranslate()
     play_->setText(tr8("&Play"));
     export_->setText(tr8("&Export as WAV"));
     panel_.Retranslate();
-    for (int c = 0; c < TCallSearchPanel::ColumnCount; ++c)
-        if (c != TCallSearchPanel::ColComment)
-            results_->resizeColumnToContents(c);
+    // Columns as wide as their title or their widest value; the comment takes the rest.
+    const QFontMetrics fm = results_->fontMetrics();
+    const QFontMetrics header = results_->horizontalHeader()->fontMetrics();
+    const QString samples[] = {
+        QStringLiteral("00.00.00"),
+        QStringLiteral("00:00:00"),
+        QStringLiteral("16"),
+        QStringLiteral("00:00:00"),
+        QStringLiteral("+000000000000000"),
+        QString(),
+        std::max({tr8("Main database"), tr8("BackUp"), tr8("Archive")}, [&](const QString& a, const QString& b) {
+            return fm.horizontalAdvance(a) < fm.horizontalAdvance(b);
+        })};
+    for (int c = 0; c < TCallSearchPanel::ColumnCount; ++c) {
+        if (c == TCallSearchPanel::ColComment)
+            continue;
+        const QString title = panel_.headerData(c, Qt::Horizontal).toString();
+        results_->setColumnWidth(c,
+                                 std::max(header.horizontalAdvance(title) + 24, fm.horizontalAdvance(samples[c]) + 16));
+    }
 }

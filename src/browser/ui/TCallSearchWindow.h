@@ -28,6 +28,10 @@ public:
     void Retranslate();
 
     QLineEdit* TextBox() const { return text_; }
+    QLineEdit* NumberBox() const { return telNo_; }
+    QCheckBox* NumberPrefix() const { return telNoPrefix_; }
+    QCheckBox* AtLeast() const { return minOn_; }
+    QCheckBox* NewestFirst() const { return newestFirst_; }
     QTableView* Results() const { return results_; }
     QLabel* Status() const { return status_; }
 
