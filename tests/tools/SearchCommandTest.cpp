@@ -2,6 +2,7 @@
 // formats, the exit codes, a damaged index, and a rebuild killed half-way.
 
 #include "SorvactlProcess.h"
+#include "search/SearchFixture.h"
 
 #include "db/RecordSchema.h"
 #include "kernel/TZnIniFile.h"
@@ -43,17 +44,6 @@ protected:
         cfg.WriteString(QStringLiteral("Cfg.BackUp"), QStringLiteral("BkUpDir"), backup);
         cfg.WriteString(QStringLiteral("Cfg.BackUp"), QStringLiteral("ArcDir"), archive);
     }
-    static TRecordingRow call(int ch, const QDate& day, int h, int m, int len, const QString& comment = {},
-                              const QString& telNo = {})
-    {
-        TRecordingRow r;
-        r.channel = ch;
-        r.startTime = OleDateAt(day, h, m);
-        r.lenTime = len / 86400.0;
-        r.comment = comment;
-        r.telNo = telNo;
-        return r;
-    }
     SorvactlResult run(const QStringList& args) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -85,15 +75,15 @@ TEST_F(SearchCommand, OptionsNarrowTheCallsOfEveryDay)
 {
     const QDate next = kDay.addDays(1);
     WriteRecordingTable(db, RecordSchema::DayTableName(kDay),
-                        {call(1, kDay, 8, 0, 30, QStringLiteral("check the needle valve"), QStringLiteral("+7495123")),
-                         call(2, kDay, 23, 50, 700, QStringLiteral("Авария"), QStringLiteral("8800"))});
+                        {Call(1, kDay, 8, 0, 30, QStringLiteral("check the needle valve"), QStringLiteral("+7495123")),
+                         Call(2, kDay, 23, 50, 700, QStringLiteral("Авария"), QStringLiteral("8800"))});
     WriteRecordingTable(db, RecordSchema::DayTableName(next),
-                        {call(3, next, 0, 5, 90, QString(), QStringLiteral("8800"))});
+                        {Call(3, next, 0, 5, 90, QString(), QStringLiteral("8800"))});
     WriteRecordingTable(RecordSchema::BackupDayFolder(backup, kDay.addDays(-30)),
                         RecordSchema::DayTableName(kDay.addDays(-30)),
-                        {call(1, kDay.addDays(-30), 9, 0, 20, QStringLiteral("old valve"))});
+                        {Call(1, kDay.addDays(-30), 9, 0, 20, QStringLiteral("old valve"))});
     WriteRecordingTable(archive, RecordSchema::ArchiveTableName(),
-                        {call(4, kDay.addDays(-400), 9, 0, 20, QStringLiteral("kept"))});
+                        {Call(4, kDay.addDays(-400), 9, 0, 20, QStringLiteral("kept"))});
     const QString d1 = QStringLiteral("main ") + RecordSchema::DayTableName(kDay).chopped(4),
                   d2 = QStringLiteral("main ") + RecordSchema::DayTableName(next).chopped(4),
                   b = QStringLiteral("backup ") + RecordSchema::DayTableName(kDay.addDays(-30)).chopped(4);
@@ -171,13 +161,13 @@ TEST_F(SearchCommand, BadUsageExitsTwoAndNamesTheProblem)
 
 TEST_F(SearchCommand, ADamagedIndexIsBuiltAgainAndChecksReportWhatTheyFind)
 {
-    WriteRecordingTable(db, RecordSchema::DayTableName(kDay), {call(1, kDay, 8, 0, 30, QStringLiteral("pump"))});
+    WriteRecordingTable(db, RecordSchema::DayTableName(kDay), {Call(1, kDay, 8, 0, 30, QStringLiteral("pump"))});
     EXPECT_EQ(run({QStringLiteral("index"), QStringLiteral("check")}).code, 1); // missing
     EXPECT_EQ(found({}).size(), 1);
     EXPECT_EQ(run({QStringLiteral("index"), QStringLiteral("check")}).code, 0);
 
     // A table changed by another program: check says so, the next search reads it again.
-    WriteRecordingTable(db, RecordSchema::DayTableName(kDay), {call(2, kDay, 9, 0, 30, QStringLiteral("pump"))});
+    WriteRecordingTable(db, RecordSchema::DayTableName(kDay), {Call(2, kDay, 9, 0, 30, QStringLiteral("pump"))});
     const SorvactlResult stale = run({QStringLiteral("index"), QStringLiteral("check")});
     EXPECT_EQ(stale.code, 1);
     EXPECT_TRUE(stale.err.contains(QStringLiteral("changed since it was read"))) << stale.err.toStdString();
@@ -207,7 +197,7 @@ TEST_F(SearchCommand, ARebuildKilledHalfWayLeavesAnIndexThatMissesNothing)
         std::vector<TRecordingRow> rows;
         for (int i = 0; i < kRows; ++i)
             rows.push_back(
-                call(1 + i % 16, day, i / 16, (i * 7) % 60, 10 + i, QStringLiteral("call %1 of day %2").arg(i).arg(d)));
+                Call(1 + i % 16, day, i / 16, (i * 7) % 60, 10 + i, QStringLiteral("call %1 of day %2").arg(i).arg(d)));
         WriteRecordingTable(db, RecordSchema::DayTableName(day), rows);
     }
     QProcess p;
