@@ -61,8 +61,13 @@ TCallSyncReport SyncCallIndex(TCallStore& store, const TCallFolders& folders, co
     // Tables go in in batches of about kBatchRows rows, one transaction each: fewer commits, and a cut run
     // keeps every batch it finished.
     constexpr qint64 kBatchRows = 50000;
+    // So many tables that the index of the numbers is made afresh at the end.
+    constexpr size_t kManyTables = 20;
     int done = 0;
     qint64 batch = 0;
+    const bool many = stale.size() > kManyTables;
+    if (many)
+        store.SuspendNumberIndex();
     store.Begin();
     try {
         for (const TCallTable* t : stale) {
@@ -84,8 +89,12 @@ TCallSyncReport SyncCallIndex(TCallStore& store, const TCallFolders& folders, co
         store.Commit();
     } catch (...) {
         store.Rollback();
+        if (many)
+            store.ResumeNumberIndex();
         throw;
     }
+    if (many)
+        store.ResumeNumberIndex();
     if (report.stopped)
         return report;
     if (!store.Complete())

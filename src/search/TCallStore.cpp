@@ -14,14 +14,17 @@ namespace {
 constexpr int kApplicationId = 0x53564349; // "SVCI"
 constexpr int kLayout = 3;
 
+// The index of the numbers, made after the rows when a build reads many tables (see SuspendNumberIndex).
+const char kNumberIndex[] = "CREATE INDEX IF NOT EXISTS calls_telno ON calls(telno) WHERE telno <> ''";
+
 const char kSchema[] = R"sql(
 CREATE TABLE sources(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, path TEXT NOT NULL UNIQUE,
-                     stamp TEXT NOT NULL DEFAULT '', damaged INTEGER NOT NULL DEFAULT 0, lo INTEGER, hi INTEGER);
+                     stamp TEXT NOT NULL DEFAULT '', damaged INTEGER NOT NULL DEFAULT 0, lo INTEGER, hi INTEGER,
+                     nextrec INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE calls(id INTEGER PRIMARY KEY, src INTEGER NOT NULL, recno INTEGER NOT NULL, kind INTEGER NOT NULL,
                    len INTEGER NOT NULL, telno TEXT NOT NULL, comment TEXT NOT NULL);
 CREATE UNIQUE INDEX calls_archive ON calls(src, recno) WHERE kind = 2;
-CREATE INDEX calls_telno ON calls(telno) WHERE telno <> '';
 CREATE TABLE calls_dup(id INTEGER PRIMARY KEY, twin INTEGER NOT NULL, src INTEGER NOT NULL, recno INTEGER NOT NULL,
                        kind INTEGER NOT NULL, len INTEGER NOT NULL, telno TEXT NOT NULL, comment TEXT NOT NULL);
 CREATE UNIQUE INDEX calls_dup_src ON calls_dup(src, recno);
@@ -217,6 +220,7 @@ void TCallStore::Open(const QString& path, bool readOnly)
             exec("PRAGMA journal_mode=WAL");
             exec("PRAGMA synchronous=NORMAL");
             exec("PRAGMA cache_size=-32768"); // 32 MB: the number index takes rows in no order
+            exec(kNumberIndex); // (again after a build that was cut short)
         }
     } catch (...) {
         Close();
@@ -425,15 +429,6 @@ void TCallStore::promote(qint64 key)
     use("DELETE FROM calls_dup WHERE id = ?").bind(copy).run();
 }
 
-void TCallStore::widen(const TSrc& source, qint64 lo, qint64 hi)
-{
-    use("UPDATE sources SET lo = min(coalesce(lo, ?1), ?1), hi = max(coalesce(hi, ?2), ?2) WHERE id = ?3")
-        .bind(lo)
-        .bind(hi)
-        .bind(source.id)
-        .run();
-}
-
 // The rows of a day table or backup day lie within the keys the source has used; the archive's rows, which
 // span every day, have an index of their own.
 std::vector<std::pair<qint64, uint32_t>> TCallStore::searchedRows(const TSrc& source, qint64 recNo)
@@ -499,13 +494,17 @@ void TCallStore::ReplaceTable(const TCallTable& table, const std::vector<TCallRo
             lo = std::min(lo, key);
             hi = std::max(hi, key);
         }
-        TUse update = use("UPDATE sources SET kind = ?, stamp = ?, damaged = ?, lo = ?, hi = ? WHERE id = ?");
+        qint64 nextRec = 0;
+        for (const TCallRow& row : rows)
+            nextRec = std::max(nextRec, qint64(row.recNo) + 1);
+        TUse update =
+            use("UPDATE sources SET kind = ?, stamp = ?, damaged = ?, lo = ?, hi = ?, nextrec = ? WHERE id = ?");
         update.bind(source.kind).bind(stamp).bind(qint64(damaged ? 1 : 0));
         if (rows.empty())
             update.bind(qint64(0)).bind(qint64(-1));
         else
             update.bind(lo).bind(hi);
-        update.bind(source.id).run();
+        update.bind(nextRec).bind(source.id).run();
         exec("RELEASE replace_table");
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK TO replace_table; RELEASE replace_table", nullptr, nullptr, nullptr);
@@ -545,10 +544,36 @@ void TCallStore::Clear()
 void TCallStore::AddRow(const TCallTable& table, const TCallRow& row)
 {
     const TSrc source = sourceOf(table, true);
-    removeRow(source, row.recNo);
+    // A record number past every one the table had is new (the pack thread's rows): nothing to take out first.
+    qint64 nextRec = 0;
+    {
+        TUse s = use("SELECT nextrec FROM sources WHERE id = ?");
+        s.bind(source.id);
+        if (s.step())
+            nextRec = s.integer(0);
+    }
+    if (qint64(row.recNo) < nextRec)
+        removeRow(source, row.recNo);
     const qint64 key = insertRow(source, row);
-    widen(source, key, key);
-    forgetStamp(source.id);
+    use("UPDATE sources SET lo = min(coalesce(lo, ?1), ?1), hi = max(coalesce(hi, ?1), ?1), nextrec = max(nextrec, "
+        "?2), "
+        "stamp = '' WHERE id = ?3")
+        .bind(key)
+        .bind(qint64(row.recNo) + 1)
+        .bind(source.id)
+        .run();
+    if (auto it = sources_.find(table.path); it != sources_.end())
+        it->stamp.clear();
+}
+
+void TCallStore::SuspendNumberIndex()
+{
+    exec("DROP INDEX IF EXISTS calls_telno");
+}
+
+void TCallStore::ResumeNumberIndex()
+{
+    exec(kNumberIndex);
 }
 
 void TCallStore::UpdateRow(const TCallTable& table, const TCallRow& row)

@@ -74,6 +74,10 @@ public:
     void ReplaceTable(const TCallTable& table, const std::vector<TCallRow>& rows, const QString& stamp,
                       bool damaged = false);
     void RemoveTable(const QString& path);
+    // A build that reads many tables drops the index of the numbers and makes it again at the end (one sort
+    // instead of a write of most of its pages with every batch); Open makes it when a cut build left it out.
+    void SuspendNumberIndex();
+    void ResumeNumberIndex();
     // Every row and table gone, the index not complete (one transaction).
     void Clear();
     // Row changes; a table's stamp is forgotten with them (its next check reads it again).
@@ -117,7 +121,6 @@ private:
     TSrc sourceOf(const TCallTable& table, bool create);
     // Puts a row in (searched, or as a copy); returns the key it took or stands behind.
     qint64 insertRow(const TSrc& source, const TCallRow& row);
-    void widen(const TSrc& source, qint64 lo, qint64 hi);
     // Keys and record numbers of the source's searched rows (one record number, or all for recNo < 0).
     std::vector<std::pair<qint64, uint32_t>> searchedRows(const TSrc& source, qint64 recNo);
     void removeKey(qint64 key);

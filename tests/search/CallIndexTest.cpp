@@ -306,3 +306,45 @@ TEST_F(SearchTest, AFullQueueFoldsRowChangesIntoReadingTheTable)
 }
 
 } // namespace
+
+namespace {
+
+// A build of many tables makes the index of the numbers after the rows, and a build cut short gets it back
+// at the next opening.
+TEST_F(SearchTest, ABuildOfManyTablesKeepsTheNumbersSearchable)
+{
+    for (int d = 0; d < 30; ++d)
+        write(dayTable(kDay.addDays(d)),
+              {Call(1, kDay.addDays(d), 8, 0, 30, {}, QStringLiteral("+7495%1").arg(d, 3, 10, QLatin1Char('0'))),
+               Call(2, kDay.addDays(d), 9, 0, 30, {}, QStringLiteral("8800"))});
+    const auto numberIndexes = [&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(folders.IndexPath()).constData(), &db);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'calls_telno'", -1, &s, nullptr);
+        const int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return n;
+    };
+    {
+        TCallStore store;
+        store.Open(folders.IndexPath());
+        SyncCallIndex(store, folders);
+        TCallQuery q;
+        q.telNo = QStringLiteral("+7495");
+        q.telNoPrefix = true;
+        EXPECT_EQ(store.Query(q).total, 30);
+        q.telNo = QStringLiteral("8800");
+        q.telNoPrefix = false;
+        EXPECT_EQ(store.Query(q).total, 30);
+        EXPECT_EQ(numberIndexes(), 1);
+        store.SuspendNumberIndex(); // as a build that was killed leaves it
+    }
+    EXPECT_EQ(numberIndexes(), 0);
+    TCallStore again;
+    again.Open(folders.IndexPath());
+    EXPECT_EQ(numberIndexes(), 1);
+}
+
+} // namespace
