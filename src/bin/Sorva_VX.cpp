@@ -16,6 +16,7 @@
 #include "browser/ui/TFindCommentWindow.h"
 #include "browser/TCallSearchPanel.h"
 #include "browser/ui/TCallSearchWindow.h"
+#include "search/TCallIndexReader.h"
 #include "search/TCallIndexer.h"
 #include "capture/ui/TBufWindow.h"
 #include "config/ui/TConfigQuestionDialogs.h"
@@ -133,8 +134,14 @@ int main(int argc, char* argv[])
             core.AdoptView(new TFindCommentWindow(*core.FndCom));
             core.AdoptView(database);
             // "Search all days": the panel asks the recorder's call index and opens a found call in the window.
-            auto* search = new TCallSearchWindow(
-                *new TCallSearchPanel([c]() -> ICallIndex* { return c->CallIndex(); }), core.DbGr);
+            // In client mode the recorder whose folders are browsed keeps the index; it is only read here.
+            static TCallIndexReader served([] { return TCallFolders{Cfg.DB_Dir, {}, {}}.IndexPath(); });
+            auto* search = new TCallSearchWindow(*new TCallSearchPanel([c]() -> ICallIndex* {
+                if (ICallIndex* own = c->CallIndex())
+                    return own;
+                return c->DbGr->ClientMode ? &served : nullptr;
+            }),
+                                                 core.DbGr);
             search->Panel().OpenCall = [dbGr = core.DbGr](int mode, const QDate& day, uint32_t recNo) {
                 return dbGr->OpenCall(mode, day, recNo);
             };

@@ -70,7 +70,7 @@ void TCallSearchPanel::ask(int offset, bool withTotal)
     ICallIndex* index = index_ ? index_() : nullptr;
     if (!index) {
         state_ = TCallResult::State::Failed;
-        error_ = tr8("There is no call index here (client mode searches the recorder's own computer only)");
+        error_ = tr8("There is no call index yet; it is made when the recorder starts");
         Q_EMIT StatusChanged();
         return;
     }

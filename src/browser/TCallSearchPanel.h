@@ -24,7 +24,7 @@ public:
     // Milliseconds between the last change of a field and the search.
     static constexpr int kTypingPauseMs = 300;
 
-    // index: the call index to ask (nullptr while there is none, e.g. in client mode).
+    // index: the call index to ask (nullptr while there is none).
     explicit TCallSearchPanel(std::function<ICallIndex*()> index, QObject* parent = nullptr);
     ~TCallSearchPanel() override;
 

@@ -146,7 +146,7 @@ TEST_F(CallSearchPanelTest, AnIndexThatIsNotReadyIsToldAndNothingIsShown)
 
     TCallSearchPanel none([]() -> ICallIndex* { return nullptr; });
     none.SearchNow();
-    EXPECT_TRUE(none.StatusText().startsWith(QStringLiteral("There is no call index here")));
+    EXPECT_TRUE(none.StatusText().startsWith(QStringLiteral("There is no call index yet")));
     EXPECT_EQ(none.rowCount(), 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "db/TPVXDataSource.h"
 #include "search/CallIndexSync.h"
+#include "search/TCallIndexReader.h"
 #include "search/TCallIndexer.h"
 
 #include <QFile>
@@ -345,6 +346,32 @@ TEST_F(SearchTest, ABuildOfManyTablesKeepsTheNumbersSearchable)
     TCallStore again;
     again.Open(folders.IndexPath());
     EXPECT_EQ(numberIndexes(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Client mode reads the index the served recorder keeps: found calls once it is complete, "being rebuilt"
+// while it is missing or being made.
+TEST_F(SearchTest, AReaderSearchesAnIndexItDoesNotKeep)
+{
+    write(dayTable(kDay), {Call(1, kDay, 8, 0, 30, QStringLiteral("valve"))});
+    TCallIndexReader reader([this] { return folders.IndexPath(); });
+    TCallQuery q;
+    EXPECT_EQ(reader.Query(q).state, TCallResult::State::Rebuilding) << "missing";
+    reader.Add({TCallSourceKind::Main, dayTable(kDay)}, {});
+    EXPECT_FALSE(QFileInfo::exists(folders.IndexPath())) << "a reader writes nothing";
+    {
+        TCallStore store;
+        store.Open(folders.IndexPath());
+        EXPECT_EQ(reader.Query(q).state, TCallResult::State::Rebuilding) << "not complete";
+        SyncCallIndex(store, folders);
+    }
+    q.text = QStringLiteral("valve");
+    const TCallResult r = reader.Query(q);
+    EXPECT_EQ(r.state, TCallResult::State::Ready) << r.error.toStdString();
+    EXPECT_EQ(r.total, 1);
 }
 
 } // namespace
