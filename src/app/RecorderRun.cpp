@@ -9,6 +9,7 @@
 #include "i18n/QtTranslations.h"
 #include "i18n/TDict.h"
 #include "platform/AppPaths.h"
+#include "platform/Product.h"
 #include "platform/instance/InstanceLock.h"
 #include "kernel/Journal.h"
 #include "kernel/Kernel.h"
@@ -37,7 +38,7 @@ int refuseStart(const TRunOptions& options, const QString& reason)
 
 QString RecorderVersionLine()
 {
-    return QStringLiteral("Sorvane-VX ") + ProgramVersionText();
+    return ProductName() + QLatin1Char(' ') + ProgramVersionText();
 }
 
 QString RecorderUsage()
@@ -89,7 +90,7 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
         return refuseStart(options, QStringLiteral("the application home cannot be used: ") + homeProblem);
 
     // The application title.
-    app.setApplicationName(QStringLiteral("Sorvane-VX"));
+    app.setApplicationName(ProductName());
 
     TSignalWatcher watcher;
     THaltWatchdog watchdog;

@@ -134,7 +134,7 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
     SelectedDate = day;
     filterDirty_ = true;
     bool opened = false;
-    if (DbMode == 0) {
+    if (DbMode == TDbMode::Main) {
         if (!ClientMode && ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == Cfg.DB_Dir) {
             tbl_Gr.Close();
             tbl_Gr.SetDataSource(&ds_Main);
@@ -153,7 +153,7 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
     } else {
         tbl_Gr.Close();
         TPVXDataSource* ds = nullptr;
-        const TDbModeSource& source = modeSources_[size_t(std::clamp(DbMode, 0, 2))];
+        const TDbModeSource& source = modeSources_[DbModeIndex(DbMode)];
         if (source.DataSource)
             ds = source.DataSource(day);
         if (ds) {
@@ -198,7 +198,7 @@ bool Tfrm_SvDbGr::OpenCall(int mode, const QDate& day, uint32_t recNo)
 
 void Tfrm_SvDbGr::NewDayStarting()
 {
-    viewOnMainAtNewDay_ = DbMode == 0 && tbl_Gr.DataSource() == &ds_Main;
+    viewOnMainAtNewDay_ = DbMode == TDbMode::Main && tbl_Gr.DataSource() == &ds_Main;
     marksAtNewDay_ = viewOnMainAtNewDay_ ? Grid.MarkedRecNos() : std::vector<uint32_t>{};
 }
 
@@ -224,34 +224,34 @@ void Tfrm_SvDbGr::NewDayStarted(const QDate& endedDay, const QDate& newDay)
 void Tfrm_SvDbGr::ReopenAtExit()
 {
     try {
-        if (DbMode != 0)
-            SetDbMode(0);
+        if (DbMode != TDbMode::Main)
+            SetDbMode(TDbMode::Main);
         OpenDayView(SelectedDate);
     } catch (const std::exception& e) {
         WriteLine(QStringLiteral("OpenDayView: ") + QString::fromUtf8(e.what()));
     }
 }
 
-QString Tfrm_SvDbGr::ModeFolder(int mode) const
+QString Tfrm_SvDbGr::ModeFolder(TDbMode mode) const
 {
-    if (mode == 0)
+    if (mode == TDbMode::Main)
         return Cfg.DB_Dir;
-    const TDbModeSource& source = modeSources_[size_t(std::clamp(mode, 0, 2))];
+    const TDbModeSource& source = modeSources_[DbModeIndex(mode)];
     return source.Folder ? source.Folder() : QString();
 }
 
-bool Tfrm_SvDbGr::SetDbMode(int mode)
+bool Tfrm_SvDbGr::SetDbMode(TDbMode mode)
 {
-    if (mode < 0 || mode > 2 || checkingDrive_ || Jobs.Busy())
+    if (DbModeIndex(mode) >= DbModeCount || checkingDrive_ || Jobs.Busy())
         return false;
-    if (mode != 0 && !modeSources_[size_t(mode)].DataSource)
+    if (mode != TDbMode::Main && !modeSources_[DbModeIndex(mode)].DataSource)
         return false;
     checkingDrive_ = true;
     const bool passed = !CheckDrive || CheckDrive(ModeFolder(mode), ClientMode);
     checkingDrive_ = false;
     if (!passed)
         return false;
-    WriteLine(QString(QLatin1String(kModeActions[mode])).remove(QLatin1Char('&')));
+    WriteLine(QString(QLatin1String(kModeActions[DbModeIndex(mode)])).remove(QLatin1Char('&')));
     DbMode = mode;
     ApplySettings();
     Q_EMIT ActionsChanged();
@@ -326,16 +326,16 @@ void Tfrm_SvDbGr::SetClientModeHook(std::function<void(bool)> hook)
     clientModeHook_ = std::move(hook);
 }
 
-void Tfrm_SvDbGr::SetModeSource(int mode, TDbModeSource source)
+void Tfrm_SvDbGr::SetModeSource(TDbMode mode, TDbModeSource source)
 {
-    if (mode == 1 || mode == 2)
-        modeSources_[size_t(mode)] = std::move(source);
+    if (mode == TDbMode::Backup || mode == TDbMode::Archive)
+        modeSources_[DbModeIndex(mode)] = std::move(source);
     Q_EMIT ActionsChanged();
 }
 
 QString Tfrm_SvDbGr::Unavailable(TDbGrAction action) const
 {
-    const bool archive = DbMode == 2;
+    const bool archive = DbMode == TDbMode::Archive;
     if (Jobs.Busy() && JobBlocks(action))
         return TDbJobState::BusyText();
     switch (action) {
@@ -356,8 +356,10 @@ QString Tfrm_SvDbGr::Unavailable(TDbGrAction action) const
         return archive ? notIn("Not in archive mode") : QString();
     case TDbGrAction::Journal: return journalHook_ ? QString() : comesWith("journal window");
     case TDbGrAction::Settings: return settingsHook_ ? QString() : comesWith("settings dialog");
-    case TDbGrAction::ViewBackup: return modeSources_[1].DataSource ? QString() : comesWith("backup");
-    case TDbGrAction::ViewArchive: return modeSources_[2].DataSource ? QString() : comesWith("archive");
+    case TDbGrAction::ViewBackup:
+        return modeSources_[DbModeIndex(TDbMode::Backup)].DataSource ? QString() : comesWith("backup");
+    case TDbGrAction::ViewArchive:
+        return modeSources_[DbModeIndex(TDbMode::Archive)].DataSource ? QString() : comesWith("archive");
     case TDbGrAction::DoBackup:
         if (!backupHook_)
             return comesWith("backup");
@@ -487,7 +489,7 @@ bool Tfrm_SvDbGr::DoBackup()
 
 bool Tfrm_SvDbGr::FindDate()
 {
-    if (DbMode == 2)
+    if (DbMode == TDbMode::Archive)
         return FindTimeAt(FindTimeValue);
     if (Jobs.Busy()) {
         ShowStatus(TDbJobState::BusyText()); // the job's rows stay where they are
@@ -641,7 +643,7 @@ bool readWhole(const TPVXTable& table, const QString& field, int64_t& value)
 
 bool Tfrm_SvDbGr::SoundAvailable(TPVXTable& table, int channel) const
 {
-    if (DbMode != 0)
+    if (DbMode != TDbMode::Main)
         return true;
     int64_t startPos = 0;
     if (channel < 1 || channel > MaxChannels || !readWhole(table, QStringLiteral("StartPos"), startPos))
@@ -655,7 +657,7 @@ void Tfrm_SvDbGr::installAvailability()
     // bound per channel: a record is still held when its start lies above the write position less the ring's
     // size. One number per channel, so the filter checks it in a tight pass over the columns.
     TPVXTable::TBoundCheck check;
-    if (DbMode == 0) {
+    if (DbMode == TDbMode::Main) {
         check.KeyField = QStringLiteral("Chanel");
         check.ValueField = QStringLiteral("StartPos");
         check.Above.assign(size_t(MaxChannels) + 1, std::numeric_limits<int64_t>::max()); // not in use: none
@@ -731,8 +733,8 @@ void Tfrm_SvDbGr::ShowStatus(const QString& text)
 QString Tfrm_SvDbGr::Caption() const
 {
     static const char* const modeNames[] = {"Main DataBase", "BackUp", "Archive"};
-    const int mode = (DbMode >= 0 && DbMode <= 2) ? DbMode : 0;
-    return Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + Dict().Translate(QLatin1String(modeNames[mode]));
+    return Tfrm_SvMain::AppTitle() + QStringLiteral(" - ")
+        + Dict().Translate(QLatin1String(modeNames[DbModeIndex(DbMode)]));
 }
 
 void Tfrm_SvDbGr::ApplySettings()
@@ -767,7 +769,7 @@ void Tfrm_SvDbGr::CfgLoad(TRegDisp* sender)
             PrevBufPath[c] =
                 ini->ReadString(ServerSection, QStringLiteral("PrevBufPath") + QString::number(c), QString());
     }
-    DbMode = 0;
+    DbMode = TDbMode::Main;
     MenuBarVisible = sender->LoadBarVisible(MenuBarName, true);
     ApplySettings();
 }
@@ -780,7 +782,7 @@ void Tfrm_SvDbGr::CfgSave(TRegDisp* sender)
         ini->WriteStrings(GridSection,
                           {{QStringLiteral("sortByInd"), QString::number(SortIndex)},
                            {QStringLiteral("DB_AutoRefr_On"), boolText(AutoRefresh)}});
-        ini->WriteInteger(ModeSection, QStringLiteral("DB_Mode"), DbMode);
+        ini->WriteInteger(ModeSection, QStringLiteral("DB_Mode"), int(DbMode));
         QList<QPair<QString, QString>> server;
         server.append({QStringLiteral("ClientMode"), boolText(ClientMode)});
         server.append({QStringLiteral("ServerCFG"), ServerCfg});

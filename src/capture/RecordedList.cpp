@@ -2,6 +2,7 @@
 
 #include "kernel/FdIo.h"
 #include "kernel/IniDocument.h"
+#include "platform/ErrnoText.h"
 #include "platform/files/SafeFile.h"
 
 #include <QLocale>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -203,7 +203,7 @@ bool ReadRecord(const QString& listFile, quint32 k, TRecordEntry& entry)
 
 bool TListFile::fail(const QString& what)
 {
-    lastError_ = QStringLiteral("%1 \"%2\": %3").arg(what, fileName_, QString::fromLocal8Bit(std::strerror(errno)));
+    lastError_ = QStringLiteral("%1 \"%2\": %3").arg(what, fileName_, ErrnoText(errno));
     return false;
 }
 

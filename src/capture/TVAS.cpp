@@ -1,6 +1,7 @@
 #include "capture/TVAS.h"
 
 #include "capture/THandOver.h"
+#include "platform/ErrnoText.h"
 #include "platform/audio/AlsaDevices.h"
 #include "platform/audio/WaveDeviceFactory.h"
 #include "platform/clock/TClock.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 
 TVAS::TVAS(QObject* parent, TClock* clock, int cardCount)
@@ -306,7 +306,7 @@ bool TVAS::WritePending(int ch)
     // One report per failing stretch, not one per write.
     if (!c.writeErrorShown)
         ShowError(QStringLiteral("WriteDataToBuf"),
-                  QStringLiteral("(left) channel %1: %2").arg(ch).arg(QString::fromLocal8Bit(std::strerror(error))));
+                  QStringLiteral("(left) channel %1: %2").arg(ch).arg(ErrnoText(error)));
     c.writeErrorShown = true;
     c.stream->seek(c.ring.FileOffset());
     return false;

@@ -5,6 +5,7 @@
 #include "db/TPVXTable.h"
 #include "db/TColumnFile.h"
 #include "kernel/FdIo.h"
+#include "platform/ErrnoText.h"
 #include "platform/files/SafeFile.h"
 
 #include <QDir>
@@ -28,8 +29,6 @@ QString withExtension(const QString& name)
 {
     return QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".cds") : name;
 }
-
-QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // Takes the writer's lock, waiting up to waitMs for another writer to give it up. True when it is held.
 bool lockForWriting(int fd, int waitMs)
@@ -311,7 +310,7 @@ void TPVXDataSource::openFile(const QString& path)
     try {
         struct stat st {};
         if (::fstat(m_fd, &st) != 0)
-            throw EOpenCreateError(OpenErrorText(path, sysError()));
+            throw EOpenCreateError(OpenErrorText(path, ErrnoText(errno)));
         const uint64_t fileSize = uint64_t(st.st_size);
         uint8_t raw[kHeaderSize];
         if (fileSize < kHeaderSize || !ReadAllAt(m_fd, raw, kHeaderSize, 0))
@@ -335,7 +334,7 @@ void TPVXDataSource::openFile(const QString& path)
         m_header = h;
         m_descriptorArea = area;
         if (!m_file.Map(m_fd, size_t(slotPos(h.RecordCount))))
-            throw EOpenCreateError(OpenErrorText(path, sysError()));
+            throw EOpenCreateError(OpenErrorText(path, ErrnoText(errno)));
         m_recordBuffer.assign(slotSize(), 0);
         m_blankRecord.assign(slotSize(), 0);
         m_storedFields.Bind(m_recordBuffer.data(), slotSize());
@@ -445,7 +444,7 @@ void TPVXDataSource::writeHeader()
     uint8_t raw[kHeaderSize];
     EncodeHeader(m_header, raw);
     if (!WriteAllAt(m_fd, raw, kHeaderSize, 0))
-        throw EDataWriteError(QStringLiteral("Can't write the header of '%1': %2").arg(FullPath(), sysError()));
+        throw EDataWriteError(QStringLiteral("Can't write the header of '%1': %2").arg(FullPath(), ErrnoText(errno)));
 }
 
 // ---- records -------------------------------------------------------------------------------------------
@@ -547,7 +546,8 @@ void TPVXDataSource::WriteRecord(int64_t recNo, const uint8_t* image)
     if (BeforePost)
         BeforePost(this);
     if (!WriteAllAt(m_fd, image, slotSize(), slotPos(uint32_t(recNo))))
-        throw EDataWriteError(QStringLiteral("Can't write record %1 of '%2': %3").arg(recNo).arg(FullPath(), sysError()));
+        throw EDataWriteError(
+            QStringLiteral("Can't write record %1 of '%2': %3").arg(recNo).arg(FullPath(), ErrnoText(errno)));
     m_columns.RecordWritten(uint32_t(recNo), image);
     if (image != m_recordBuffer.data() && m_storedFields.RecNo == recNo)
         std::memcpy(m_recordBuffer.data(), image, slotSize());
@@ -572,9 +572,9 @@ int TPVXDataSource::AppendBlank()
     if (recNo == UINT32_MAX || slotPos(recNo) + slotSize() > uint64_t(INT64_MAX))
         throw EDataWriteError(QStringLiteral("The table '%1' is full").arg(FullPath()));
     if (!m_file.Cover(size_t(slotPos(recNo) + slotSize())))
-        throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), sysError()));
+        throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), ErrnoText(errno)));
     if (!WriteAllAt(m_fd, m_blankRecord.data(), slotSize(), slotPos(recNo)))
-        throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), sysError()));
+        throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), ErrnoText(errno)));
     m_columns.RecordWritten(recNo, m_blankRecord.data());
     m_columns.CountChanged(recNo + 1);
     std::memcpy(m_recordBuffer.data(), m_blankRecord.data(), slotSize());
@@ -597,7 +597,7 @@ void TPVXDataSource::truncate()
     m_header.RecordCount = 0;
     m_columns.CountChanged(0);
     if (::ftruncate(m_fd, off_t(m_header.DataOffset)) != 0)
-        throw EDataWriteError(QStringLiteral("Can't shorten '%1': %2").arg(FullPath(), sysError()));
+        throw EDataWriteError(QStringLiteral("Can't shorten '%1': %2").arg(FullPath(), ErrnoText(errno)));
     // The header follows at once: a header that names slots the file no longer has would not open.
     writeHeader();
 }
@@ -611,7 +611,8 @@ void TPVXDataSource::DeleteRecord(int64_t recNo)
     requireSlotForWrite(recNo);
     const uint8_t deleted = 1;
     if (!WriteAllAt(m_fd, &deleted, 1, slotPos(uint32_t(recNo))))
-        throw EDataWriteError(QStringLiteral("Can't delete record %1 of '%2': %3").arg(recNo).arg(FullPath(), sysError()));
+        throw EDataWriteError(
+            QStringLiteral("Can't delete record %1 of '%2': %3").arg(recNo).arg(FullPath(), ErrnoText(errno)));
     m_columns.StatusWritten(uint32_t(recNo), deleted);
     const int pos = m_map.FindRecNo(uint32_t(recNo));
     if (pos < 0)
@@ -646,7 +647,8 @@ void TPVXDataSource::DeleteRecords(const std::vector<int64_t>& recNos)
         for (uint32_t r : sorted) {
             const uint8_t old = *slot(r);
             if (!WriteAllAt(m_fd, &deleted, 1, slotPos(r)))
-                throw EDataWriteError(QStringLiteral("Can't delete record %1 of '%2': %3").arg(r).arg(FullPath(), sysError()));
+                throw EDataWriteError(
+                    QStringLiteral("Can't delete record %1 of '%2': %3").arg(r).arg(FullPath(), ErrnoText(errno)));
             written.emplace_back(r, old);
             m_columns.StatusWritten(r, deleted);
         }

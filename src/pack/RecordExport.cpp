@@ -6,6 +6,7 @@
 #include "pack/Mp3Codec.h"
 #include "pack/TVXAcm.h"
 #include "pack/TWavUnPack.h"
+#include "platform/ErrnoText.h"
 #include "platform/files/SafeFile.h"
 #include "kernel/RingFile.h"
 
@@ -38,8 +39,7 @@ bool Publish(const QString& temp, const QString& target, QString* error)
 {
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
-    *error = QStringLiteral("cannot rename \"%1\" to \"%2\": %3")
-                 .arg(temp, target, QString::fromLocal8Bit(std::strerror(errno)));
+    *error = QStringLiteral("cannot rename \"%1\" to \"%2\": %3").arg(temp, target, ErrnoText(errno));
     QFile::remove(temp);
     return false;
 }
@@ -142,7 +142,7 @@ bool SoundInRing(qint64 startPos, qint64 writePos, qint64 ringRecords)
 TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places)
 {
     TExportSource s;
-    if (places.dbMode == TExportPlaces::Archive) {
+    if (places.dbMode == TDbMode::Archive) {
         if (row.smp.isEmpty() || row.smp.contains(QLatin1Char('/'))) {
             s.error = QStringLiteral("the archive row names no sound file of its own");
             return s;
@@ -163,7 +163,7 @@ TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places)
     }
     const auto c = size_t(row.channel);
     s.position = row.startPos * 1024;
-    if (places.dbMode == TExportPlaces::Backup) {
+    if (places.dbMode == TDbMode::Backup) {
         // A backup day's sound file is a copy of the ring's records from the first kept one on, whatever the
         // ring's size was then or is now: its blocks keep their 1024-byte alignment and it wraps nowhere, so it
         // is read as a ring of its own size.
@@ -218,7 +218,7 @@ TUnpackResult UnpackToWav(const QString& source, qint64 ringRecords, qint64 pos,
         if (!ok) {
             result.error = unpack.LastError;
             if (const int err = LastRangeError())
-                result.error += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+                result.error += QStringLiteral(": ") + ErrnoText(err);
             return result;
         }
         if (control.Progress)

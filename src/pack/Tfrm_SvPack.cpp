@@ -10,6 +10,7 @@
 #include "i18n/TDict.h"
 #include "pack/TPackThr.h"
 #include "pack/TWavPack.h"
+#include "platform/Product.h"
 #include "platform/clock/TClock.h"
 #include "kernel/Journal.h"
 #include "kernel/Kernel.h"
@@ -654,7 +655,7 @@ QStringList Tfrm_SvPack::CheckFreeSpace()
                 + Dict().Translate(QStringLiteral("Change size of buffers or free disk space."));
             texts << message;
             WriteLine(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
-            Q_EMIT SpaceWarning(QStringLiteral("Sorvane-VX"), message);
+            Q_EMIT SpaceWarning(ProductName(), message);
         }
     }
     return texts;

@@ -170,14 +170,14 @@ TEST_F(ExportTest, RowsWithoutSoundLeaveNoFile)
 // Backup rows read the day folder's "<channel>.pkc", archive rows their own file from its start.
 TEST_F(ExportTest, BackupAndArchiveSourcesAreResolved)
 {
-    TExportPlaces backup{.dbMode = TExportPlaces::Backup, .tableFolder = QStringLiteral("/bk/12.14.26/")};
+    TExportPlaces backup{.dbMode = TDbMode::Backup, .tableFolder = QStringLiteral("/bk/12.14.26/")};
     const TExportSource b = ExportSourceOf(TExportRow{.channel = 3, .startPos = 7, .lenPos = 2}, backup);
     EXPECT_TRUE(b.ok);
     EXPECT_EQ(b.path, QStringLiteral("/bk/12.14.26/3.pkc"));
     EXPECT_EQ(b.position, 7 * 1024);
     EXPECT_EQ(b.ringRecords, 0) << "no such file: nothing to read, whatever the ring size setting";
 
-    TExportPlaces archive{.dbMode = TExportPlaces::Archive, .archiveFolder = QStringLiteral("/arc/")};
+    TExportPlaces archive{.dbMode = TDbMode::Archive, .archiveFolder = QStringLiteral("/arc/")};
     const TExportSource a = ExportSourceOf(
         TExportRow{.channel = 3, .startPos = 7, .lenPos = 2, .smp = QStringLiteral("3731.smp")}, archive);
     EXPECT_TRUE(a.ok);
