@@ -144,7 +144,7 @@ int main(int argc, char* argv[])
                 return c->DbGr->ClientMode ? &served : nullptr;
             }),
                                                  core.DbGr);
-            search->Panel().OpenCall = [dbGr = core.DbGr](int mode, const QDate& day, uint32_t recNo) {
+            search->Panel().OpenCall = [dbGr = core.DbGr](TDbMode mode, const QDate& day, uint32_t recNo) {
                 return dbGr->OpenCall(mode, day, recNo);
             };
             database->ShowCallSearch = [search] { search->ShowPanel(); };

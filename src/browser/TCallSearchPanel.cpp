@@ -137,12 +137,22 @@ QDate TCallSearchPanel::DayOf(const TCallHit& hit)
     return QDate(1899, 12, 30).addDays(qint64(std::floor(hit.row.startTime)));
 }
 
+TDbMode TCallSearchPanel::ModeOf(TCallSourceKind kind)
+{
+    switch (kind) {
+    case TCallSourceKind::Main: return TDbMode::Main;
+    case TCallSourceKind::Backup: return TDbMode::Backup;
+    case TCallSourceKind::Archive: return TDbMode::Archive;
+    }
+    return TDbMode::Main;
+}
+
 bool TCallSearchPanel::Open(int row)
 {
     const TCallHit* hit = Hit(row);
     if (!hit || !OpenCall)
         return false;
-    return OpenCall(int(hit->table.kind), DayOf(*hit), hit->row.recNo);
+    return OpenCall(ModeOf(hit->table.kind), DayOf(*hit), hit->row.recNo);
 }
 
 int TCallSearchPanel::rowCount(const QModelIndex& parent) const

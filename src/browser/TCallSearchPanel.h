@@ -8,6 +8,7 @@
 // an answer to a query that has been replaced meanwhile is dropped. Opening a row (double click, Enter) shows
 // the call's day in the database window with its row current; Play and Export work on it there.
 
+#include "db/DbMode.h"
 #include "search/ICallIndex.h"
 
 #include <QAbstractTableModel>
@@ -41,8 +42,9 @@ public:
     // The status line of the panel: "N of TOTAL calls", "Searching...", "the index is being rebuilt", an error.
     QString StatusText() const;
 
-    // Opens the row's call in the database window (set by the wiring: mode 0 main, 1 backup, 2 archive).
-    std::function<bool(int mode, const QDate& day, uint32_t recNo)> OpenCall;
+    // Opens the row's call in the database window (set by the wiring).
+    std::function<bool(TDbMode mode, const QDate& day, uint32_t recNo)> OpenCall;
+    static TDbMode ModeOf(TCallSourceKind kind);
     bool Open(int row);
     // The day a hit belongs to: its table's day, for the archive the day of its start.
     static QDate DayOf(const TCallHit& hit);

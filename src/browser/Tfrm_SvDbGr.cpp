@@ -178,7 +178,7 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
     return opened;
 }
 
-bool Tfrm_SvDbGr::OpenCall(int mode, const QDate& day, uint32_t recNo)
+bool Tfrm_SvDbGr::OpenCall(TDbMode mode, const QDate& day, uint32_t recNo)
 {
     if (mode != DbMode && !SetDbMode(mode))
         return false;

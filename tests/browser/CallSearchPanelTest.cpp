@@ -114,8 +114,8 @@ TEST_F(CallSearchPanelTest, TypingSearchesOnceAfterThePauseAndOnlyTheLastSearchC
 TEST_F(CallSearchPanelTest, ARowOpensWhereItWasFound)
 {
     TCallSearchPanel panel([this]() -> ICallIndex* { return index.get(); });
-    std::vector<std::tuple<int, QDate, uint32_t>> opened;
-    panel.OpenCall = [&](int mode, const QDate& day, uint32_t recNo) {
+    std::vector<std::tuple<TDbMode, QDate, uint32_t>> opened;
+    panel.OpenCall = [&](TDbMode mode, const QDate& day, uint32_t recNo) {
         opened.emplace_back(mode, day, recNo);
         return true;
     };
@@ -129,9 +129,9 @@ TEST_F(CallSearchPanelTest, ARowOpensWhereItWasFound)
     ASSERT_TRUE(panel.Open(2));
     EXPECT_FALSE(panel.Open(panel.rowCount()));
     ASSERT_EQ(opened.size(), 3u);
-    EXPECT_EQ(opened[0], std::make_tuple(2, kDay.addDays(-400), 0u));
-    EXPECT_EQ(opened[1], std::make_tuple(1, kDay.addDays(-10), 0u));
-    EXPECT_EQ(opened[2], std::make_tuple(0, kDay, 0u));
+    EXPECT_EQ(opened[0], std::make_tuple(TDbMode::Archive, kDay.addDays(-400), 0u));
+    EXPECT_EQ(opened[1], std::make_tuple(TDbMode::Backup, kDay.addDays(-10), 0u));
+    EXPECT_EQ(opened[2], std::make_tuple(TDbMode::Main, kDay, 0u));
 }
 
 TEST_F(CallSearchPanelTest, AnIndexThatIsNotReadyIsToldAndNothingIsShown)

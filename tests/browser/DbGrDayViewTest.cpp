@@ -156,13 +156,13 @@ TEST_F(DbGrDayView, AFoundCallOpensItsDayWithItsRowCurrent)
         ds.Close();
     }
     window_->SetChannelFilter(1);
-    ASSERT_TRUE(window_->OpenCall(0, day, 2));
+    ASSERT_TRUE(window_->OpenCall(TDbMode::Main, day, 2));
     EXPECT_EQ(window_->SelectedDate, day);
     ASSERT_GE(window_->Grid.CurrentRow(), 0);
     EXPECT_EQ(window_->Grid.RecNoOfRow(window_->Grid.CurrentRow()), 2u);
     EXPECT_TRUE(window_->ChannelFilter.isEmpty()) << "the filter that hid it is lifted";
-    EXPECT_FALSE(window_->OpenCall(0, day, 9)) << "a record that is not there";
-    EXPECT_FALSE(window_->OpenCall(0, day.addDays(-1), 0)) << "a day without a table";
+    EXPECT_FALSE(window_->OpenCall(TDbMode::Main, day, 9)) << "a record that is not there";
+    EXPECT_FALSE(window_->OpenCall(TDbMode::Main, day.addDays(-1), 0)) << "a day without a table";
 }
 
 } // namespace
