@@ -60,7 +60,7 @@ TCallSyncReport SyncCallIndex(TCallStore& store, const TCallFolders& folders, co
     }
     // Tables go in in batches of about kBatchRows rows, one transaction each: fewer commits, and a cut run
     // keeps every batch it finished.
-    constexpr qint64 kBatchRows = 50000;
+    constexpr qint64 kBatchRows = 20000;
     // So many tables that the index of the numbers is made afresh at the end.
     constexpr size_t kManyTables = 20;
     int done = 0;

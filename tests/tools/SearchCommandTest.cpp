@@ -191,7 +191,7 @@ TEST_F(SearchCommand, ADamagedIndexIsBuiltAgainAndChecksReportWhatTheyFind)
 // Killed while it builds the index, the next run finds every call, none twice.
 TEST_F(SearchCommand, ARebuildKilledHalfWayLeavesAnIndexThatMissesNothing)
 {
-    constexpr int kDays = 60, kRows = 300;
+    constexpr int kDays = 100, kRows = 300; // more than one batch of tables
     for (int d = 0; d < kDays; ++d) {
         const QDate day = kDay.addDays(-d);
         std::vector<TRecordingRow> rows;
@@ -227,6 +227,8 @@ TEST_F(SearchCommand, ARebuildKilledHalfWayLeavesAnIndexThatMissesNothing)
     }
     ::kill(pid_t(p.processId()), SIGKILL);
     p.waitForFinished();
+    ASSERT_GE(tables, 3) << "killed before any table was in";
+    ASSERT_LT(tables, kDays) << "killed after the rebuild was through";
 
     qint64 total = 0;
     found({QStringLiteral("--limit"), QStringLiteral("0")}, &total);
