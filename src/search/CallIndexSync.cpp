@@ -66,8 +66,17 @@ TCallSyncReport SyncCallIndex(TCallStore& store, const TCallFolders& folders, co
     int done = 0;
     qint64 batch = 0;
     const bool many = stale.size() > kManyTables;
+    const bool fresh = many && store.CallCount() == 0 && store.CopyCount() == 0;
     if (many)
         store.SuspendNumberIndex();
+    if (fresh)
+        store.SuspendWordIndex();
+    const auto resume = [&] {
+        if (many)
+            store.ResumeNumberIndex();
+        if (fresh)
+            store.ResumeWordIndex();
+    };
     store.Begin();
     try {
         for (const TCallTable* t : stale) {
@@ -89,12 +98,10 @@ TCallSyncReport SyncCallIndex(TCallStore& store, const TCallFolders& folders, co
         store.Commit();
     } catch (...) {
         store.Rollback();
-        if (many)
-            store.ResumeNumberIndex();
+        resume();
         throw;
     }
-    if (many)
-        store.ResumeNumberIndex();
+    resume();
     if (report.stopped)
         return report;
     if (!store.Complete())

@@ -31,17 +31,23 @@ CREATE UNIQUE INDEX calls_dup_src ON calls_dup(src, recno);
 CREATE INDEX calls_dup_twin ON calls_dup(twin);
 CREATE VIRTUAL TABLE calls_text USING fts5(comment, content='calls', content_rowid='id',
                                            tokenize='unicode61 remove_diacritics 2', columnsize=0);
-CREATE TRIGGER calls_text_add AFTER INSERT ON calls WHEN new.comment <> '' BEGIN
+)sql";
+
+// The triggers that keep the word index in step with the rows (see SuspendWordIndex).
+const char kWordTriggers[] = R"sql(
+CREATE TRIGGER IF NOT EXISTS calls_text_add AFTER INSERT ON calls WHEN new.comment <> '' BEGIN
   INSERT INTO calls_text(rowid, comment) VALUES (new.id, new.comment);
 END;
-CREATE TRIGGER calls_text_drop AFTER DELETE ON calls WHEN old.comment <> '' BEGIN
+CREATE TRIGGER IF NOT EXISTS calls_text_drop AFTER DELETE ON calls WHEN old.comment <> '' BEGIN
   INSERT INTO calls_text(calls_text, rowid, comment) VALUES ('delete', old.id, old.comment);
 END;
-CREATE TRIGGER calls_text_change AFTER UPDATE OF comment ON calls BEGIN
+CREATE TRIGGER IF NOT EXISTS calls_text_change AFTER UPDATE OF comment ON calls BEGIN
   INSERT INTO calls_text(calls_text, rowid, comment) SELECT 'delete', old.id, old.comment WHERE old.comment <> '';
   INSERT INTO calls_text(rowid, comment) SELECT new.id, new.comment WHERE new.comment <> '';
 END;
 )sql";
+const char kNoWordTriggers[] = "DROP TRIGGER IF EXISTS calls_text_add; DROP TRIGGER IF EXISTS calls_text_drop; "
+                               "DROP TRIGGER IF EXISTS calls_text_change;";
 
 bool isDamage(int rc)
 {
@@ -221,6 +227,8 @@ void TCallStore::Open(const QString& path, bool readOnly)
             exec("PRAGMA synchronous=NORMAL");
             exec("PRAGMA cache_size=-32768"); // 32 MB: the number index takes rows in no order
             exec(kNumberIndex); // (again after a build that was cut short)
+            if (single("SELECT count(*) FROM meta WHERE key = 'words' AND value = 'stale'") > 0)
+                ResumeWordIndex();
         }
     } catch (...) {
         Close();
@@ -272,6 +280,7 @@ void TCallStore::createSchema()
     exec("BEGIN IMMEDIATE");
     try {
         exec(kSchema);
+        exec(kWordTriggers);
         exec(("PRAGMA application_id=" + QByteArray::number(kApplicationId)).constData());
         exec(("PRAGMA user_version=" + QByteArray::number(kLayout)).constData());
         exec("COMMIT");
@@ -529,9 +538,12 @@ void TCallStore::Clear()
 {
     Begin();
     try {
-        // Row by row, so that the word index hears of each.
+        // The word index is emptied at once instead of hearing of every row.
+        exec(kNoWordTriggers);
         exec("DELETE FROM calls; DELETE FROM calls_dup; DELETE FROM sources;"
+             "INSERT INTO calls_text(calls_text) VALUES ('delete-all');"
              "INSERT OR REPLACE INTO meta(key, value) VALUES ('complete', '0')");
+        exec(kWordTriggers);
         Commit();
     } catch (...) {
         Rollback();
@@ -539,6 +551,33 @@ void TCallStore::Clear()
     }
     sources_.clear();
     sourcesRead_ = true;
+}
+
+void TCallStore::SuspendWordIndex()
+{
+    Begin();
+    try {
+        exec(kNoWordTriggers);
+        exec("INSERT OR REPLACE INTO meta(key, value) VALUES ('words', 'stale')");
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+void TCallStore::ResumeWordIndex()
+{
+    Begin();
+    try {
+        exec("INSERT INTO calls_text(calls_text) VALUES ('rebuild')");
+        exec(kWordTriggers);
+        exec("DELETE FROM meta WHERE key = 'words'");
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
 }
 
 void TCallStore::AddRow(const TCallTable& table, const TCallRow& row)

@@ -78,6 +78,10 @@ public:
     // instead of a write of most of its pages with every batch); Open makes it when a cut build left it out.
     void SuspendNumberIndex();
     void ResumeNumberIndex();
+    // A build into an empty index leaves the word index alone and makes it from all rows at the end; the
+    // file says so meanwhile, and Open finishes the word index when a cut build left it behind.
+    void SuspendWordIndex();
+    void ResumeWordIndex();
     // Every row and table gone, the index not complete (one transaction).
     void Clear();
     // Row changes; a table's stamp is forgotten with them (its next check reads it again).

@@ -310,42 +310,63 @@ TEST_F(SearchTest, AFullQueueFoldsRowChangesIntoReadingTheTable)
 
 namespace {
 
-// A build of many tables makes the index of the numbers after the rows, and a build cut short gets it back
-// at the next opening.
-TEST_F(SearchTest, ABuildOfManyTablesKeepsTheNumbersSearchable)
+// A build of many tables makes the index of the numbers (and, into an empty index, the word index) after the
+// rows, and a build cut short gets them back at the next opening.
+TEST_F(SearchTest, ABuildOfManyTablesKeepsNumbersAndWordsSearchable)
 {
     for (int d = 0; d < 30; ++d)
         write(dayTable(kDay.addDays(d)),
-              {Call(1, kDay.addDays(d), 8, 0, 30, {}, QStringLiteral("+7495%1").arg(d, 3, 10, QLatin1Char('0'))),
+              {Call(1, kDay.addDays(d), 8, 0, 30, QStringLiteral("valve %1").arg(d),
+                    QStringLiteral("+7495%1").arg(d, 3, 10, QLatin1Char('0'))),
                Call(2, kDay.addDays(d), 9, 0, 30, {}, QStringLiteral("8800"))});
-    const auto numberIndexes = [&] {
+    const auto schemaHas = [&](const char* name) {
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(folders.IndexPath()).constData(), &db);
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'calls_telno'", -1, &s, nullptr);
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE name = ?", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, name, -1, SQLITE_STATIC);
         const int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
         sqlite3_finalize(s);
         sqlite3_close(db);
-        return n;
+        return n == 1;
+    };
+    const auto findsAll = [&](TCallStore& store) {
+        TCallQuery q;
+        q.telNo = QStringLiteral("+7495");
+        q.telNoPrefix = true;
+        EXPECT_EQ(store.Query(q).total, 30);
+        q = {};
+        q.telNo = QStringLiteral("8800");
+        EXPECT_EQ(store.Query(q).total, 30);
+        q = {};
+        q.text = QStringLiteral("valve");
+        EXPECT_EQ(store.Query(q).total, 30);
+        EXPECT_EQ(store.IntegrityProblem().toStdString(), "");
     };
     {
         TCallStore store;
         store.Open(folders.IndexPath());
         SyncCallIndex(store, folders);
-        TCallQuery q;
-        q.telNo = QStringLiteral("+7495");
-        q.telNoPrefix = true;
-        EXPECT_EQ(store.Query(q).total, 30);
-        q.telNo = QStringLiteral("8800");
-        q.telNoPrefix = false;
-        EXPECT_EQ(store.Query(q).total, 30);
-        EXPECT_EQ(numberIndexes(), 1);
-        store.SuspendNumberIndex(); // as a build that was killed leaves it
+        findsAll(store);
+        EXPECT_TRUE(schemaHas("calls_telno"));
+        EXPECT_TRUE(schemaHas("calls_text_add"));
+        // As a build that was killed leaves them.
+        store.SuspendNumberIndex();
+        store.SuspendWordIndex();
     }
-    EXPECT_EQ(numberIndexes(), 0);
+    EXPECT_FALSE(schemaHas("calls_telno"));
+    EXPECT_FALSE(schemaHas("calls_text_add"));
     TCallStore again;
     again.Open(folders.IndexPath());
-    EXPECT_EQ(numberIndexes(), 1);
+    EXPECT_TRUE(schemaHas("calls_telno"));
+    EXPECT_TRUE(schemaHas("calls_text_add"));
+    findsAll(again);
+    // The word index follows the rows again.
+    write(dayTable(kDay.addDays(40)), {Call(1, kDay.addDays(40), 8, 0, 30, QStringLiteral("valve again"))});
+    SyncCallIndex(again, folders);
+    TCallQuery q;
+    q.text = QStringLiteral("again");
+    EXPECT_EQ(again.Query(q).total, 1);
 }
 
 } // namespace
