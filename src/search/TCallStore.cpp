@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
@@ -498,8 +499,17 @@ void TCallStore::ReplaceTable(const TCallTable& table, const std::vector<TCallRo
         for (const auto& [key, recNo] : searchedRows(source, -1))
             removeKey(key);
         qint64 lo = std::numeric_limits<qint64>::max(), hi = std::numeric_limits<qint64>::min();
-        for (const TCallRow& row : rows) {
-            const qint64 key = insertRow(source, row);
+        // In key order: the rows then fill the pages of the file instead of splitting them.
+        std::vector<const TCallRow*> ordered;
+        ordered.reserve(rows.size());
+        for (const TCallRow& row : rows)
+            ordered.push_back(&row);
+        std::stable_sort(ordered.begin(), ordered.end(), [](const TCallRow* a, const TCallRow* b) {
+            return CallQueryText::KeyOf(CallQueryText::StartSeconds(a->startTime), a->channel, 0)
+                < CallQueryText::KeyOf(CallQueryText::StartSeconds(b->startTime), b->channel, 0);
+        });
+        for (const TCallRow* row : ordered) {
+            const qint64 key = insertRow(source, *row);
             lo = std::min(lo, key);
             hi = std::max(hi, key);
         }
