@@ -3,6 +3,7 @@
 
 #include "tools/ToolCommand.h"
 #include "tools/ToolSettings.h"
+#include "tools/ToolTables.h"
 
 #include "config/Cfg.h"
 #include "db/DateTimeFormat.h"
@@ -171,31 +172,13 @@ QString lengthText(int seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-// A text for one line of a table or a CSV cell: control characters as blanks.
-QString oneLine(QString s)
-{
-    for (QChar& c : s)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char(' ');
-    return s;
-}
-
-QString csvCell(const QString& s)
-{
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')))
-        return s;
-    QString q = s;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 QStringList cellsOf(const TCallHit& h)
 {
     return {DateTimeFormat::Format(QStringLiteral("yyyy-mm-dd hh:nn:ss"), h.row.startTime),
             QString::number(h.row.channel),
             lengthText(h.row.lenSeconds),
-            oneLine(h.row.telNo),
-            oneLine(h.row.comment),
+            ToolOneLine(h.row.telNo),
+            ToolOneLine(h.row.comment),
             QLatin1String(kindName(h.table.kind)),
             h.table.path,
             QString::number(h.row.recNo)};
@@ -261,23 +244,9 @@ int runSearch(const QStringList& args)
         rows << cellsOf(h);
     QString out;
     if (format == QLatin1String("csv")) {
-        for (const QStringList& row : rows) {
-            QStringList cells;
-            for (const QString& c : row)
-                cells << csvCell(c);
-            out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-        }
+        out = ToolCsvText(rows);
     } else {
-        std::vector<qsizetype> widths(size_t(header.size()), 0);
-        for (const QStringList& row : rows)
-            for (int i = 0; i < row.size(); ++i)
-                widths[size_t(i)] = std::max(widths[size_t(i)], row[i].size());
-        for (const QStringList& row : rows) {
-            QStringList cells;
-            for (int i = 0; i < row.size(); ++i)
-                cells << row[i].leftJustified(widths[size_t(i)]);
-            out += cells.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
-        }
+        out = ToolAlignedText(rows);
         out += QStringLiteral("%1 of %2 calls\n").arg(r.hits.size()).arg(r.total);
     }
     ToolOut(out);
