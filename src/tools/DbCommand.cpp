@@ -1,6 +1,7 @@
 // sorvactl db: create, inspect, list and change recordings tables from the command line.
 
 #include "tools/ToolCommand.h"
+#include "tools/ToolTables.h"
 
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
@@ -92,35 +93,10 @@ QString dateFormatOf(TFieldTypes type)
     }
 }
 
-// A value as one line of text: line breaks, tabs and other control characters escaped, and the backslash
-// itself, so that the escapes read back unambiguously.
-QString oneLine(const QString& text)
-{
-    const auto plain = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7f && c != QLatin1Char('\\'); };
-    if (std::all_of(text.begin(), text.end(), plain))
-        return text; // nothing to escape: the text itself, not a copy
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    return out;
-}
-
 // A value for an error line: one line, and a long one cut.
 QString shownValue(const QString& value)
 {
-    const QString line = oneLine(value);
+    const QString line = ToolOneLine(value);
     return line.size() <= 60 ? line : line.left(57) + QStringLiteral("...");
 }
 
@@ -384,20 +360,9 @@ template <typename Take> void forEachTextRow(TPVXTable& view, Take take)
         row.clear();
         row << QString::number(fields.RecNo);
         for (int i = 0; i < fields.Count(); ++i)
-            row << oneLine(displayOf(i));
+            row << ToolOneLine(displayOf(i));
         take(row);
     }
-}
-
-void appendCsvCell(QString& line, const QString& s)
-{
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"'))) {
-        line += s;
-        return;
-    }
-    QString q = s;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    line += QLatin1Char('"') + q + QLatin1Char('"');
 }
 
 void writeCsv(TPVXTable& view, StreamOut& out)
@@ -405,12 +370,7 @@ void writeCsv(TPVXTable& view, StreamOut& out)
     QString line;
     forEachTextRow(view, [&](const QStringList& row) {
         line.clear();
-        for (int i = 0; i < row.size(); ++i) {
-            if (i > 0)
-                line += QLatin1Char(',');
-            appendCsvCell(line, row[i]);
-        }
-        line += QStringLiteral("\r\n");
+        ToolAppendCsvLine(line, row);
         out.Add(line);
     });
 }
@@ -420,23 +380,14 @@ void writeAligned(TPVXTable& view, StreamOut& out)
 {
     std::vector<qsizetype> widths;
     forEachTextRow(view, [&](const QStringList& row) {
-        widths.resize(std::max(widths.size(), size_t(row.size())), 0);
-        for (int i = 0; i < row.size(); ++i)
-            widths[size_t(i)] = std::max(widths[size_t(i)], row[i].size());
+        if (widths.empty())
+            widths.assign(size_t(row.size()), 0);
+        ToolWidenColumns(widths, row);
     });
     QString line;
     forEachTextRow(view, [&](const QStringList& row) {
         line.clear();
-        for (int i = 0; i < row.size(); ++i) {
-            if (i > 0)
-                line += QStringLiteral("  ");
-            line += row[i];
-            if (i + 1 < row.size())
-                line += QString(widths[size_t(i)] - row[i].size(), QLatin1Char(' '));
-        }
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        line += QLatin1Char('\n');
+        ToolAppendAlignedLine(line, row, widths);
         out.Add(line);
     });
 }
