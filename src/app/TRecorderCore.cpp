@@ -12,6 +12,7 @@
 #include "capture/Tfrm_SvBuf.h"
 #include "capture/Tfrm_SvVX.h"
 #include "config/TRegMaster.h"
+#include "health/Tfrm_SvHealth.h"
 #include "i18n/TDict.h"
 #include "maint/MaintWiring.h"
 #include "maint/Tfrm_SvArc.h"
@@ -48,7 +49,6 @@ TRecorderCore::TRecorderCore(QObject* parent)
     VX->ClientMode = [this] { return DbGr->ClientMode; };
     VX->SetHandOver(&Pack->HandOver());
     // The main window shows what the switch reports; silence is an alarm only for a channel waiting for sound.
-    VX->OnChannelState = [this](int ch, bool on) { Main->ChangeState(ch, on); };
     VX->OnChannelData = [this](int ch, int integral, int samples, const void*) { Main->DataIn(ch, integral, samples); };
     Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == TRecMode::Automatic; };
 
@@ -69,6 +69,24 @@ TRecorderCore::TRecorderCore(QObject* parent)
     WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
     WireBufferInit(*this);
     wireClientMode();
+    wireHealth();
+}
+
+void TRecorderCore::wireHealth()
+{
+    Health = new Tfrm_SvHealth(VX->VAS()->Clock());
+    Tfrm_SvHealth* health = Health;
+    Tfrm_SvMain* main = Main;
+    Tfrm_SvVX* vx = VX;
+    health->MainInactivityMin = [main] { return main->Settings.NoAct_Min; };
+    THealthMonitor& m = health->Monitor();
+    m.Watched = [vx](int ch) { return ch <= Cfg.nChnl && vx->Mode(ch) == TRecMode::Automatic; };
+    m.Attach(vx->VAS());
+    // The switch's state events reach the main window and the supervision.
+    vx->OnChannelState = [main, health](int ch, bool on) {
+        main->ChangeState(ch, on);
+        health->Monitor().ChannelState(ch, on);
+    };
 }
 
 void TRecorderCore::wireClientMode()
@@ -126,6 +144,9 @@ TRecorderCore::~TRecorderCore()
     // The views first: they read the core objects until they go.
     while (!views_.isEmpty())
         delete views_.takeLast();
+    // The health core before the switch it watches.
+    delete Health;
+    Health = nullptr;
     // The client mode before the database window it hooks into.
     delete Client;
     Client = nullptr;
@@ -167,6 +188,7 @@ void TRecorderCore::Shutdown()
     Q_EMIT ShutdownStarting();
     if (!savedForExit_)
         RegMaster().AutoSaveConfig();
+    Health->Shutdown(); // a card stopped for the end is no lost capture
     VX->Shutdown(); // every channel stops and lists its last record ("VAS.Stop")
     DbGr->ReopenAtExit();
     // What is listed is packed within a bounded time (well inside the halt timer's); records still waiting
