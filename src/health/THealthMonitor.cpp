@@ -99,6 +99,11 @@ bool THealthMonitor::Lost(int card) const
     return card >= 0 && card < CardSlots && cards_[size_t(card)].lost;
 }
 
+int THealthMonitor::Retries(int card) const
+{
+    return card >= 0 && card < CardSlots ? cards_[size_t(card)].retries : 0;
+}
+
 void THealthMonitor::lineEnded(int card, const QString& reason)
 {
     if (card < 0 || card >= CardSlots || !vas_)
@@ -113,6 +118,7 @@ void THealthMonitor::lineEnded(int card, const QString& reason)
         c.lost = true;
         c.lostWallMs = clock_->WallMs();
         c.nextRetryMs = retryBaseMs_;
+        c.retries = 0;
         WriteLine(QStringLiteral("Health: card %1: capture lost, gap begins: %2").arg(card + 1).arg(reason));
     }
     book_.Raise(TAlertKind::CaptureLost, card + 1, TSeverity::Critical,
@@ -125,6 +131,7 @@ void THealthMonitor::retry(int card)
     Card& c = cards_[size_t(card)];
     if (!c.lost || !vas_)
         return;
+    ++c.retries;
     // The channels that ran before the loss are the ones still enabled: stopping a channel disables it.
     for (int ch = 2 * card + 1; ch <= 2 * card + 2; ++ch) {
         if (!vas_->GetDisabled(ch))

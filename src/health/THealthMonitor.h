@@ -50,6 +50,8 @@ public:
     // The first pause before a lost line is reopened.
     void SetRetryBaseMs(int ms) { retryBaseMs_ = ms; }
     bool Lost(int card) const;
+    // Reopen attempts of the card's line since it was lost.
+    int Retries(int card) const;
 
     // Publishing: the state file (and the metrics file, when set) every interval and at every alert event.
     void StartPublishing(int intervalMs = 10000);
@@ -67,6 +69,7 @@ private:
         bool lost = false;
         qint64 lostWallMs = 0;
         int nextRetryMs = 0;
+        int retries = 0;
         QTimer* retry = nullptr;
     };
     void measured(int ch, int levelDb, int frames, int clipped);
