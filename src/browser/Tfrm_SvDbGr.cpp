@@ -98,6 +98,7 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
     tbl_Gr.ZnRest0 = recovered(0);
     tbl_Gr.ZnRest1 = recovered(1);
     tbl_Gr.ZnRest2 = recovered(2);
+    tbl_Gr.ZnMapRebuilt = [](TZnEdTbl* t) { WriteLine(TZnEdTbl::MapRebuiltText(t->DataSource()->TableName())); };
 }
 
 bool Tfrm_SvDbGr::OpenDay(const QDate& day, bool create)
@@ -539,8 +540,8 @@ std::function<bool(double)> Tfrm_SvDbGr::TimeOfDayCheck(const QTime& fromTime, c
         // a hair below), so that bounds given in whole seconds include their whole second. Dates after 1899 are
         // positive: their whole day and the rounding are taken by conversions, without a call per record (a
         // half-up rounding, as lround of a number that is not negative).
-        const double fraction =
-            startTime >= 0 && startTime < 1e9 ? startTime - double(int64_t(startTime)) : startTime - std::floor(startTime);
+        const double fraction = startTime >= 0 && startTime < 1e9 ? startTime - double(int64_t(startTime))
+                                                                  : startTime - std::floor(startTime);
         const int second = std::clamp(int(int64_t(fraction * 86400000.0 + 0.5)), 0, 86399999) / 1000;
         if (from <= to)
             return second >= from && second <= to;

@@ -172,6 +172,19 @@ TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places)
     } else {
         s.ringRecords = Cfg.smpCBRecs[c];
         s.path = Cfg.smpCBPath[c];
+        // A ring read with another size than it was written with wraps at the wrong place: the rows would get
+        // another call's sound. Its file is never longer than its records (it is shorter until it first wraps).
+        const qint64 fileBytes = QFileInfo(s.path).size();
+        if (fileBytes > s.ringRecords * 1024) {
+            s.error =
+                QStringLiteral("the ring \"%1\" holds %2 bytes, which is no ring of %3 records of 1024 bytes as the "
+                               "configuration says ([Cfg.smpCBRecs] %4); nothing is unpacked")
+                    .arg(s.path)
+                    .arg(fileBytes)
+                    .arg(s.ringRecords)
+                    .arg(row.channel);
+            return s;
+        }
         const qint64 written = places.ringWritePos ? places.ringWritePos(row.channel) : -1;
         if (!SoundInRing(row.startPos, written, s.ringRecords)) {
             s.error = QStringLiteral("the sound of this record has been overwritten in the ring \"%1\"").arg(s.path);
