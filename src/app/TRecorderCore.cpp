@@ -1,6 +1,7 @@
 #include "app/TRecorderCore.h"
 
 #include "app/CacheWiring.h"
+#include "app/HealthWiring.h"
 #include "automation/PasswordServerCheck.h"
 #include "automation/TServer.h"
 #include "kernel/ErrorNotifier.h"
@@ -75,18 +76,7 @@ TRecorderCore::TRecorderCore(QObject* parent)
 void TRecorderCore::wireHealth()
 {
     Health = new Tfrm_SvHealth(VX->VAS()->Clock());
-    Tfrm_SvHealth* health = Health;
-    Tfrm_SvMain* main = Main;
-    Tfrm_SvVX* vx = VX;
-    health->MainInactivityMin = [main] { return main->Settings.NoAct_Min; };
-    THealthMonitor& m = health->Monitor();
-    m.Watched = [vx](int ch) { return ch <= Cfg.nChnl && vx->Mode(ch) == TRecMode::Automatic; };
-    m.Attach(vx->VAS());
-    // The switch's state events reach the main window and the supervision.
-    vx->OnChannelState = [main, health](int ch, bool on) {
-        main->ChangeState(ch, on);
-        health->Monitor().ChannelState(ch, on);
-    };
+    WireHealth(*this);
 }
 
 void TRecorderCore::wireClientMode()

@@ -52,6 +52,8 @@ QByteArray HealthStateJson(const THealthSnapshot& s)
         o[QStringLiteral("name")] = g.name;
         o[QStringLiteral("help")] = g.help;
         o[QStringLiteral("value")] = g.value;
+        if (g.channel > 0)
+            o[QStringLiteral("channel")] = g.channel;
         gauges.append(o);
     }
     root[QStringLiteral("gauges")] = gauges;
@@ -135,6 +137,7 @@ bool ParseHealthState(const QByteArray& json, THealthSnapshot* s, QString* error
             continue;
         g.help = o.value(QStringLiteral("help")).toString().simplified();
         g.value = o.value(QStringLiteral("value")).toDouble();
+        g.channel = std::clamp(o.value(QStringLiteral("channel")).toInt(), 0, MaxChannels);
         s->gauges.push_back(g);
     }
     return true;
@@ -211,10 +214,16 @@ QByteArray PrometheusText(const THealthSnapshot& s)
             + QByteArray::number(a.subject) + "\",severity=\"" + labelValue(SeverityName(a.severity).toLower())
             + "\"} 1\n";
     }
+    QString previous;
     for (const THealthGauge& g : s.gauges) {
         const QByteArray name = g.name.toLatin1();
-        family(out, name.constData(), g.help.toUtf8().constData(), "gauge");
-        out += "sorva_" + name + ' ' + number(g.value) + '\n';
+        if (g.name != previous)
+            family(out, name.constData(), g.help.toUtf8().constData(), "gauge");
+        previous = g.name;
+        out += "sorva_" + name;
+        if (g.channel > 0)
+            out += "{channel=\"" + QByteArray::number(g.channel) + "\"}";
+        out += ' ' + number(g.value) + '\n';
     }
     family(out, "state_updated_seconds", "When the recorder last published its state (Unix time).", "gauge");
     out += "sorva_state_updated_seconds " + number(double(s.updatedMs) / 1000.0) + '\n';

@@ -25,11 +25,13 @@ struct THealthChannelState {
     int alerts = 0;
 };
 
-// A figure of the whole recorder: metric name (without the prefix), its help line and its value.
+// A figure of the recorder: metric name (without the prefix), its help line, the channel it belongs to (0: the
+// whole recorder) and its value. Gauges of one name follow each other.
 struct THealthGauge {
     QString name;
     QString help;
     double value = 0;
+    int channel = 0;
 };
 
 struct THealthSnapshot {

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 #include <unistd.h>
 
 namespace {
@@ -113,6 +115,18 @@ void THealthMonitor::lineEnded(int card, const QString& reason)
     const TVirtualCard vcard = vas_->VirtualCard(card);
     if (!vcard.file.isEmpty() && !vcard.loop && QFileInfo(vcard.file).isFile())
         return; // a file played to its end
+    markLost(card, reason);
+}
+
+void THealthMonitor::StartFailed(int card, const QString& reason)
+{
+    if (card < 0 || card >= CardSlots || !vas_ || vas_->Card(card)->Active())
+        return;
+    markLost(card, reason);
+}
+
+void THealthMonitor::markLost(int card, const QString& reason)
+{
     Card& c = cards_[size_t(card)];
     if (!c.lost) {
         c.lost = true;
@@ -160,6 +174,26 @@ void THealthMonitor::lineStarted(int card)
     book_.Clear(TAlertKind::CaptureLost, card + 1, tr_("Card %1: capture is back after %2 s").arg(card + 1).arg(gapS));
 }
 
+void THealthMonitor::SetForecast(const TStorageForecast& forecast)
+{
+    ApplyForecast(book_, forecast);
+    forecastGauges_.clear();
+    // A ring without traffic keeps its sound for good: no figure rather than infinity.
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        const double days = forecast.ringDays[size_t(ch)];
+        if (std::isfinite(days))
+            forecastGauges_.push_back(
+                {QStringLiteral("ring_days_left"),
+                 QStringLiteral("Days of sound the channel's ring keeps at the traffic of the last days."), days, ch});
+    }
+    for (const TStorageForecast::FolderDays& f : forecast.folders) {
+        if (std::isfinite(f.days))
+            forecastGauges_.push_back({f.name + QStringLiteral("_days_until_full"),
+                                       QStringLiteral("Days until the folder is full at the growth of the last days."),
+                                       f.days, 0});
+    }
+}
+
 void THealthMonitor::StartPublishing(int intervalMs)
 {
     publishMs_ = intervalMs;
@@ -198,8 +232,11 @@ THealthSnapshot THealthMonitor::Snapshot() const
         }
         s.channels.push_back(c);
     }
-    if (Gauges)
-        s.gauges = Gauges();
+    s.gauges = forecastGauges_;
+    if (Gauges) {
+        const std::vector<THealthGauge> more = Gauges();
+        s.gauges.insert(s.gauges.end(), more.begin(), more.end());
+    }
     return s;
 }
 

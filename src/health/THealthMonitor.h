@@ -14,6 +14,7 @@
 
 #include "health/HealthSettings.h"
 #include "health/HealthState.h"
+#include "health/StorageForecast.h"
 #include "health/TAlertBook.h"
 #include "health/TLineWatch.h"
 
@@ -37,12 +38,18 @@ public:
     // Hooks the switch's block, start and line-end events (the switch must outlive the monitor or Detach).
     void Attach(TVAS* vas);
     void Detach();
+    // A card's line could not be opened for the channels that are to record on it: lost from the start, and
+    // tried again like a line that ended.
+    void StartFailed(int card, const QString& reason);
     // A channel switched on or off (the assembly forwards the switch's state events).
     void ChannelState(int ch, bool on);
     // Whether a channel is watched now; unset: every channel.
     std::function<bool(int ch)> Watched;
     // Figures of the whole recorder for the published state (pack queue, ring days left, free space).
     std::function<std::vector<THealthGauge>()> Gauges;
+
+    // The storage forecast of now: its alarms go into the book, its figures into the published state.
+    void SetForecast(const TStorageForecast& forecast);
 
     TAlertBook& Book() { return book_; }
     const TLineWatch& Lines() const { return lines_; }
@@ -75,6 +82,7 @@ private:
     void measured(int ch, int levelDb, int frames, int clipped);
     void lineEnded(int card, const QString& reason);
     void lineStarted(int card);
+    void markLost(int card, const QString& reason);
     void retry(int card);
 
     TClock* clock_;
@@ -87,4 +95,5 @@ private:
     QTimer publish_;
     int publishMs_ = 10000;
     QString lastPublishError_;
+    std::vector<THealthGauge> forecastGauges_;
 };

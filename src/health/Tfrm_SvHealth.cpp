@@ -28,6 +28,7 @@ void Tfrm_SvHealth::CompleteIni()
 {
     Apply();
     monitor_->StartPublishing();
+    Q_EMIT Started();
 }
 
 void Tfrm_SvHealth::CompleteLoad()

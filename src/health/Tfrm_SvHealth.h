@@ -3,8 +3,8 @@
 // through its configuration dispatcher, owns the monitor (supervision, capture lost, published state) and the
 // alert routes, and hands every alert event to the routes and to the window (AlertEvent).
 //
-// The state is published from the moment the start-up configuration is loaded until Shutdown, which leaves a
-// state file saying the recorder has ended (no alerts, its process gone: `sorvactl health` says UNKNOWN).
+// The state is published from the moment the start-up configuration is loaded until Shutdown; the state file
+// then left names a process that has ended, which `sorvactl health` reports as UNKNOWN.
 
 #include "config/TWindowCore.h"
 #include "health/HealthSettings.h"
@@ -31,6 +31,8 @@ public:
 
 Q_SIGNALS:
     void AlertEvent(const TAlertEvent& event);
+    // The start-up configuration is loaded and the state is being published.
+    void Started();
 
 private:
     void CompleteIni() override;

@@ -124,3 +124,29 @@ TEST_F(CaptureLost, RecordingResumesWhenTheFileIsBackAndNothingBeforeTheGapIsLos
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CaptureLost, ALineThatDoesNotOpenAtTheStartIsLostUntilItComes)
+{
+    const QString file = root_ + QStringLiteral("later.wav");
+    TVirtualCard vcard;
+    vcard.file = file;
+    vcard.realTime = false;
+    vx_->Settings.DevFile[0] = vcard;
+    vx_->Settings.RecState[1] = TRecMode::Automatic;
+    vx_->Settings.RecState[2] = TRecMode::Off;
+    vx_->ApplySettings();
+    ASSERT_FALSE(vx_->VAS()->CardOf(1)->Active());
+    monitor_->StartFailed(0, vx_->VAS()->LastStartError(1));
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0].alert.severity, TSeverity::Critical);
+    EXPECT_TRUE(events_[0].text.contains(QStringLiteral("later.wav"))) << events_[0].text.toStdString();
+
+    ASSERT_TRUE(WriteTestSound(file, Calls));
+    ASSERT_TRUE(WaitFor([this] { return !monitor_->Lost(0); }));
+    ASSERT_TRUE(WaitFor([this] { return Listed(1) == 2u && !vx_->VAS()->CardOf(1)->Active(); }));
+    EXPECT_EQ(events_.size(), 2u);
+}
+
+} // namespace
