@@ -89,6 +89,17 @@ void WireHealth(TRecorderCore& core)
         main->ChangeState(ch, on);
         health->Monitor().ChannelState(ch, on);
     };
+    // The channel panels show their line's alerts.
+    QObject::connect(health, &Tfrm_SvHealth::AlertEvent, main, [main, health] {
+        for (int ch = 1; ch <= MaxChannels; ++ch) {
+            const QString problem = health->Monitor().ChannelProblems(ch).join(QLatin1Char('\n'));
+            TChannelView& v = main->Channels[size_t(ch)];
+            if (v.Problem != problem) {
+                v.Problem = problem;
+                Q_EMIT main->ChannelChanged(ch);
+            }
+        }
+    });
     m.Gauges = [pack] {
         qint64 waiting = 0;
         for (int ch = 1; ch <= MaxChannels; ++ch)

@@ -194,6 +194,31 @@ void THealthMonitor::SetForecast(const TStorageForecast& forecast)
     }
 }
 
+QStringList THealthMonitor::ChannelProblems(int ch) const
+{
+    QStringList out;
+    for (const TAlert& a : book_.Active()) {
+        const bool own = a.subject == ch
+            && (a.kind == TAlertKind::DeadLine || a.kind == TAlertKind::StuckOpen || a.kind == TAlertKind::Clipping
+                || a.kind == TAlertKind::RingOverwrite);
+        const bool card = a.kind == TAlertKind::CaptureLost && a.subject == (ch - 1) / 2 + 1;
+        if (own || card)
+            out << a.text;
+    }
+    return out;
+}
+
+QStringList THealthMonitor::ProblemLines() const
+{
+    std::vector<TAlert> alerts = book_.Active();
+    std::stable_sort(alerts.begin(), alerts.end(),
+                     [](const TAlert& a, const TAlert& b) { return int(a.severity) > int(b.severity); });
+    QStringList out;
+    for (const TAlert& a : alerts)
+        out << a.text;
+    return out;
+}
+
 void THealthMonitor::StartPublishing(int intervalMs)
 {
     publishMs_ = intervalMs;

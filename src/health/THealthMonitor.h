@@ -52,6 +52,10 @@ public:
     void SetForecast(const TStorageForecast& forecast);
 
     TAlertBook& Book() { return book_; }
+    // The texts of the active alerts of a channel's line (its own and its card's lost capture).
+    QStringList ChannelProblems(int ch) const;
+    // Every active alert's text, the worst first.
+    QStringList ProblemLines() const;
     const TLineWatch& Lines() const { return lines_; }
 
     // The first pause before a lost line is reopened.
