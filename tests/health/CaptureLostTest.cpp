@@ -5,6 +5,7 @@
 
 #include "CaptureFixtures.h"
 #include "capture/RecordedList.h"
+#include "WaitFor.h"
 #include "health/HealthState.h"
 #include "health/THealthMonitor.h"
 #include "kernel/Journal.h"
@@ -12,7 +13,6 @@
 #include "platform/files/SafeFile.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -20,18 +20,6 @@
 namespace {
 
 constexpr qint64 StartMs = 1700000000000;
-
-// Runs the event loop until the condition holds or a minute has passed.
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QDeadlineTimer deadline(60000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 class CaptureLost : public CaptureWorkspace {
 protected:
@@ -59,6 +47,17 @@ protected:
         monitor_.reset();
         CaptureWorkspace::TearDown();
     }
+    // Card slot 0 plays the file as fast as it can, without looping; channel 1 records automatically, 2 is off.
+    void PlayOnCard(const QString& file)
+    {
+        TVirtualCard vcard;
+        vcard.file = file;
+        vcard.realTime = false;
+        vx_->Settings.DevFile[0] = vcard;
+        vx_->Settings.RecState[1] = TRecMode::Automatic;
+        vx_->Settings.RecState[2] = TRecMode::Off;
+        vx_->ApplySettings();
+    }
     quint32 Listed(int ch)
     {
         TZnIniFile::DropCache();
@@ -81,13 +80,7 @@ TEST_F(CaptureLost, RecordingResumesWhenTheFileIsBackAndNothingBeforeTheGapIsLos
 {
     const QString file = root_ + QStringLiteral("line.wav");
     ASSERT_TRUE(WriteTestSound(file, Calls));
-    TVirtualCard vcard;
-    vcard.file = file;
-    vcard.realTime = false;
-    vx_->Settings.DevFile[0] = vcard;
-    vx_->Settings.RecState[1] = TRecMode::Automatic;
-    vx_->Settings.RecState[2] = TRecMode::Off;
-    vx_->ApplySettings();
+    PlayOnCard(file);
     ASSERT_TRUE(vx_->VAS()->CardOf(1)->Active());
     // The file goes while the card plays it (the card still reads what it opened, to its end).
     ASSERT_TRUE(QFile::remove(file));
@@ -130,13 +123,7 @@ namespace {
 TEST_F(CaptureLost, ALineThatDoesNotOpenAtTheStartIsLostUntilItComes)
 {
     const QString file = root_ + QStringLiteral("later.wav");
-    TVirtualCard vcard;
-    vcard.file = file;
-    vcard.realTime = false;
-    vx_->Settings.DevFile[0] = vcard;
-    vx_->Settings.RecState[1] = TRecMode::Automatic;
-    vx_->Settings.RecState[2] = TRecMode::Off;
-    vx_->ApplySettings();
+    PlayOnCard(file);
     ASSERT_FALSE(vx_->VAS()->CardOf(1)->Active());
     monitor_->StartFailed(0, vx_->VAS()->LastStartError(1));
     ASSERT_EQ(events_.size(), 1u);

@@ -3,6 +3,7 @@
 // notification service on a private session bus.
 
 #include "FakeNotifications.h"
+#include "WaitFor.h"
 #include "health/TAlertRoutes.h"
 #include "kernel/Journal.h"
 #include "support/DBusSession.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -22,17 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QDeadlineTimer deadline(60000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 TAlertEvent Event(TAlertEvent::Type type, const char* text)
 {
