@@ -1,5 +1,7 @@
 #include "app/TRecorderCore.h"
 
+#include "app/SettingsWiring.h"
+
 #include "app/CacheWiring.h"
 #include "app/HealthWiring.h"
 #include "automation/PasswordServerCheck.h"
@@ -15,7 +17,7 @@
 #include "config/TRegMaster.h"
 #include "health/Tfrm_SvHealth.h"
 #include "i18n/TDict.h"
-#include "maint/MaintWiring.h"
+#include "app/MaintWiring.h"
 #include "maint/Tfrm_SvArc.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
@@ -54,23 +56,15 @@ TRecorderCore::TRecorderCore(QObject* parent)
     Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == TRecMode::Automatic; };
 
     passwordServer_ = std::make_unique<TServer>(QLatin1String(kPasswordServerProgID));
-    ServerPasswordCheck = [this](const QString& action, const QString& password) {
-        if (password.isEmpty())
-            return true;
-        QString problem;
-        const bool passed =
-            CheckPasswordByServer(*passwordServer_, Tfrm_SvMain::AppTitle(), action, password, kAutoPromptTimeoutMs, &problem);
-        // Refused without an answer: say why, so a missing server is not taken for a wrong password.
-        if (!problem.isEmpty())
-            ShowErrorAndJournal(QStringLiteral("PW_Check"), action + QStringLiteral(" refused: ") + problem);
-        return passed;
-    };
+    serverPromptRegistration_ = PasswordGate().RegisterPrompt(TPromptWay::Server, serverPrompt_);
     wirePack();
     wireTune();
-    WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
+    maintWorks_ = WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
     WireBufferInit(*this);
     wireClientMode();
     wireHealth();
+    // What the settings edit outside the settings record, while the core lives.
+    settings_ = std::make_unique<TRecorderSettings>(*this);
 }
 
 void TRecorderCore::wireHealth()
@@ -94,6 +88,17 @@ void TRecorderCore::wireClientMode()
     l.SetArcDir = [arc](const QString& folder) { arc->SetArcDir(folder); };
     l.BkUpDir = [bkUp] { return bkUp->Settings.BkUpDir; };
     l.SetBkUpDir = [bkUp](const QString& folder) { bkUp->Settings.BkUpDir = folder; };
+}
+
+bool TRecorderCore::TServerPrompt::Ask(const QString& action, const QString& expected)
+{
+    QString problem;
+    const bool passed = CheckPasswordByServer(*core_.passwordServer_, Tfrm_SvMain::AppTitle(), action, expected,
+                                              kAutoPromptTimeoutMs, &problem);
+    // Refused without an answer: say why, so a missing server is not taken for a wrong password.
+    if (!problem.isEmpty())
+        ShowErrorAndJournal(QStringLiteral("PW_Check"), action + QStringLiteral(" refused: ") + problem);
+    return passed;
 }
 
 void TRecorderCore::wirePack()
@@ -134,6 +139,7 @@ TRecorderCore::~TRecorderCore()
     // The views first: they read the core objects until they go.
     while (!views_.isEmpty())
         delete views_.takeLast();
+    settings_.reset();
     // The health core before the switch it watches.
     delete Health;
     Health = nullptr;
@@ -164,7 +170,7 @@ bool TRecorderCore::ExitAllowed()
     if (shuttingDown_)
         return true;
     RegMaster().AutoSaveConfig();
-    if (!ServerPasswordCheck(Dict().Translate(QStringLiteral("Exit")), Cfg.Passwords.Slot(pwExit)))
+    if (!PasswordGate().Pass(pwExit, QStringLiteral("Exit")))
         return false;
     savedForExit_ = true;
     return true;

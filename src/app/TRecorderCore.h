@@ -5,10 +5,13 @@
 // Views attach here: the windowed program creates a widget per core object after the core exists and
 // before the configuration store starts (TRunOptions::AttachViews).
 
+#include "config/PasswordGate.h"
+
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Tfrm_SvMain;
 class Tfrm_SvDbGr;
@@ -28,6 +31,8 @@ class Tfrm_SvVX;
 class TServer;
 class TClientMode;
 class Tfrm_SvHealth;
+class TRecorderSettings;
+class TDbGrWorkFn;
 
 class TRecorderCore : public QObject {
     Q_OBJECT
@@ -65,9 +70,8 @@ public:
     // The main window asks to close: the configuration is saved, then the exit password decides. A refused
     // exit changes nothing (every channel keeps recording); an allowed one is followed by Shutdown().
     bool ExitAllowed();
-    // Asks for a password through the password prompt server (action text in the current language); an empty
-    // password passes unasked, a server that cannot be reached refuses. Replaceable (tests).
-    std::function<bool(const QString& action, const QString& password)> ServerPasswordCheck;
+    // The password gate asks the server slots (exit, restore) through the password prompt server while the core
+    // lives (TServerPrompt); a test registers its own server prompt over it.
 
     // A view (the windowed program's widget of a core object); freed before the core objects.
     void AdoptView(QObject* view);
@@ -87,6 +91,19 @@ private:
     void wireClientMode();
     void wireHealth();
     std::unique_ptr<TServer> passwordServer_;
+    std::unique_ptr<TRecorderSettings> settings_;
+    std::vector<std::unique_ptr<TDbGrWorkFn>> maintWorks_;
+    // The gate's server prompt: the password prompt server (action text in the current language); a server that
+    // cannot be reached refuses, and the journal and the error display say why.
+    struct TServerPrompt final : IPasswordPrompt {
+        explicit TServerPrompt(TRecorderCore& core)
+            : core_(core)
+        {
+        }
+        bool Ask(const QString& action, const QString& expected) override;
+        TRecorderCore& core_;
+    } serverPrompt_{*this};
+    TRegistration serverPromptRegistration_;
     QList<QObject*> views_;
     bool shuttingDown_ = false;
     bool savedForExit_ = false;

@@ -106,13 +106,11 @@ TClientMode::TClientMode(Tfrm_SvDbGr& database, QObject* parent)
     tmr_CMRefresh.setInterval(RefreshMs);
     connect(&tmr_CMRefresh, &QTimer::timeout, this, &TClientMode::Refresh);
     Probe = &TClientMode::ProbeFolder;
-    database.SetClientModeHook([this](bool toggled) { CheckClientMode(toggled); });
+    check_ = std::make_unique<TDbGrWorkFn>(database, TDbGrWork::ClientModeCheck,
+                                           [this](const TDbGrRequest& r) { CheckClientMode(r.toggled); });
 }
 
-TClientMode::~TClientMode()
-{
-    db_.SetClientModeHook(nullptr);
-}
+TClientMode::~TClientMode() = default;
 
 QString TClientMode::ServerFileFilter()
 {
@@ -143,10 +141,19 @@ bool TClientMode::ProbeFolder(const QString& folder, int timeoutMs)
 void TClientMode::message(const QString& text, bool error)
 {
     WriteLine(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
-    if (error && ShowError)
-        ShowError(text);
-    else if (!error && Inform)
-        Inform(text);
+    IClientModeDialogs* d = dialogs_.Get();
+    if (d && error)
+        d->ShowError(text);
+    else if (d)
+        d->Inform(text);
+}
+
+IClientModeDialogs* TClientMode::dialogsFor(const QString& asked) const
+{
+    IClientModeDialogs* d = dialogs_.Get();
+    if (!d)
+        WriteLine(tr_("No window to ask: %1 (taken as No)").arg(asked));
+    return d;
 }
 
 void TClientMode::applied()
@@ -160,7 +167,9 @@ void TClientMode::CheckClientMode(bool toggled)
 {
     if (toggled) {
         if (db_.ClientMode) {
-            if (Confirm && Confirm(tr_("Recording and packing will be stoped. Continue?")))
+            const QString question = tr_("Recording and packing will be stoped. Continue?");
+            IClientModeDialogs* d = dialogsFor(question);
+            if (d && d->Confirm(question))
                 ChooseServer();
             else
                 db_.ClientMode = false;
@@ -185,8 +194,8 @@ void TClientMode::CheckClientMode(bool toggled)
 void TClientMode::ChooseServer()
 {
     QString file;
-    if (AskServerFile)
-        file = AskServerFile(tr_("Config. file"), QDir::rootPath(), ServerFileFilter());
+    if (IClientModeDialogs* d = dialogsFor(tr_("Config. file")))
+        file = d->AskServerFile(tr_("Config. file"), QDir::rootPath(), ServerFileFilter());
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
         EnterClientMode(file);
     } else if (state_ != TClientState::Own) {
@@ -289,7 +298,8 @@ bool TClientMode::askBufferFolder(int ch, QString& firstFolder)
                     .replace(QLatin1String("%d"), num(ch))
                     .replace(QLatin1String("%s"), QStringLiteral("\n")),
                 false);
-        const QString chosen = AskFolderFile ? AskFolderFile(firstFolder) : QString();
+        IClientModeDialogs* d = dialogsFor(tr_("Select folder"));
+        const QString chosen = d ? d->AskFolderFile(firstFolder) : QString();
         if (chosen.isEmpty()) {
             message(tr_("Invalid path to buffer file was specified. Sorvane can't work in client mode."), true);
             LeaveClientMode();

@@ -3,6 +3,7 @@
 // reset nor lost.
 
 #include "browser/Tfrm_SvDbGr.h"
+#include "DbGrDialogsStub.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "config/Cfg.h"
@@ -254,7 +255,8 @@ TEST_F(DbGrPackTest, DamagedPastDayIsRestoredFromItsCopyWithoutTouchingThePackSt
     const QByteArray stateBefore = state.readAll();
     state.close();
 
-    core_->AskDate = [past](QDate& d) {
+    TDbGrDialogsStub dialogs(*core_);
+    dialogs.OnDate = [past](QDate& d) {
         d = past;
         return true;
     };
