@@ -40,6 +40,7 @@ THealthMonitor::THealthMonitor(TClock* clock, QObject* parent)
         connect(c.retry, &QTimer::timeout, this, [this, k] { retry(k); });
     }
     connect(&publish_, &QTimer::timeout, this, [this] {
+        sweep();
         book_.Tick();
         Publish();
     });
@@ -140,11 +141,29 @@ void THealthMonitor::markLost(int card, const QString& reason)
     c.retry->start(c.nextRetryMs);
 }
 
+void THealthMonitor::sweep()
+{
+    if (book_.Active().empty())
+        return;
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        if (vas_ && vas_->GetDisabled(ch))
+            lines_.Reset(ch);
+        else if (Watched && !Watched(ch))
+            lines_.Unwatched(ch);
+    }
+}
+
 void THealthMonitor::retry(int card)
 {
     Card& c = cards_[size_t(card)];
     if (!c.lost || !vas_)
         return;
+    if (vas_->GetDisabled(2 * card + 1) && vas_->GetDisabled(2 * card + 2)) {
+        // Both channels were switched off meanwhile: nothing waits for this line.
+        c.lost = false;
+        book_.Clear(TAlertKind::CaptureLost, card + 1, tr_("Card %1: no channel records on it now").arg(card + 1));
+        return;
+    }
     ++c.retries;
     // The channels that ran before the loss are the ones still enabled: stopping a channel disables it.
     for (int ch = 2 * card + 1; ch <= 2 * card + 2; ++ch) {

@@ -88,6 +88,9 @@ private:
     void lineStarted(int card);
     void markLost(int card, const QString& reason);
     void retry(int card);
+    // Ends the alerts of lines that are no longer watched or no longer open (a channel switched off stops
+    // sending blocks, so nothing else would end them).
+    void sweep();
 
     TClock* clock_;
     TVAS* vas_ = nullptr;

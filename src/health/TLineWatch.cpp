@@ -41,6 +41,15 @@ void TLineWatch::Reset(int ch)
     book_.Clear(TAlertKind::Clipping, ch, tr_("Channel %1: the line is closed").arg(ch));
 }
 
+void TLineWatch::Unwatched(int ch)
+{
+    if (index(ch) == 0)
+        return;
+    book_.Clear(TAlertKind::DeadLine, ch, tr_("Channel %1: no longer watched").arg(ch));
+    book_.Clear(TAlertKind::StuckOpen, ch, tr_("Channel %1: no longer watched").arg(ch));
+    book_.Clear(TAlertKind::Clipping, ch, tr_("Channel %1: no longer watched").arg(ch));
+}
+
 void TLineWatch::State(int ch, bool on, qint64 nowMs)
 {
     const size_t i = index(ch);

@@ -43,6 +43,8 @@ public:
     // The channel's line stopped (the card closed): its watch starts afresh when blocks come again, and its
     // line alerts end (a lost capture is an alert of its own).
     void Reset(int ch);
+    // The channel is no longer watched (another recording mode): its line alerts end, its counts stay.
+    void Unwatched(int ch);
 
     const TChannelStats& Stats(int ch) const { return ch_[index(ch)].stats; }
 

@@ -4,6 +4,7 @@
 // run in seconds on the card's stream clock.
 
 #include "CaptureFixtures.h"
+#include "WaitFor.h"
 #include "health/HealthState.h"
 #include "health/TAlertRoutes.h"
 #include "health/THealthMonitor.h"
@@ -186,5 +187,24 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineSupervision,
                              std::replace(n.begin(), n.end(), ' ', '_');
                              return n;
                          });
+
+} // namespace
+
+namespace {
+
+// A channel switched off sends no more blocks: its alert ends with the next sweep, not never.
+class LineSwitchedOff : public LineSupervision {};
+
+TEST_F(LineSwitchedOff, ItsAlertsEnd)
+{
+    Play(kSilence, 6);
+    ASSERT_TRUE(monitor_->Book().IsActive(TAlertKind::DeadLine, 1));
+    vas_->StopChannel(1);
+    monitor_->StartPublishing(20);
+    EXPECT_TRUE(WaitFor([this] { return monitor_->Book().Active().empty(); }));
+    monitor_->StopPublishing();
+    ASSERT_FALSE(events_.empty());
+    EXPECT_EQ(events_.back().type, TAlertEvent::Type::Cleared);
+}
 
 } // namespace
