@@ -7,14 +7,14 @@
 
 namespace {
 
-int clampInt(int v, int lo, int hi)
+int clampInt(int v, const THealthRange& r)
 {
-    return std::clamp(v, lo, hi);
+    return std::clamp(v, int(r.min), int(r.max));
 }
 
 double clampPct(double v)
 {
-    return std::isfinite(v) ? std::clamp(v, 0.0, 100.0) : 1.0;
+    return std::isfinite(v) ? std::clamp(v, PercentRange.min, PercentRange.max) : 1.0;
 }
 
 } // namespace
@@ -36,21 +36,21 @@ void THealthSettings::Load(const TZnIniFile& ini)
         const QString n = QString::number(ch);
         const THealthChannel& dc = d.Channel[size_t(ch)];
         THealthChannel& c = Channel[size_t(ch)];
-        c.DeadMin = clampInt(ini.ReadInteger(s, QStringLiteral("DeadMin") + n, dc.DeadMin), -1, 24 * 60);
-        c.FloorDb = clampInt(ini.ReadInteger(s, QStringLiteral("FloorDb") + n, dc.FloorDb), -100, 0);
-        c.WorkFrom = clampInt(ini.ReadInteger(s, QStringLiteral("WorkFrom") + n, dc.WorkFrom), 0, 24);
-        c.WorkTo = clampInt(ini.ReadInteger(s, QStringLiteral("WorkTo") + n, dc.WorkTo), 0, 24);
-        c.StuckMin = clampInt(ini.ReadInteger(s, QStringLiteral("StuckMin") + n, dc.StuckMin), 0, 24 * 60);
-        c.StuckPct = clampInt(ini.ReadInteger(s, QStringLiteral("StuckPct") + n, dc.StuckPct), 0, 100);
+        c.DeadMin = clampInt(ini.ReadInteger(s, QStringLiteral("DeadMin") + n, dc.DeadMin), DeadMinRange);
+        c.FloorDb = clampInt(ini.ReadInteger(s, QStringLiteral("FloorDb") + n, dc.FloorDb), FloorDbRange);
+        c.WorkFrom = clampInt(ini.ReadInteger(s, QStringLiteral("WorkFrom") + n, dc.WorkFrom), HourRange);
+        c.WorkTo = clampInt(ini.ReadInteger(s, QStringLiteral("WorkTo") + n, dc.WorkTo), HourRange);
+        c.StuckMin = clampInt(ini.ReadInteger(s, QStringLiteral("StuckMin") + n, dc.StuckMin), StuckMinRange);
+        c.StuckPct = clampInt(ini.ReadInteger(s, QStringLiteral("StuckPct") + n, dc.StuckPct), PercentRange);
         c.ClipPct = clampPct(ini.ReadFloat(s, QStringLiteral("ClipPct") + n, dc.ClipPct));
     }
-    RepeatMin = clampInt(ini.ReadInteger(s, QStringLiteral("RepeatMin"), d.RepeatMin), 0, 7 * 24 * 60);
+    RepeatMin = clampInt(ini.ReadInteger(s, QStringLiteral("RepeatMin"), d.RepeatMin), RepeatMinRange);
     ToJournal = ini.ReadBool(s, QStringLiteral("ToJournal"), d.ToJournal);
     ToDesktop = ini.ReadBool(s, QStringLiteral("ToDesktop"), d.ToDesktop);
     WebhookUrl = ini.ReadString(s, QStringLiteral("WebhookUrl"), d.WebhookUrl).trimmed();
     MailTo = ini.ReadString(s, QStringLiteral("MailTo"), d.MailTo).trimmed();
     MetricsFile = ini.ReadString(s, QStringLiteral("MetricsFile"), d.MetricsFile).trimmed();
-    RetryMaxSec = clampInt(ini.ReadInteger(s, QStringLiteral("RetryMaxSec"), d.RetryMaxSec), 1, 3600);
+    RetryMaxSec = clampInt(ini.ReadInteger(s, QStringLiteral("RetryMaxSec"), d.RetryMaxSec), RetryMaxSecRange);
 }
 
 void THealthSettings::Save(TZnIniFile& ini) const

@@ -27,6 +27,18 @@
 
 class TZnIniFile;
 
+// The range of each number (also the settings page's).
+struct THealthRange {
+    double min, max;
+};
+inline constexpr THealthRange DeadMinRange{-1, 24 * 60};
+inline constexpr THealthRange FloorDbRange{-100, 0};
+inline constexpr THealthRange HourRange{0, 24};
+inline constexpr THealthRange StuckMinRange{0, 24 * 60};
+inline constexpr THealthRange PercentRange{0, 100};
+inline constexpr THealthRange RepeatMinRange{0, 7 * 24 * 60};
+inline constexpr THealthRange RetryMaxSecRange{1, 3600};
+
 struct THealthChannel {
     int DeadMin = 0;
     int FloorDb = -50;
