@@ -27,16 +27,19 @@
 #include "pack/Tfrm_SvTune.h"
 #include "player/TFilePlay.h"
 #include "player/Tfrm_SvPlr.h"
+#include "recorder/TRecordingStore.h"
 #include "shell/Tfrm_SvMain.h"
 #include "shell/Tfrm_SysJrn.h"
 
 TRecorderCore::TRecorderCore(QObject* parent)
     : QObject(parent)
+    , store_(std::make_unique<TRecordingStore>())
 {
+    Store = store_.get();
     // The windows are owned by the application (their owner has no name), in this order.
     Main = new Tfrm_SvMain();
-    DbGr = new Tfrm_SvDbGr();
-    Pack = new Tfrm_SvPack();
+    DbGr = new Tfrm_SvDbGr(*Store);
+    Pack = new Tfrm_SvPack(Store->PackParts());
     Buf = new Tfrm_SvBuf();
     Stat = new Tfrm_SvStat();
     SysJrn = new Tfrm_SysJrn();
@@ -49,8 +52,9 @@ TRecorderCore::TRecorderCore(QObject* parent)
     Nuv = new Tfrm_SvNuv();
     Plr = new Tfrm_SvPlr();
     VX = new Tfrm_SvVX();
-    VX->ClientMode = [this] { return DbGr->ClientMode; };
-    VX->SetHandOver(&Pack->HandOver());
+    const TRunMode* runMode = &Store->RunMode();
+    VX->ClientMode = [runMode] { return runMode->IsClient(); };
+    VX->SetHandOver(&Store->HandOver());
     // The main window shows what the switch reports; silence is an alarm only for a channel waiting for sound.
     VX->OnChannelData = [this](int ch, int integral, int samples, const void*) { Main->DataIn(ch, integral, samples); };
     Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == TRecMode::Automatic; };
@@ -103,10 +107,11 @@ bool TRecorderCore::TServerPrompt::Ask(const QString& action, const QString& exp
 
 void TRecorderCore::wirePack()
 {
-    // Rows go into the database window's main data source; the window hears of them and shows the pipeline's
-    // texts; a day table restored by the pipeline's cursor is handled like one restored by the list's.
-    Pack->SetDataSource(&DbGr->ds_Main);
-    Pack->ClientMode = [this] { return DbGr->ClientMode; };
+    // Rows go into the store's main data source (the pipeline works on the store's parts); the database
+    // window and the client mode start and stop packing through the store; the window hears of new rows and
+    // shows the pipeline's texts; a day table restored by the pipeline's cursor is handled like one restored
+    // by the list's.
+    Store->SetPacking(Pack);
     Tfrm_SvDbGr* dbGr = DbGr;
     connect(Pack, &Tfrm_SvPack::RowAdded, dbGr, [dbGr] { dbGr->RefreshView(true); });
     connect(Pack, &Tfrm_SvPack::StatusText, dbGr, [dbGr](const QString& text) { dbGr->ShowStatus(text); });
@@ -146,6 +151,7 @@ TRecorderCore::~TRecorderCore()
     // The client mode before the database window it hooks into.
     delete Client;
     Client = nullptr;
+    Store->SetPacking(nullptr);
     // Freed in the reverse order of creation (the shell windows' dispatchers with them, before their handlers).
     QList<QObject*> list = Windows();
     for (auto it = list.rbegin(); it != list.rend(); ++it)

@@ -1,6 +1,6 @@
 #pragma once
-// The recorder's core: the fifteen window core objects, created in a fixed order (the main window first,
-// the sound card settings last).
+// The recorder's core: the recording store, then the fifteen window core objects, created in a fixed order
+// (the main window first, the sound card settings last).
 //
 // Views attach here: the windowed program creates a widget per core object after the core exists and
 // before the configuration store starts (TRunOptions::AttachViews).
@@ -33,6 +33,7 @@ class TClientMode;
 class Tfrm_SvHealth;
 class TRecorderSettings;
 class TDbGrWorkFn;
+class TRecordingStore;
 
 class TRecorderCore : public QObject {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
     explicit TRecorderCore(QObject* parent = nullptr);
     ~TRecorderCore() override;
 
+    // The owner of the recordings (main data source, hand-over, pack ledger, run mode); made first, freed last.
+    TRecordingStore* Store = nullptr;
     Tfrm_SvMain* Main = nullptr;
     Tfrm_SvDbGr* DbGr = nullptr;
     Tfrm_SvPack* Pack = nullptr;
@@ -104,6 +107,7 @@ private:
         TRecorderCore& core_;
     } serverPrompt_{*this};
     TRegistration serverPromptRegistration_;
+    std::unique_ptr<TRecordingStore> store_;
     QList<QObject*> views_;
     bool shuttingDown_ = false;
     bool savedForExit_ = false;

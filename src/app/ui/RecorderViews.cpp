@@ -18,6 +18,7 @@
 #include "maint/ui/TStatWindow.h"
 #include "pack/Tfrm_SvPack.h"
 #include "pack/ui/TExportView.h"
+#include "recorder/TRecordingStore.h"
 #include "pack/ui/TTuneDialog.h"
 #include "player/ui/TPlrWindow.h"
 #include "shell/ui/TMainBar.h"
@@ -82,9 +83,10 @@ void AttachRecorderViews(TRecorderCore& core)
     // The player shows itself when a record opens; "Play" of the database window feeds it.
     core.AdoptView(new TPlrWindow(*core.Plr));
     // "Export as WAV" and "Export as MP3" of the database window, with their dialogs.
-    Tfrm_SvPack* pack = core.Pack;
+    // Where the sound of a record is: the store's ring positions, the archive's folder.
+    const IRecordingReader* recordings = core.Store;
     Tfrm_SvArc* archive = core.Arc;
-    const std::function<qint64(int)> ringWritePos = [pack](int ch) { return pack->PackPos(ch); };
+    const std::function<qint64(int)> ringWritePos = [recordings](int ch) { return recordings->RingWritePos(ch); };
     const std::function<QString()> archiveFolder = [archive] { return archive->Settings.ArcDir; };
     auto* exporter = new TExportView(*core.ToWav, core.DbGr, ringWritePos, archiveFolder);
     exporter->SetDialogParent(database);
