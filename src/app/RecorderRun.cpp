@@ -139,6 +139,9 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
         core.Shutdown();
     }
 
+    if (!finished)
+        core.StartCallIndex();
+
     // The recorder says once on stdout that it is up, with or without windows (scripts and tests wait for this
     // line).
     if (!finished) {
