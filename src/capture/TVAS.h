@@ -98,6 +98,8 @@ public:
     DataInEvent OnDataIn;
     StateEvent OnChangeState;
     BlockReadyEvent OnBufferReady;
+    // Every block of every channel that is not disabled (TWaveIn::OnMeasured).
+    TWaveIn::MeasuredEvent OnMeasured;
     CardEvent OnStart;
     CardEvent OnStop;
     LineEndedEvent OnLineEnded;

@@ -9,6 +9,7 @@
 #include "config/Cfg.h"
 #include "config/TRegDisp.h"
 #include "controls/ui/VisualControls.h"
+#include "health/Tfrm_SvHealth.h"
 #include "shell/Tfrm_SvMain.h"
 #include "kernel/Journal.h"
 #include "shell/ui/TMainBar.h"
@@ -302,4 +303,26 @@ TEST_F(MainBarTest, SettingsOpenOnlyAfterTheSettingsPassword)
         bar_->OpenSettings();
     }
     EXPECT_EQ(opened, 2); // the wrong letter case was refused
+}
+
+TEST_F(MainBarTest, ALinesAlertMarksItsPanelUntilItClears)
+{
+    bar_->Relayout();
+    bar_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar_));
+    TAlertBook& book = core_->Health->Monitor().Book();
+    const QColor normal(64, 0, 64), amber(230, 150, 0);
+    book.Raise(TAlertKind::DeadLine, 2, TSeverity::Warning, QStringLiteral("Channel 2: no sound for 20 min"));
+    EXPECT_EQ(bar_->Panel(1)->Bar()->Background(), normal);
+    EXPECT_EQ(bar_->Panel(2)->Bar()->Background(), amber);
+    EXPECT_TRUE(bar_->Panel(2)->Bar()->toolTip().endsWith(QStringLiteral("\nChannel 2: no sound for 20 min")))
+        << bar_->Panel(2)->Bar()->toolTip().toStdString();
+    // A lost card marks both of its channels.
+    book.Raise(TAlertKind::CaptureLost, 2, TSeverity::Critical, QStringLiteral("Card 2: capture lost (gone)"));
+    EXPECT_EQ(bar_->Panel(3)->Bar()->Background(), amber);
+    book.Clear(TAlertKind::DeadLine, 2, QStringLiteral("Channel 2: sound is back"));
+    book.Clear(TAlertKind::CaptureLost, 2, QStringLiteral("Card 2: capture is back after 3 s"));
+    EXPECT_EQ(bar_->Panel(2)->Bar()->Background(), normal);
+    EXPECT_EQ(bar_->Panel(3)->Bar()->Background(), normal);
+    EXPECT_FALSE(bar_->Panel(2)->Bar()->toolTip().contains(QStringLiteral("no sound")));
 }
