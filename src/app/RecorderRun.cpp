@@ -1,9 +1,11 @@
 #include "app/RecorderRun.h"
 
 #include "app/MaintenanceSwitch.h"
+#include "app/SettingsWiring.h"
 #include "app/THaltWatchdog.h"
 #include "app/TRecorderCore.h"
 #include "app/TSignalWatcher.h"
+#include "config/Cfg.h"
 #include "config/ConfigStore.h"
 #include "i18n/LangState.h"
 #include "i18n/QtTranslations.h"
@@ -126,6 +128,8 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
     InitConfiguration(true, QStringLiteral("Pavex"), QStringLiteral("<Sorvane-VX>"), QStringLiteral(".CFQ"), true,
                       false, 3, options.Args);
     started = true;
+    // The stored process priority holds from the start, not only after the settings dialog changed it.
+    ApplyProcessPriority(Cfg.App_Class);
     if (watcher.Received() != 0 && !finished) {
         watchdog.Start();
         core.Shutdown();

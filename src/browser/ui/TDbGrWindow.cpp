@@ -32,6 +32,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 QString tr8(const char* text)
 {
@@ -78,6 +80,7 @@ public:
         w_.m_termMsg->Delay = delayMs;
         w_.m_termMsg->Show(title, text, QString());
     }
+    void Alert(const QString& text) override { QMessageBox::critical(&w_, Tfrm_SvMain::AppTitle(), text); }
 
 private:
     TDbGrWindow& w_;
@@ -300,6 +303,15 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
             raise();
             activateWindow();
         });
+        // Hidden with the bar, back with it when it was on screen (a window never opened stays closed).
+        connect(c, &Tfrm_SvDbGr::BarHiding, this, [this](bool hidden) {
+            if (hidden) {
+                m_backWithBar = m_backWithBar || isVisible();
+                hide();
+            } else if (std::exchange(m_backWithBar, false)) {
+                show();
+            }
+        });
         if (TRegDisp* disp = c->RegDisp())
             disp->SetGeometryTarget(
                 [this] {
@@ -450,7 +462,8 @@ void TDbGrWindow::SetTable(TPVXTable* table)
 {
     m_table = table;
     m_grid->SetTable(table);
-    SetSortIndex(m_sortIndex);
+    // The core's order holds: the configuration may have loaded it after this window was made.
+    SetSortIndex(m_core ? m_core->SortIndex : m_sortIndex);
     if (table && table->Active() && table->DataSource())
         SetAllCount(allCountOf(*table));
     else
@@ -520,12 +533,7 @@ void TDbGrWindow::chooseMode(TDbMode mode)
 {
     if (!m_core)
         return;
-    if (m_core->SetDbMode(mode)) {
-        if (mode == TDbMode::Archive)
-            m_core->OpenDayView(m_core->SelectedDate);
-        else
-            m_core->FindDate();
-    }
+    m_core->ChooseMode(mode);
     Retranslate();
 }
 

@@ -64,6 +64,36 @@ TEST_F(DbGrWindowTest, HeaderClickSortsAndMarksTheSection)
     EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Channel"));
 }
 
+// The configuration loads after the window exists ("sortByInd=3"): the table it is given next is sorted so, and
+// the core keeps 3 for the next save.
+TEST_F(DbGrWindowTest, TheSortLoadedAfterTheWindowWasMadeIsApplied)
+{
+    core.SortIndex = 3;
+    window->SetTable(&list);
+    EXPECT_EQ(core.SortIndex, 3);
+    EXPECT_EQ(window->SortIndex(), 3);
+    EXPECT_EQ(list.IndexName(), QStringLiteral("Chanel"));
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("^Channel"));
+}
+
+// The bar hides into the tray (or goes invisible) and comes back: the window goes with it, and comes back only
+// when it was on screen.
+TEST_F(DbGrWindowTest, TheWindowHidesWithTheBarAndComesBackOnlyIfItWasShown)
+{
+    struct Case {
+        bool shownBefore;
+        bool shownAfter;
+    } const cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        window->setVisible(c.shownBefore);
+        core.FollowBarHiding(true);
+        EXPECT_FALSE(window->isVisible()) << c.shownBefore;
+        core.FollowBarHiding(true); // hidden twice (tray, then invisible) still remembers the first state
+        core.FollowBarHiding(false);
+        EXPECT_EQ(window->isVisible(), c.shownAfter) << c.shownBefore;
+    }
+}
+
 TEST_F(DbGrWindowTest, FindTextTimeAndDelete)
 {
     const TFindCommentDialogStub findDialog(find, [](QString& text) {
