@@ -16,7 +16,7 @@
 TDbGrWorks WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm_SvDBRev* rev, Tfrm_SvStat* stat)
 {
     TDbGrWorks works;
-    const auto clientMode = [dbGr] { return dbGr->ClientMode; };
+    const auto clientMode = [dbGr] { return dbGr->ClientMode.IsClient(); };
     bkUp->ClientMode = clientMode;
     arc->ClientMode = clientMode;
     rev->ClientMode = clientMode;

@@ -1,6 +1,7 @@
 #include "app/RecorderRun.h"
 
 #include "app/MaintenanceSwitch.h"
+#include "app/ServiceNotifier.h"
 #include "app/SettingsWiring.h"
 #include "app/THaltWatchdog.h"
 #include "app/TRecorderCore.h"
@@ -45,24 +46,25 @@ QString RecorderVersionLine()
 
 QString RecorderUsage()
 {
-    return QStringLiteral("Usage: Sorva_VX [--headless] [USER:name] [configuration.CFQ | task.tsk]\n"
-                          "       Sorva_VX -INST | -UNINST | -AUTORUN_ON | -AUTORUN_OFF | -RESTORE\n"
-                          "       Sorva_VX --version | --help\n"
-                          "\n"
-                          "  --headless     run the recorder without windows until SIGINT or SIGTERM\n"
-                          "  --version      print the version text\n"
-                          "  --help         print this text\n"
-                          "  USER:name      user name of the configuration store\n"
-                          "  file.CFQ/.tsk  configuration or task file to load and save instead of the start-up one\n"
-                          "  -INST          register the password server zn_o and the caller-ID server nuv_o\n"
-                          "  -UNINST        unregister both servers and remove the autostart entry\n"
-                          "  -AUTORUN_ON    start the recorder at login (XDG autostart entry)\n"
-                          "  -AUTORUN_OFF   remove the autostart entry\n"
-                          "  -RESTORE       ask a running copy hidden in the tray to show itself\n"
-                          "\n"
-                          "Data and configuration live in $SORVA_HOME (else the program folder when writable, else\n"
-                          "$XDG_DATA_HOME/Sorvane-VX/); the registry file and the key of the password block in\n"
-                          "$XDG_CONFIG_HOME/Pavex/.\n");
+    return QStringLiteral(
+        "Usage: Sorva_VX [--headless] [USER:name] [configuration.CFQ | task.tsk]\n"
+        "       Sorva_VX -INST | -UNINST | -AUTORUN_ON | -AUTORUN_OFF | -RESTORE\n"
+        "       Sorva_VX --version | --help\n"
+        "\n"
+        "  --headless     run the recorder without windows until SIGINT or SIGTERM\n"
+        "  --version      print the version text\n"
+        "  --help         print this text\n"
+        "  USER:name      user name of the configuration store\n"
+        "  file.CFQ/.tsk  configuration or task file to load and save instead of the start-up one\n"
+        "  -INST          register the password server zn_o and the caller-ID server nuv_o\n"
+        "  -UNINST        unregister both servers and remove the autostart entry\n"
+        "  -AUTORUN_ON    start the recorder at login (XDG autostart entry)\n"
+        "  -AUTORUN_OFF   remove the autostart entry\n"
+        "  -RESTORE       ask a running copy hidden in the tray to show itself\n"
+        "\n"
+        "Data and configuration live in $SORVA_HOME (else the program folder when it is a build\n"
+        "folder that can be written, else $XDG_DATA_HOME/Sorvane-VX/); the registry file and the key\n"
+        "of the password block in $XDG_CONFIG_HOME/Pavex/. See Sorva_VX(1).\n");
 }
 
 int RunRecorder(QCoreApplication& app, const TRunOptions& options)
@@ -96,6 +98,8 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
     app.setApplicationName(ProductName());
 
     THaltWatchdog watchdog;
+    // Under a service manager: the keep-alive from this loop, readiness once up, stopping at the shutdown.
+    TServiceNotifier service;
 
     // The dictionary is open before the store asks its first start-up question.
     Dict().UseDictionary(QLatin1String(kLanguageFileName));
@@ -113,7 +117,10 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
         QCoreApplication::exit(0);
     });
     // Every shutdown, from the window or from a signal, is watched by the halt timer.
-    QObject::connect(&core, &TRecorderCore::ShutdownStarting, &app, [&] { watchdog.Start(); });
+    QObject::connect(&core, &TRecorderCore::ShutdownStarting, &app, [&] {
+        watchdog.Start();
+        service.Stopping();
+    });
     // A signal before the configuration is loaded waits for it: the shutdown saves what was loaded, never the
     // defaults over the file.
     bool started = false;
@@ -121,6 +128,7 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
         if (!started)
             return;
         watchdog.Start();
+        service.Stopping();
         core.Shutdown();
     });
 
@@ -132,20 +140,26 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
     ApplyProcessPriority(Cfg.App_Class);
     if (watcher.Received() != 0 && !finished) {
         watchdog.Start();
+        service.Stopping();
         core.Shutdown();
     }
+
+    if (!finished)
+        core.StartCallIndex();
 
     // The recorder says once on stdout that it is up, with or without windows (scripts and tests wait for this
     // line).
     if (!finished) {
         std::printf("%s running\n", RecorderVersionLine().toUtf8().constData());
         std::fflush(stdout);
+        service.Ready(RecorderVersionLine() + QStringLiteral(" running"));
     }
 
     // The event loop, until the main window closes or a termination signal arrives.
     const int rc = finished ? 0 : app.exec();
     if (!finished) {
         watchdog.Start();
+        service.Stopping();
         core.Shutdown();
     }
     return rc;

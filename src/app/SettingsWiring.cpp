@@ -67,7 +67,7 @@ bool TRecorderSettings::CanConvert(int formatCode)
 
 bool TRecorderSettings::ClientMode()
 {
-    return c_.DbGr->ClientMode;
+    return c_.DbGr->ClientMode.IsClient();
 }
 
 void TRecorderSettings::SetClientMode(bool on)
@@ -119,7 +119,7 @@ void TRecorderSettings::SetAutoRefresh(bool on)
 
 bool TRecorderSettings::DriveReady(const QString& folder)
 {
-    return DriveCheck::CheckDrive(folder, c_.DbGr->ClientMode);
+    return DriveCheck::CheckDrive(folder, c_.DbGr->ClientMode.IsClient());
 }
 
 double TRecorderSettings::InactivityMinutes()

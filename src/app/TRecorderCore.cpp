@@ -23,18 +23,22 @@
 #include "pack/Tfrm_SvPack.h"
 #include "pack/Tfrm_SvToWav.h"
 #include "pack/Tfrm_SvTune.h"
+#include "search/TCallIndexer.h"
 #include "player/TFilePlay.h"
 #include "player/Tfrm_SvPlr.h"
+#include "recorder/TRecordingStore.h"
 #include "shell/Tfrm_SvMain.h"
 #include "shell/Tfrm_SysJrn.h"
 
 TRecorderCore::TRecorderCore(QObject* parent)
     : QObject(parent)
+    , store_(std::make_unique<TRecordingStore>())
 {
+    Store = store_.get();
     // The windows are owned by the application (their owner has no name), in this order.
     Main = new Tfrm_SvMain();
-    DbGr = new Tfrm_SvDbGr();
-    Pack = new Tfrm_SvPack();
+    DbGr = new Tfrm_SvDbGr(*Store);
+    Pack = new Tfrm_SvPack(Store->PackParts());
     Buf = new Tfrm_SvBuf();
     Stat = new Tfrm_SvStat();
     SysJrn = new Tfrm_SysJrn();
@@ -47,8 +51,9 @@ TRecorderCore::TRecorderCore(QObject* parent)
     Nuv = new Tfrm_SvNuv();
     Plr = new Tfrm_SvPlr();
     VX = new Tfrm_SvVX();
-    VX->ClientMode = [this] { return DbGr->ClientMode; };
-    VX->SetHandOver(&Pack->HandOver());
+    const TRunMode* runMode = &Store->RunMode();
+    VX->ClientMode = [runMode] { return runMode->IsClient(); };
+    VX->SetHandOver(&Store->HandOver());
     // The main window shows what the switch reports; silence is an alarm only for a channel waiting for sound.
     VX->OnChannelState = [this](int ch, bool on) { Main->ChangeState(ch, on); };
     VX->OnChannelData = [this](int ch, int integral, int samples, const void*) { Main->DataIn(ch, integral, samples); };
@@ -95,10 +100,11 @@ bool TRecorderCore::TServerPrompt::Ask(const QString& action, const QString& exp
 
 void TRecorderCore::wirePack()
 {
-    // Rows go into the database window's main data source; the window hears of them and shows the pipeline's
-    // texts; a day table restored by the pipeline's cursor is handled like one restored by the list's.
-    Pack->SetDataSource(&DbGr->ds_Main);
-    Pack->ClientMode = [this] { return DbGr->ClientMode; };
+    // Rows go into the store's main data source (the pipeline works on the store's parts); the database
+    // window and the client mode start and stop packing through the store; the window hears of new rows and
+    // shows the pipeline's texts; a day table restored by the pipeline's cursor is handled like one restored
+    // by the list's.
+    Store->SetPacking(Pack);
     Tfrm_SvDbGr* dbGr = DbGr;
     connect(Pack, &Tfrm_SvPack::RowAdded, dbGr, [dbGr] { dbGr->RefreshView(true); });
     connect(Pack, &Tfrm_SvPack::StatusText, dbGr, [dbGr](const QString& text) { dbGr->ShowStatus(text); });
@@ -135,6 +141,7 @@ TRecorderCore::~TRecorderCore()
     // The client mode before the database window it hooks into.
     delete Client;
     Client = nullptr;
+    Store->SetPacking(nullptr);
     // Freed in the reverse order of creation (the shell windows' dispatchers with them, before their handlers).
     QList<QObject*> list = Windows();
     for (auto it = list.rbegin(); it != list.rend(); ++it)
@@ -165,6 +172,16 @@ bool TRecorderCore::ExitAllowed()
     return true;
 }
 
+void TRecorderCore::StartCallIndex()
+{
+    if (callIndex_ || DbGr->ClientMode)
+        return;
+    callIndex_ = std::make_unique<TCallIndexer>(TCallFolders{Cfg.DB_Dir, BkUp->Settings.BkUpDir, Arc->Settings.ArcDir});
+    callIndex_->SetCheckInterval(CallIndexCheckMs);
+    callIndex_->Start();
+    Pack->SetCallIndex(callIndex_.get());
+}
+
 void TRecorderCore::Shutdown()
 {
     if (shuttingDown_)
@@ -178,6 +195,9 @@ void TRecorderCore::Shutdown()
     // What is listed is packed within a bounded time (well inside the halt timer's); records still waiting
     // then keep their buffer for the next start. A client browses another recorder's buffers and keeps them.
     Pack->Shutdown(ShutdownPackingMs);
+    Pack->SetCallIndex(nullptr);
+    if (callIndex_)
+        callIndex_->Stop(); // what it had not taken yet is found by the tables' stamps at the next start
     Main->Shutdown();
     Q_EMIT Finished();
 }

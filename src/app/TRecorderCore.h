@@ -1,6 +1,6 @@
 #pragma once
-// The recorder's core: the fifteen window core objects, created in a fixed order (the main window first,
-// the sound card settings last).
+// The recorder's core: the recording store, then the fifteen window core objects, created in a fixed order
+// (the main window first, the sound card settings last).
 //
 // Views attach here: the windowed program creates a widget per core object after the core exists and
 // before the configuration store starts (TRunOptions::AttachViews).
@@ -32,6 +32,8 @@ class TServer;
 class TClientMode;
 class TRecorderSettings;
 class TDbGrWorkFn;
+class TRecordingStore;
+class TCallIndexer;
 
 class TRecorderCore : public QObject {
     Q_OBJECT
@@ -39,6 +41,8 @@ public:
     explicit TRecorderCore(QObject* parent = nullptr);
     ~TRecorderCore() override;
 
+    // The owner of the recordings (main data source, hand-over, pack ledger, run mode); made first, freed last.
+    TRecordingStore* Store = nullptr;
     Tfrm_SvMain* Main = nullptr;
     Tfrm_SvDbGr* DbGr = nullptr;
     Tfrm_SvPack* Pack = nullptr;
@@ -59,6 +63,11 @@ public:
 
     // The core objects in creation order.
     QList<QObject*> Windows() const;
+
+    // Starts the call index across all days on the folders the configuration names (not in client mode: the
+    // recorder whose folders are browsed keeps its own). The pack thread then hands it every row it flushes.
+    void StartCallIndex();
+    TCallIndexer* CallIndex() const { return callIndex_.get(); }
 
     // The orderly end: save the configuration (auto-save), then the main window's shutdown (announce,
     // stop, journal "Exit" line). Runs once.
@@ -82,11 +91,15 @@ Q_SIGNALS:
 private:
     // Time the end of the run gives the pack pipeline for what is listed.
     static constexpr int ShutdownPackingMs = 12000;
+    // How often the call index compares the tables' stamps (edits in the database window, revision, backup,
+    // archive, other programs).
+    static constexpr int CallIndexCheckMs = 30000;
 
     void wirePack();
     void wireTune();
     void wireClientMode();
     std::unique_ptr<TServer> passwordServer_;
+    std::unique_ptr<TCallIndexer> callIndex_;
     std::unique_ptr<TRecorderSettings> settings_;
     std::vector<std::unique_ptr<TDbGrWorkFn>> maintWorks_;
     // The gate's server prompt: the password prompt server (action text in the current language); a server that
@@ -100,6 +113,7 @@ private:
         TRecorderCore& core_;
     } serverPrompt_{*this};
     TRegistration serverPromptRegistration_;
+    std::unique_ptr<TRecordingStore> store_;
     QList<QObject*> views_;
     bool shuttingDown_ = false;
     bool savedForExit_ = false;

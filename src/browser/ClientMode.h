@@ -146,6 +146,8 @@ private:
     void saveOwnSettings(const TServerConfig& server);
     void writeTakenOver(bool serverKeys);
     void takeOverFolders();
+    // The pack state of the database folder now in use is read again (the store's pack pipeline).
+    void reloadPackState();
     void stopRecordingAndPacking();
     void setLost(bool lost, const QString& folder);
     // The registered dialogs, or nullptr after the journal was told what could not be asked.

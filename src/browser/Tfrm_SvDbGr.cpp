@@ -9,7 +9,6 @@
 #include "db/TableTriple.h"
 #include "i18n/TDict.h"
 #include "pack/RecordExport.h"
-#include "pack/Tfrm_SvPack.h"
 #include "shell/Tfrm_SvMain.h"
 #include "kernel/Journal.h"
 #include "kernel/TZnIniFile.h"
@@ -72,6 +71,16 @@ const char* const kModeActions[] = {"View &Main DataBase", "View &BackUp", "View
 } // namespace
 
 Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
+    : Tfrm_SvDbGr(std::make_unique<TRecordingStore>(), nullptr, parent)
+{
+}
+
+Tfrm_SvDbGr::Tfrm_SvDbGr(TRecordingStore& store, QObject* parent)
+    : Tfrm_SvDbGr(nullptr, &store, parent)
+{
+}
+
+Tfrm_SvDbGr::Tfrm_SvDbGr(std::unique_ptr<TRecordingStore> own, TRecordingStore* shared, QObject* parent)
     : TWindowCore(QStringLiteral("frm_SvDbGr"),
                   TWindowBounds{.SaveSize = true,
                                 .SavePos = true,
@@ -83,11 +92,14 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
                                 .Visible = false},
                   TWindowEvents{.CompleteIni = true, .CompleteLoad = true, .Dflt = true, .Load = true, .Save = true},
                   parent)
+    , ownStore_(std::move(own))
+    , store_(shared ? *shared : *ownStore_)
+    , ClientMode(store_.RunMode())
+    , ds_Main(store_.MainSource())
 {
     ShowStatus(Dict().Translate(QStringLiteral("Init")));
     SelectedDate = QDate::currentDate();
     FindTimeValue = QTime::currentTime();
-    RecordSchema::Define(ds_Main.DefFields());
     tbl_Gr.SetDataSource(&ds_Main);
     Grid.AutoRefresh = AutoRefresh;
     CheckDrive = [](const QString& folder, bool clientMode, QString* message) {
@@ -182,6 +194,24 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
         RefreshView(false);
     Q_EMIT ViewOpened();
     return opened;
+}
+
+bool Tfrm_SvDbGr::OpenCall(TDbMode mode, const QDate& day, uint32_t recNo)
+{
+    if (mode != DbMode && !SetDbMode(mode))
+        return false;
+    if (!OpenDayView(day))
+        return false;
+    int row = Grid.RowOfRecNo(recNo);
+    if (row < 0 && (!ChannelFilter.isEmpty() || TimeOn)) {
+        SetChannelFilter(0);
+        SetTimeFilter(false, TimeFrom, TimeTo);
+        row = Grid.RowOfRecNo(recNo);
+    }
+    if (row < 0)
+        return false;
+    Grid.SetCurrentRow(row);
+    return true;
 }
 
 void Tfrm_SvDbGr::NewDayStarting()
@@ -636,9 +666,9 @@ void Tfrm_SvDbGr::RefreshView(bool onlyIfAuto)
 
 void Tfrm_SvDbGr::takeRingPositions()
 {
-    Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
+    const IRecordingReader& reader = store_;
     for (int ch = 1; ch <= MaxChannels; ++ch)
-        ringPos_[size_t(ch)] = RingWritePos ? RingWritePos(ch) : pack ? pack->PackPos(ch) : -1;
+        ringPos_[size_t(ch)] = RingWritePos ? RingWritePos(ch) : reader.RingWritePos(ch);
 }
 
 namespace {
@@ -726,16 +756,7 @@ void Tfrm_SvDbGr::TableRecovered(int copy, const QString& tableName, bool packTa
     WriteLine(QStringLiteral("Recover the copy-%1 DB: ").arg(copy) + tableName);
     if ((copy != 1 && copy != 2) || !packTable)
         return;
-    const QString dayState = Cfg.DB_Dir + TableTriple::BaseName(tableName) + QStringLiteral(".PAR");
-    const QString state = Tfrm_SvPack::StateFileName();
-    if (QFile::exists(dayState)) {
-        QFile::remove(state);
-        if (!QFile::copy(dayState, state))
-            ShowErrorAndJournal(QStringLiteral("Recover"),
-                                QStringLiteral("cannot copy \"%1\" to \"%2\"").arg(dayState, state));
-    }
-    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance())
-        pack->LoadState();
+    store_.RestoreDayState(tableName, Cfg.DB_Dir);
 }
 
 void Tfrm_SvDbGr::ShowStatus(const QString& text)
@@ -755,13 +776,7 @@ void Tfrm_SvDbGr::ApplySettings()
 {
     Grid.AutoRefresh = AutoRefresh;
     // The copy policy of the packing cursor.
-    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance()) {
-        TZnEdTbl& t = pack->PackTable();
-        t.Copy1_On = Cfg.DBCopy1_On;
-        t.Copy1_T = std::max(1, Cfg.DBCopy1_T);
-        t.Copy2_On = Cfg.DBCopy2_On;
-        t.Copy2_N = std::max(1, Cfg.DBCopy2_N);
-    }
+    store_.Ledger().SetCopyPolicy(Cfg.DBCopy1_On, Cfg.DBCopy1_T, Cfg.DBCopy2_On, Cfg.DBCopy2_N);
     Q_EMIT SettingsApplied();
 }
 
@@ -822,7 +837,7 @@ void Tfrm_SvDbGr::CompleteIni()
         ShowErrorAndJournal(QStringLiteral("OpenStartView"), QString::fromUtf8(e.what()));
     }
     ApplySettings();
-    Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
-    if (pack && pack->PackingOn && !ClientMode)
-        pack->SwitchPackingOn();
+    IPackControl* packing = store_.Packing();
+    if (packing && packing->PackingWanted() && !ClientMode)
+        packing->SwitchPackingOn();
 }

@@ -4,10 +4,11 @@
 // Its configuration handlers carry the settings record `Cfg`: the defaults, the load and the save of the
 // record go through this window's dispatcher, followed by the window's own keys.
 //
-// It owns the main data source of the recordings tables (ds_Main, folder DB_Dir), through which the pack
-// pipeline appends too, and the list cursor on it (tbl_Gr). At the end of the start-up it opens the start day
-// (today's table, created when missing and recovered from its copies when damaged) and, when the stored
-// packing switch is on and client mode is off, starts packing.
+// It shows the recording store's main data source of the recordings tables (ds_Main, folder DB_Dir), through
+// which the pack pipeline appends, with the list cursor on it (tbl_Gr); the ring positions and the client mode
+// flag are the store's too. At the end of the start-up it opens the start day (today's table, created when
+// missing and recovered from its copies when damaged) and, when the stored packing switch is on and client
+// mode is off, starts packing through the store's registered pack controls.
 
 #include "browser/TDbJobState.h"
 #include "config/Cfg.h"
@@ -17,6 +18,7 @@
 #include "db/TPVXDataSource.h"
 #include "db/TPVXGridModel.h"
 #include "db/TZnEdTbl.h"
+#include "recorder/TRecordingStore.h"
 
 #include <QDate>
 #include <QString>
@@ -25,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The window's actions whose availability the core decides (Unavailable) and whose work it hands over.
@@ -119,14 +122,22 @@ private:
 
 class Tfrm_SvDbGr : public TWindowCore, public TOneInstance<Tfrm_SvDbGr> {
     Q_OBJECT
+    std::unique_ptr<TRecordingStore> ownStore_; // made alone only; first, so that it goes last
+    TRecordingStore& store_;
+
 public:
+    // Made alone (tests, tools): the window keeps a recording store of its own.
     explicit Tfrm_SvDbGr(QObject* parent = nullptr);
+    // Showing the run's recording store.
+    explicit Tfrm_SvDbGr(TRecordingStore& store, QObject* parent = nullptr);
+    // The recording store the window shows (its own when made alone).
+    TRecordingStore& Store() { return store_; }
 
     // Window state kept in the configuration.
     TDbMode DbMode = TDbMode::Main; // main after every load
     int SortIndex = 0; // column the list is sorted by (0 none)
     bool AutoRefresh = true; // refresh requests of other subsystems are honoured
-    bool ClientMode = false; // browsing another recorder's databases
+    TRunMode& ClientMode; // browsing another recorder's databases: the store's run mode
     QString ServerCfg; // the server's configuration file in client mode
     ChannelArray<QString> PrevBufPath{}; // 1..16: the server's packed ring paths at the last client entry
     bool MenuBarVisible = true;
@@ -140,8 +151,9 @@ public:
     // Caption: application title + " - " + the mode's name.
     QString Caption() const;
 
-    // The main data source, the data source of other days of the main database, and the list cursor.
-    TPVXDataSource ds_Main;
+    // The main data source (the store's), the data source of other days of the main database, and the list
+    // cursor.
+    TPVXDataSource& ds_Main;
     TPVXDataSource ds_View;
     TZnEdTbl tbl_Gr;
     // The rows of the list as the grid shows them: current row and marks (the widget is its view).
@@ -155,6 +167,9 @@ public:
     // creating it; backup and archive mode on their mode source. False when the day has no table (the list is
     // then empty). Read-only in client mode.
     bool OpenDayView(const QDate& day);
+    // A call found by "Search all days": the mode and day of its table, with its
+    // row current (the channel and time filters are lifted when they hide it). False when it is not there.
+    bool OpenCall(TDbMode mode, const QDate& day, uint32_t recNo);
     // True while the player plays from the view (set by the program); a running job counts through Jobs.
     std::function<bool()> ViewInUse;
     // The pack pipeline's new-day alarm, before and after it opened the new day's table. A main-mode view of the
@@ -264,8 +279,9 @@ public:
     // Availability of a record's sound. Backup and archive keep their sound with the record. In main mode a
     // record is listed and counted only when its channel is one in use (1..nChnl) and its sound is still in
     // the channel's packed ring: fewer than the ring's capacity (smpCBRecs) of 1024-byte records were packed
-    // since its "StartPos". The write positions are read at each refresh (RingWritePos; -1 when unknown,
-    // which keeps every record); records appended later start at or after them and stay listed.
+    // since its "StartPos". The write positions are read from the store at each refresh (or from RingWritePos
+    // when set; -1 when unknown, which keeps every record); records appended later start at or after them and
+    // stay listed.
     std::function<qint64(int channel)> RingWritePos;
     // Whether the sound of the current record of the table still exists in the present mode (the channel
     // given, not checked against nChnl). False when its fields cannot be read.
@@ -294,6 +310,7 @@ Q_SIGNALS:
     void ViewRefreshRequested();
 
 private:
+    Tfrm_SvDbGr(std::unique_ptr<TRecordingStore> own, TRecordingStore* shared, QObject* parent);
     void CfgDflt() override;
     void CfgLoad(TRegDisp* sender) override;
     void CfgSave(TRegDisp* sender) override;

@@ -8,7 +8,6 @@
 #include "kernel/Kernel.h"
 
 #include <QDir>
-#include <QReadWriteLock>
 
 #include <algorithm>
 #include <cmath>
@@ -148,7 +147,7 @@ bool Tfrm_SvOpt::SetChannelCount(int n, QString* problem)
         return false;
     if (n == Cfg.nChnl)
         return true;
-    Cfg.nChnl = n;
+    EditCfg([n](TCfg& cfg) { cfg.nChnl = n; }); // the pack thread copies it while it runs
     tuneChnl_ = std::min(tuneChnl_, n);
     if (IRecorderSettings* r = recorder()) {
         r->TrimChannels();
@@ -203,10 +202,7 @@ bool Tfrm_SvOpt::SetCacheMB(int ch, double mb, QString* problem)
     // A cache of another size cannot keep its sound: the old file goes first.
     if (IRecorderSettings* r = recorder())
         r->DeleteChannelCache(ch);
-    {
-        QWriteLocker locked(&CfgChannelLock());
-        Cfg.smpCBRecs[size_t(ch)] = recs;
-    }
+    EditCfg([ch, recs](TCfg& cfg) { cfg.smpCBRecs[size_t(ch)] = recs; });
     RefreshStorage();
     Q_EMIT Changed();
     return true;
@@ -252,10 +248,7 @@ bool Tfrm_SvOpt::SetPackMethod(int method)
 {
     if (!PackMethodEnabled(method))
         return false;
-    {
-        QWriteLocker locked(&CfgChannelLock());
-        Cfg.Pack_Meth[size_t(tuneChnl_)] = method;
-    }
+    EditCfg([this, method](TCfg& cfg) { cfg.Pack_Meth[size_t(tuneChnl_)] = method; });
     RefreshStorage();
     Q_EMIT Changed();
     return true;
@@ -266,10 +259,7 @@ bool Tfrm_SvOpt::SetQuality(int ch, int quality, QString* problem)
     if (!validChannel(ch)
         || !CheckTypedSetting(QStringLiteral("Cfg.Pack_QF"), QString::number(ch), tr_("Quality"), quality, problem))
         return false;
-    {
-        QWriteLocker locked(&CfgChannelLock());
-        Cfg.Pack_QF[size_t(ch)] = quality;
-    }
+    EditCfg([ch, quality](TCfg& cfg) { cfg.Pack_QF[size_t(ch)] = quality; });
     return true;
 }
 
@@ -290,10 +280,7 @@ void Tfrm_SvOpt::SetCacheFolder(int ch, const QString& folder)
         return;
     if (IRecorderSettings* r = recorder())
         r->DeleteChannelCache(ch);
-    {
-        QWriteLocker locked(&CfgChannelLock());
-        Cfg.smpCBPath[size_t(ch)] = file;
-    }
+    EditCfg([ch, &file](TCfg& cfg) { cfg.smpCBPath[size_t(ch)] = file; });
     Q_EMIT Changed();
 }
 
@@ -390,7 +377,7 @@ bool Tfrm_SvOpt::SetPackThreadPriority(int index)
 {
     if (index < 0 || index >= PackThreadPriorityNames().size())
         return false;
-    Cfg.PackThr_Prior = index;
+    EditCfg([index](TCfg& cfg) { cfg.PackThr_Prior = index; });
     return true;
 }
 

@@ -85,7 +85,8 @@ protected:
         setNow(FirstDay, QTime(0, 0, 5));
 
         dbGr_ = std::make_unique<Tfrm_SvDbGr>();
-        pack_ = std::make_unique<Tfrm_SvPack>(nullptr, &clock);
+        pack_ = std::make_unique<Tfrm_SvPack>(dbGr_->Store().PackParts(), nullptr, &clock);
+        dbGr_->Store().SetPacking(pack_.get());
         bkUp_ = std::make_unique<Tfrm_SvBkUp>(nullptr, &clock);
         rev_ = std::make_unique<Tfrm_SvDBRev>(nullptr, &clock);
         arc_ = std::make_unique<Tfrm_SvArc>();

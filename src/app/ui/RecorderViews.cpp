@@ -9,6 +9,10 @@
 #include "browser/ui/TClientModeView.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
+#include "browser/TCallSearchPanel.h"
+#include "browser/ui/TCallSearchWindow.h"
+#include "search/TCallIndexReader.h"
+#include "search/TCallIndexer.h"
 #include "capture/ui/TBufWindow.h"
 #include "config/ConfigQuestions.h"
 #include "config/ui/TConfigQuestionDialogs.h"
@@ -20,6 +24,7 @@
 #include "capture/Tfrm_SvVX.h"
 #include "pack/Tfrm_SvPack.h"
 #include "pack/ui/TExportView.h"
+#include "recorder/TRecordingStore.h"
 #include "pack/ui/TTuneDialog.h"
 #include "player/ui/TPlrWindow.h"
 #include "shell/ui/TMainBar.h"
@@ -83,12 +88,27 @@ void AttachRecorderViews(TRecorderCore& core)
     core.AdoptView(journal);
     core.AdoptView(new TFindCommentWindow(*core.FndCom));
     core.AdoptView(database);
+    // "Search all days": the panel asks the recorder's call index and opens a found call in the window. In client
+    // mode the recorder whose folders are browsed keeps the index; it is only read here.
+    static TCallIndexReader served([] { return TCallFolders{Cfg.DB_Dir, {}, {}}.IndexPath(); });
+    auto* search = new TCallSearchWindow(*new TCallSearchPanel([c]() -> ICallIndex* {
+        if (ICallIndex* own = c->CallIndex())
+            return own;
+        return c->DbGr->ClientMode ? &served : nullptr;
+    }),
+                                         core.DbGr);
+    search->Panel().OpenCall = [dbGr = core.DbGr](TDbMode mode, const QDate& day, uint32_t recNo) {
+        return dbGr->OpenCall(mode, day, recNo);
+    };
+    database->ShowCallSearch = [search] { search->ShowPanel(); };
+    core.AdoptView(search);
     // The player shows itself when a record opens; "Play" of the database window feeds it.
     core.AdoptView(new TPlrWindow(*core.Plr));
     // "Export as WAV" and "Export as MP3" of the database window, with their dialogs.
-    Tfrm_SvPack* pack = core.Pack;
+    // Where the sound of a record is: the store's ring positions, the archive's folder.
+    const IRecordingReader* recordings = core.Store;
     Tfrm_SvArc* archive = core.Arc;
-    const std::function<qint64(int)> ringWritePos = [pack](int ch) { return pack->PackPos(ch); };
+    const std::function<qint64(int)> ringWritePos = [recordings](int ch) { return recordings->RingWritePos(ch); };
     const std::function<QString()> archiveFolder = [archive] { return archive->Settings.ArcDir; };
     auto* exporter = new TExportView(*core.ToWav, core.DbGr, ringWritePos, archiveFolder);
     exporter->SetDialogParent(database);
@@ -105,6 +125,7 @@ void AttachRecorderViews(TRecorderCore& core)
     // Client mode's questions and file dialogs.
     core.AdoptView(new TClientModeView(*core.Client, database));
     // The free-space check's warning: a message that closes itself, as every minute's check may raise it again.
+    Tfrm_SvPack* pack = core.Pack;
     auto* spaceBox = new TTermMsg(bar);
     QObject::connect(pack, &Tfrm_SvPack::SpaceWarning, spaceBox,
                      [spaceBox](const QString& caption, const QString& text) { spaceBox->Show(caption, text, {}); });
