@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -92,6 +93,26 @@ TEST_F(DbGrWindowTest, TheWindowHidesWithTheBarAndComesBackOnlyIfItWasShown)
         core.FollowBarHiding(false);
         EXPECT_EQ(window->isVisible(), c.shownAfter) << c.shownBefore;
     }
+}
+
+// Ctrl+2 and Ctrl+3 with the Archive/BackUp password set: nothing opens without it.
+TEST_F(DbGrWindowTest, BackupAndArchiveKeysAskTheArchiveBackUpPassword)
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/");
+    core.SetModeSource(TDbMode::Backup, {[folder] { return folder; }, [](const QDate&) { return nullptr; }});
+    core.SetModeSource(TDbMode::Archive, {[folder] { return folder; }, [](const QDate&) { return nullptr; }});
+    core.CheckDrive = [](const QString&, bool, QString*) { return true; };
+    Cfg.Passwords.SetSlot(pwArchiveBackUp, QStringLiteral("arc"));
+    QStringList asked;
+    dialogs().OnPassword = [&](const QString& label, const QString&) { return asked << label, false; };
+    for (const char* action : {"Act_DB_BkUp", "Act_DB_Arc"}) {
+        QAction* a = window->Action(QLatin1String(action));
+        ASSERT_TRUE(a && a->isEnabled()) << action;
+        a->trigger();
+        EXPECT_EQ(core.DbMode, TDbMode::Main) << action;
+    }
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("BackUp"), QStringLiteral("Archive")}));
+    Cfg.Passwords = TPassBlock();
 }
 
 TEST_F(DbGrWindowTest, FindTextTimeAndDelete)
