@@ -65,6 +65,7 @@ bool JobBlocks(TDbGrAction action)
     }
 }
 
+const char* const kArchiveBusy = "The archive is still busy with the records sent before.";
 const char* const kModeActions[] = {"View &Main DataBase", "View &BackUp", "View &Archive"};
 
 } // namespace
@@ -101,7 +102,9 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(std::unique_ptr<TRecordingStore> own, TRecordingStore* 
     FindTimeValue = QTime::currentTime();
     tbl_Gr.SetDataSource(&ds_Main);
     Grid.AutoRefresh = AutoRefresh;
-    CheckDrive = [](const QString& folder, bool clientMode) { return DriveCheck::CheckDrive(folder, clientMode); };
+    CheckDrive = [](const QString& folder, bool clientMode, QString* message) {
+        return DriveCheck::CheckDrive(folder, clientMode, message);
+    };
     installTimeCheck();
     connect(&Jobs, &TDbJobState::BusyChanged, this, &Tfrm_SvDbGr::ActionsChanged);
     const auto recovered = [this](int copy) {
@@ -262,14 +265,36 @@ bool Tfrm_SvDbGr::SetDbMode(TDbMode mode)
     if (mode != TDbMode::Main && !modeSources_[DbModeIndex(mode)].DataSource)
         return false;
     checkingDrive_ = true;
-    const bool passed = !CheckDrive || CheckDrive(ModeFolder(mode), ClientMode);
+    QString why;
+    const bool passed = !CheckDrive || CheckDrive(ModeFolder(mode), ClientMode, &why);
     checkingDrive_ = false;
-    if (!passed)
+    if (!passed) {
+        // A check refused because another one runs has no message: that one's box speaks.
+        if (!why.isEmpty()) {
+            if (IDbGrDialogs* d = dialogs_.Get())
+                d->Alert(why);
+        }
         return false;
+    }
     WriteLine(QString(QLatin1String(kModeActions[DbModeIndex(mode)])).remove(QLatin1Char('&')));
     DbMode = mode;
     ApplySettings();
     Q_EMIT ActionsChanged();
+    return true;
+}
+
+bool Tfrm_SvDbGr::ChooseMode(TDbMode mode)
+{
+    if (mode == TDbMode::Backup && !PasswordPassed(pwArchiveBackUp, QStringLiteral("BackUp")))
+        return false;
+    if (mode == TDbMode::Archive && !PasswordPassed(pwArchiveBackUp, QStringLiteral("Archive")))
+        return false;
+    if (!SetDbMode(mode))
+        return false;
+    if (mode == TDbMode::Archive)
+        OpenDayView(SelectedDate);
+    else
+        FindDate();
     return true;
 }
 
@@ -333,7 +358,9 @@ QString Tfrm_SvDbGr::Unavailable(TDbGrAction action) const
             return comesWith("archive");
         if (ClientMode)
             return notIn("Not in client mode");
-        return archive ? notIn("Not in archive mode") : QString();
+        if (archive)
+            return notIn("Not in archive mode");
+        return ArchiveBusy && ArchiveBusy() ? notIn(kArchiveBusy) : QString();
     case TDbGrAction::Delete: return ClientMode ? notIn("Not in client mode") : QString();
     case TDbGrAction::CallerId:
         return WorkProvided(TDbGrWork::CallerId) ? QString() : comesWith("caller-ID lookup");
@@ -430,8 +457,13 @@ bool Tfrm_SvDbGr::ExportSelected(int kind)
 
 bool Tfrm_SvDbGr::SendToArchive()
 {
-    if (!Unavailable(TDbGrAction::ToArchive).isEmpty())
+    if (const QString why = Unavailable(TDbGrAction::ToArchive); !why.isEmpty()) {
+        // A request while the archive works (a shortcut pressed again) is answered, not dropped unseen.
+        if (ArchiveBusy && ArchiveBusy())
+            if (IDbGrDialogs* d = dialogs_.Get())
+                d->Alert(why);
         return false;
+    }
     return recordsAction(pwArchiveBackUp, "Archive",
                          [this](const auto& recNos) {
                              runWork(TDbGrWork::ToArchive, {.table = Grid.Table(), .recNos = recNos});

@@ -164,6 +164,13 @@ bool SaveLanguage()
     return OpenAppKey(reg, true) && reg.WriteInteger(QStringLiteral("App_Lang"), CurrentLanguage());
 }
 
+bool SaveStoreValues()
+{
+    TRegFile reg;
+    return OpenAppKey(reg, true) && reg.WriteString(QStringLiteral("iniDir"), IniDir())
+        && reg.WriteBool(QStringLiteral("useCfgForOLE"), UseCfgForOLE());
+}
+
 QString IniDir()
 {
     if (state().iniDir.isEmpty())

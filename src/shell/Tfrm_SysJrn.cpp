@@ -16,7 +16,10 @@ constexpr qint64 MaxShownBytes = 64 * 1024 * 1024; // a day's journal is far sma
 }
 
 Tfrm_SysJrn::Tfrm_SysJrn(QObject* parent)
-    : TWindowCore(QStringLiteral("frm_SysJrn"), {.SaveSize = true, .SavePos = true, .SaveVisible = true},
+    // Closed until asked for: a journal window that opened by itself at every start would also journal its
+    // opening every time.
+    : TWindowCore(QStringLiteral("frm_SysJrn"),
+                  {.SaveSize = true, .SavePos = true, .SaveVisible = true, .Visible = false},
                   {.Dflt = true, .Load = true, .Save = true}, parent)
 {
 }

@@ -4,10 +4,12 @@
 
 #include "app/TRecorderCore.h"
 #include "TestPrompt.h"
+#include "capture/TChannelEditor.h"
 #include "capture/Tfrm_SvVX.h"
 #include "capture/ui/TNoiseTestWindow.h"
 #include "config/Cfg.h"
 #include "config/TRegDisp.h"
+#include "config/TRegMaster.h"
 #include "controls/ui/VisualControls.h"
 #include "health/Tfrm_SvHealth.h"
 #include "shell/Tfrm_SvMain.h"
@@ -127,6 +129,21 @@ TEST_F(MainBarTest, RefusedRecordingPasswordKeepsTheModeAndTheButtonsInStep)
     EXPECT_EQ(manual->isChecked(), before == TRecMode::Manual);
 }
 
+// A channel driven by a joystick has no usable automatic button; switching the joystick off in the settings gives
+// it back at once.
+TEST_F(MainBarTest, AJoystickDrivenChannelHasNoActiveAutomaticButton)
+{
+    bar_->Relayout();
+    TChannelEditor editor(*core_->VX);
+    editor.SetChannel(1);
+    editor.SetJoystickOn(true);
+    EXPECT_FALSE(bar_->Panel(1)->AutoButton()->isEnabled());
+    EXPECT_TRUE(bar_->Panel(2)->AutoButton()->isEnabled());
+    EXPECT_TRUE(bar_->Panel(1)->ManualButton()->isEnabled());
+    editor.SetJoystickOn(false);
+    EXPECT_TRUE(bar_->Panel(1)->AutoButton()->isEnabled());
+}
+
 TEST_F(MainBarTest, WrongExitPasswordKeepsTheProgramRunningARightOneClosesInOrder)
 {
     // The password gate asks the server only for a slot with a password.
@@ -228,6 +245,16 @@ TEST_F(MainBarTest, JournalWindowShowsTodayAndOnlyFilesOfTheJournalFolder)
     w.LoadName(QStringLiteral("no-such-day.jrn"));
     EXPECT_TRUE(w.View()->toPlainText().isEmpty());
     EXPECT_EQ(core_->SysJrn->PrintTitle(), QStringLiteral("Sorvane-VX - System journal : no-such-day.jrn"));
+}
+
+// A first start (no stored bounds) leaves the journal window closed, and nothing journals its opening.
+TEST_F(MainBarTest, TheJournalWindowStaysClosedUntilAskedFor)
+{
+    const qsizetype before = journalText().count(QStringLiteral("View system journal"));
+    TSysJrnWindow w(*core_->SysJrn, core_->SysJrn->RegDisp());
+    core_->SysJrn->RegDisp()->DoCfgDflt(&RegMaster());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(journalText().count(QStringLiteral("View system journal")), before);
 }
 
 TEST_F(MainBarTest, NoiseTestWindowCancelledGivesTheChannelBack)

@@ -173,6 +173,7 @@ void TChannelPanel::SetModeButtons(TRecMode mode)
 {
     auto_->SetDown(mode == TRecMode::Automatic);
     manual_->SetDown(mode == TRecMode::Manual);
+    auto_->setEnabled(core_.VX->AutoButtonEnabled(channel_));
 }
 
 void TChannelPanel::SetHints(const QString& title)
@@ -592,6 +593,7 @@ void TMainBar::HideAway()
     hidden_ = true;
     tray_->SetMinimized(true);
     hide();
+    core_.DbGr->FollowBarHiding(true);
     if (s.InVisOn)
         core_.Main->StartRestorePoll();
 }
@@ -606,6 +608,7 @@ bool TMainBar::RestoreFromHiding()
     hidden_ = false;
     tray_->SetMinimized(false);
     showNormal();
+    core_.DbGr->FollowBarHiding(false);
     raise();
     activateWindow();
     return true;
