@@ -539,6 +539,7 @@ std::function<bool(double)> Tfrm_SvDbGr::TimeOfDayCheck(const QTime& fromTime, c
         // half-up rounding, as lround of a number that is not negative).
         const double fraction =
             startTime >= 0 && startTime < 1e9 ? startTime - double(int64_t(startTime)) : startTime - std::floor(startTime);
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): the product is never negative, where this is lround
         const int second = std::clamp(int(int64_t(fraction * 86400000.0 + 0.5)), 0, 86399999) / 1000;
         if (from <= to)
             return second >= from && second <= to;

@@ -14,8 +14,8 @@ class Tfrm_SvDbGr;
 class Tfrm_SvNuv;
 
 void ConnectCallerIdToDatabase(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* messageParent,
-                               std::function<qint64(int channel)> ringWritePos,
-                               std::function<QString()> archiveFolder);
+                               const std::function<qint64(int channel)>& ringWritePos,
+                               const std::function<QString()>& archiveFolder);
 
 // The message window shown while the lookup runs ("Cancel" only, kept in front, not modal), and the box that
 // says the caller-ID server is not installed; neither is shown yet.

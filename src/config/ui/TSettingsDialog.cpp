@@ -540,7 +540,7 @@ QWidget* TSettingsDialog::buildArchive()
     auto* page = new QWidget(this);
     auto* form = new QFormLayout(page);
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    const auto folderRow = [this, page](const char* editName, const char* buttonName, QLineEdit*& edit,
+    const auto folderRow = [page](const char* editName, const char* buttonName, QLineEdit*& edit,
                                         QPushButton*& button) {
         auto* row = new QWidget(page);
         auto* l = new QHBoxLayout(row);

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-typedef struct _snd_pcm snd_pcm_t;
+typedef struct _snd_pcm snd_pcm_t; // NOLINT(bugprone-reserved-identifier): ALSA's own name, declared to keep its header out
 
 class TAlsaCaptureDevice : public TWaveDevice {
     Q_OBJECT

@@ -4,7 +4,7 @@
 
 #include "platform/audio/TPlaybackDevice.h"
 
-typedef struct _snd_pcm snd_pcm_t;
+typedef struct _snd_pcm snd_pcm_t; // NOLINT(bugprone-reserved-identifier): ALSA's own name, declared to keep its header out
 
 class TAlsaPlaybackDevice : public TPlaybackDevice {
 public:
