@@ -16,7 +16,7 @@
 #include "capture/Tfrm_SvVX.h"
 #include "config/Cfg.h"
 #include "platform/clock/TClock.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "config/TRegDisp.h"
 #include "config/TRegMaster.h"
 #include "platform/files/SafeFile.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "db/TPVXDataSource.h"
 #include "db/TPVXTable.h"
 #include "platform/memory/ProcessMemory.h"
-#include "shell/kernel/Channels.h"
+#include "kernel/Channels.h"
 
 #include <QCoreApplication>
 #include <QFile>

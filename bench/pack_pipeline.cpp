@@ -19,8 +19,8 @@
 #include "pack/Tfrm_SvPack.h"
 #include "platform/clock/TClock.h"
 #include "platform/memory/ProcessMemory.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
 
 #include <QCoreApplication>
 #include <QDir>

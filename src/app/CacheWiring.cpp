@@ -1,13 +1,13 @@
 #include "app/CacheWiring.h"
 
 #include "app/TRecorderCore.h"
-#include "browser/DriveCheck.h"
+#include "drives/DriveCheck.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "capture/Tfrm_SvBuf.h"
 #include "capture/Tfrm_SvVX.h"
 #include "maint/Tfrm_SvDBRev.h"
 #include "pack/Tfrm_SvPack.h"
-#include "shell/threads/TTM.h"
+#include "kernel/TTM.h"
 
 #include <memory>
 

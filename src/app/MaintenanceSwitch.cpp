@@ -2,9 +2,9 @@
 
 #include "platform/autostart/Autostart.h"
 #include "shell/Tfrm_SvMain.h"
-#include "shell/kernel/TCApp.h"
-#include "shell/kernel/TCFile.h"
-#include "shell/kernel/TCStr.h"
+#include "kernel/TCApp.h"
+#include "kernel/TCFile.h"
+#include "kernel/TCStr.h"
 
 TMaintenanceSwitch ParseMaintenanceSwitch(const QStringList& args)
 {

@@ -10,10 +10,10 @@
 #include "i18n/TDict.h"
 #include "platform/AppPaths.h"
 #include "platform/instance/InstanceLock.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/TCApp.h"
-#include "shell/kernel/Version.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
+#include "kernel/TCApp.h"
+#include "kernel/Version.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -15,7 +15,7 @@
 #include "maint/Tfrm_SvDBRev.h"
 #include "pack/Tfrm_SvTune.h"
 #include "app/CodecCheck.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <sys/resource.h>
 

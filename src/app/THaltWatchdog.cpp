@@ -1,6 +1,6 @@
 #include "app/THaltWatchdog.h"
 
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "app/CacheWiring.h"
 #include "automation/PasswordServerCheck.h"
 #include "automation/TServer.h"
-#include "shell/notify/ErrorNotifier.h"
+#include "kernel/ErrorNotifier.h"
 
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"

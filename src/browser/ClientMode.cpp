@@ -4,10 +4,10 @@
 #include "config/ConfigStore.h"
 #include "i18n/TDict.h"
 #include "pack/Tfrm_SvPack.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/TZnIniFile.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
+#include "kernel/TZnIniFile.h"
+#include "kernel/TTM.h"
 
 #include <QDateTime>
 #include <QDir>

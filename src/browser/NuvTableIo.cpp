@@ -3,7 +3,7 @@
 #include "db/DbErrors.h"
 #include "db/TPVXDataSource.h"
 #include "db/TPVXTable.h"
-#include "shell/kernel/Kernel.h"
+#include "kernel/Kernel.h"
 
 #include <QScopeGuard>
 

@@ -1,6 +1,6 @@
 #include "browser/Tfrm_SvDbGr.h"
 
-#include "browser/DriveCheck.h"
+#include "drives/DriveCheck.h"
 #include "config/Cfg.h"
 #include "config/TRegDisp.h"
 #include "db/DbErrors.h"
@@ -10,9 +10,9 @@
 #include "pack/RecordExport.h"
 #include "pack/Tfrm_SvPack.h"
 #include "shell/Tfrm_SvMain.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/TZnIniFile.h"
-#include "shell/notify/ErrorNotifier.h"
+#include "kernel/Journal.h"
+#include "kernel/TZnIniFile.h"
+#include "kernel/ErrorNotifier.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "capture/RecordedList.h"
 
-#include "shell/kernel/FdIo.h"
-#include "shell/kernel/IniDocument.h"
+#include "kernel/FdIo.h"
+#include "kernel/IniDocument.h"
 #include "platform/files/SafeFile.h"
 
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "capture/THandOver.h"
 
 #include "platform/AppPaths.h"
-#include "shell/kernel/TCFile.h"
-#include "shell/kernel/TCStr.h"
+#include "kernel/TCFile.h"
+#include "kernel/TCStr.h"
 
 #include <QDir>
 #include <QFile>

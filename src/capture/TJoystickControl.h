@@ -8,7 +8,7 @@
 // recording until the first poll reports its real button.
 
 #include "platform/joystick/JoystickReader.h"
-#include "shell/kernel/Channels.h"
+#include "kernel/Channels.h"
 
 #include <QObject>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "capture/THandOver.h"
 #include "platform/clock/TClock.h"
-#include "shell/notify/ErrorNotifier.h"
+#include "kernel/ErrorNotifier.h"
 
 namespace {
 bool ValidChannel(int ch)

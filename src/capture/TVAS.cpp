@@ -5,9 +5,9 @@
 #include "platform/audio/WaveDeviceFactory.h"
 #include "platform/clock/TClock.h"
 #include "platform/files/SafeFile.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/FdIo.h"
-#include "shell/notify/ErrorNotifier.h"
+#include "kernel/Journal.h"
+#include "kernel/FdIo.h"
+#include "kernel/ErrorNotifier.h"
 
 #include <QFileInfo>
 

@@ -13,7 +13,7 @@
 #include "capture/ChannelBuffer.h"
 #include "capture/TWaveIn.h"
 #include "platform/audio/TWavFileDevice.h"
-#include "shell/kernel/Channels.h"
+#include "kernel/Channels.h"
 
 #include <QFile>
 #include <QObject>

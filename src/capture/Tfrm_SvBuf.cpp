@@ -3,8 +3,8 @@
 #include "config/Cfg.h"
 #include "i18n/TDict.h"
 #include "shell/Tfrm_SvMain.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
 
 #include <QCoreApplication>
 

@@ -4,8 +4,8 @@
 #include "config/TRegDisp.h"
 #include "i18n/TDict.h"
 #include "platform/AppPaths.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Journal.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "config/TRegDisp.h"
 #include "config/TRegFile.h"
 #include "platform/secret/SecretBox.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/TCStr.h"
-#include "shell/kernel/TZnIniFile.h"
-#include "shell/notify/ErrorNotifier.h"
+#include "kernel/Journal.h"
+#include "kernel/TCStr.h"
+#include "kernel/TZnIniFile.h"
+#include "kernel/ErrorNotifier.h"
 
 #include <QList>
 #include <QPair>

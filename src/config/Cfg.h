@@ -7,7 +7,7 @@
 // Folder fields always end with '/'.
 
 #include <QByteArray>
-#include "shell/kernel/Channels.h"
+#include "kernel/Channels.h"
 
 #include <QString>
 #include <QtGlobal>

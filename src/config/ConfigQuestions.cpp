@@ -1,6 +1,6 @@
 #include "config/ConfigQuestions.h"
 
-#include "shell/kernel/Kernel.h"
+#include "kernel/Kernel.h"
 
 namespace {
 THeadlessQuestions headless;

@@ -5,9 +5,9 @@
 #include "config/TRegMaster.h"
 #include "i18n/TDict.h"
 #include "platform/AppPaths.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/TCApp.h"
-#include "shell/kernel/TCStr.h"
+#include "kernel/Kernel.h"
+#include "kernel/TCApp.h"
+#include "kernel/TCStr.h"
 
 #include <QFileInfo>
 

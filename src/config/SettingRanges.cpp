@@ -2,8 +2,8 @@
 
 #include "config/Cfg.h"
 #include "i18n/TDict.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Journal.h"
+#include "kernel/TZnIniFile.h"
 
 #include <algorithm>
 #include <cmath>

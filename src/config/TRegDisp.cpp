@@ -4,8 +4,8 @@
 #include "config/SettingRanges.h"
 #include "config/TRegFile.h"
 #include "config/TRegMaster.h"
-#include "shell/kernel/TZnIniFile.h"
-#include "shell/notify/ErrorNotifier.h"
+#include "kernel/TZnIniFile.h"
+#include "kernel/ErrorNotifier.h"
 
 #include <QList>
 #include <QPair>

@@ -1,7 +1,7 @@
 #include "config/TRegFile.h"
 
 #include "platform/AppPaths.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/TZnIniFile.h"
 
 namespace {
 

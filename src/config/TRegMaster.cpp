@@ -5,8 +5,8 @@
 #include "config/SettingRanges.h"
 #include "config/TRegDisp.h"
 #include "config/TRegFile.h"
-#include "shell/kernel/TZnIniFile.h"
-#include "shell/notify/ErrorNotifier.h"
+#include "kernel/TZnIniFile.h"
+#include "kernel/ErrorNotifier.h"
 
 #include <QFileInfo>
 

@@ -8,7 +8,7 @@
 // for a window whose load, save or default event is wired, so which events are wired is part of what the
 // configuration keeps.
 
-#include "shell/kernel/TOneInstance.h"
+#include "kernel/TOneInstance.h"
 
 #include <QObject>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "config/ConfigStore.h"
 #include "config/SettingRanges.h"
 #include "i18n/TDict.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
 
 #include <QDir>
 #include <QReadWriteLock>

@@ -1,7 +1,7 @@
 #include "controls/DialogRules.h"
 
 #include "i18n/TDict.h"
-#include "shell/kernel/TCStr.h"
+#include "kernel/TCStr.h"
 
 namespace DialogRules {
 

@@ -1,6 +1,6 @@
 #include "db/DateTimeFormat.h"
 
-#include "shell/kernel/OleDate.h"
+#include "kernel/OleDate.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "db/TColumnFile.h"
 
 #include "db/TTableFields.h"
-#include "shell/kernel/FdIo.h"
+#include "kernel/FdIo.h"
 #include "platform/files/SafeFile.h"
 
 #include <QFile>

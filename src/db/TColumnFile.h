@@ -18,7 +18,7 @@
 //   24 field count, 28 layout check, 32 table size, 40 table mtime (ns), 48 table inode, 56 table device
 
 #include "db/TFieldTypes.h"
-#include "shell/kernel/MappedFile.h"
+#include "kernel/MappedFile.h"
 
 #include <QString>
 #include <cstdint>

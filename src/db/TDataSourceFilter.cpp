@@ -1,8 +1,8 @@
 #include "db/TDataSourceFilter.h"
 
 #include "db/DbErrors.h"
-#include "shell/kernel/FdIo.h"
-#include "shell/kernel/MappedFile.h"
+#include "kernel/FdIo.h"
+#include "kernel/MappedFile.h"
 #include "platform/files/SafeFile.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "db/DbErrors.h"
 #include "db/TPVXDataSource.h"
 #include "db/TTableFields.h"
-#include "shell/kernel/OleDate.h"
+#include "kernel/OleDate.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "db/DbHandshake.h"
 #include "db/TPVXTable.h"
 #include "db/TColumnFile.h"
-#include "shell/kernel/FdIo.h"
+#include "kernel/FdIo.h"
 #include "platform/files/SafeFile.h"
 
 #include <QDir>

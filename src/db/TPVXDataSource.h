@@ -13,7 +13,7 @@
 
 #include "db/TColumnFile.h"
 #include "db/TDataSourceFilter.h"
-#include "shell/kernel/MappedFile.h"
+#include "kernel/MappedFile.h"
 #include "db/TTableFields.h"
 #include "db/TableFormat.h"
 #include "platform/files/SafeFile.h"

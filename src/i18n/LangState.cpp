@@ -1,7 +1,7 @@
 #include "i18n/LangState.h"
 
 #include "platform/AppPaths.h"
-#include "shell/kernel/TCStr.h"
+#include "kernel/TCStr.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -2,7 +2,7 @@
 // Qt's own texts (file dialog, message box buttons, context menus of edits) in the program's language: Qt's
 // translation of the additional language is installed on the application while that language is active.
 
-#include "shell/hub/TMessenger.h"
+#include "kernel/TMessenger.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "i18n/TDict.h"
 
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <QDir>
 #include <QFileInfo>

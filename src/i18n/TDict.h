@@ -9,7 +9,7 @@
 
 #include "i18n/LangState.h"
 #include "i18n/TLngFile.h"
-#include "shell/hub/TMessenger.h"
+#include "kernel/TMessenger.h"
 
 #include <QMutex>
 #include <QString>

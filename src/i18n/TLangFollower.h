@@ -4,7 +4,7 @@
 //
 //   new TLangFollower(this, [this] { Retranslate(); });
 
-#include "shell/hub/TMessenger.h"
+#include "kernel/TMessenger.h"
 
 #include <QObject>
 

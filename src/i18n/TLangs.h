@@ -15,7 +15,7 @@
 
 #include "i18n/LangState.h"
 #include "i18n/TLngFile.h"
-#include "shell/hub/TMessenger.h"
+#include "kernel/TMessenger.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "i18n/TLngFile.h"
 
 #include "platform/files/SafeFile.h"
-#include "shell/kernel/IniDocument.h"
+#include "kernel/IniDocument.h"
 
 #include <QFile>
 #include <QFileInfo>

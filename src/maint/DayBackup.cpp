@@ -1,14 +1,14 @@
 #include "maint/DayBackup.h"
 
-#include "browser/DriveCheck.h"
+#include "drives/DriveCheck.h"
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 #include "db/TPVXDataSource.h"
 #include "db/TableTriple.h"
 #include "i18n/TDict.h"
 #include "maint/RecordRows.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/RingFile.h"
+#include "kernel/Kernel.h"
+#include "kernel/RingFile.h"
 
 #include <QDir>
 #include <QFile>

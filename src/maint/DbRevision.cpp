@@ -6,8 +6,8 @@
 #include "db/TZnEdTbl.h"
 #include "i18n/TDict.h"
 #include "maint/RecordRows.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>

@@ -2,8 +2,8 @@
 
 #include "db/RecordSchema.h"
 #include "platform/AppPaths.h"
-#include "shell/kernel/OleDate.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/OleDate.h"
+#include "kernel/TZnIniFile.h"
 
 #include <algorithm>
 

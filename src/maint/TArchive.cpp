@@ -1,13 +1,13 @@
 #include "maint/TArchive.h"
 
-#include "browser/DriveCheck.h"
+#include "drives/DriveCheck.h"
 #include "db/DateTimeFormat.h"
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 #include "i18n/TDict.h"
 #include "pack/RecordExport.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/RingFile.h"
+#include "kernel/Journal.h"
+#include "kernel/RingFile.h"
 
 #include <QDir>
 #include <QFile>

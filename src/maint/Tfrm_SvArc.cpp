@@ -3,9 +3,9 @@
 #include "config/TRegDisp.h"
 #include "i18n/TDict.h"
 #include "platform/clock/TClock.h"
-#include "shell/journal/Journal.h"
-#include "shell/notify/ErrorNotifier.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Journal.h"
+#include "kernel/ErrorNotifier.h"
+#include "kernel/TTM.h"
 
 #include <QDateTime>
 

@@ -6,10 +6,10 @@
 #include "db/RecordSchema.h"
 #include "i18n/TDict.h"
 #include "platform/clock/TClock.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/notify/ErrorNotifier.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
+#include "kernel/ErrorNotifier.h"
+#include "kernel/TTM.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 #include "config/TRegDisp.h"
 #include "i18n/TDict.h"
 #include "platform/clock/TClock.h"
-#include "shell/journal/Journal.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Journal.h"
+#include "kernel/TTM.h"
 
 #include "shell/Tfrm_SvMain.h"
 #include <QDateTime>

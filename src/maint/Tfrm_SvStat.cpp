@@ -1,11 +1,11 @@
 #include "maint/Tfrm_SvStat.h"
 
-#include "browser/DriveCheck.h"
+#include "drives/DriveCheck.h"
 #include "config/Cfg.h"
 #include "i18n/TDict.h"
 #include "platform/clock/TClock.h"
 #include "shell/Tfrm_SvMain.h"
-#include "shell/threads/TTM.h"
+#include "kernel/TTM.h"
 
 #include <QDateTime>
 

@@ -7,7 +7,7 @@
 #include "pack/TVXAcm.h"
 #include "pack/TWavUnPack.h"
 #include "platform/files/SafeFile.h"
-#include "shell/kernel/RingFile.h"
+#include "kernel/RingFile.h"
 
 #include <QDir>
 #include <QFile>

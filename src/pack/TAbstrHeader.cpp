@@ -1,7 +1,7 @@
 #include "pack/TAbstrHeader.h"
 
-#include "shell/kernel/RingFile.h"
-#include "shell/kernel/TCFile.h"
+#include "kernel/RingFile.h"
+#include "kernel/TCFile.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "pack/TArray1D.h"
 
-#include "shell/kernel/RingFile.h"
+#include "kernel/RingFile.h"
 
 #include <cmath>
 #include <cstring>

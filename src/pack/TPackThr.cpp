@@ -4,8 +4,8 @@
 #include "i18n/TDict.h"
 #include "pack/TWavPack.h"
 #include "pack/Tfrm_SvPack.h"
-#include "shell/journal/Journal.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Journal.h"
+#include "kernel/TTM.h"
 
 #include <QElapsedTimer>
 #include <QLocale>

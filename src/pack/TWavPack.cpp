@@ -1,7 +1,7 @@
 #include "pack/TWavPack.h"
 
 #include "pack/TVXAcm.h"
-#include "shell/kernel/RingFile.h"
+#include "kernel/RingFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,9 +2,9 @@
 
 #include "pack/TWavHeader.h"
 #include "platform/files/SafeFile.h"
-#include "shell/kernel/FdIo.h"
-#include "shell/kernel/RingFile.h"
-#include "shell/kernel/TCFile.h"
+#include "kernel/FdIo.h"
+#include "kernel/RingFile.h"
+#include "kernel/TCFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,13 +9,13 @@
 #include "pack/TPackThr.h"
 #include "pack/TWavPack.h"
 #include "platform/clock/TClock.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/OleDate.h"
-#include "shell/kernel/TCFile.h"
-#include "shell/kernel/TZnIniFile.h"
-#include "shell/notify/ErrorNotifier.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
+#include "kernel/OleDate.h"
+#include "kernel/TCFile.h"
+#include "kernel/TZnIniFile.h"
+#include "kernel/ErrorNotifier.h"
+#include "kernel/TTM.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -5,10 +5,10 @@
 #include "db/TPVXDataSource.h"
 #include "i18n/TDict.h"
 #include "shell/Tfrm_SvMain.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/OleDate.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
+#include "kernel/OleDate.h"
+#include "kernel/TTM.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "db/TPVXDataSource.h"
 #include "db/TPVXTable.h"
 #include "player/Tfrm_SvPlr.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/OleDate.h"
+#include "kernel/Kernel.h"
+#include "kernel/OleDate.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,9 +6,9 @@
 #include "player/Oscillogram.h"
 #include "player/RecordFileName.h"
 #include "player/TSndfileSource.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/OleDate.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Kernel.h"
+#include "kernel/OleDate.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "shell/ChannelDisplay.h"
 
 #include "shell/Tfrm_SvMain.h"
-#include "shell/kernel/TCStr.h"
+#include "kernel/TCStr.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "shell/ChannelDisplay.h"
 
-#include "shell/journal/Journal.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Journal.h"
+#include "kernel/TZnIniFile.h"
 #include "platform/AppPaths.h"
 
 #include <QTimer>

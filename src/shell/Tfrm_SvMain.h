@@ -5,8 +5,8 @@
 // shutdown. Its configuration dispatcher is attached by the application assembly, which calls the
 // handlers below from the dispatcher's events.
 
-#include "shell/kernel/Channels.h"
-#include "shell/kernel/TOneInstance.h"
+#include "kernel/Channels.h"
+#include "kernel/TOneInstance.h"
 
 #include <QDateTime>
 #include <QObject>

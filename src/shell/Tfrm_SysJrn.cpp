@@ -1,7 +1,7 @@
 #include "shell/Tfrm_SysJrn.h"
 
 #include "platform/files/SafeFile.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <QDate>
 #include <QFile>

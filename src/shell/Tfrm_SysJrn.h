@@ -5,7 +5,7 @@
 // What the window shows is decided here: today's journal when it opens (noting "View system journal"), a day's
 // file named by the user, looked up in the journal folder only, and the captions of the window and of a print.
 
-#include "shell/kernel/TOneInstance.h"
+#include "kernel/TOneInstance.h"
 
 #include <QObject>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "tools/ToolCommand.h"
 #include "tools/ToolSettings.h"
 
-#include "browser/DriveCheck.h"
+#include "drives/DriveCheck.h"
 #include "capture/ChannelCache.h"
 #include "config/Cfg.h"
 #include "i18n/TDict.h"
@@ -14,8 +14,8 @@
 #include "maint/MaintSettings.h"
 #include "platform/AppPaths.h"
 #include "platform/instance/InstanceLock.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Journal.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QDate>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "platform/AppPaths.h"
 #include "platform/audio/AlsaDevices.h"
 #include "platform/audio/TWavFileDevice.h"
-#include "shell/kernel/Channels.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Channels.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -14,8 +14,8 @@
 #include "maint/TArchive.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "platform/AppPaths.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Journal.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>

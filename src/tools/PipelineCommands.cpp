@@ -14,9 +14,9 @@
 #include "pack/RecordExport.h"
 #include "pack/Tfrm_SvPack.h"
 #include "platform/AppPaths.h"
-#include "shell/kernel/OleDate.h"
-#include "shell/kernel/TCFile.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/OleDate.h"
+#include "kernel/TCFile.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QDate>
 #include <QDir>

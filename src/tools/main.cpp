@@ -1,7 +1,7 @@
 // sorvactl: the command-line tool for administrators and scripts.
 
 #include "ToolCommand.h"
-#include "shell/kernel/Version.h"
+#include "kernel/Version.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

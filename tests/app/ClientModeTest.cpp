@@ -20,9 +20,9 @@
 #include "platform/audio/TNullPlaybackDevice.h"
 #include "player/PlaySelection.h"
 #include "player/Tfrm_SvPlr.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/TZnIniFile.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Journal.h"
+#include "kernel/TZnIniFile.h"
+#include "kernel/TTM.h"
 #include "support/TestApp.h"
 #include "support/TestSound.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/THaltWatchdog.h"
 #include "app/TSignalWatcher.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "CaptureFixtures.h"
 
 #include "config/Cfg.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Journal.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QFile>
 

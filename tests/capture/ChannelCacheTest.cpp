@@ -7,7 +7,7 @@
 #include "capture/ChannelCache.h"
 #include "capture/Tfrm_SvBuf.h"
 #include "config/Cfg.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <QDate>
 #include <QDir>

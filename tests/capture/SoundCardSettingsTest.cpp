@@ -6,8 +6,8 @@
 #include "config/SettingRanges.h"
 #include "config/TRegDisp.h"
 #include "capture/RecordedList.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Journal.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 
 #include "CaptureFixtures.h"
 #include "capture/TVAS.h"
-#include "shell/notify/ErrorNotifier.h"
+#include "kernel/ErrorNotifier.h"
 #include "support/FullVolume.h"
 
 #include <QFile>

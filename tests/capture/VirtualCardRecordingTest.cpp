@@ -5,8 +5,8 @@
 #include "capture/Tfrm_SvVX.h"
 #include "config/Cfg.h"
 #include "capture/RecordedList.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Journal.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "config/ConfigStore.h"
 #include "config/TRegFile.h"
 #include "config/TRegMaster.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Journal.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "ConfigFixture.h"
 
 #include "config/TRegDisp.h"
-#include "shell/kernel/TCApp.h"
+#include "kernel/TCApp.h"
 
 #include <QFileInfo>
 #include <QObject>

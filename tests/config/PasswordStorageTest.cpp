@@ -1,7 +1,7 @@
 #include "ConfigFixture.h"
 
 #include "platform/secret/SecretBox.h"
-#include "shell/notify/ErrorNotifier.h"
+#include "kernel/ErrorNotifier.h"
 
 #include <QFileInfo>
 

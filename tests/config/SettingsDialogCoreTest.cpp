@@ -3,7 +3,7 @@
 
 #include "ConfigFixture.h"
 #include "config/Tfrm_SvOpt.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <QDate>
 

@@ -1,7 +1,7 @@
 #include "ConfigFixture.h"
 
 #include "config/TRegDisp.h"
-#include "shell/notify/ErrorNotifier.h"
+#include "kernel/ErrorNotifier.h"
 
 #include <QObject>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "DbTestSupport.h"
 #include "db/DateTimeFormat.h"
 #include "db/DbErrors.h"
-#include "shell/kernel/OleDate.h"
+#include "kernel/OleDate.h"
 
 #include <QLocale>
 

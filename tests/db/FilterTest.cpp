@@ -2,7 +2,7 @@
 
 #include "DbTestSupport.h"
 #include "db/TFilterQuery.h"
-#include "shell/kernel/OleDate.h"
+#include "kernel/OleDate.h"
 
 TEST(FilterParse, PiecesOperatorsAndBadValues)
 {

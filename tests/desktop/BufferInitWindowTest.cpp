@@ -13,7 +13,7 @@
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
 #include "maint/RecordRows.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 #include "signal/RecordingTable.h"
 
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "config/TRegDisp.h"
 #include "controls/ui/VisualControls.h"
 #include "shell/Tfrm_SvMain.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 #include "shell/ui/TMainBar.h"
 #include "shell/ui/TSysJrnWindow.h"
 #include "shell/ui/TTrayIcon.h"

@@ -7,9 +7,9 @@
 #include "maint/Tfrm_SvDBRev.h"
 #include "maint/ui/TRevisionWait.h"
 #include "platform/clock/TClock.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
+#include "kernel/TTM.h"
 #include "signal/RecordingTable.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "db/DbHandshake.h"
 #include "maint/Tfrm_SvStat.h"
 #include "maint/ui/TStatWindow.h"
-#include "shell/threads/TTM.h"
+#include "kernel/TTM.h"
 #include "signal/RecordingTable.h"
 
 #include <QBarSeries>

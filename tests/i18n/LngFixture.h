@@ -2,7 +2,7 @@
 // Language files written by the tests, and a clean language state for every test.
 
 #include "i18n/LangState.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <QDir>
 

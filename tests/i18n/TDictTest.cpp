@@ -2,7 +2,7 @@
 
 #include "LngFixture.h"
 
-#include "shell/kernel/IniDocument.h"
+#include "kernel/IniDocument.h"
 
 #include <QFile>
 

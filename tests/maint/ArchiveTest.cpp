@@ -8,7 +8,7 @@
 #include "maint/TArchive.h"
 #include "pack/RecordExport.h"
 #include "pack/TWavPack.h"
-#include "shell/kernel/RingFile.h"
+#include "kernel/RingFile.h"
 #include "signal/SyntheticSpeech.h"
 #include "support/FullVolume.h"
 

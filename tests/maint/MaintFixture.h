@@ -11,7 +11,7 @@
 #include "maint/RecordRows.h"
 #include "maint/TRingState.h"
 #include "platform/clock/TClock.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 #include "signal/RecordingTable.h"
 
 #include <QByteArray>

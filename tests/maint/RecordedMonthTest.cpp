@@ -18,8 +18,8 @@
 #include "maint/Tfrm_SvStat.h"
 #include "pack/RecordExport.h"
 #include "pack/Tfrm_SvPack.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Kernel.h"
+#include "kernel/TTM.h"
 #include "support/TestSound.h"
 
 #include <QCryptographicHash>

@@ -4,7 +4,7 @@
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
 #include "maint/Tfrm_SvStat.h"
-#include "shell/threads/TTM.h"
+#include "kernel/TTM.h"
 
 namespace {
 

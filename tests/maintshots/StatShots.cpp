@@ -22,8 +22,8 @@
 #include "browser/ui/TDbGrWindow.h"
 #include "maint/ui/TRevisionWait.h"
 #include "maint/ui/TStatWindow.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/threads/TTM.h"
+#include "kernel/Kernel.h"
+#include "kernel/TTM.h"
 #include "support/gui/ShotSession.h"
 
 #include <QApplication>

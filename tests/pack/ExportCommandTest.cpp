@@ -4,7 +4,7 @@
 #include "ExportTestSupport.h"
 #include "../tools/SorvactlProcess.h"
 #include "pack/ExportNames.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/TZnIniFile.h"
 
 namespace {
 

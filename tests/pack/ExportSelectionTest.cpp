@@ -4,7 +4,7 @@
 
 #include "ExportTestSupport.h"
 #include "pack/Tfrm_SvToWav.h"
-#include "shell/threads/TTM.h"
+#include "kernel/TTM.h"
 #include "support/FullVolume.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "db/TPVXDataSource.h"
 #include "db/TPVXTable.h"
 #include "pack/RecordExport.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/OleDate.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Journal.h"
+#include "kernel/OleDate.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QDir>
 #include <QProcess>

@@ -3,7 +3,7 @@
 #include "PackTestUtil.h"
 #include "pack/TWavHeader.h"
 #include "pack/TWavPack.h"
-#include "shell/kernel/RingFile.h"
+#include "kernel/RingFile.h"
 
 #include <QDir>
 #include <QFileInfo>

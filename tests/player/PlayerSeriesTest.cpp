@@ -3,7 +3,7 @@
 
 #include "PlayerFixture.h"
 
-#include "shell/kernel/Kernel.h"
+#include "kernel/Kernel.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -15,7 +15,7 @@
 #include "player/RecordFileName.h"
 #include "player/TPackedRecordSource.h"
 #include "player/TSndfileSource.h"
-#include "shell/kernel/OleDate.h"
+#include "kernel/OleDate.h"
 #include "signal/SyntheticSpeech.h"
 
 #include <QDir>

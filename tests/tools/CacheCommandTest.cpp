@@ -7,7 +7,7 @@
 #include "db/RecordSchema.h"
 #include "maint/RecordRows.h"
 #include "platform/instance/InstanceLock.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/TZnIniFile.h"
 #include "signal/RecordingTable.h"
 
 #include <QDate>

@@ -3,7 +3,7 @@
 #include "SorvactlProcess.h"
 
 #include "db/RecordSchema.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/TZnIniFile.h"
 #include "signal/RecordingTable.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 
 #include "app/SettingsWiring.h"
 #include "app/TRecorderCore.h"
-#include "browser/DriveCheck.h"
+#include "drives/DriveCheck.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "capture/Tfrm_SvVX.h"
 #include "capture/ui/TParamPanel.h"

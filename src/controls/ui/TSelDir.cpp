@@ -3,7 +3,7 @@
 
 #include "controls/DialogRules.h"
 #include "i18n/TDict.h"
-#include "shell/kernel/Kernel.h"
+#include "kernel/Kernel.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

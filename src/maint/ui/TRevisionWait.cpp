@@ -1,7 +1,7 @@
 #include "maint/ui/TRevisionWait.h"
 
 #include "maint/Tfrm_SvDBRev.h"
-#include "shell/threads/TTM.h"
+#include "kernel/TTM.h"
 
 TRevisionWait::TRevisionWait(Tfrm_SvDBRev& core, QObject* parent)
     : QObject(parent)

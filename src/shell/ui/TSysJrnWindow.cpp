@@ -5,7 +5,7 @@
 #include "i18n/TDict.h"
 #include "i18n/TLangFollower.h"
 #include "shell/Tfrm_SysJrn.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -11,9 +11,9 @@
 #include "db/ui/TPVXDataGrid.h"
 #include "pack/Tfrm_SvPack.h"
 #include "platform/clock/TClock.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/Kernel.h"
-#include "shell/kernel/TZnIniFile.h"
+#include "kernel/Journal.h"
+#include "kernel/Kernel.h"
+#include "kernel/TZnIniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +61,8 @@ protected:
         // As the program wires them: every appended row asks the window to refresh.
         Tfrm_SvDbGr* core = core_.get();
         QObject::connect(pack_.get(), &Tfrm_SvPack::RowAdded, core, [core] { core->RefreshView(true); });
+        // Connected after the refresh: when this count has moved, the window's refresh for that row has run.
+        QObject::connect(pack_.get(), &Tfrm_SvPack::RowAdded, core, [this] { ++rowsAdded_; });
         ASSERT_TRUE(core_->OpenDay(Morning.date(), false));
         window_ = std::make_unique<TDbGrWindow>(core_.get(), find_);
         window_->SetTable(&core_->tbl_Gr);
@@ -94,12 +96,14 @@ protected:
         bufPos_ += samples.size();
     }
 
-    // Runs the packing thread until the grid shows `rows` rows (bounded), events dispatched meanwhile.
+    // Runs the packing thread until the grid shows `rows` rows and the window has been told of each of them
+    // (bounded), events dispatched meanwhile. The row reaches the grid through the cursor before the queued
+    // notice reaches the window, so the row count alone does not say that the window has seen it.
     void PackUntilShown(int rows)
     {
         if (!pack_->PackingRunning())
             pack_->SwitchPackingOn();
-        for (int i = 0; i < 400 && window_->Grid()->Model()->RowCount() < rows; ++i)
+        for (int i = 0; i < 400 && (window_->Grid()->Model()->RowCount() < rows || rowsAdded_ < rows); ++i)
             PauseWithMessages(25);
     }
 
@@ -136,6 +140,7 @@ protected:
     std::unique_ptr<TDbGrWindow> window_;
     qint64 bufPos_ = 0;
     int listed_ = 0;
+    int rowsAdded_ = 0; // rows the packing thread announced, counted on this thread
     uint32_t editedRecNo_ = 0;
     QLineEdit* editor_ = nullptr;
     int scroll_ = 0;

@@ -8,7 +8,7 @@
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
 #include "shell/Tfrm_SvMain.h"
-#include "shell/journal/Journal.h"
+#include "kernel/Journal.h"
 #include "shell/ui/HelpWindow.h"
 #include "shell/ui/TMainBar.h"
 #include "shell/ui/TSysJrnWindow.h"

@@ -11,8 +11,8 @@
 #include "i18n/TDict.h"
 #include "pack/Tfrm_SvToWav.h"
 #include "pack/ui/TExportView.h"
-#include "shell/journal/Journal.h"
-#include "shell/kernel/OleDate.h"
+#include "kernel/Journal.h"
+#include "kernel/OleDate.h"
 #include "support/gui/ShotSession.h"
 
 #include <QApplication>
