@@ -25,6 +25,18 @@
 
 namespace {
 
+// The pack thread checks every row it appends against a table's checks, under its data source's lock; they
+// change under that lock too.
+template <typename Change> void changeChecks(TPVXTable& table, Change&& change)
+{
+    if (TPVXDataSource* ds = table.DataSource()) {
+        DataLock lock(ds->Mutex());
+        change();
+    } else {
+        change();
+    }
+}
+
 const QString GridSection = QStringLiteral("Cfg.DB_Gr");
 const QString ModeSection = QStringLiteral("Cfg.DB_Mode");
 const QString ServerSection = QStringLiteral("Server");
@@ -558,10 +570,12 @@ QString Tfrm_SvDbGr::TimeFilterText() const
 void Tfrm_SvDbGr::installTimeCheck()
 {
     // Set while the filter is on only, so a list without it keeps the filter's fastest path.
-    if (TimeOn)
-        tbl_Gr.FieldCheck = {QStringLiteral("StartTime"), TimeOfDayCheck(TimeFrom, TimeTo)};
-    else
-        tbl_Gr.FieldCheck = {};
+    changeChecks(tbl_Gr, [this] {
+        if (TimeOn)
+            tbl_Gr.FieldCheck = {QStringLiteral("StartTime"), TimeOfDayCheck(TimeFrom, TimeTo)};
+        else
+            tbl_Gr.FieldCheck = {};
+    });
 }
 
 void Tfrm_SvDbGr::SetViewShown(bool shown)
@@ -648,8 +662,8 @@ void Tfrm_SvDbGr::installAvailability()
                 written < 0 ? std::numeric_limits<int64_t>::min() : written - Cfg.smpCBRecs[size_t(ch)];
         }
     }
-    tbl_Gr.BoundCheck = check;
-    tbl_All.BoundCheck = check;
+    changeChecks(tbl_Gr, [&] { tbl_Gr.BoundCheck = check; });
+    changeChecks(tbl_All, [&] { tbl_All.BoundCheck = check; });
 }
 
 void Tfrm_SvDbGr::refreshAllCursor()
