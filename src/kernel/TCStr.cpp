@@ -10,7 +10,7 @@
 
 QString TCStr::Before(const QString& text, const QString& part, bool inclusive)
 {
-    const int i = part.isEmpty() ? -1 : text.indexOf(part, 0, Qt::CaseInsensitive);
+    const qsizetype i = part.isEmpty() ? -1 : text.indexOf(part, 0, Qt::CaseInsensitive);
     if (i < 0)
         return text;
     return text.left(i + (inclusive ? part.size() : 0));
@@ -18,7 +18,7 @@ QString TCStr::Before(const QString& text, const QString& part, bool inclusive)
 
 QString TCStr::After(const QString& text, const QString& part, bool inclusive)
 {
-    const int i = part.isEmpty() ? -1 : text.indexOf(part, 0, Qt::CaseInsensitive);
+    const qsizetype i = part.isEmpty() ? -1 : text.indexOf(part, 0, Qt::CaseInsensitive);
     if (i < 0)
         return text;
     return text.mid(inclusive ? i : i + part.size());
@@ -26,7 +26,7 @@ QString TCStr::After(const QString& text, const QString& part, bool inclusive)
 
 QString TCStr::ReplaceFirst(const QString& text, const QString& part, const QString& replacement)
 {
-    const int i = part.isEmpty() ? -1 : text.indexOf(part, 0, Qt::CaseInsensitive);
+    const qsizetype i = part.isEmpty() ? -1 : text.indexOf(part, 0, Qt::CaseInsensitive);
     if (i < 0)
         return text;
     QString out = text;
