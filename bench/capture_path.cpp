@@ -218,7 +218,7 @@ CaptureResult CaptureSeconds(const QStringList& files, const QString& work)
         vx.Settings.DevFile[size_t(k)] = k < files.size() ? TVirtualCard{files[k], false, false} : TVirtualCard{};
     }
     for (int ch = 1; ch <= MaxChannels; ++ch)
-        vx.Settings.RecState[size_t(ch)] = ch <= Cfg.nChnl ? 1 : 0;
+        vx.Settings.RecState[size_t(ch)] = ch <= Cfg.nChnl ? TRecMode::Automatic : TRecMode::Off;
 
     QElapsedTimer timer;
     timer.start();

@@ -209,7 +209,7 @@ Result RunPipeline(const QStringList& files, const QString& work, int method, in
         for (int k = 0; k < Cards; ++k)
             vx.Settings.DevFile[size_t(k)] = TVirtualCard{files[k], false, false};
         for (int ch = 1; ch <= MaxChannels; ++ch)
-            vx.Settings.RecState[size_t(ch)] = 1;
+            vx.Settings.RecState[size_t(ch)] = TRecMode::Automatic;
 
         QElapsedTimer timer;
         timer.start();
@@ -318,8 +318,8 @@ void RunLatency(const QString& dir, const QString& work)
         Tfrm_SvVX vx(nullptr, vas);
         vx.SetHandOver(&pack.HandOver());
         vx.Settings.DevFile[0] = TVirtualCard{file, true, false};
-        vx.Settings.RecState[1] = 1;
-        vx.Settings.RecState[2] = 0;
+        vx.Settings.RecState[1] = TRecMode::Automatic;
+        vx.Settings.RecState[2] = TRecMode::Off;
         QElapsedTimer timer;
         timer.start();
         std::vector<qint64> listed;

@@ -16,7 +16,7 @@ void WireBufferInit(TRecorderCore& core)
     TRecorderCore* c = &core;
     Tfrm_SvBuf* buf = core.Buf;
     buf->ChannelMode = [c](int ch) { return c->VX->Mode(ch); };
-    buf->SetChannelMode = [c](int ch, int mode) { c->VX->SetMode(ch, mode); };
+    buf->SetChannelMode = [c](int ch, TRecMode mode) { c->VX->SetMode(ch, mode); };
     buf->ShowStatus = [c](const QString& text) { c->DbGr->ShowStatus(text); };
     buf->ClientMode = [c] { return c->DbGr->ClientMode; };
     buf->CheckDisk = [](const QString& file, double requiredMB, QString* message) {

@@ -9,6 +9,7 @@
 #include "i18n/QtTranslations.h"
 #include "i18n/TDict.h"
 #include "platform/AppPaths.h"
+#include "platform/Product.h"
 #include "platform/instance/InstanceLock.h"
 #include "kernel/Journal.h"
 #include "kernel/Kernel.h"
@@ -37,36 +38,37 @@ int refuseStart(const TRunOptions& options, const QString& reason)
 
 QString RecorderVersionLine()
 {
-    return QStringLiteral("Sorvane-VX ") + ProgramVersionText();
+    return ProductName() + QLatin1Char(' ') + ProgramVersionText();
 }
 
 QString RecorderUsage()
 {
-    return QStringLiteral(
-        "Usage: Sorva_VX [--headless] [USER:name] [configuration.CFQ | task.tsk]\n"
-        "       Sorva_VX -INST | -UNINST | -AUTORUN_ON | -AUTORUN_OFF | -RESTORE\n"
-        "       Sorva_VX --version | --help\n"
-        "\n"
-        "  --headless     run the recorder without windows until SIGINT or SIGTERM\n"
-        "  --version      print the version text\n"
-        "  --help         print this text\n"
-        "  USER:name      user name of the configuration store\n"
-        "  file.CFQ/.tsk  configuration or task file to load and save instead of the start-up one\n"
-        "  -INST          register the password server zn_o and the caller-ID server nuv_o\n"
-        "  -UNINST        unregister both servers and remove the autostart entry\n"
-        "  -AUTORUN_ON    start the recorder at login (XDG autostart entry)\n"
-        "  -AUTORUN_OFF   remove the autostart entry\n"
-        "  -RESTORE       ask a running copy hidden in the tray to show itself\n"
-        "\n"
-        "Data and configuration live in $SORVA_HOME (else the program folder when writable, else\n"
-        "$XDG_DATA_HOME/Sorvane-VX/); the registry file and the key of the password block in\n"
-        "$XDG_CONFIG_HOME/Pavex/.\n");
+    return QStringLiteral("Usage: Sorva_VX [--headless] [USER:name] [configuration.CFQ | task.tsk]\n"
+                          "       Sorva_VX -INST | -UNINST | -AUTORUN_ON | -AUTORUN_OFF | -RESTORE\n"
+                          "       Sorva_VX --version | --help\n"
+                          "\n"
+                          "  --headless     run the recorder without windows until SIGINT or SIGTERM\n"
+                          "  --version      print the version text\n"
+                          "  --help         print this text\n"
+                          "  USER:name      user name of the configuration store\n"
+                          "  file.CFQ/.tsk  configuration or task file to load and save instead of the start-up one\n"
+                          "  -INST          register the password server zn_o and the caller-ID server nuv_o\n"
+                          "  -UNINST        unregister both servers and remove the autostart entry\n"
+                          "  -AUTORUN_ON    start the recorder at login (XDG autostart entry)\n"
+                          "  -AUTORUN_OFF   remove the autostart entry\n"
+                          "  -RESTORE       ask a running copy hidden in the tray to show itself\n"
+                          "\n"
+                          "Data and configuration live in $SORVA_HOME (else the program folder when writable, else\n"
+                          "$XDG_DATA_HOME/Sorvane-VX/); the registry file and the key of the password block in\n"
+                          "$XDG_CONFIG_HOME/Pavex/.\n");
 }
 
 int RunRecorder(QCoreApplication& app, const TRunOptions& options)
 {
     // The version text, which the windows show.
     app.setApplicationVersion(ProgramVersionText());
+    // Before anything else: a signal during the start is kept and ends the run in order once it has started.
+    TSignalWatcher watcher;
     // A short pause, dispatching events: a copy that starts another one may still be ending.
     PauseWithMessages(500);
 
@@ -89,9 +91,8 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
         return refuseStart(options, QStringLiteral("the application home cannot be used: ") + homeProblem);
 
     // The application title.
-    app.setApplicationName(QStringLiteral("Sorvane-VX"));
+    app.setApplicationName(ProductName());
 
-    TSignalWatcher watcher;
     THaltWatchdog watchdog;
 
     // The dictionary is open before the store asks its first start-up question.
@@ -111,14 +112,24 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
     });
     // Every shutdown, from the window or from a signal, is watched by the halt timer.
     QObject::connect(&core, &TRecorderCore::ShutdownStarting, &app, [&] { watchdog.Start(); });
+    // A signal before the configuration is loaded waits for it: the shutdown saves what was loaded, never the
+    // defaults over the file.
+    bool started = false;
     QObject::connect(&watcher, &TSignalWatcher::TerminationRequested, &app, [&](int) {
+        if (!started)
+            return;
         watchdog.Start();
         core.Shutdown();
     });
 
     // The configuration store: it loads the start-up configuration into every window.
-    InitConfiguration(true, QStringLiteral("Pavex"), QStringLiteral("<Sorvane-VX>"), QStringLiteral(".CFQ"), true, false, 3,
-                      options.Args);
+    InitConfiguration(true, QStringLiteral("Pavex"), QStringLiteral("<Sorvane-VX>"), QStringLiteral(".CFQ"), true,
+                      false, 3, options.Args);
+    started = true;
+    if (watcher.Received() != 0 && !finished) {
+        watchdog.Start();
+        core.Shutdown();
+    }
 
     // The recorder says once on stdout that it is up, with or without windows (scripts and tests wait for this
     // line).

@@ -16,11 +16,11 @@
 #include "pack/Tfrm_SvTune.h"
 #include "app/CodecCheck.h"
 #include "kernel/Journal.h"
+#include "platform/ErrnoText.h"
 
 #include <sys/resource.h>
 
 #include <cerrno>
-#include <cstring>
 
 bool ApplyProcessPriority(int appClass)
 {
@@ -28,7 +28,7 @@ bool ApplyProcessPriority(int appClass)
     const int nice = appClass == 1 ? -10 : appClass == 2 ? -20 : 0;
     if (setpriority(PRIO_PROCESS, 0, nice) == 0)
         return true;
-    WriteLine(QStringLiteral("Process priority %1 not applied: %2").arg(nice).arg(QString::fromLocal8Bit(std::strerror(errno))));
+    WriteLine(QStringLiteral("Process priority %1 not applied: %2").arg(nice).arg(ErrnoText(errno)));
     return false;
 }
 

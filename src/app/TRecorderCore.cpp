@@ -11,10 +11,7 @@
 #include "browser/Tfrm_SvNuv.h"
 #include "capture/Tfrm_SvBuf.h"
 #include "capture/Tfrm_SvVX.h"
-#include "config/ConfigStore.h"
-#include "config/TRegDisp.h"
 #include "config/TRegMaster.h"
-#include "config/TWindowCore.h"
 #include "i18n/TDict.h"
 #include "maint/MaintWiring.h"
 #include "maint/Tfrm_SvArc.h"
@@ -29,49 +26,16 @@
 #include "shell/Tfrm_SvMain.h"
 #include "shell/Tfrm_SysJrn.h"
 
-namespace {
-
-// The main window's configuration handlers: its settings record, the journal's "Run" line, and auto-save turned
-// on once loading is complete, so that every exit saves the configuration.
-class TMainWindowCfg : public TCfgHandlers {
-public:
-    explicit TMainWindowCfg(Tfrm_SvMain* main) : main_(main) {}
-    void CompleteIni() override
-    {
-        main_->StartNoActivityTimers(Cfg.nChnl);
-        main_->CompleteIni();
-    }
-    void CompleteLoad() override { SetAutoSave(true); }
-    void CfgDflt() override { main_->CfgDefaults(); }
-    void CfgLoad(TRegDisp* sender) override
-    {
-        if (sender->Ini())
-            main_->CfgLoad(*sender->Ini());
-    }
-    void CfgSave(TRegDisp* sender) override
-    {
-        if (sender->Ini())
-            main_->CfgSave(*sender->Ini());
-    }
-
-private:
-    Tfrm_SvMain* main_;
-};
-
-} // namespace
-
 TRecorderCore::TRecorderCore(QObject* parent)
     : QObject(parent)
 {
     // The windows are owned by the application (their owner has no name), in this order.
     Main = new Tfrm_SvMain();
-    wireMain();
     DbGr = new Tfrm_SvDbGr();
     Pack = new Tfrm_SvPack();
     Buf = new Tfrm_SvBuf();
     Stat = new Tfrm_SvStat();
     SysJrn = new Tfrm_SysJrn();
-    wireSysJrn();
     Tune = new Tfrm_SvTune();
     Arc = new Tfrm_SvArc();
     FndCom = new Tfrm_SvFndCom();
@@ -86,7 +50,7 @@ TRecorderCore::TRecorderCore(QObject* parent)
     // The main window shows what the switch reports; silence is an alarm only for a channel waiting for sound.
     VX->OnChannelState = [this](int ch, bool on) { Main->ChangeState(ch, on); };
     VX->OnChannelData = [this](int ch, int integral, int samples, const void*) { Main->DataIn(ch, integral, samples); };
-    Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == 1; };
+    Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == TRecMode::Automatic; };
 
     passwordServer_ = std::make_unique<TServer>(QLatin1String(kPasswordServerProgID));
     ServerPasswordCheck = [this](const QString& action, const QString& password) {
@@ -116,7 +80,7 @@ void TRecorderCore::wireClientMode()
     Tfrm_SvBkUp* bkUp = BkUp;
     TClientMode::TLinks& l = Client->Links;
     l.RecState = [vx](int ch) { return vx->Mode(ch); };
-    l.SetRecState = [vx](int ch, int state) { vx->SetMode(ch, state); };
+    l.SetRecState = [vx](int ch, TRecMode state) { vx->SetMode(ch, state); };
     l.RestartRecording = [vx] { vx->ApplySettings(); };
     l.ArcDir = [arc] { return arc->Settings.ArcDir; };
     l.SetArcDir = [arc](const QString& folder) { arc->SetArcDir(folder); };
@@ -174,26 +138,6 @@ TRecorderCore::~TRecorderCore()
 QList<QObject*> TRecorderCore::Windows() const
 {
     return {Main, DbGr, Pack, Buf, Stat, SysJrn, Tune, Arc, FndCom, DBRev, BkUp, ToWav, Nuv, Plr, VX};
-}
-
-void TRecorderCore::wireMain()
-{
-    Main->Translate = [](const QString& text) { return Dict().Translate(text); };
-    mainCfg_ = std::make_unique<TMainWindowCfg>(Main);
-    MainRegDisp = new TRegDisp(Main);
-    ApplyBounds(*MainRegDisp, {.SavePos = true, .Left = 0, .Top = 0, .Width = 200, .Height = 54, .Visible = false});
-    WireEvents(*MainRegDisp, {.CompleteIni = true, .CompleteLoad = true, .Dflt = true, .Load = true, .Save = true},
-               *mainCfg_);
-}
-
-void TRecorderCore::wireSysJrn()
-{
-    // The journal window keeps only its bounds; its widget adds what it shows.
-    SysJrn->Translate = [](const QString& text) { return Dict().Translate(text); };
-    sysJrnCfg_ = std::make_unique<TCfgHandlers>();
-    SysJrnRegDisp = new TRegDisp(SysJrn);
-    ApplyBounds(*SysJrnRegDisp, {.SaveSize = true, .SavePos = true, .SaveVisible = true});
-    WireEvents(*SysJrnRegDisp, {.Dflt = true, .Load = true, .Save = true}, *sysJrnCfg_);
 }
 
 void TRecorderCore::AdoptView(QObject* view)

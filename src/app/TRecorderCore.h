@@ -1,6 +1,6 @@
 #pragma once
 // The recorder's core: the fifteen window core objects, created in a fixed order (the main window first,
-// the sound card settings last), and the configuration dispatchers of the shell windows.
+// the sound card settings last).
 //
 // Views attach here: the windowed program creates a widget per core object after the core exists and
 // before the configuration store starts (TRunOptions::AttachViews).
@@ -25,8 +25,6 @@ class Tfrm_SvToWav;
 class Tfrm_SvNuv;
 class Tfrm_SvPlr;
 class Tfrm_SvVX;
-class TRegDisp;
-class TCfgHandlers;
 class TServer;
 class TClientMode;
 
@@ -53,10 +51,6 @@ public:
     Tfrm_SvVX* VX = nullptr;
     // Browsing another recorder's calls (owned by the core; the database window carries the flag).
     TClientMode* Client = nullptr;
-
-    // Dispatchers of the windows that live in the shell (it cannot see the configuration store).
-    TRegDisp* MainRegDisp = nullptr;
-    TRegDisp* SysJrnRegDisp = nullptr;
 
     // The core objects in creation order.
     QList<QObject*> Windows() const;
@@ -85,14 +79,9 @@ private:
     // Time the end of the run gives the pack pipeline for what is listed.
     static constexpr int ShutdownPackingMs = 12000;
 
-    void wireMain();
     void wirePack();
     void wireTune();
-    void wireSysJrn();
     void wireClientMode();
-    // The handlers of the shell windows' dispatchers (the shell cannot see the configuration store).
-    std::unique_ptr<TCfgHandlers> mainCfg_;
-    std::unique_ptr<TCfgHandlers> sysJrnCfg_;
     std::unique_ptr<TServer> passwordServer_;
     QList<QObject*> views_;
     bool shuttingDown_ = false;

@@ -13,6 +13,10 @@ namespace {
 
 int pipeFds[2] = {-1, -1};
 
+// The signals that end the recorder in order: interrupt, the service manager's stop, and the end of the
+// terminal or session it was started from.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 extern "C" void onTerminationSignal(int sig)
 {
     const int saved = errno;
@@ -40,8 +44,8 @@ TSignalWatcher::TSignalWatcher(QObject* parent)
     sa.sa_handler = onTerminationSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
+    for (const int sig : kSignals)
+        ::sigaction(sig, &sa, nullptr);
 }
 
 TSignalWatcher::~TSignalWatcher()
@@ -49,8 +53,8 @@ TSignalWatcher::~TSignalWatcher()
     struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
+    for (const int sig : kSignals)
+        ::sigaction(sig, &sa, nullptr);
 }
 
 void TSignalWatcher::readPipe()
@@ -58,7 +62,9 @@ void TSignalWatcher::readPipe()
     unsigned char buf[16];
     ssize_t n;
     while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0) {
-        for (ssize_t i = 0; i < n; ++i)
+        for (ssize_t i = 0; i < n; ++i) {
+            received_ = buf[i];
             Q_EMIT TerminationRequested(buf[i]);
+        }
     }
 }

@@ -23,9 +23,11 @@
 #include "pack/ui/TTuneDialog.h"
 #include "browser/ui/CallerIdFromDatabase.h"
 #include "maint/ui/MaintViews.h"
+#include "platform/Product.h"
 #include "platform/memory/ProcessMemory.h"
 #include "player/ui/PlayFromDatabase.h"
 #include "player/ui/TPlrWindow.h"
+#include "shell/Tfrm_SysJrn.h"
 #include "shell/ui/TMainBar.h"
 #include "shell/ui/TSysJrnWindow.h"
 
@@ -107,7 +109,7 @@ int main(int argc, char* argv[])
             // The core asks the database password and, when it passes, the window shows itself.
             bar->ShowDatabase = [dbGr = core.DbGr] { dbGr->OpenDatabaseWindow(); };
             database->CloseMainWindow = [bar] { bar->RequestClose(); };
-            auto* journal = new TSysJrnWindow(*core.SysJrn, core.SysJrnRegDisp);
+            auto* journal = new TSysJrnWindow(*core.SysJrn, core.SysJrn->RegDisp());
             core.DbGr->SetJournalHook([journal] {
                 journal->ShowToday();
                 journal->show();
@@ -157,9 +159,7 @@ int main(int argc, char* argv[])
         SetConfigQuestions(&questions);
     // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.
     if (!headless)
-        options.ShowStartFailure = [](const QString& reason) {
-            QMessageBox::critical(nullptr, QStringLiteral("Sorvane-VX"), reason);
-        };
+        options.ShowStartFailure = [](const QString& reason) { QMessageBox::critical(nullptr, ProductName(), reason); };
     const int code = RunRecorder(*app, options);
     SetConfigQuestions(nullptr);
     return code;

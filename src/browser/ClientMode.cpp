@@ -169,7 +169,7 @@ void TClientMode::CheckClientMode(bool toggled)
         }
     } else if (db_.ClientMode) {
         // Loaded in client mode: the settings record holds the server's values, the own ones wait in "Server".
-        active_ = true;
+        takeServerValues();
         const QString file = db_.ServerCfg;
         if (!file.isEmpty() && Probe(folderOf(file), ProbeTimeoutMs) && QFileInfo(file).isFile()) {
             ResumeClientMode();
@@ -189,7 +189,7 @@ void TClientMode::ChooseServer()
         file = AskServerFile(tr_("Config. file"), QDir::rootPath(), ServerFileFilter());
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
         EnterClientMode(file);
-    } else if (active_) {
+    } else if (state_ != TClientState::Own) {
         LeaveClientMode();
         return;
     } else {
@@ -213,7 +213,7 @@ void TClientMode::saveOwnSettings(const TServerConfig& server)
     for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch) {
         own.append({QStringLiteral("smpCBPath") + num(ch), Cfg.smpCBPath[size_t(ch)]});
         own.append({QStringLiteral("smpCBRecs") + num(ch), num(Cfg.smpCBRecs[size_t(ch)])});
-        own.append({QStringLiteral("RecState") + num(ch), num(recState(ch))});
+        own.append({QStringLiteral("RecState") + num(ch), num(int(recState(ch)))});
     }
     if (!ini.WriteStrings(ServerSection, own))
         WriteLine(QStringLiteral("Client mode: the own settings could not be kept in ") + StUpCfg());
@@ -250,9 +250,9 @@ QString TClientMode::bkUpDir() const
     return Links.BkUpDir ? Links.BkUpDir() : QString();
 }
 
-int TClientMode::recState(int ch) const
+TRecMode TClientMode::recState(int ch) const
 {
-    return Links.RecState ? Links.RecState(ch) : 0;
+    return Links.RecState ? Links.RecState(ch) : TRecMode::Off;
 }
 
 void TClientMode::takeOverFolders()
@@ -278,7 +278,7 @@ void TClientMode::stopRecordingAndPacking()
     db_.ds_Main.SetActive(false);
     if (Links.SetRecState)
         for (int ch = 1; ch <= MaxChannels; ++ch)
-            Links.SetRecState(ch, 0);
+            Links.SetRecState(ch, TRecMode::Off);
 }
 
 bool TClientMode::askBufferFolder(int ch, QString& firstFolder)
@@ -307,7 +307,7 @@ bool TClientMode::EnterClientMode(const QString& serverFile)
     const TServerConfig server = TServerConfig::Read(serverFile);
     db_.ServerCfg = serverFile;
     saveOwnSettings(server);
-    active_ = true;
+    takeServerValues();
     stopRecordingAndPacking();
     db_.ClientMode = true;
     Cfg.nChnl = server.nChnl;
@@ -327,7 +327,7 @@ bool TClientMode::EnterClientMode(const QString& serverFile)
     Cfg.DB_Dir = server.Folder + QStringLiteral("db/");
     writeTakenOver(true);
     WriteLine(QStringLiteral("Client mode on: ") + serverFile);
-    lost_ = false;
+    serverFound();
     tmr_CMRefresh.start();
     if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance())
         pack->LoadState();
@@ -354,7 +354,7 @@ void TClientMode::ResumeClientMode()
         if (server.RawBufPath[size_t(ch)] != db_.PrevBufPath[size_t(ch)] && !askBufferFolder(ch, firstFolder))
             return;
     }
-    lost_ = false;
+    serverFound();
     if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance())
         pack->LoadState();
     WriteLine(QStringLiteral("Client mode: ") + db_.ServerCfg);
@@ -379,23 +379,22 @@ void TClientMode::LeaveClientMode()
         Links.SetBkUpDir(ownBkUpDir);
     Cfg.DB_Dir = withSlash(own.ReadString(ServerSection, QStringLiteral("DB"), Cfg.DB_Dir));
     Cfg.nChnl = std::clamp(own.ReadInteger(ServerSection, QStringLiteral("nChnls"), Cfg.nChnl), 1, MaxChannels);
-    ChannelArray<int> states{};
+    ChannelArray<TRecMode> states{};
     for (int ch = 1; ch <= Cfg.nChnl; ++ch) {
         const auto c = size_t(ch);
         Cfg.smpCBPath[c] = own.ReadString(ServerSection, QStringLiteral("smpCBPath") + num(ch), Cfg.smpCBPath[c]);
         Cfg.smpCBRecs[c] = own.ReadInteger(ServerSection, QStringLiteral("smpCBRecs") + num(ch), Cfg.smpCBRecs[c]);
-        states[c] = std::clamp(
-            own.ReadInteger(ServerSection, QStringLiteral("RecState") + num(ch), recState(ch)),
-            0, 2);
+        // A damaged number counts as the nearest mode.
+        states[c] = RecModeFromStored(
+            std::clamp(own.ReadInteger(ServerSection, QStringLiteral("RecState") + num(ch), int(recState(ch))), 0, 2));
     }
     db_.ClientMode = false;
-    active_ = false;
-    lost_ = false;
+    state_ = TClientState::Own;
     writeTakenOver(false);
     WriteLine(QStringLiteral("Client mode off"));
 
     db_.ds_Main.SetReadOnly(false);
-    db_.DbMode = 0;
+    db_.DbMode = TDbMode::Main;
     db_.SelectedDate = QDate::currentDate();
     Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
     if (pack)
@@ -431,11 +430,23 @@ bool TClientMode::serverReachable(QString* folder)
     return true;
 }
 
+void TClientMode::takeServerValues()
+{
+    if (state_ == TClientState::Own)
+        state_ = TClientState::Server;
+}
+
+void TClientMode::serverFound()
+{
+    if (state_ == TClientState::ServerLost)
+        state_ = TClientState::Server;
+}
+
 void TClientMode::setLost(bool lost, const QString& folder)
 {
-    if (lost == lost_)
+    if (lost == ServerLost())
         return;
-    lost_ = lost;
+    state_ = lost ? TClientState::ServerLost : TClientState::Server;
     const QString text = lost ? tr_("The server's folder cannot be reached:") + QLatin1Char(' ')
                                     + QDir::toNativeSeparators(folder) + QLatin1Char('\n')
                                     + tr_("The list is shown as it was; it is read again when the folder is back.")
@@ -453,7 +464,7 @@ void TClientMode::Refresh()
     // A tick that comes while the last one waits for the share (events are dispatched meanwhile) is dropped.
     if (!db_.ClientMode || refreshing_)
         return;
-    if (!lost_ && !db_.tbl_Gr.Active())
+    if (!ServerLost() && !db_.tbl_Gr.Active())
         return;
     refreshing_ = true;
     refresh();

@@ -16,6 +16,7 @@
 //
 // Everything runs on the main thread.
 
+#include "capture/RecMode.h"
 #include "config/Cfg.h"
 
 #include <QObject>
@@ -52,6 +53,14 @@ struct TServerConfig {
     static TServerConfig Read(const QString& serverFile);
 };
 
+// Where the settings record's run values (DB_Dir, nChnl, smpCBPath, smpCBRecs) come from, and whether the server
+// they name can be reached.
+enum class TClientState {
+    Own, // this recorder's own values: client mode is off
+    Server, // the server's values (entered, or loaded in client mode); the server could be reached
+    ServerLost, // the server's values; the last look found the server's folders unreachable
+};
+
 class TClientMode : public QObject {
     Q_OBJECT
 public:
@@ -60,8 +69,8 @@ public:
 
     // What the mode needs of windows outside the database browser; the program sets them.
     struct TLinks {
-        std::function<int(int ch)> RecState;                // the channel's recording state (0, 1, 2)
-        std::function<void(int ch, int state)> SetRecState; // stores and applies one channel's state
+        std::function<TRecMode(int ch)> RecState; // the channel's recording state
+        std::function<void(int ch, TRecMode state)> SetRecState; // stores and applies one channel's state
         // After leaving: the channel buffers are built again in the client's own folders and every channel starts
         // in its (restored) state.
         std::function<void()> RestartRecording;
@@ -95,8 +104,9 @@ public:
     static constexpr int RefreshMs = 60000;
     // The longest wait for a look at the server's folder (a share that does not answer counts as lost).
     static constexpr int ProbeTimeoutMs = 5000;
+    TClientState State() const { return state_; }
     // Whether the last look found the server's folders unreachable.
-    bool ServerLost() const { return lost_; }
+    bool ServerLost() const { return state_ == TClientState::ServerLost; }
     // Looks whether a folder can be reached, on a worker thread, waiting at most timeoutMs with events
     // dispatched. Replaceable (tests).
     std::function<bool(const QString& folder, int timeoutMs)> Probe;
@@ -118,12 +128,16 @@ private:
     // The linked values, empty (0) where no link is set.
     QString arcDir() const;
     QString bkUpDir() const;
-    int recState(int ch) const;
+    TRecMode recState(int ch) const;
     void saveOwnSettings(const TServerConfig& server);
     void writeTakenOver(bool serverKeys);
     void takeOverFolders();
     void stopRecordingAndPacking();
     void setLost(bool lost, const QString& folder);
+    // The settings record takes the server's values (a loss already found stays until the server is seen).
+    void takeServerValues();
+    // The server's folders were looked at and found.
+    void serverFound();
     bool serverReachable(QString* folder);
     void message(const QString& text, bool error);
     void applied(); // the main window and the database window follow the mode
@@ -131,8 +145,7 @@ private:
 
     Tfrm_SvDbGr& db_;
     QTimer tmr_CMRefresh;
-    bool lost_ = false;
-    bool active_ = false; // the settings record holds the server's values (entered, or loaded in client mode)
+    TClientState state_ = TClientState::Own;
     bool leaving_ = false;
     bool refreshing_ = false;
 };

@@ -110,6 +110,7 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
     tbl_Gr.ZnRest0 = recovered(0);
     tbl_Gr.ZnRest1 = recovered(1);
     tbl_Gr.ZnRest2 = recovered(2);
+    tbl_Gr.ZnMapRebuilt = [](TZnEdTbl* t) { WriteLine(TZnEdTbl::MapRebuiltText(t->DataSource()->TableName())); };
 }
 
 bool Tfrm_SvDbGr::OpenDay(const QDate& day, bool create)
@@ -146,7 +147,7 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
     SelectedDate = day;
     filterDirty_ = true;
     bool opened = false;
-    if (DbMode == 0) {
+    if (DbMode == TDbMode::Main) {
         if (!ClientMode && ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == Cfg.DB_Dir) {
             tbl_Gr.Close();
             tbl_Gr.SetDataSource(&ds_Main);
@@ -165,7 +166,7 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
     } else {
         tbl_Gr.Close();
         TPVXDataSource* ds = nullptr;
-        const TDbModeSource& source = modeSources_[size_t(std::clamp(DbMode, 0, 2))];
+        const TDbModeSource& source = modeSources_[DbModeIndex(DbMode)];
         if (source.DataSource)
             ds = source.DataSource(day);
         if (ds) {
@@ -192,7 +193,7 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
 
 void Tfrm_SvDbGr::NewDayStarting()
 {
-    viewOnMainAtNewDay_ = DbMode == 0 && tbl_Gr.DataSource() == &ds_Main;
+    viewOnMainAtNewDay_ = DbMode == TDbMode::Main && tbl_Gr.DataSource() == &ds_Main;
     marksAtNewDay_ = viewOnMainAtNewDay_ ? Grid.MarkedRecNos() : std::vector<uint32_t>{};
 }
 
@@ -218,34 +219,34 @@ void Tfrm_SvDbGr::NewDayStarted(const QDate& endedDay, const QDate& newDay)
 void Tfrm_SvDbGr::ReopenAtExit()
 {
     try {
-        if (DbMode != 0)
-            SetDbMode(0);
+        if (DbMode != TDbMode::Main)
+            SetDbMode(TDbMode::Main);
         OpenDayView(SelectedDate);
     } catch (const std::exception& e) {
         WriteLine(QStringLiteral("OpenDayView: ") + QString::fromUtf8(e.what()));
     }
 }
 
-QString Tfrm_SvDbGr::ModeFolder(int mode) const
+QString Tfrm_SvDbGr::ModeFolder(TDbMode mode) const
 {
-    if (mode == 0)
+    if (mode == TDbMode::Main)
         return Cfg.DB_Dir;
-    const TDbModeSource& source = modeSources_[size_t(std::clamp(mode, 0, 2))];
+    const TDbModeSource& source = modeSources_[DbModeIndex(mode)];
     return source.Folder ? source.Folder() : QString();
 }
 
-bool Tfrm_SvDbGr::SetDbMode(int mode)
+bool Tfrm_SvDbGr::SetDbMode(TDbMode mode)
 {
-    if (mode < 0 || mode > 2 || checkingDrive_ || Jobs.Busy())
+    if (DbModeIndex(mode) >= DbModeCount || checkingDrive_ || Jobs.Busy())
         return false;
-    if (mode != 0 && !modeSources_[size_t(mode)].DataSource)
+    if (mode != TDbMode::Main && !modeSources_[DbModeIndex(mode)].DataSource)
         return false;
     checkingDrive_ = true;
     const bool passed = !CheckDrive || CheckDrive(ModeFolder(mode), ClientMode);
     checkingDrive_ = false;
     if (!passed)
         return false;
-    WriteLine(QString(QLatin1String(kModeActions[mode])).remove(QLatin1Char('&')));
+    WriteLine(QString(QLatin1String(kModeActions[DbModeIndex(mode)])).remove(QLatin1Char('&')));
     DbMode = mode;
     ApplySettings();
     Q_EMIT ActionsChanged();
@@ -320,16 +321,16 @@ void Tfrm_SvDbGr::SetClientModeHook(std::function<void(bool)> hook)
     clientModeHook_ = std::move(hook);
 }
 
-void Tfrm_SvDbGr::SetModeSource(int mode, TDbModeSource source)
+void Tfrm_SvDbGr::SetModeSource(TDbMode mode, TDbModeSource source)
 {
-    if (mode == 1 || mode == 2)
-        modeSources_[size_t(mode)] = std::move(source);
+    if (mode == TDbMode::Backup || mode == TDbMode::Archive)
+        modeSources_[DbModeIndex(mode)] = std::move(source);
     Q_EMIT ActionsChanged();
 }
 
 QString Tfrm_SvDbGr::Unavailable(TDbGrAction action) const
 {
-    const bool archive = DbMode == 2;
+    const bool archive = DbMode == TDbMode::Archive;
     if (Jobs.Busy() && JobBlocks(action))
         return TDbJobState::BusyText();
     switch (action) {
@@ -350,8 +351,10 @@ QString Tfrm_SvDbGr::Unavailable(TDbGrAction action) const
         return archive ? notIn("Not in archive mode") : QString();
     case TDbGrAction::Journal: return journalHook_ ? QString() : comesWith("journal window");
     case TDbGrAction::Settings: return settingsHook_ ? QString() : comesWith("settings dialog");
-    case TDbGrAction::ViewBackup: return modeSources_[1].DataSource ? QString() : comesWith("backup");
-    case TDbGrAction::ViewArchive: return modeSources_[2].DataSource ? QString() : comesWith("archive");
+    case TDbGrAction::ViewBackup:
+        return modeSources_[DbModeIndex(TDbMode::Backup)].DataSource ? QString() : comesWith("backup");
+    case TDbGrAction::ViewArchive:
+        return modeSources_[DbModeIndex(TDbMode::Archive)].DataSource ? QString() : comesWith("archive");
     case TDbGrAction::DoBackup:
         if (!backupHook_)
             return comesWith("backup");
@@ -481,7 +484,7 @@ bool Tfrm_SvDbGr::DoBackup()
 
 bool Tfrm_SvDbGr::FindDate()
 {
-    if (DbMode == 2)
+    if (DbMode == TDbMode::Archive)
         return FindTimeAt(FindTimeValue);
     if (Jobs.Busy()) {
         ShowStatus(TDbJobState::BusyText()); // the job's rows stay where they are
@@ -549,8 +552,8 @@ std::function<bool(double)> Tfrm_SvDbGr::TimeOfDayCheck(const QTime& fromTime, c
         // a hair below), so that bounds given in whole seconds include their whole second. Dates after 1899 are
         // positive: their whole day and the rounding are taken by conversions, without a call per record (a
         // half-up rounding, as lround of a number that is not negative).
-        const double fraction =
-            startTime >= 0 && startTime < 1e9 ? startTime - double(int64_t(startTime)) : startTime - std::floor(startTime);
+        const double fraction = startTime >= 0 && startTime < 1e9 ? startTime - double(int64_t(startTime))
+                                                                  : startTime - std::floor(startTime);
         // NOLINTNEXTLINE(bugprone-incorrect-roundings): the product is never negative, where this is lround
         const int second = std::clamp(int(int64_t(fraction * 86400000.0 + 0.5)), 0, 86399999) / 1000;
         if (from <= to)
@@ -638,7 +641,7 @@ bool readWhole(const TPVXTable& table, const QString& field, int64_t& value)
 
 bool Tfrm_SvDbGr::SoundAvailable(TPVXTable& table, int channel) const
 {
-    if (DbMode != 0)
+    if (DbMode != TDbMode::Main)
         return true;
     int64_t startPos = 0;
     if (channel < 1 || channel > MaxChannels || !readWhole(table, QStringLiteral("StartPos"), startPos))
@@ -652,7 +655,7 @@ void Tfrm_SvDbGr::installAvailability()
     // bound per channel: a record is still held when its start lies above the write position less the ring's
     // size. One number per channel, so the filter checks it in a tight pass over the columns.
     TPVXTable::TBoundCheck check;
-    if (DbMode == 0) {
+    if (DbMode == TDbMode::Main) {
         check.KeyField = QStringLiteral("Chanel");
         check.ValueField = QStringLiteral("StartPos");
         check.Above.assign(size_t(MaxChannels) + 1, std::numeric_limits<int64_t>::max()); // not in use: none
@@ -728,8 +731,8 @@ void Tfrm_SvDbGr::ShowStatus(const QString& text)
 QString Tfrm_SvDbGr::Caption() const
 {
     static const char* const modeNames[] = {"Main DataBase", "BackUp", "Archive"};
-    const int mode = (DbMode >= 0 && DbMode <= 2) ? DbMode : 0;
-    return Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + Dict().Translate(QLatin1String(modeNames[mode]));
+    return Tfrm_SvMain::AppTitle() + QStringLiteral(" - ")
+        + Dict().Translate(QLatin1String(modeNames[DbModeIndex(DbMode)]));
 }
 
 void Tfrm_SvDbGr::ApplySettings()
@@ -764,7 +767,7 @@ void Tfrm_SvDbGr::CfgLoad(TRegDisp* sender)
             PrevBufPath[c] =
                 ini->ReadString(ServerSection, QStringLiteral("PrevBufPath") + QString::number(c), QString());
     }
-    DbMode = 0;
+    DbMode = TDbMode::Main;
     MenuBarVisible = sender->LoadBarVisible(MenuBarName, true);
     ApplySettings();
 }
@@ -777,7 +780,7 @@ void Tfrm_SvDbGr::CfgSave(TRegDisp* sender)
         ini->WriteStrings(GridSection,
                           {{QStringLiteral("sortByInd"), QString::number(SortIndex)},
                            {QStringLiteral("DB_AutoRefr_On"), boolText(AutoRefresh)}});
-        ini->WriteInteger(ModeSection, QStringLiteral("DB_Mode"), DbMode);
+        ini->WriteInteger(ModeSection, QStringLiteral("DB_Mode"), int(DbMode));
         QList<QPair<QString, QString>> server;
         server.append({QStringLiteral("ClientMode"), boolText(ClientMode)});
         server.append({QStringLiteral("ServerCFG"), ServerCfg});

@@ -12,6 +12,7 @@
 #include "browser/TDbJobState.h"
 #include "config/Cfg.h"
 #include "config/TWindowCore.h"
+#include "db/DbMode.h"
 #include "db/TPVXDataSource.h"
 #include "db/TPVXGridModel.h"
 #include "db/TZnEdTbl.h"
@@ -37,7 +38,7 @@ enum class TDbGrAction {
     Journal, // the journal window: hook SetJournalHook
     Settings, // the settings dialog: hook SetSettingsHook
     ViewBackup, // database mode 1: SetModeSource(1, ...)
-    ViewArchive, // database mode 2: SetModeSource(2, ...)
+    ViewArchive, // database mode archive: SetModeSource(TDbMode::Archive, ...)
     DoBackup, // manual backup of the selected day: hook SetBackupHook
 };
 
@@ -56,7 +57,7 @@ public:
     explicit Tfrm_SvDbGr(QObject* parent = nullptr);
 
     // Window state kept in the configuration.
-    int DbMode = 0; // 0 main, 1 backup, 2 archive; 0 after every load
+    TDbMode DbMode = TDbMode::Main; // main after every load
     int SortIndex = 0; // column the list is sorted by (0 none)
     bool AutoRefresh = true; // refresh requests of other subsystems are honoured
     bool ClientMode = false; // browsing another recorder's databases
@@ -97,11 +98,11 @@ public:
     void NewDayStarted(const QDate& endedDay, const QDate& newDay);
     // The end of the run: main mode again and the selected day reopened (a failure is journalled).
     void ReopenAtExit();
-    // Switches the database mode (0 main, 1 backup, 2 archive) after the drive check on the mode's folder;
+    // Switches the database mode after the drive check on the mode's folder;
     // false (the mode stays) when the check fails or the mode has no source. The journal names the mode.
-    bool SetDbMode(int mode);
+    bool SetDbMode(TDbMode mode);
     // Folder of a mode: DB_Dir for the main database, else its source's folder (empty without a source).
-    QString ModeFolder(int mode) const;
+    QString ModeFolder(TDbMode mode) const;
     // Runs the drive check (replaceable by tests); the default is the drive check worker.
     std::function<bool(const QString& folder, bool clientMode)> CheckDrive;
 
@@ -123,8 +124,8 @@ public:
     void SetSettingsHook(std::function<void()> hook); // "&Settings"
     // The client mode check (toggled false at start-up, true from the settings dialog's switch).
     void SetClientModeHook(std::function<void(bool toggled)> hook);
-    // The source of database mode 1 (backup) or 2 (archive).
-    void SetModeSource(int mode, TDbModeSource source);
+    // The source of the backup or the archive mode (the main database has none).
+    void SetModeSource(TDbMode mode, TDbModeSource source);
     // The packing window (a Ctrl+click on the status line).
     void SetPackWindowHook(std::function<void()> hook);
     bool ShowPackWindow();
@@ -244,7 +245,7 @@ private:
     std::function<void(const QDate&, const QString&)> backupHook_;
     std::function<void()> statisticsHook_, callerIdHook_, journalHook_, settingsHook_, packWindowHook_;
     std::function<void(bool)> clientModeHook_;
-    std::array<TDbModeSource, 3> modeSources_{};
+    std::array<TDbModeSource, DbModeCount> modeSources_{};
     bool checkingDrive_ = false;
     bool filterDirty_ = true; // the list's conditions changed since it was last filtered
     bool viewShown_ = true;

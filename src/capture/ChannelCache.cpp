@@ -1,6 +1,7 @@
 #include "capture/ChannelCache.h"
 
 #include "i18n/TDict.h"
+#include "platform/ErrnoText.h"
 #include "platform/files/SafeFile.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,8 +23,7 @@ QString tr_(const char* text)
 
 QString fileProblem(const char* what, const QString& file, int err)
 {
-    return tr_(what) + QStringLiteral(" \"") + QDir::toNativeSeparators(file) + QStringLiteral("\": ")
-        + QString::fromLocal8Bit(std::strerror(err));
+    return tr_(what) + QStringLiteral(" \"") + QDir::toNativeSeparators(file) + QStringLiteral("\": ") + ErrnoText(err);
 }
 
 TCacheOutcome failed(const QString& message)

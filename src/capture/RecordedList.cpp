@@ -2,6 +2,7 @@
 
 #include "kernel/FdIo.h"
 #include "kernel/IniDocument.h"
+#include "platform/ErrnoText.h"
 #include "platform/files/SafeFile.h"
 
 #include <QLocale>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,11 +68,23 @@ bool HasFixedHeader(const QByteArray& head)
     return true;
 }
 
-quint32 ReadCount(const IniDocument& doc, const QString& key)
+// A counter of [General]; false when it is missing or is no count (a negative or too large number, text).
+bool ReadCount(const IniDocument& doc, const QString& key, quint32& count)
 {
     bool ok = false;
     const qint64 value = doc.Value(General, key).trimmed().toLongLong(&ok, 10);
-    return !ok || value < 0 || value > 0xFFFFFFFFLL ? 0 : quint32(value);
+    count = !ok || value < 0 || value > 0xFFFFFFFFLL ? 0 : quint32(value);
+    return ok && value >= 0 && value <= 0xFFFFFFFFLL;
+}
+
+// k of a section named "Record<k>", 0 for any other name.
+quint32 RecordNumberOf(const QString& section)
+{
+    if (!section.startsWith(QLatin1String("Record"), Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    const qint64 k = QStringView(section).mid(6).toLongLong(&ok, 10);
+    return ok && k > 0 && k <= 0xFFFFFFFFLL && section.mid(6) == QString::number(k) ? quint32(k) : 0;
 }
 
 bool EntryOf(const IniDocument& doc, quint32 k, TRecordEntry& entry)
@@ -160,20 +172,53 @@ bool Read(const QString& listFile, TListContent& content, QString* error)
     if (!ReadWholeFile(listFile, bytes, error))
         return false;
     const IniDocument doc = IniDocument::Parse(bytes);
-    content.recorded = ReadCount(doc, QStringLiteral("Recorded"));
-    content.packed = ReadCount(doc, QStringLiteral("Packed"));
+    const bool recordedRead = ReadCount(doc, QStringLiteral("Recorded"), content.recorded);
+    const bool packedRead = ReadCount(doc, QStringLiteral("Packed"), content.packed);
     bool ok = false;
     const qint64 ring = doc.Value(General, QStringLiteral("RingSize")).trimmed().toLongLong(&ok);
     content.ringSize = ok && ring > 0 ? ring : 0;
-    for (quint32 k = content.packed + 1; content.packed < content.recorded && k <= content.recorded && k != 0; ++k) {
+    // The records are the sections the file holds, never the counters' range: a counter is a number anybody
+    // may have written, and the file cannot hold more records than it has sections.
+    std::vector<quint32> listed;
+    for (const QString& name : doc.SectionNames())
+        if (const quint32 k = RecordNumberOf(name))
+            listed.push_back(k);
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    const quint32 highest = listed.empty() ? 0 : listed.back();
+    const QString recordedText = doc.Value(General, QStringLiteral("Recorded"));
+    if (!recordedRead) {
+        content.problems
+            << (bytes.trimmed().isEmpty()
+                    ? QStringLiteral("it is empty")
+                    : QStringLiteral("its counter Recorded=\"%1\" is no count").arg(recordedText.left(40)));
+        content.recorded = std::max(highest, content.packed);
+    } else if (content.recorded >= content.packed && content.recorded - content.packed > quint32(listed.size())
+               && content.recorded > highest) {
+        content.problems
+            << QStringLiteral("it counts %1 records and holds %2").arg(content.recorded).arg(listed.size());
+        content.recorded = std::max(highest, content.packed);
+    }
+    if (!packedRead && !doc.Value(General, QStringLiteral("Packed")).isNull())
+        content.problems << QStringLiteral("its counter Packed=\"%1\" is no count")
+                                .arg(doc.Value(General, QStringLiteral("Packed")).left(40));
+    quint32 found = 0;
+    for (const quint32 k : listed) {
+        if (k <= content.packed || k > content.recorded)
+            continue;
         TListedRecord r;
         r.index = k;
-        if (!EntryOf(doc, k, r.entry)) {
-            ++content.missing;
-            continue;
-        }
+        EntryOf(doc, k, r.entry);
+        ++found;
+        // Handed on all the same: the packer drops it, and this line says why.
+        if (r.entry.pos < 0 || r.entry.size <= 0)
+            content.problems << QStringLiteral("record %1 (Pos=%2, Size=%3) has no sound; it is dropped")
+                                    .arg(k)
+                                    .arg(doc.Value(RecordSection(k), QStringLiteral("Pos")).left(20))
+                                    .arg(doc.Value(RecordSection(k), QStringLiteral("Size")).left(20));
         content.waiting.push_back(r);
     }
+    content.missing = content.recorded > content.packed ? content.recorded - content.packed - found : 0;
     return true;
 }
 
@@ -203,7 +248,7 @@ bool ReadRecord(const QString& listFile, quint32 k, TRecordEntry& entry)
 
 bool TListFile::fail(const QString& what)
 {
-    lastError_ = QStringLiteral("%1 \"%2\": %3").arg(what, fileName_, QString::fromLocal8Bit(std::strerror(errno)));
+    lastError_ = QStringLiteral("%1 \"%2\": %3").arg(what, fileName_, ErrnoText(errno));
     return false;
 }
 

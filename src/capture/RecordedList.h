@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <vector>
@@ -53,12 +54,16 @@ struct TListedRecord {
 // What a list file holds: both counters, the ring size and the records Packed + 1 .. Recorded whose sections
 // exist (in order). False when the file is missing or is not a regular file (error says why); a damaged file
 // reads as far as it makes sense (missing keys are 0, a missing section is skipped and counted in missing).
+// The records are the sections the file holds: a Recorded counter that is no count, or counts more records
+// than the file holds, is taken as the highest record there; a record without sound (a negative position,
+// a size of 0 or less) is named (the packer drops it). Each such finding is one line in problems.
 struct TListContent {
     quint32 recorded = 0;
     quint32 packed = 0;
     qint64 ringSize = 0;
     std::vector<TListedRecord> waiting;
     quint32 missing = 0;
+    QStringList problems;
 };
 bool Read(const QString& listFile, TListContent& content, QString* error = nullptr);
 

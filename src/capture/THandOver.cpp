@@ -1,6 +1,7 @@
 #include "capture/THandOver.h"
 
 #include "platform/AppPaths.h"
+#include "kernel/Journal.h"
 #include "kernel/TCFile.h"
 #include "kernel/TCStr.h"
 
@@ -54,9 +55,16 @@ void THandOver::BuildBufferPaths()
             c.bufPath = BufferFileName(folder, ch);
             c.parPath = ListFileName(folder, ch);
         }
-        // Records an earlier run listed and did not pack (it ended abnormally, or its packing was off).
-        if (QFileInfo::exists(ParPath(ch)) && LoadList(ch))
-            leftovers = leftovers || Waiting(ch) > 0;
+        // Records an earlier run listed and did not pack (it ended abnormally, or its packing was off). A list
+        // that cannot be read, or only in part, is named in the journal: what it listed is lost or dropped.
+        const QString list = ParPath(ch);
+        if (QFileInfo::exists(list) || QFileInfo(list).isSymLink()) {
+            QString why;
+            if (LoadList(ch, &why))
+                leftovers = leftovers || Waiting(ch) > 0;
+            if (!why.isEmpty())
+                WriteLine(QStringLiteral("VAS: the recorded list \"%1\" of channel %2: %3").arg(list).arg(ch).arg(why));
+        }
     }
     if (leftovers && BeforeReset)
         BeforeReset();
@@ -245,7 +253,9 @@ bool THandOver::LoadList(int ch, QString* error)
     c.waiting.assign(content.waiting.begin(), content.waiting.end());
     c.takenSinceCut = 0;
     c.fileInStep = false; // rewritten in this program's layout at its next change
-    if (content.missing > 0 && error)
-        *error = QStringLiteral("%1 listed records of \"%2\" have no section").arg(content.missing).arg(c.parPath);
+    if (content.missing > 0)
+        content.problems << QStringLiteral("%1 listed records have no section").arg(content.missing);
+    if (error)
+        *error = content.problems.join(QStringLiteral("; "));
     return true;
 }

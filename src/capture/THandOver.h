@@ -83,7 +83,9 @@ public:
     bool Take(int ch, quint32 index, QString* error = nullptr);
 
     // Reads the channel's list file as it is now (records Packed + 1 .. Recorded) into the waiting records,
-    // replacing what was held for the channel. False when there is no list file.
+    // replacing what was held for the channel. False when there is no list file or it cannot be read (error
+    // says why); a list read only in part gives true, and error names what of it was lost (counters that are
+    // no counts or count more than the file holds, records without sound or without a section).
     bool LoadList(int ch, QString* error = nullptr);
 
     // Bytes written into the channel's list file since it was last reset.

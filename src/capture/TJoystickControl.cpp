@@ -61,5 +61,5 @@ void TJoystickControl::Act(int ch)
         return;
     acted_[size_t(ch)] = current_[size_t(ch)];
     if (SetMode)
-        SetMode(ch, current_[size_t(ch)] ? 2 : 0);
+        SetMode(ch, current_[size_t(ch)] ? TRecMode::Manual : TRecMode::Off);
 }

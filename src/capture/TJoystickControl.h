@@ -7,6 +7,7 @@
 // At start every controlled channel counts as pressed and as last acted on released, so it begins in manual
 // recording until the first poll reports its real button.
 
+#include "capture/RecMode.h"
 #include "platform/joystick/JoystickReader.h"
 #include "kernel/Channels.h"
 
@@ -34,7 +35,7 @@ public:
     ~TJoystickControl() override;
 
     // Changes a channel's mode (the sound card settings' SetMode).
-    std::function<void(int ch, int mode)> SetMode;
+    std::function<void(int ch, TRecMode mode)> SetMode;
 
     // Starts when any of channels 1..nChnl is controlled (else stops); true when it runs.
     bool Start(int nChnl, const std::array<TJoystickChannel, MaxChannels + 1>& channels);

@@ -1,6 +1,7 @@
 #include "capture/TVAS.h"
 
 #include "capture/THandOver.h"
+#include "platform/ErrnoText.h"
 #include "platform/audio/AlsaDevices.h"
 #include "platform/audio/WaveDeviceFactory.h"
 #include "platform/clock/TClock.h"
@@ -12,11 +13,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 
 TVAS::TVAS(QObject* parent, TClock* clock, int cardCount)
-    : QObject(parent), clock_(clock ? clock : &TClock::Instance())
+    : QObject(parent)
+    , clock_(clock ? clock : &TClock::Instance())
 {
     setObjectName(QStringLiteral("VAS"));
     for (int k = 0; k < CardSlots; ++k) {
@@ -306,7 +307,10 @@ bool TVAS::WritePending(int ch)
     // One report per failing stretch, not one per write.
     if (!c.writeErrorShown)
         ShowError(QStringLiteral("WriteDataToBuf"),
-                  QStringLiteral("(left) channel %1: %2").arg(ch).arg(QString::fromLocal8Bit(std::strerror(error))));
+                  QStringLiteral("(%1) channel %2: %3")
+                      .arg(ch % 2 == 1 ? QStringLiteral("left") : QStringLiteral("right")) // odd channels: left input
+                      .arg(ch)
+                      .arg(ErrnoText(error)));
     c.writeErrorShown = true;
     c.stream->seek(c.ring.FileOffset());
     return false;

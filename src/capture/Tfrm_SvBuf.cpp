@@ -64,9 +64,9 @@ bool Tfrm_SvBuf::run(int ch, TOperation op)
     }
     busy_ = true;
     const bool reserve = op == TOperation::Reserve;
-    const int mode = ChannelMode ? ChannelMode(ch) : 0;
+    const TRecMode mode = ChannelMode ? ChannelMode(ch) : TRecMode::Off;
     if (SetChannelMode)
-        SetChannelMode(ch, 0);
+        SetChannelMode(ch, TRecMode::Off);
     if (reserve)
         Q_EMIT Shown(Caption());
     if (StopWorkers)

@@ -13,6 +13,7 @@
 // The recorder fills the hooks when it creates the core (the windows and threads they reach are not capture's).
 
 #include "capture/ChannelCache.h"
+#include "capture/RecMode.h"
 #include "config/TWindowCore.h"
 
 #include <QString>
@@ -25,8 +26,8 @@ public:
     explicit Tfrm_SvBuf(QObject* parent = nullptr);
 
     // ----- hooks -----
-    std::function<int(int ch)> ChannelMode; // recording mode of a channel (0 off, 1 auto, 2 manual)
-    std::function<void(int ch, int mode)> SetChannelMode;
+    std::function<TRecMode(int ch)> ChannelMode; // recording mode of a channel
+    std::function<void(int ch, TRecMode mode)> SetChannelMode;
     std::function<void()> StopWorkers; // stop the worker threads and wait for them
     std::function<void()> StartWorkers; // restart those that ran
     std::function<void(const QString& text)> ShowStatus; // the database window's status line

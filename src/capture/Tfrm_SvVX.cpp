@@ -57,7 +57,7 @@ void TCaptureSettings::SetDefaults()
         SectCount[c] = 4;
         Delay[c] = 2;
         Sencitivity[c] = -36;
-        RecState[c] = 1;
+        RecState[c] = TRecMode::Automatic;
         JoyOn[c] = false;
         JoyInv[c] = false;
         JoyID[c] = (ch - 1) / 2 + 1;
@@ -79,7 +79,7 @@ void TCaptureSettings::Load(const TZnIniFile& ini)
         SectCount[c] = ini.ReadInteger(kSecCount, Key(ch), 4);
         Delay[c] = ini.ReadInteger(kSecDelay, Key(ch), 2);
         Sencitivity[c] = ini.ReadInteger(kSecLevel, Key(ch), -36);
-        RecState[c] = ini.ReadInteger(kSecMode, Key(ch), 1);
+        RecState[c] = RecModeFromStored(ini.ReadInteger(kSecMode, Key(ch), 1));
         JoyOn[c] = ini.ReadBool(kSecJoyOn, Key(ch), false);
         JoyInv[c] = ini.ReadBool(kSecJoyInv, Key(ch), false);
         JoyID[c] = ini.ReadInteger(kSecJoyID, Key(ch), (ch - 1) / 2 + 1);
@@ -110,7 +110,7 @@ void TCaptureSettings::Save(TZnIniFile& ini) const
     perChannel(kSecCount, [this](size_t c) { return SectCount[c]; });
     perChannel(kSecDelay, [this](size_t c) { return Delay[c]; });
     perChannel(kSecLevel, [this](size_t c) { return Sencitivity[c]; });
-    perChannel(kSecMode, [this](size_t c) { return RecState[c]; });
+    perChannel(kSecMode, [this](size_t c) { return int(RecState[c]); });
     perChannel(kSecJoyOn, [this](size_t c) { return JoyOn[c] ? 1 : 0; });
     perChannel(kSecJoyInv, [this](size_t c) { return JoyInv[c] ? 1 : 0; });
     perChannel(kSecJoyID, [this](size_t c) { return JoyID[c]; });
@@ -144,7 +144,7 @@ Tfrm_SvVX::Tfrm_SvVX(QObject* parent, TVAS* vas)
     vas_->WriteToFile = true;
     lister_ = TRecordLister(nullptr, vas_->Clock());
     joystick_ = new TJoystickControl(nullptr, this);
-    joystick_->SetMode = [this](int ch, int mode) { SetMode(ch, mode); };
+    joystick_->SetMode = [this](int ch, TRecMode mode) { SetMode(ch, mode); };
     vas_->OnDataIn = [this](TVAS* sender, int ch, const void* buf, int size, int integral) {
         if (ch == noiseCh_) {
             noiseMax_ = std::max(noiseMax_, integral);
@@ -193,9 +193,9 @@ void Tfrm_SvVX::SetHandOver(THandOver* handOver)
     vas_->SetHandOver(handOver);
 }
 
-int Tfrm_SvVX::Mode(int ch) const
+TRecMode Tfrm_SvVX::Mode(int ch) const
 {
-    return ValidChannel(ch) ? Settings.RecState[size_t(ch)] : 0;
+    return ValidChannel(ch) ? Settings.RecState[size_t(ch)] : TRecMode::Off;
 }
 
 void Tfrm_SvVX::DispatchPending()
@@ -204,21 +204,21 @@ void Tfrm_SvVX::DispatchPending()
         QCoreApplication::processEvents();
 }
 
-void Tfrm_SvVX::SetMode(int ch, int mode)
+void Tfrm_SvVX::SetMode(int ch, TRecMode mode)
 {
     if (!ValidChannel(ch))
         return;
     const auto c = size_t(ch);
     Settings.RecState[c] = mode;
     switch (mode) {
-    case 1:
+    case TRecMode::Automatic:
         if (IsClientMode())
             return;
         vas_->SetThreshold(ch, Settings.Sencitivity[c]);
         vas_->SetOffDelay(ch, Settings.Delay[c]);
         vas_->StartChannel(ch);
         break;
-    case 2:
+    case TRecMode::Manual:
         if (IsClientMode())
             return;
         vas_->SetOffDelay(ch, ManualOffDelay);
@@ -226,7 +226,7 @@ void Tfrm_SvVX::SetMode(int ch, int mode)
         vas_->SetThreshold(ch, ManualThreshold);
         vas_->StartChannel(ch);
         break;
-    default:
+    case TRecMode::Off:
         vas_->StopChannel(ch);
         DispatchPending();
         break;
@@ -239,7 +239,7 @@ void Tfrm_SvVX::SetModeGuarded(int ch, bool pressed, bool manual)
 {
     if (!ValidChannel(ch))
         return;
-    int mode = pressed ? (manual ? 2 : 1) : 0;
+    TRecMode mode = pressed ? (manual ? TRecMode::Manual : TRecMode::Automatic) : TRecMode::Off;
     const QString password = Cfg.Passwords.Slot(pwStartStop);
     if (!password.isEmpty()) {
         // Without a way to ask (no window), a protected change is refused.
@@ -253,7 +253,7 @@ void Tfrm_SvVX::SetModeGuarded(int ch, bool pressed, bool manual)
 void Tfrm_SvVX::StopAll()
 {
     for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch)
-        SetMode(ch, 0);
+        SetMode(ch, TRecMode::Off);
 }
 
 int Tfrm_SvVX::AvailableCards() const
@@ -312,8 +312,8 @@ void Tfrm_SvVX::ApplySettings()
     }
     HandToSwitch();
     for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch) {
-        const int mode = Settings.RecState[size_t(ch)];
-        if (mode == 1 || mode == 2) {
+        const TRecMode mode = Settings.RecState[size_t(ch)];
+        if (mode != TRecMode::Off) {
             vas_->StopChannel(ch);
             DispatchPending();
         }
@@ -325,7 +325,7 @@ void Tfrm_SvVX::TrimChannels()
 {
     SoundCardWarning();
     for (int ch = MaxChannels; ch >= std::max(1, Cfg.nChnl + 1); --ch)
-        SetMode(ch, 0);
+        SetMode(ch, TRecMode::Off);
 }
 
 bool Tfrm_SvVX::BeginNoiseTest(int ch)
@@ -333,8 +333,8 @@ bool Tfrm_SvVX::BeginNoiseTest(int ch)
     if (!ValidChannel(ch) || noiseCh_ != 0)
         return false;
     noiseMode_ = Mode(ch);
-    SetMode(ch, 0);
-    SetMode(ch, 2);
+    SetMode(ch, TRecMode::Off);
+    SetMode(ch, TRecMode::Manual);
     // From here the switch only measures the channel; every block counts, a quiet line too.
     noiseCh_ = ch;
     noiseMax_ = -1000;

@@ -1,14 +1,14 @@
 #pragma once
 // Tfrm_SvVX: the sound card settings. Owns the one voice activation switch of the run ("VAS", writing to the
 // buffer files) and decides how every channel records: the per-channel capture settings, the recording mode
-// (0 off, 1 automatic, 2 manual) and the card slots' lines (device numbers and virtual cards).
+// (TRecMode: off, automatic, manual) and the card slots' lines (device numbers and virtual cards).
 //
 // Configuration, section "Cfg.VX" (per-channel sections with the channel number as the key):
 //   "Cfg.VX.SectSize"    section length in minutes (5; 1..60)
 //   "Cfg.VX.SectCount"   sections in the ring (4; at least 1)
 //   "Cfg.VX.Delay"       off-delay in seconds (2; 1..60)
 //   "Cfg.VX.Sencitivity" activation level in dB (-36)
-//   "Cfg.VX.RecState"    recording mode (1)
+//   "Cfg.VX.RecState"    recording mode (1 automatic; 0 off, 2 manual)
 //   "Cfg.VX.vx_Joy_On", "Cfg.VX.vx_Joy_Inv", "Cfg.VX.vx_Joy_ID"  line control by game port buttons
 //   "Cfg.VX": "DevID" + k (k), "Freq" (8000), "Bits" (8), and the virtual cards
 //            "DevFile" + k (a sound file played as card slot k's line; empty = the capture device),
@@ -17,6 +17,7 @@
 // It starts its channels when the start-up configuration has been loaded (journal "VAS.Start") and whenever a
 // later load or an edit changes the capture settings; Shutdown stops them (journal "VAS.Stop").
 
+#include "capture/RecMode.h"
 #include "capture/TJoystickControl.h"
 #include "capture/TRecordLister.h"
 #include "capture/TVAS.h"
@@ -38,7 +39,7 @@ struct TCaptureSettings {
     ChannelArray<int> SectCount{};
     ChannelArray<int> Delay{};
     ChannelArray<int> Sencitivity{};
-    ChannelArray<int> RecState{};
+    ChannelArray<TRecMode> RecState{};
     ChannelArray<bool> JoyOn{};
     ChannelArray<bool> JoyInv{};
     ChannelArray<int> JoyID{};
@@ -68,17 +69,17 @@ public:
     TCaptureSettings Settings;
 
     // The one way a channel's mode changes; the mode is stored first.
-    void SetMode(int ch, int mode);
-    int Mode(int ch) const;
-    // A click on a channel button: the mode asked for is 2 (manual) or 1 (automatic) when the button went
-    // down, 0 when it came up. With a recording-control password set, PasswordPrompt must confirm it (no
+    void SetMode(int ch, TRecMode mode);
+    TRecMode Mode(int ch) const;
+    // A click on a channel button: the mode asked for is manual or automatic when the button went down, off
+    // when it came up. With a recording-control password set, PasswordPrompt must confirm it (no
     // prompt: refused); a refused change keeps the channel's mode.
     void SetModeGuarded(int ch, bool pressed, bool manual);
-    // Mode 0 for channels 1..nChnl.
+    // Off for channels 1..nChnl.
     void StopAll();
     // Resets the buffers and lists, hands the settings to the switch and restarts the running channels.
     void ApplySettings();
-    // After the channel count changed: the sound-card warning test, then mode 0 for channels 16 down to
+    // After the channel count changed: the sound-card warning test, then off for channels 16 down to
     // nChnl + 1.
     void TrimChannels();
     // The program ends: joystick control stops, every channel is stopped (journal "VAS.Stop").
@@ -112,7 +113,7 @@ public:
     // Hooks for the windows and the rest of the run.
     std::function<bool()> ClientMode;                            // the database window browses another recorder
     std::function<bool(const QString& password)> PasswordPrompt; // asks for the recording-control password
-    std::function<void(int ch, int mode)> OnModeButtons;         // put the channel's buttons in step
+    std::function<void(int ch, TRecMode mode)> OnModeButtons; // put the channel's buttons in step
     std::function<void(const QString& caption, const QString& text)> OnWarning; // timed message (15 s)
     // The switch's events as the main window receives them (the record is already listed).
     std::function<void(int ch, int integral, int samples, const void* buf)> OnChannelData;
@@ -136,7 +137,7 @@ private:
     TJoystickControl* joystick_ = nullptr;
     int noiseCh_ = 0;
     int noiseMax_ = -1000;
-    int noiseMode_ = 0;
+    TRecMode noiseMode_ = TRecMode::Off;
     bool started_ = false;
     bool warningShown_ = false;
 };

@@ -3,12 +3,14 @@
 #include "config/ConfigStore.h"
 #include "config/TRegDisp.h"
 #include "config/TRegFile.h"
+#include "platform/files/SafeFile.h"
 #include "platform/secret/SecretBox.h"
 #include "kernel/Journal.h"
 #include "kernel/TCStr.h"
 #include "kernel/TZnIniFile.h"
 #include "kernel/ErrorNotifier.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QPair>
 #include <QReadWriteLock>
@@ -67,12 +69,9 @@ struct ChannelIntSection {
 };
 
 const ChannelIntSection channelIntSections[] = {
-    {"Cfg.smpCBRecs", &TCfg::smpCBRecs, 102400},
-    {"Cfg.Pack_Meth", &TCfg::Pack_Meth, 0},
-    {"Cfg.Pack_QF", &TCfg::Pack_QF, 90},
-    {"Cfg.Pack_XF", &TCfg::Pack_XF, 32},
-    {"Cfg.Pack_AF", &TCfg::Pack_AF, 1},
-    {"Cfg.recMinLen", &TCfg::recMinLen, 4},
+    {"Cfg.smpCBRecs", &TCfg::smpCBRecs, 102400}, {"Cfg.Pack_Meth", &TCfg::Pack_Meth, 0},
+    {"Cfg.Pack_QF", &TCfg::Pack_QF, 90},         {"Cfg.Pack_XF", &TCfg::Pack_XF, 32},
+    {"Cfg.Pack_AF", &TCfg::Pack_AF, 1},          {"Cfg.recMinLen", &TCfg::recMinLen, 4},
 };
 
 const QString PathSection = QStringLiteral("Cfg.smpCBPath");
@@ -126,7 +125,8 @@ QByteArray TPassBlock::CutUtf8(const QString& text, int bytes)
 {
     QByteArray out;
     for (int i = 0; i < text.size();) {
-        const int len = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+        const int len =
+            (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
         const QByteArray ch = text.mid(i, len).toUtf8();
         if (out.size() + ch.size() > bytes)
             break;
@@ -227,6 +227,7 @@ void CfgDefaults()
 
 void CfgLoad(TRegDisp* sender)
 {
+    QString dbProblem; // reported once the lock is given up: a box may read the settings
     QWriteLocker locked(&CfgChannelLock());
     recordDefaults();
     const TZnIniFile* ini = sender ? sender->Ini() : nullptr;
@@ -244,8 +245,21 @@ void CfgLoad(TRegDisp* sender)
         Cfg.DBCopy2_On = ini->ReadBool(s, QStringLiteral("DBCopy2_On"), false);
         ini->ReadInteger(s, QStringLiteral("MaxChnl"), MaxChannels);
         Cfg.MaxChnl = MaxChannels;
-        const QString db = folderPart(ini->ReadString(s, QStringLiteral("DB_Dir"), Cfg.DB_Dir));
-        Cfg.DB_Dir = db.isEmpty() ? IniDir() + QStringLiteral("db/") : db;
+        const QString dbText = ini->ReadString(s, QStringLiteral("DB_Dir"), Cfg.DB_Dir);
+        const QString named = dbText.endsWith(QLatin1Char('/')) ? dbText.chopped(1) : dbText;
+        if (!named.isEmpty() && (QFileInfo::exists(named) || QFileInfo(named).isSymLink())
+            && !QFileInfo(named).isDir()) {
+            // A file, device or FIFO is no database folder (and its folder is not one either): taken as the
+            // folder it names, which cannot be made, so no table is written anywhere else; said at once.
+            const QString kind = PathKindText(named);
+            dbProblem = QStringLiteral("DB_Dir \"%1\" is not a folder (it is %2): no day table is written until "
+                                       "it names a folder")
+                            .arg(dbText, kind.isEmpty() ? QStringLiteral("a file") : kind);
+            Cfg.DB_Dir = named + QLatin1Char('/');
+        } else {
+            const QString db = folderPart(dbText);
+            Cfg.DB_Dir = db.isEmpty() ? IniDir() + QStringLiteral("db/") : db;
+        }
 
         for (int c = 1; c <= MaxChannels; ++c) {
             const QString key = QString::number(c);
@@ -257,6 +271,8 @@ void CfgLoad(TRegDisp* sender)
         }
     }
     locked.unlock();
+    if (!dbProblem.isEmpty())
+        ShowErrorAndJournal(QStringLiteral("CfgLoad"), dbProblem);
     PasswordsLoad();
 }
 
@@ -288,7 +304,8 @@ void CfgSave(TRegDisp* sender)
         for (const ChannelIntSection& sec : channelIntSections) {
             QList<QPair<QString, QString>> values;
             for (int c = 1; c <= MaxChannels; ++c)
-                values.append({QString::number(c), QString::number(sec.field == &TCfg::Pack_XF ? 32 : (Cfg.*(sec.field))[c])});
+                values.append(
+                    {QString::number(c), QString::number(sec.field == &TCfg::Pack_XF ? 32 : (Cfg.*(sec.field))[c])});
             ini->WriteStrings(QLatin1String(sec.section), values);
         }
         ini->WriteStrings(KSection, ks);

@@ -6,6 +6,7 @@
 #include "config/TRegMaster.h"
 #include "kernel/TZnIniFile.h"
 #include "kernel/ErrorNotifier.h"
+#include "platform/Product.h"
 
 #include <QList>
 #include <QPair>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString AppTitle = QStringLiteral("Sorvane-VX");
+const QString AppTitle = ProductName();
 const QString CfgSection = QStringLiteral("Cfg");
 const QString AutoSaveKey = QStringLiteral("AutoSave");
 

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "kernel/TZnIniFile.h"
+#include "platform/Product.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TRegFile::TRegFile(const QString& fileName)
 
 QString TRegFile::DefaultFileName()
 {
-    return AppPaths::MakerConfigDir() + QStringLiteral("Sorvane-VX.reg");
+    return AppPaths::MakerConfigDir() + ProductName() + QStringLiteral(".reg");
 }
 
 QString TRegFile::SectionOf(const QString& key)

@@ -5,10 +5,13 @@
 #include "config/SettingRanges.h"
 #include "config/TRegDisp.h"
 #include "config/TRegFile.h"
-#include "kernel/TZnIniFile.h"
 #include "kernel/ErrorNotifier.h"
+#include "kernel/IniDocument.h"
+#include "kernel/TZnIniFile.h"
+#include "platform/files/SafeFile.h"
 
 #include <QFileInfo>
+#include <cstdio>
 
 namespace {
 
@@ -80,13 +83,44 @@ bool TRegMaster::LocateConfig(QString& fileName)
     return true;
 }
 
+// Why a configuration file cannot be used (it is missing, no regular file, empty or holds no section), or
+// nothing when it can.
+static QString unusableConfig(const QString& file)
+{
+    QByteArray bytes;
+    QString why;
+    if (!QFileInfo::exists(file) && !QFileInfo(file).isSymLink())
+        return QStringLiteral("\"%1\" does not exist").arg(file);
+    if (!ReadRegularFile(file, &bytes, &why))
+        return why;
+    if (bytes.trimmed().isEmpty())
+        return QStringLiteral("\"%1\" is empty").arg(file);
+    if (IniDocument::Parse(bytes).SectionNames().isEmpty())
+        return QStringLiteral("\"%1\" holds no settings (no [section] line)").arg(file);
+    return {};
+}
+
+// Said at the start, on stderr, in the journal and (windowed) in a box: the recorder runs on defaults.
+static void reportUnusableConfig(const QString& why)
+{
+    const QString text = QStringLiteral("the configuration %1; the default settings are used").arg(why);
+    std::fprintf(stderr, "Sorva_VX: %s\n", text.toLocal8Bit().constData());
+    ShowErrorAndJournal(QStringLiteral("LoadConfig"), text);
+}
+
 bool TRegMaster::LoadConfig(const QString& key, const QString& fileName)
 {
     QString file = fileName;
     if (!LocateConfig(file)) {
+        // A first start has no configuration yet: only a file that was named and is not there is an error.
+        if (!(QFileInfo(file).fileName().compare(QStringLiteral("Sorva_VX") + ConfigExt, Qt::CaseInsensitive) == 0
+              && !QFileInfo::exists(file) && !QFileInfo(file).isSymLink()))
+            reportUnusableConfig(unusableConfig(file));
         ApplyDefaults();
         return false;
     }
+    if (const QString why = unusableConfig(file); !why.isEmpty())
+        reportUnusableConfig(why);
     ini_ = std::make_unique<TZnIniFile>(file);
     // The windows read the file's text with every number in its range; that text is never written back as such
     // (the batch is dropped), the windows' next save writes what they hold.

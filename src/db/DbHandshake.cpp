@@ -1,6 +1,7 @@
 #include "db/DbHandshake.h"
 
 #include "platform/AppPaths.h"
+#include "platform/Product.h"
 #include "platform/files/SafeFile.h"
 
 #include <QFile>
@@ -35,7 +36,7 @@ int g_fd = -1; // the lock file of the thread that holds the gate
 QString LockFilePath()
 {
     std::lock_guard<std::mutex> lock(pathMutex());
-    return customPath().isEmpty() ? AppPaths::RuntimeDir() + QStringLiteral("Sorvane-VX.db.lock") : customPath();
+    return customPath().isEmpty() ? AppPaths::RuntimeDir() + ProductName() + QStringLiteral(".db.lock") : customPath();
 }
 
 void SetLockFilePath(const QString& path)

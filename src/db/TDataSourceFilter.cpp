@@ -3,12 +3,12 @@
 #include "db/DbErrors.h"
 #include "kernel/FdIo.h"
 #include "kernel/MappedFile.h"
+#include "platform/ErrnoText.h"
 #include "platform/files/SafeFile.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,7 +91,7 @@ void TDataSourceFilter::Load(uint32_t recordCount)
     const int fd = OpenRegularFile(m_path, O_RDONLY, &why);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
-        const QString reason = fd < 0 ? why : QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = fd < 0 ? why : ErrnoText(errno);
         if (fd >= 0)
             ::close(fd);
         throw EOpenCreateError(indexError(m_path, reason));
@@ -144,7 +144,7 @@ void TDataSourceFilter::Save()
             const bool ok = WriteAllAt(fd, bytes.constData(), size_t(bytes.size()), kHeaderSize + 4 * qint64(m_savedCount))
                             && ::ftruncate(fd, off_t(kHeaderSize + 4 * qint64(m_entries.size()))) == 0
                             && WriteAllAt(fd, header.constData(), size_t(header.size()), 0);
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            const QString reason = ErrnoText(errno);
             const bool closed = ::close(fd) == 0;
             if (!ok || !closed)
                 throw EDataWriteError(QStringLiteral("Can't write the index file '%1': %2").arg(m_path, reason));

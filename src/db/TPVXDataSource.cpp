@@ -4,7 +4,9 @@
 #include "db/DbHandshake.h"
 #include "db/TPVXTable.h"
 #include "db/TColumnFile.h"
+#include "db/TableTurn.h"
 #include "kernel/FdIo.h"
+#include "platform/ErrnoText.h"
 #include "platform/files/SafeFile.h"
 
 #include <QDir>
@@ -29,21 +31,37 @@ QString withExtension(const QString& name)
     return QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".cds") : name;
 }
 
-QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-// Takes the writer's lock, waiting up to waitMs for another writer to give it up. True when it is held.
-bool lockForWriting(int fd, int waitMs)
+QString heldText(const QString& path)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    return QStringLiteral("The table '%1' is held for writing by another program; nothing was written").arg(path);
+}
+
+// Takes the writer's lock, waiting until the deadline for another writer to give it up. While it waits it
+// announces itself, so that a writer that keeps the table open gives it a turn. True when it is held.
+bool lockForWriting(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    bool announced = false, held = false;
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            held = true;
+            break;
+        }
         if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
+            break;
+        if (!announced)
+            announced = TableTurn::Announce(fd);
         if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    if (announced)
+        TableTurn::Withdraw(fd);
+    return held;
+}
+
+std::chrono::steady_clock::time_point deadlineIn(int ms)
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
 }
 
 // How often a reader opens again while a writer keeps changing the table, and how long it waits in between.
@@ -263,13 +281,15 @@ void TPVXDataSource::openTable()
     if (!QFileInfo::exists(path))
         throw EOpenCreateError(QStringLiteral("The table '%1' not exists").arg(path));
     // A reader opens again while a writer changes the table under it, so that it sees the table of one moment
-    // (up to the last complete record), never an error that only the timing caused.
+    // (up to the last complete record), never an error that only the timing caused. The wait for the writer's
+    // lock is one wait for the whole opening, however often it opens again.
+    const auto lockDeadline = deadlineIn(m_lockWaitMs);
     for (int attempt = 1;; ++attempt) {
         const TFileStamp table = FileStampOf(path), map = FileStampOf(MapPath());
         m_openStamps = {table, map};
         bool stable = true;
         try {
-            openFile(path);
+            openFile(path, lockDeadline);
             stable = !ReadOnly() || (FileStampOf(path) == table && FileStampOf(MapPath()) == map);
         } catch (const EDbError&) {
             if (attempt >= kReaderAttempts || (FileStampOf(path) == table && FileStampOf(MapPath()) == map))
@@ -287,7 +307,7 @@ void TPVXDataSource::openTable()
 }
 
 // Opens the table file, reads and checks its header and descriptors, maps it and loads the record map.
-void TPVXDataSource::openFile(const QString& path)
+void TPVXDataSource::openFile(const QString& path, std::chrono::steady_clock::time_point lockDeadline)
 {
     QString why;
     m_fallbackReadOnly = false;
@@ -296,7 +316,7 @@ void TPVXDataSource::openFile(const QString& path)
         m_fd = OpenRegularFile(path, O_RDWR | O_NOFOLLOW, &why);
         if (m_fd < 0 && (errno == ENXIO || errno == EISDIR || errno == ELOOP))
             throw EOpenCreateError(OpenErrorText(path, why));
-        if (m_fd >= 0 && !lockForWriting(m_fd, m_lockWaitMs)) {
+        if (m_fd >= 0 && !lockForWriting(m_fd, lockDeadline)) {
             ::close(m_fd); // another writer holds the table
             m_fd = -1;
         }
@@ -311,7 +331,7 @@ void TPVXDataSource::openFile(const QString& path)
     try {
         struct stat st {};
         if (::fstat(m_fd, &st) != 0)
-            throw EOpenCreateError(OpenErrorText(path, sysError()));
+            throw EOpenCreateError(OpenErrorText(path, ErrnoText(errno)));
         const uint64_t fileSize = uint64_t(st.st_size);
         uint8_t raw[kHeaderSize];
         if (fileSize < kHeaderSize || !ReadAllAt(m_fd, raw, kHeaderSize, 0))
@@ -335,7 +355,7 @@ void TPVXDataSource::openFile(const QString& path)
         m_header = h;
         m_descriptorArea = area;
         if (!m_file.Map(m_fd, size_t(slotPos(h.RecordCount))))
-            throw EOpenCreateError(OpenErrorText(path, sysError()));
+            throw EOpenCreateError(OpenErrorText(path, ErrnoText(errno)));
         m_recordBuffer.assign(slotSize(), 0);
         m_blankRecord.assign(slotSize(), 0);
         m_storedFields.Bind(m_recordBuffer.data(), slotSize());
@@ -445,7 +465,7 @@ void TPVXDataSource::writeHeader()
     uint8_t raw[kHeaderSize];
     EncodeHeader(m_header, raw);
     if (!WriteAllAt(m_fd, raw, kHeaderSize, 0))
-        throw EDataWriteError(QStringLiteral("Can't write the header of '%1': %2").arg(FullPath(), sysError()));
+        throw EDataWriteError(QStringLiteral("Can't write the header of '%1': %2").arg(FullPath(), ErrnoText(errno)));
 }
 
 // ---- records -------------------------------------------------------------------------------------------
@@ -473,7 +493,9 @@ const uint8_t* TPVXDataSource::slot(int64_t recNo) const
     requireReadable();
     if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
         throw EDataReadError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
-                                 .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
+                                 .arg(recNo)
+                                 .arg(FullPath())
+                                 .arg(m_header.RecordCount));
     return m_file.Data() + slotPos(uint32_t(recNo));
 }
 
@@ -535,7 +557,9 @@ void TPVXDataSource::requireSlotForWrite(int64_t recNo) const
 {
     if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
         throw EDataWriteError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
-                                  .arg(recNo).arg(FullPath()).arg(m_header.RecordCount));
+                                  .arg(recNo)
+                                  .arg(FullPath())
+                                  .arg(m_header.RecordCount));
 }
 
 void TPVXDataSource::WriteRecord(int64_t recNo, const uint8_t* image)
@@ -547,7 +571,8 @@ void TPVXDataSource::WriteRecord(int64_t recNo, const uint8_t* image)
     if (BeforePost)
         BeforePost(this);
     if (!WriteAllAt(m_fd, image, slotSize(), slotOffset(uint32_t(recNo))))
-        throw EDataWriteError(QStringLiteral("Can't write record %1 of '%2': %3").arg(recNo).arg(FullPath(), sysError()));
+        throw EDataWriteError(
+            QStringLiteral("Can't write record %1 of '%2': %3").arg(recNo).arg(FullPath(), ErrnoText(errno)));
     m_columns.RecordWritten(uint32_t(recNo), image);
     if (image != m_recordBuffer.data() && m_storedFields.RecNo == recNo)
         std::memcpy(m_recordBuffer.data(), image, slotSize());
@@ -572,9 +597,9 @@ int TPVXDataSource::AppendBlank()
     if (recNo == UINT32_MAX || slotPos(recNo) + slotSize() > uint64_t(INT64_MAX))
         throw EDataWriteError(QStringLiteral("The table '%1' is full").arg(FullPath()));
     if (!m_file.Cover(size_t(slotPos(recNo) + slotSize())))
-        throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), sysError()));
+        throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), ErrnoText(errno)));
     if (!WriteAllAt(m_fd, m_blankRecord.data(), slotSize(), slotOffset(recNo)))
-        throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), sysError()));
+        throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), ErrnoText(errno)));
     m_columns.RecordWritten(recNo, m_blankRecord.data());
     m_columns.CountChanged(recNo + 1);
     std::memcpy(m_recordBuffer.data(), m_blankRecord.data(), slotSize());
@@ -597,7 +622,7 @@ void TPVXDataSource::truncate()
     m_header.RecordCount = 0;
     m_columns.CountChanged(0);
     if (::ftruncate(m_fd, off_t(m_header.DataOffset)) != 0)
-        throw EDataWriteError(QStringLiteral("Can't shorten '%1': %2").arg(FullPath(), sysError()));
+        throw EDataWriteError(QStringLiteral("Can't shorten '%1': %2").arg(FullPath(), ErrnoText(errno)));
     // The header follows at once: a header that names slots the file no longer has would not open.
     writeHeader();
 }
@@ -611,7 +636,8 @@ void TPVXDataSource::DeleteRecord(int64_t recNo)
     requireSlotForWrite(recNo);
     const uint8_t deleted = 1;
     if (!WriteAllAt(m_fd, &deleted, 1, slotOffset(uint32_t(recNo))))
-        throw EDataWriteError(QStringLiteral("Can't delete record %1 of '%2': %3").arg(recNo).arg(FullPath(), sysError()));
+        throw EDataWriteError(
+            QStringLiteral("Can't delete record %1 of '%2': %3").arg(recNo).arg(FullPath(), ErrnoText(errno)));
     m_columns.StatusWritten(uint32_t(recNo), deleted);
     const int pos = m_map.FindRecNo(uint32_t(recNo));
     if (pos < 0)
@@ -646,7 +672,8 @@ void TPVXDataSource::DeleteRecords(const std::vector<int64_t>& recNos)
         for (uint32_t r : sorted) {
             const uint8_t old = *slot(r);
             if (!WriteAllAt(m_fd, &deleted, 1, slotOffset(r)))
-                throw EDataWriteError(QStringLiteral("Can't delete record %1 of '%2': %3").arg(r).arg(FullPath(), sysError()));
+                throw EDataWriteError(
+                    QStringLiteral("Can't delete record %1 of '%2': %3").arg(r).arg(FullPath(), ErrnoText(errno)));
             written.emplace_back(r, old);
             m_columns.StatusWritten(r, deleted);
         }
@@ -702,8 +729,125 @@ int64_t TPVXDataSource::LastLiveRecord()
     return last;
 }
 
+// ---- the writer's turn -----------------------------------------------------------------------------------
+
+// The table file at its path is still the one this opening writes, and still holds every record: a table
+// deleted by another program is written again at its place from this opening's file (nothing is lost); one
+// shortened is given up, so that the next opening recovers it from its copies.
+void TPVXDataSource::checkPlace()
+{
+    struct stat own {
+    }, atPath{};
+    if (::fstat(m_fd, &own) != 0)
+        return;
+    const QString path = FullPath();
+    const bool gone = ::stat(QFile::encodeName(path).constData(), &atPath) != 0 && errno == ENOENT;
+    if (uint64_t(own.st_size) < slotPos(m_header.RecordCount)) {
+        const QString text = QStringLiteral("The table '%1' was shortened by another program (%2 bytes, its %3 "
+                                            "records need %4); it is opened again")
+                                 .arg(path)
+                                 .arg(own.st_size)
+                                 .arg(m_header.RecordCount)
+                                 .arg(slotPos(m_header.RecordCount));
+        releaseFile(); // nothing more is written into the shortened file
+        m_active = false;
+        notifyState();
+        throw EDataWriteError(text);
+    }
+    if (!gone)
+        return;
+    writeHeader();
+    const QByteArray bytes(reinterpret_cast<const char*>(m_file.Data()), qsizetype(slotPos(m_header.RecordCount)));
+    CheckIntact();
+    QString error;
+    if (!TReplaceFile::WriteWhole(path, bytes, TReplaceFile::LinkRule::ReplaceLink, &error))
+        throw EDataWriteError(
+            QStringLiteral("The table '%1' was deleted by another program and cannot be written again: %2")
+                .arg(path, error));
+    m_map.Save();
+    reopenForWriting(0);
+    if (Notice)
+        Notice(QStringLiteral("The table '%1' was deleted by another program; it was written again with its %2 records")
+                   .arg(path)
+                   .arg(m_header.RecordCount));
+}
+
+void TPVXDataSource::YieldTurn()
+{
+    DataLock lock(m_mutex);
+    if (!m_active || m_readOnly)
+        return;
+    if (!m_fallbackReadOnly && m_fd >= 0)
+        checkPlace();
+    if (m_fallbackReadOnly) {
+        regainWriting();
+        return;
+    }
+    if (m_fd < 0 || !TableTurn::Wanted(m_fd))
+        return;
+    const QString path = FullPath();
+    // Opened before the table is given up: it tells when the waiting writer holds the table (it withdraws its
+    // announcement then), so that this opening does not take the table back before the other one got it.
+    const int probe = OpenRegularFile(path, O_RDWR | O_NOFOLLOW);
+    try {
+        closeTable();
+    } catch (...) {
+        if (probe >= 0)
+            ::close(probe);
+        notifyState();
+        throw;
+    }
+    const auto handOver = deadlineIn(m_lockWaitMs);
+    while (probe >= 0 && TableTurn::Wanted(probe) && std::chrono::steady_clock::now() < handOver)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (probe >= 0)
+        ::close(probe);
+    reopenForWriting(m_lockWaitMs);
+}
+
+// Opens the closed (or read-only) table again for writing, waiting up to waitMs for another writer, and
+// brings the cursors to the table as it is now.
+void TPVXDataSource::reopenForWriting(int waitMs)
+{
+    if (m_active) {
+        releaseFile();
+        m_active = false;
+    }
+    const int wait = m_lockWaitMs;
+    m_lockWaitMs = waitMs;
+    try {
+        openTable();
+    } catch (...) {
+        m_lockWaitMs = wait;
+        notifyState();
+        throw;
+    }
+    m_lockWaitMs = wait;
+    const auto cursors = m_cursors;
+    for (TPVXTable* c : cursors)
+        c->onDataSourceReloaded();
+    if (m_fallbackReadOnly)
+        throw EDataWriteError(heldText(FullPath()));
+}
+
+// An opening that fell back to reading because another writer held the table takes it for writing once it
+// is free, and raises EDataWriteError while it is not.
+void TPVXDataSource::regainWriting()
+{
+    if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+        throw EDataWriteError(heldText(FullPath()));
+    ::flock(m_fd, LOCK_UN);
+    reopenForWriting(0);
+}
+
 void TPVXDataSource::BeginAppend()
 {
+    {
+        // An append into an opening that fell back to reading would write nothing and look done.
+        DataLock lock(m_mutex);
+        if (m_active && !m_readOnly && m_fallbackReadOnly)
+            regainWriting();
+    }
     DbHandshake::Acquire();
     DataLock lock(m_mutex);
     ++m_appendDepth;

@@ -19,6 +19,7 @@
 #include "platform/files/SafeFile.h"
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -103,7 +104,20 @@ public:
     bool IsDeleted(int64_t recNo);
     // Highest live record number, -1 when there is none.
     int64_t LastLiveRecord();
-    // The append side of the handshake around append, fill and post.
+    // Gives the table to a writer of another opening that waits for it (TableTurn), if there is one: writes
+    // the header and the map, closes, waits up to LockWait for that writer to be done and opens again; the
+    // cursors then read the table as the other writer left it. An opening that fell back to reading because
+    // another writer held the table tries (without waiting) to take it for writing again. EDataWriteError
+    // when the table cannot be taken back: it is then open for reading, nothing is written, and the next call
+    // tries again. Nothing happens for a reader or when nobody waits. Called by a writer that keeps the table
+    // open, between its changes (the packing thread before each row and once a cycle); a writer that opens
+    // the table for one change never yields it (the cursors' fields would change under that change). It also
+    // looks whether the table is still at its place: a
+    // table deleted by another program is written again from this opening (Notice tells so), one shortened
+    // is closed with EDataWriteError (the next opening recovers it from its copies).
+    void YieldTurn();
+    // The append side of the handshake around append, fill and post. EDataWriteError when the opening fell
+    // back to reading and the other writer still holds the table (the append would write nothing).
     void BeginAppend();
     void EndAppend();
 
@@ -138,6 +152,9 @@ public:
 
     std::recursive_mutex& Mutex() const { return m_mutex; }
 
+    // Told what the data source mended on its own (a table deleted under it written again), for the journal.
+    std::function<void(const QString&)> Notice;
+
     TDataNotifyEvent BeforePost;
     TDataNotifyEvent AfterPost;
 
@@ -169,7 +186,10 @@ private:
     int m_appendDepth = 0;
 
     void openTable();
-    void openFile(const QString& path);
+    void openFile(const QString& path, std::chrono::steady_clock::time_point lockDeadline);
+    void reopenForWriting(int waitMs);
+    void checkPlace();
+    void regainWriting();
     void createTable();
     void closeTable();
     void releaseFile();

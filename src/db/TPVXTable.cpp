@@ -17,7 +17,10 @@ std::unique_lock<std::recursive_mutex> lockOf(TPVXDataSource* ds)
 }
 } // namespace
 
-TPVXTable::TPVXTable() : m_filter(this) {}
+TPVXTable::TPVXTable()
+    : m_filter(this)
+{
+}
 
 TPVXTable::~TPVXTable()
 {
@@ -70,6 +73,24 @@ void TPVXTable::onDataSourceState()
         activate();
     else if (!open && m_active)
         deactivate();
+}
+
+void TPVXTable::onDataSourceReloaded()
+{
+    if (!m_active) {
+        onDataSourceState();
+        return;
+    }
+    const int64_t current = m_fields.RecNo;
+    deactivate();
+    if (!(m_ds && m_ds->Active()))
+        return;
+    activate();
+    for (int pos = 0, count = OrderCount(); current >= 0 && pos < count; ++pos)
+        if (RecNoOfPosition(pos) == uint32_t(current)) {
+            MoveTo(pos);
+            break;
+        }
 }
 
 void TPVXTable::onDataSourceDestroying()
@@ -413,7 +434,7 @@ bool containsFolded(std::string_view haystack, std::string_view needle)
     const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
                        [&](char a, char b) { return fold(a) == fold(b); })
-           != haystack.end();
+        != haystack.end();
 }
 
 } // namespace

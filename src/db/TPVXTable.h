@@ -160,6 +160,9 @@ private:
 
     // Notifications from the data source.
     void onDataSourceState();
+    // The table was opened again after another writer changed it: order, filter and indexes are built anew
+    // and the cursor stays on its record when that is still there.
+    void onDataSourceReloaded();
     void onDataSourceDestroying();
     void onRecordAdded(int mapPos);
     void onRecordRemoving(int32_t recId);

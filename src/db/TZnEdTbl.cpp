@@ -5,20 +5,33 @@
 #include "db/TPVXDataSource.h"
 #include "db/TableTriple.h"
 
+#include <QFile>
 #include <QFileInfo>
 
-QString TZnEdTbl::DayTableName(const QDate& day) { return RecordSchema::DayTableName(day); }
+QString TZnEdTbl::DayTableName(const QDate& day)
+{
+    return RecordSchema::DayTableName(day);
+}
 
 bool TZnEdTbl::CopyTriple(const QString& sf, const QString& st, const QString& df, const QString& dt)
 {
     return TableTriple::Copy(sf, st, df, dt);
 }
 
-void TZnEdTbl::DeleteTriple(const QString& folder, const QString& tableName) { TableTriple::Delete(folder, tableName); }
+void TZnEdTbl::DeleteTriple(const QString& folder, const QString& tableName)
+{
+    TableTriple::Delete(folder, tableName);
+}
 
-qint64 TZnEdTbl::TripleSize(const QString& folder, const QString& tableName) { return TableTriple::Size(folder, tableName); }
+qint64 TZnEdTbl::TripleSize(const QString& folder, const QString& tableName)
+{
+    return TableTriple::Size(folder, tableName);
+}
 
-QString TZnEdTbl::folder() const { return DataSource() ? DataSource()->DatabaseName() : QString(); }
+QString TZnEdTbl::folder() const
+{
+    return DataSource() ? DataSource()->DatabaseName() : QString();
+}
 
 QString TZnEdTbl::tableName() const
 {
@@ -28,7 +41,10 @@ QString TZnEdTbl::tableName() const
     return QFileInfo(name).suffix().isEmpty() ? name + QStringLiteral(".cds") : name;
 }
 
-bool TZnEdTbl::tableExists() const { return DataSource() && QFileInfo::exists(folder() + tableName()); }
+bool TZnEdTbl::tableExists() const
+{
+    return DataSource() && QFileInfo::exists(folder() + tableName());
+}
 
 void TZnEdTbl::raise(const TNotifyEvent& event)
 {
@@ -128,6 +144,18 @@ bool TZnEdTbl::OpenDay(bool create, const QDate& day)
     // What did not open is kept aside before the copies replace it.
     if (tableExists())
         CopyTriple(folder(), tableName(), folder() + DamagedFolderName(), tableName());
+    // A damaged map beside a sound table: the map is rebuilt from the table, which keeps every row (a copy
+    // would lose the rows since it was made).
+    const QString map = DataSource()->MapPath();
+    if (tableExists() && (QFileInfo::exists(map) || QFileInfo(map).isSymLink()) && QFile::remove(map)) {
+        try {
+            const bool opened = openDayStep(create, day);
+            raise(ZnMapRebuilt);
+            return opened;
+        } catch (const EDbError&) {
+        }
+        Close();
+    }
     RestoreFromCopy1();
     try {
         return openDayStep(create, day);
@@ -140,9 +168,26 @@ bool TZnEdTbl::OpenDay(bool create, const QDate& day)
     } catch (const EDbError&) {
     }
     Close();
+    // The copies as they were are kept too: the last stage refreshes them from the table.
+    CopyTriple(folder() + DirSafe, tableName(), folder() + DamagedFolderName() + DirSafe, tableName());
+    CopyTriple(folder() + DirReAnim, tableName(), folder() + DamagedFolderName() + DirReAnim, tableName());
     SaveCopies();
     raise(ZnRest0);
-    return openDayStep(create, day);
+    try {
+        return openDayStep(create, day);
+    } catch (const EDbError&) {
+        if (!create)
+            throw;
+    }
+    // The table and both copies are damaged: the day goes on in a new table (the damaged files are in
+    // Damaged/), so that the rows from now on are written.
+    Close();
+    DeleteTriple(folder(), tableName());
+    DeleteTriple(folder() + DirSafe, tableName());
+    DeleteTriple(folder() + DirReAnim, tableName());
+    const bool opened = openDayStep(create, day);
+    raise(ZnNewTable);
+    return opened;
 }
 
 bool TZnEdTbl::SetDay(const QDate& day)

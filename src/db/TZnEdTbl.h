@@ -15,11 +15,16 @@ public:
 
     QString DirSafe = QStringLiteral("Safe/");
     QString DirReAnim = QStringLiteral("ReAnim/");
-    int Copy1_T = 10;   // posts between two copy-1 refreshes
-    int Copy2_N = 100;  // posts between two copy-2 refreshes
+    int Copy1_T = 10; // posts between two copy-1 refreshes
+    int Copy2_N = 100; // posts between two copy-2 refreshes
     bool Copy1_On = true;
     bool Copy2_On = false;
     TNotifyEvent ZnCopy1, ZnCopy2, ZnRest1, ZnRest2, ZnRest0, ZnDelFiles;
+    // The day table opened once its damaged record map was rebuilt from it (the map is kept in Damaged/).
+    TNotifyEvent ZnMapRebuilt;
+    // The day table, copy 1 and copy 2 were all damaged: a new, empty table was made for the day (the
+    // damaged files are kept in Damaged/, the copies in Damaged/Safe/ and Damaged/ReAnim/).
+    TNotifyEvent ZnNewTable;
 
     int Copy1Counter() const { return m_copy1Counter; }
     int Copy2Counter() const { return m_copy2Counter; }
@@ -37,8 +42,9 @@ public:
     void MakeCopy2();
     void RestoreFromCopy1();
     void RestoreFromCopy2();
-    // Opens the day's table (creating it when create is set), recovering it from copy 1, then copy 2, when
-    // it does not open. False when the table does not exist and may not be created. The last failure reaches
+    // Opens the day's table (creating it when create is set), rebuilding its record map from it, then
+    // recovering it from copy 1, then copy 2, when it does not open; when create is set and nothing opens,
+    // a new table is made for the day (ZnNewTable). False when the table does not exist and may not be created. The last failure reaches
     // the caller. The files of a table that failed to open are kept in "Damaged/" first.
     bool OpenDay(bool create, const QDate& day);
     // Points the data source at the day's table (reopening it when it was open).
@@ -49,6 +55,21 @@ public:
     void DeleteDayFiles();
     // Deactivates the cursor, ignoring any error.
     void Close();
+
+    // The journal line of ZnNewTable.
+    static QString NewTableText(const QString& tableName)
+    {
+        return QStringLiteral("The table %1 and its copies are damaged: a new table is started for the day "
+                              "(the damaged files are kept in %2)")
+            .arg(tableName, DamagedFolderName());
+    }
+    // The journal line of ZnMapRebuilt.
+    static QString MapRebuiltText(const QString& tableName)
+    {
+        return QStringLiteral(
+                   "Recover the record map of DB: %1 (rebuilt from the table; the damaged map is kept in %2)")
+            .arg(tableName, DamagedFolderName());
+    }
 
     // The folder where the files of a table that would not open are kept.
     static QString DamagedFolderName() { return QStringLiteral("Damaged/"); }

@@ -7,7 +7,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace TableTriple {
@@ -21,29 +24,13 @@ QString BaseName(const QString& tableName)
     return QFileInfo(tableName).completeBaseName();
 }
 
-// A copy is made under a temporary name and appears whole or not at all; the source is read only when it is a
-// regular file (a FIFO would hold the copy for good).
-static bool copyWhole(const QString& from, const QString& to)
-{
-    const int in = OpenRegularFile(from, O_RDONLY);
-    if (in < 0)
-        return false;
-    TReplaceFile out(to);
-    bool ok = out.Open();
-    char buffer[64 * 1024];
-    while (ok) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ok = out.Write(buffer, n);
-    }
-    ::close(in);
-    return ok && out.Commit();
-}
+// The files of a table in the order they are copied: the map before the table, because a writer saves the
+// map after the table's header, so a map copied first never lists records the copied table lacks.
+static const char* const kCopyOrder[] = {".dnx", ".cds", ".PAR"};
+
+// How often the files are read again because a writer changed the table meanwhile, and the pause in between.
+constexpr int kCopyAttempts = 200;
+constexpr int kCopyPauseMs = 2;
 
 bool Copy(const QString& sourceFolder, const QString& sourceTable, const QString& destFolder, const QString& destTable)
 {
@@ -51,13 +38,39 @@ bool Copy(const QString& sourceFolder, const QString& sourceTable, const QString
         QDir().mkpath(destFolder);
     const QString srcBase = sourceFolder + BaseName(sourceTable);
     const QString dstBase = destFolder + BaseName(destTable);
+    const auto stamps = [&srcBase] {
+        std::vector<TFileStamp> all;
+        for (const char* ext : kCopyOrder)
+            all.push_back(FileStampOf(srcBase + QLatin1String(ext)));
+        return all;
+    };
+    // A writer at work (the recorder packing rows) may change the table and its map between the two reads:
+    // the files are read again until none changed while they were read, so the copy is the table of one
+    // moment. They are written only then (the slow part, with its flushes).
+    std::vector<std::pair<QString, QByteArray>> read;
     bool ok = true;
-    for (const char* ext : kExtensions) {
-        const QString from = srcBase + QLatin1String(ext);
-        if (!QFileInfo::exists(from))
-            continue;
-        ok = copyWhole(from, dstBase + QLatin1String(ext)) && ok;
+    for (int attempt = 1;; ++attempt) {
+        const std::vector<TFileStamp> before = stamps();
+        read.clear();
+        ok = true;
+        for (const char* ext : kCopyOrder) {
+            const QString from = srcBase + QLatin1String(ext);
+            if (!QFileInfo::exists(from))
+                continue;
+            QByteArray bytes;
+            if (ReadRegularFile(from, &bytes))
+                read.emplace_back(dstBase + QLatin1String(ext), bytes);
+            else
+                ok = false;
+        }
+        if (stamps() == before)
+            break;
+        if (attempt >= kCopyAttempts)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kCopyPauseMs));
     }
+    for (const auto& [to, bytes] : read)
+        ok = TReplaceFile::WriteWhole(to, bytes) && ok;
     return ok;
 }
 

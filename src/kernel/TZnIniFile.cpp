@@ -6,6 +6,7 @@
 #include "kernel/TCStr.h"
 #include "kernel/ErrorNotifier.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -37,21 +38,47 @@ struct CachedFile {
     TFileStamp stamp;
     IniDocument doc;
     bool usable = true; // false: unreadable, too large or no regular file, so never overwritten
-    QString problem;    // why it is not usable
+    QString problem; // why it is not usable
     quint64 lastUse = 0;
 };
 
 // A problem found while the lock was held, reported once it is released: a report may show a box whose event
 // loop reads configuration files again.
 thread_local QString pendingProblem;
+thread_local bool pendingIsWrite = false; // the problem is a failed write, not a read
+
+// The same problem is reported at most once a minute: a file that cannot be written (a full disk) is tried
+// again on every change, many times a second on a busy recorder.
+constexpr qint64 kRepeatReportMs = 60000;
+
+bool reportedRecently(const QString& key)
+{
+    static QMutex mutex;
+    static QHash<QString, qint64> last;
+    static QElapsedTimer clock;
+    QMutexLocker lock(&mutex);
+    if (!clock.isValid())
+        clock.start();
+    const qint64 now = clock.elapsed();
+    const auto it = last.constFind(key);
+    if (it != last.constEnd() && now - it.value() < kRepeatReportMs)
+        return true;
+    if (last.size() > 256)
+        last.clear();
+    last.insert(key, now);
+    return false;
+}
 
 void reportPendingProblem()
 {
     if (pendingProblem.isEmpty())
         return;
     const QString text = std::move(pendingProblem);
+    const QString step = pendingIsWrite ? QStringLiteral("WriteIniFile") : QStringLiteral("ReadIniFile");
     pendingProblem.clear();
-    ShowError(QStringLiteral("ReadIniFile"), text);
+    pendingIsWrite = false;
+    if (!reportedRecently(step + text))
+        ShowError(step, text);
 }
 
 QMutex& iniLock()
@@ -106,8 +133,10 @@ CachedFile& load(const QString& name)
         f.stamp = st;
         if (st.exists)
             readDocument(name, st, f);
-        if (!f.problem.isEmpty())
+        if (!f.problem.isEmpty()) {
             pendingProblem = f.problem;
+            pendingIsWrite = false;
+        }
         it = c.emplace(name, std::move(f));
         trimCache();
         it = c.find(name);
@@ -145,6 +174,7 @@ bool modifyLocked(const QString& name, TReplaceFile::LinkRule rule, const std::f
     if (!TReplaceFile::WriteWhole(name, doc.Serialize(), rule, &error)) {
         cache().remove(name);
         pendingProblem = error;
+        pendingIsWrite = true;
         return false;
     }
     cf.doc = std::move(doc);
@@ -210,9 +240,9 @@ bool TZnIniFile::modify(const std::function<bool(IniDocument&)>& change)
             batch_->changed = true;
         return true;
     }
-    return modifyFile(fileName_,
-                    kind_ == Kind::Generated ? TReplaceFile::LinkRule::ReplaceLink : TReplaceFile::LinkRule::UpdateTarget,
-                    change);
+    return modifyFile(
+        fileName_,
+        kind_ == Kind::Generated ? TReplaceFile::LinkRule::ReplaceLink : TReplaceFile::LinkRule::UpdateTarget, change);
 }
 
 QString TZnIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
@@ -382,8 +412,8 @@ QString TZnIniFile::DateTimeText(double oleDate)
 
 bool TZnIniFile::ParseDateTime(const QString& text, double* oleDate)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(?:(\d{1,4})/(\d{1,2})/(\d{1,2}))?\s*(?:(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(?:(\d{1,4})/(\d{1,2})/(\d{1,2}))?\s*(?:(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch() || text.trimmed().isEmpty())
         return false;

@@ -9,6 +9,7 @@
 #include "maint/RecordRows.h"
 #include "kernel/Kernel.h"
 #include "kernel/RingFile.h"
+#include "platform/ErrnoText.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <set>
 
@@ -41,7 +41,7 @@ QString translated(const char* text)
 QString cannotWrite(const QString& path, int error)
 {
     return translated("Cannot write") + QStringLiteral(" \"") + path + QStringLiteral("\"")
-        + (error ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : QString());
+        + (error ? QStringLiteral(": ") + ErrnoText(error) : QString());
 }
 
 // Drops the rows whose sound is gone (a channel's rows from its oldest on, up to the first one still in its

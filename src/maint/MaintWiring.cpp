@@ -45,24 +45,26 @@ void WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm
             return;
         }
         // In backup mode the rows' sound is in the backup day's own sound files.
-        if (dbGr->DbMode == 1)
+        if (dbGr->DbMode == TDbMode::Backup)
             arc->SendToArchive(items, TRingState::FromBackupDay(ds->DatabaseName()));
         else
             arc->SendToArchive(items);
     });
-    dbGr->SetModeSource(1, {.Folder = [bkUp] { return bkUp->Settings.BkUpDir; },
-                            .DataSource = [bkUp](const QDate& day) { return bkUp->DaySource(day); }});
-    dbGr->SetModeSource(2, {.Folder = [arc] { return arc->Settings.ArcDir; },
-                            .DataSource = [arc](const QDate&) -> TPVXDataSource* {
-                                if (arc->Running())
-                                    return nullptr;
-                                arc->Archive().Close();
-                                arc->Archive().SetFolder(arc->Settings.ArcDir);
-                                TPVXDataSource& ds = arc->Archive().DataSource();
-                                ds.SetDatabaseName(arc->Settings.ArcDir);
-                                ds.SetTableName(RecordSchema::ArchiveTableName());
-                                return &ds;
-                            }});
+    dbGr->SetModeSource(TDbMode::Backup,
+                        {.Folder = [bkUp] { return bkUp->Settings.BkUpDir; },
+                         .DataSource = [bkUp](const QDate& day) { return bkUp->DaySource(day); }});
+    dbGr->SetModeSource(TDbMode::Archive,
+                        {.Folder = [arc] { return arc->Settings.ArcDir; },
+                         .DataSource = [arc](const QDate&) -> TPVXDataSource* {
+                             if (arc->Running())
+                                 return nullptr;
+                             arc->Archive().Close();
+                             arc->Archive().SetFolder(arc->Settings.ArcDir);
+                             TPVXDataSource& ds = arc->Archive().DataSource();
+                             ds.SetDatabaseName(arc->Settings.ArcDir);
+                             ds.SetTableName(RecordSchema::ArchiveTableName());
+                             return &ds;
+                         }});
 
     // The statistics of what the window shows: the folder of its list, every row counting in a backup or the
     // archive.
@@ -70,7 +72,7 @@ void WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm
         const TPVXDataSource* ds = dbGr->tbl_Gr.DataSource();
         return ds && !ds->DatabaseName().isEmpty() ? ds->DatabaseName() : Cfg.DB_Dir;
     };
-    stat->MainMode = [dbGr] { return dbGr->DbMode == 0; };
+    stat->MainMode = [dbGr] { return dbGr->DbMode == TDbMode::Main; };
     stat->RevDeep = [rev] { return rev->Settings.RevDeep; };
     dbGr->SetStatisticsHook([stat] { Q_EMIT stat->ShowRequested(); });
 }

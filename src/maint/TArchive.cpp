@@ -8,13 +8,13 @@
 #include "pack/RecordExport.h"
 #include "kernel/Journal.h"
 #include "kernel/RingFile.h"
+#include "platform/ErrnoText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 TArchive::TArchive()
 {
@@ -84,7 +84,7 @@ QString TArchive::SoundFileOf(const QString& smp) const
     TExportRow row;
     row.smp = smp;
     TExportPlaces places;
-    places.dbMode = TExportPlaces::Archive;
+    places.dbMode = TDbMode::Archive;
     places.archiveFolder = folder_;
     const TExportSource source = ExportSourceOf(row, places);
     return source.ok ? source.path : QString();
@@ -145,8 +145,8 @@ TArchive::TOutcome TArchive::Add(const TItem& item, const TRingState& rings, con
                                          item.startPos * TRingState::RecordBytes);
     const int error = LastRangeError();
     if (copied != readable) {
-        out.message = Dict().Translate(QStringLiteral("Cannot write")) + QStringLiteral(" \"") + file
-            + QLatin1Char('"') + (error ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : QString());
+        out.message = Dict().Translate(QStringLiteral("Cannot write")) + QStringLiteral(" \"") + file + QLatin1Char('"')
+            + (error ? QStringLiteral(": ") + ErrnoText(error) : QString());
         return out;
     }
 

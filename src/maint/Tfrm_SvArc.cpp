@@ -2,6 +2,7 @@
 
 #include "config/TRegDisp.h"
 #include "i18n/TDict.h"
+#include "platform/Product.h"
 #include "platform/clock/TClock.h"
 #include "kernel/Journal.h"
 #include "kernel/ErrorNotifier.h"
@@ -102,7 +103,8 @@ void Tfrm_SvArc::run(const QList<TArchive::TItem>& items, const TRingState& ring
         if (!outcome.ok) {
             error = outcome.message;
             WriteLine(Dict().Translate(QStringLiteral("Send to Archive")) + QStringLiteral(" - ") + error);
-            ShowError(QStringLiteral("Sorvane-VX. ") + Dict().Translate(QStringLiteral("Send to Archive")), error);
+            ShowError(ProductName() + QStringLiteral(". ") + Dict().Translate(QStringLiteral("Send to Archive")),
+                      error);
             break;
         }
         ++archived;

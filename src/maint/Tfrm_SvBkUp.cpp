@@ -5,6 +5,7 @@
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 #include "i18n/TDict.h"
+#include "platform/Product.h"
 #include "platform/clock/TClock.h"
 #include "kernel/Journal.h"
 #include "kernel/Kernel.h"
@@ -151,7 +152,8 @@ void Tfrm_SvBkUp::run(const QString& title, const QList<QDate>& days)
         const bool ok = outcome.status != TBackupOutcome::Status::Failed;
         if (!ok) {
             WriteLine(runTitle + QStringLiteral(" - ") + outcome.message);
-            ShowError(QStringLiteral("Sorvane-VX. ") + Dict().Translate(QStringLiteral("BackUp")), outcome.message);
+            ShowError(ProductName() + QStringLiteral(". ") + Dict().Translate(QStringLiteral("BackUp")),
+                      outcome.message);
         } else if (outcome.status == TBackupOutcome::Status::NoTable) {
             WriteLine(runTitle + QStringLiteral(" - ") + Dict().Translate(QStringLiteral("no table of the day")));
         }

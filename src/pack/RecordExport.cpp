@@ -6,6 +6,7 @@
 #include "pack/Mp3Codec.h"
 #include "pack/TVXAcm.h"
 #include "pack/TWavUnPack.h"
+#include "platform/ErrnoText.h"
 #include "platform/files/SafeFile.h"
 #include "kernel/RingFile.h"
 
@@ -38,8 +39,7 @@ bool Publish(const QString& temp, const QString& target, QString* error)
 {
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
-    *error = QStringLiteral("cannot rename \"%1\" to \"%2\": %3")
-                 .arg(temp, target, QString::fromLocal8Bit(std::strerror(errno)));
+    *error = QStringLiteral("cannot rename \"%1\" to \"%2\": %3").arg(temp, target, ErrnoText(errno));
     QFile::remove(temp);
     return false;
 }
@@ -142,7 +142,7 @@ bool SoundInRing(qint64 startPos, qint64 writePos, qint64 ringRecords)
 TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places)
 {
     TExportSource s;
-    if (places.dbMode == TExportPlaces::Archive) {
+    if (places.dbMode == TDbMode::Archive) {
         if (row.smp.isEmpty() || row.smp.contains(QLatin1Char('/'))) {
             s.error = QStringLiteral("the archive row names no sound file of its own");
             return s;
@@ -163,7 +163,7 @@ TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places)
     }
     const auto c = size_t(row.channel);
     s.position = row.startPos * 1024;
-    if (places.dbMode == TExportPlaces::Backup) {
+    if (places.dbMode == TDbMode::Backup) {
         // A backup day's sound file is a copy of the ring's records from the first kept one on, whatever the
         // ring's size was then or is now: its blocks keep their 1024-byte alignment and it wraps nowhere, so it
         // is read as a ring of its own size.
@@ -172,6 +172,19 @@ TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places)
     } else {
         s.ringRecords = Cfg.smpCBRecs[c];
         s.path = Cfg.smpCBPath[c];
+        // A ring read with another size than it was written with wraps at the wrong place: the rows would get
+        // another call's sound. Its file is never longer than its records (it is shorter until it first wraps).
+        const qint64 fileBytes = QFileInfo(s.path).size();
+        if (fileBytes > s.ringRecords * 1024) {
+            s.error =
+                QStringLiteral("the ring \"%1\" holds %2 bytes, which is no ring of %3 records of 1024 bytes as the "
+                               "configuration says ([Cfg.smpCBRecs] %4); nothing is unpacked")
+                    .arg(s.path)
+                    .arg(fileBytes)
+                    .arg(s.ringRecords)
+                    .arg(row.channel);
+            return s;
+        }
         const qint64 written = places.ringWritePos ? places.ringWritePos(row.channel) : -1;
         if (!SoundInRing(row.startPos, written, s.ringRecords)) {
             s.error = QStringLiteral("the sound of this record has been overwritten in the ring \"%1\"").arg(s.path);
@@ -218,7 +231,7 @@ TUnpackResult UnpackToWav(const QString& source, qint64 ringRecords, qint64 pos,
         if (!ok) {
             result.error = unpack.LastError;
             if (const int err = LastRangeError())
-                result.error += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+                result.error += QStringLiteral(": ") + ErrnoText(err);
             return result;
         }
         if (control.Progress)

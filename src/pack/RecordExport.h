@@ -8,6 +8,7 @@
 // (and an existing target as it was). Cancelling is polled between blocks (unpacking) or about every second of
 // sound (MP3 coding); both take a few milliseconds, so a cancel ends the work at once.
 
+#include "db/DbMode.h"
 #include "pack/ExportNames.h"
 
 #include <QDateTime>
@@ -56,8 +57,7 @@ TExportRow ReadExportRow(const TTableFields& fields);
 
 // The database a row comes from and what its sound's place depends on.
 struct TExportPlaces {
-    enum Mode { Main = 0, Backup = 1, Archive = 2 };
-    int dbMode = Main;
+    TDbMode dbMode = TDbMode::Main;
     QString tableFolder = {}; // backup: the backup day's folder (the table's folder), with a trailing '/'
     QString archiveFolder = {}; // archive: the folder of the archive's sound files, with a trailing '/'
     // Main: the channel's next packing position in the ring (1024-byte records), or -1 when unknown.

@@ -61,6 +61,7 @@ void TPackThr::Run()
             Announce(form_, "Pack.Terminate");
             stopSeen = true; // this pass still runs
         }
+        form_->GiveTableTurn();
         if (form_->InRetryPause())
             continue;
         const int channels = std::clamp(Cfg.nChnl, 0, MaxChannels);

@@ -2,13 +2,18 @@
 
 #include "pack/TVXAcm.h"
 #include "kernel/RingFile.h"
+#include "platform/ErrnoText.h"
+#include "platform/files/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
 #include <limits>
 
-TWavPack::TWavPack(QObject* parent) : TWavUnPack(parent) {}
+TWavPack::TWavPack(QObject* parent)
+    : TWavUnPack(parent)
+{
+}
 
 bool TWavPack::MethodSettings(int method, int jpegQuality, qint32* quality, quint8* kind, qint32* acmCode)
 {
@@ -109,7 +114,8 @@ bool TWavPack::LoadNextBlock()
     auto block = std::make_unique<TArray1D>(0, qint32(length) - 1, TArray1D::ElByte);
     const qint64 next = RingRead(SourcePath, block->Data(), src_CBSize, src_CBRec, length, SourcePos);
     if (next < 0) {
-        LastError = QStringLiteral("cannot read %1 bytes at position %2 of \"%3\"").arg(length).arg(SourcePos).arg(SourcePath);
+        LastError =
+            QStringLiteral("cannot read %1 bytes at position %2 of \"%3\"").arg(length).arg(SourcePos).arg(SourcePath);
         return false;
     }
     SourcePos = next;
@@ -161,10 +167,20 @@ bool TWavPack::Append()
     Header.SetAmpDivisor(quint8(AmpDivisor & 0xFF));
     Header.SetLastBlock(IsLastBlock());
     const qint64 before = TargetPos;
-    const qint64 afterHeader = RingWrite(TargetPath, Header.Bytes.data(), smp_CBSize, smp_CBRec, S7wBlockHeader::Size, before);
-    const qint64 after = afterHeader < 0 ? -1 : RingWrite(TargetPath, m_out, smp_CBSize, smp_CBRec, m_outSize, afterHeader);
+    const qint64 afterHeader =
+        RingWrite(TargetPath, Header.Bytes.data(), smp_CBSize, smp_CBRec, S7wBlockHeader::Size, before);
+    const qint64 after =
+        afterHeader < 0 ? -1 : RingWrite(TargetPath, m_out, smp_CBSize, smp_CBRec, m_outSize, afterHeader);
     if (after < 0) {
-        LastError = QStringLiteral("cannot write the packed block at position %1 of \"%2\"").arg(before).arg(TargetPath);
+        // The cause, named: a full disk and a folder, FIFO or device at the ring's place need different cures.
+        const QString kind = PathKindText(TargetPath, false);
+        const int error = LastRangeError();
+        const QString cause = !kind.isEmpty() ? QStringLiteral("it is %1, not a file").arg(kind)
+            : error != 0                      ? ErrnoText(error)
+                                              : QStringLiteral("the block does not fit the ring");
+        LastError = QStringLiteral("cannot write the packed block at position %1 of \"%2\": %3")
+                        .arg(before)
+                        .arg(TargetPath, cause);
         return false;
     }
     TargetPos = after;

@@ -1,6 +1,7 @@
 #include "pack/TWavUnPack.h"
 
 #include "pack/TWavHeader.h"
+#include "platform/ErrnoText.h"
 #include "platform/files/SafeFile.h"
 #include "kernel/FdIo.h"
 #include "kernel/RingFile.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,7 +99,7 @@ bool TWavUnPack::StartUnpack(const QString& sourcePath, const QString& targetPat
     if (QFileInfo::exists(targetPath) || QFileInfo(targetPath).isSymLink())
         TCFile::RemoveFile(targetPath);
     if (!OpenTarget(O_TRUNC) || !WriteAllAt(m_targetFd, wav.Header.constData(), size_t(wav.HeaderSize), 0)) {
-        LastError = QStringLiteral("cannot write \"%1\": %2").arg(targetPath, QString::fromLocal8Bit(std::strerror(errno)));
+        LastError = QStringLiteral("cannot write \"%1\": %2").arg(targetPath, ErrnoText(errno));
         CloseTarget();
         return false;
     }
@@ -190,7 +190,7 @@ bool TWavUnPack::WriteBlock()
     const int err = errno;
     TargetPos = create ? m_outSize : TargetPos + m_outSize;
     if (!ok) {
-        LastError = QStringLiteral("cannot write \"%1\": %2").arg(TargetPath, QString::fromLocal8Bit(std::strerror(err)));
+        LastError = QStringLiteral("cannot write \"%1\": %2").arg(TargetPath, ErrnoText(err));
         CloseTarget();
     }
     return ok;

@@ -8,6 +8,7 @@
 #include "i18n/TDict.h"
 #include "pack/TPackThr.h"
 #include "pack/TWavPack.h"
+#include "platform/Product.h"
 #include "platform/clock/TClock.h"
 #include "kernel/Journal.h"
 #include "kernel/Kernel.h"
@@ -92,6 +93,10 @@ Tfrm_SvPack::Tfrm_SvPack(QObject* parent, TClock* clock)
     tbl_Pack.ZnRest0 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(0, t->DataSource()->TableName()); };
     tbl_Pack.ZnRest1 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(1, t->DataSource()->TableName()); };
     tbl_Pack.ZnRest2 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(2, t->DataSource()->TableName()); };
+    tbl_Pack.ZnMapRebuilt = [](TZnEdTbl* t) { WriteLine(TZnEdTbl::MapRebuiltText(t->DataSource()->TableName())); };
+    tbl_Pack.ZnNewTable = [](TZnEdTbl* t) {
+        ShowErrorAndJournal(QStringLiteral("OpenDay"), TZnEdTbl::NewTableText(t->DataSource()->TableName()));
+    };
 
     alClkNewFiles_.SetAlarmTime(NewFilesTime);
     alClkNewFiles_.SetCheckT(800);
@@ -128,6 +133,8 @@ void Tfrm_SvPack::SetDataSource(TPVXDataSource* ds)
     std::lock_guard<std::recursive_mutex> lock(tableMutex_);
     tbl_Pack.Close();
     tbl_Pack.SetDataSource(ds);
+    if (ds)
+        ds->Notice = [](const QString& text) { ShowErrorAndJournal(QStringLiteral("DayTable"), text); };
 }
 
 // ---- configuration ----------------------------------------------------------------------------------------
@@ -496,6 +503,7 @@ bool Tfrm_SvPack::appendRow(int ch, const THandedRecord& record, qint64 startPos
     }
     int64_t added = -1;
     try {
+        ds->YieldTurn(); // between two rows: a change that waits for the table goes first
         ds->BeginAppend();
         try {
             DataLock dataLock(ds->Mutex());
@@ -525,6 +533,18 @@ bool Tfrm_SvPack::appendRow(int ch, const THandedRecord& record, qint64 startPos
         return false;
     }
     return true;
+}
+
+void Tfrm_SvPack::GiveTableTurn()
+{
+    std::lock_guard<std::recursive_mutex> lock(tableMutex_);
+    TPVXDataSource* ds = tbl_Pack.DataSource();
+    try {
+        if (ds && tbl_Pack.Active())
+            ds->YieldTurn();
+    } catch (const std::exception& e) {
+        report(QStringLiteral("DayTable"), QString::fromUtf8(e.what()));
+    }
 }
 
 Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer)
@@ -649,7 +669,7 @@ QStringList Tfrm_SvPack::CheckFreeSpace()
                 + Dict().Translate(QStringLiteral("Change size of buffers or free disk space."));
             texts << message;
             WriteLine(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
-            Q_EMIT SpaceWarning(QStringLiteral("Sorvane-VX"), message);
+            Q_EMIT SpaceWarning(ProductName(), message);
         }
     }
     return texts;

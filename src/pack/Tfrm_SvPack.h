@@ -104,6 +104,10 @@ public:
     // the next start packs them).
     void Shutdown(int budgetMs);
 
+    // Lets another program that waits to change the day table (sorvactl, comment edits) have it now; the
+    // packing thread calls it every cycle, also when nothing waits to be packed.
+    void GiveTableTurn();
+
     // The free-space check of the packed rings' drives; the texts of the channels that lack room.
     QStringList CheckFreeSpace();
     // The new-day alarm: the table of the clock's day takes the rows from now on.

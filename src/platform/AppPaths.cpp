@@ -1,5 +1,8 @@
 #include "platform/AppPaths.h"
 
+#include "platform/ErrnoText.h"
+#include "platform/Product.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,7 +10,6 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,7 +55,7 @@ QString AppHome()
         if (::access(QFile::encodeName(exe).constData(), W_OK) == 0)
             home = exe;
         else
-            home = DataHome() + QStringLiteral("Sorvane-VX/");
+            home = DataHome() + ProductName() + QLatin1Char('/');
     }
     home = withSlash(QDir(home).absolutePath());
     QDir().mkpath(home);
@@ -82,7 +84,7 @@ QString RuntimeDir()
         return dir;
     // /tmp is shared by every user: the fallback is a folder named after this user, private to them. One that
     // another user made in its place is left alone; the lock inside it then fails and says why.
-    QString own = QStringLiteral("/tmp/Sorvane-VX-%1/").arg(::geteuid());
+    QString own = QStringLiteral("/tmp/%1-%2/").arg(ProductName()).arg(::geteuid());
     const QByteArray path = QFile::encodeName(own);
     if (::mkdir(path.constData(), 0700) != 0 && errno == EEXIST) {
         struct stat st {};
@@ -108,7 +110,7 @@ bool CheckWritableFolder(const QString& folder, QString* why)
     QByteArray probe = QFile::encodeName(dir) + ".write-test-XXXXXX";
     const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0)
-        return fail(QStringLiteral("cannot write in %1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(QStringLiteral("cannot write in %1: %2").arg(dir, ErrnoText(errno)));
     ::close(fd);
     ::unlink(probe.constData());
     return true;

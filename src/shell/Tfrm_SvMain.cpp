@@ -2,6 +2,10 @@
 
 #include "shell/ChannelDisplay.h"
 
+#include "config/Cfg.h"
+#include "config/ConfigStore.h"
+#include "config/TRegDisp.h"
+#include "i18n/TDict.h"
 #include "kernel/Journal.h"
 #include "kernel/TZnIniFile.h"
 #include "platform/AppPaths.h"
@@ -23,14 +27,10 @@ TMainSettings::TMainSettings()
 }
 
 Tfrm_SvMain::Tfrm_SvMain(QObject* parent)
-    : QObject(parent)
+    : TWindowCore(QStringLiteral("frm_SvMain"),
+                  {.SavePos = true, .Left = 0, .Top = 0, .Width = 200, .Height = 54, .Visible = false},
+                  {.CompleteIni = true, .CompleteLoad = true, .Dflt = true, .Load = true, .Save = true}, parent)
 {
-    setObjectName(QStringLiteral("frm_SvMain"));
-}
-
-QString Tfrm_SvMain::tr_(const QString& text) const
-{
-    return Translate ? Translate(text) : text;
 }
 
 void Tfrm_SvMain::CfgDefaults()
@@ -85,10 +85,28 @@ QString Tfrm_SvMain::ExitLine(const QString& exitText)
     return QStringLiteral("================== ") + exitText + QStringLiteral(" ===================");
 }
 
+void Tfrm_SvMain::CfgLoad(TRegDisp* sender)
+{
+    if (sender->Ini())
+        CfgLoad(*sender->Ini());
+}
+
+void Tfrm_SvMain::CfgSave(TRegDisp* sender)
+{
+    if (sender->Ini())
+        CfgSave(*sender->Ini());
+}
+
 void Tfrm_SvMain::CompleteIni()
 {
-    WriteLine(RunLine(tr_(QStringLiteral("Run"))));
+    StartNoActivityTimers(Cfg.nChnl);
+    WriteLine(RunLine(Dict().Translate(QStringLiteral("Run"))));
     Q_EMIT Loaded();
+}
+
+void Tfrm_SvMain::CompleteLoad()
+{
+    SetAutoSave(true);
 }
 
 void Tfrm_SvMain::Shutdown()
@@ -97,7 +115,7 @@ void Tfrm_SvMain::Shutdown()
         return;
     closing_ = true;
     Q_EMIT ShuttingDown();
-    WriteLine(ExitLine(tr_(QStringLiteral("Exit"))));
+    WriteLine(ExitLine(Dict().Translate(QStringLiteral("Exit"))));
     Q_EMIT Closed();
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // Tfrm_SvMain: the main window with the channel panels (core object; its widget attaches later).
 //
-// It keeps the "Cfg.Main" settings, writes the journal's start and exit lines and runs the orderly
-// shutdown. Its configuration dispatcher is attached by the application assembly, which calls the
-// handlers below from the dispatcher's events.
+// It keeps the "Cfg.Main" settings through its configuration dispatcher, writes the journal's start and exit
+// lines and runs the orderly shutdown.
 
+#include "config/TWindowCore.h"
 #include "kernel/Channels.h"
 #include "kernel/TOneInstance.h"
+#include "platform/Product.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -42,25 +43,29 @@ struct TChannelView {
     QDateTime Start; // start of the record running now
 };
 
-class Tfrm_SvMain : public QObject, public TOneInstance<Tfrm_SvMain> {
+class Tfrm_SvMain : public TWindowCore, public TOneInstance<Tfrm_SvMain> {
     Q_OBJECT
 public:
     explicit Tfrm_SvMain(QObject* parent = nullptr);
 
-    static QString AppTitle() { return QStringLiteral("Sorvane-VX"); }
+    static QString AppTitle() { return ProductName(); }
     static constexpr const char* Section = "Cfg.Main";
 
     TMainSettings Settings;
 
-    // Translation of the journal texts ("Run", "Exit"); the identity until the dictionary is attached.
-    std::function<QString(const QString&)> Translate;
-
-    // Configuration handlers (called through the window's dispatcher).
+    // The settings record: defaults, read from and written to the configuration.
     void CfgDefaults();
     void CfgLoad(const TZnIniFile& ini);
     void CfgSave(TZnIniFile& ini) const;
-    // Configuration of every window loaded: the journal's "Run" line.
-    void CompleteIni();
+
+    // The dispatcher's events. The start-up load of every window is complete: the no-activity timers of the
+    // configured channels start, the journal gets its "Run" line and the window shows itself (Loaded).
+    void CompleteIni() override;
+    // Any load complete: auto-save is on from now, so that every exit saves the configuration.
+    void CompleteLoad() override;
+    void CfgDflt() override { CfgDefaults(); }
+    void CfgLoad(TRegDisp* sender) override;
+    void CfgSave(TRegDisp* sender) override;
 
     // The orderly end of the run: announces it (ShuttingDown, every subsystem stops what it runs), writes
     // the journal's "Exit" line and then reports Closed. Runs once; later calls do nothing.
@@ -120,7 +125,6 @@ Q_SIGNALS:
     void Closed();
 
 private:
-    QString tr_(const QString& text) const;
     bool closing_ = false;
     quint8 trayBits_ = 0;
     QTimer* restorePoll_ = nullptr;

@@ -1,7 +1,9 @@
 #include "shell/Tfrm_SysJrn.h"
 
-#include "platform/files/SafeFile.h"
+#include "i18n/TDict.h"
 #include "kernel/Journal.h"
+#include "platform/Product.h"
+#include "platform/files/SafeFile.h"
 
 #include <QDate>
 #include <QFile>
@@ -14,14 +16,14 @@ constexpr qint64 MaxShownBytes = qint64(64) * 1024 * 1024; // a day's journal is
 }
 
 Tfrm_SysJrn::Tfrm_SysJrn(QObject* parent)
-    : QObject(parent)
+    : TWindowCore(QStringLiteral("frm_SysJrn"), {.SaveSize = true, .SavePos = true, .SaveVisible = true},
+                  {.Dflt = true, .Load = true, .Save = true}, parent)
 {
-    setObjectName(QStringLiteral("frm_SysJrn"));
 }
 
 QString Tfrm_SysJrn::OpenToday()
 {
-    WriteLine(Translate ? Translate(QStringLiteral("View system journal")) : QStringLiteral("View system journal"));
+    WriteLine(Dict().Translate(QStringLiteral("View system journal")));
     return Show(QFileInfo(DayJournalFileName(QDate::currentDate())).fileName());
 }
 
@@ -35,9 +37,8 @@ QString Tfrm_SysJrn::Show(const QString& name)
 
 QString Tfrm_SysJrn::Caption() const
 {
-    const QString suffix = QStringLiteral(" - ")
-        + (Translate ? Translate(QStringLiteral("System journal")) : QStringLiteral("System journal"));
-    return QStringLiteral("Sorvane-VX") + suffix;
+    const QString suffix = QStringLiteral(" - ") + Dict().Translate(QStringLiteral("System journal"));
+    return ProductName() + suffix;
 }
 
 QString Tfrm_SysJrn::PrintTitle() const

@@ -1,26 +1,23 @@
 #pragma once
 // Tfrm_SysJrn: the system journal window (core object; its widget attaches later). Its configuration
-// dispatcher is attached by the application assembly.
+// dispatcher keeps only the window's bounds; the widget adds what it shows.
 //
 // What the window shows is decided here: today's journal when it opens (noting "View system journal"), a day's
 // file named by the user, looked up in the journal folder only, and the captions of the window and of a print.
 
+#include "config/TWindowCore.h"
 #include "kernel/TOneInstance.h"
 
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
-class Tfrm_SysJrn : public QObject, public TOneInstance<Tfrm_SysJrn> {
+class Tfrm_SysJrn : public TWindowCore, public TOneInstance<Tfrm_SysJrn> {
     Q_OBJECT
 public:
     explicit Tfrm_SysJrn(QObject* parent = nullptr);
 
     // Short name (file name without folder) of the journal the window shows.
     QString ShownName;
-    // Translation of the window's texts; the identity until the dictionary is attached.
-    std::function<QString(const QString&)> Translate;
 
     // The window opens: journal line "View system journal", today's file becomes the shown one; its text.
     QString OpenToday();

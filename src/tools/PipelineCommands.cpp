@@ -86,9 +86,10 @@ int runExport(const QStringList& args)
     TExportPlaces places;
     const QString sourceKind = parsed.values.value(QStringLiteral("--source"), QStringLiteral("main"));
     const QStringList kinds = {QStringLiteral("main"), QStringLiteral("backup"), QStringLiteral("archive")};
-    places.dbMode = int(kinds.indexOf(sourceKind));
-    if (places.dbMode < 0)
+    const qsizetype kind = kinds.indexOf(sourceKind);
+    if (kind < 0)
         throw ToolUsageError{QStringLiteral("export: --source is main, backup or archive")};
+    places.dbMode = DbModeFromStored(int(kind));
     int code = ToolOk;
     if (!LoadPipelineSettings(parsed, QStringLiteral("export"), &code))
         return code;

@@ -291,7 +291,7 @@ TEST_F(ClientModeTest, EnteringTakesTheServersFoldersAndLeavingGivesTheOwnOnesBa
     StartClient();
     const TTreeMarks before = MarkTree(server_);
     EXPECT_TRUE(TM().Running(TWorkerKind::Packing));
-    EXPECT_EQ(core_->VX->Mode(3), 2);
+    EXPECT_EQ(core_->VX->Mode(3), TRecMode::Manual);
 
     Switch(true);
     ASSERT_TRUE(core_->DbGr->ClientMode) << errors.join(QLatin1Char('\n')).toStdString();
@@ -308,7 +308,7 @@ TEST_F(ClientModeTest, EnteringTakesTheServersFoldersAndLeavingGivesTheOwnOnesBa
     EXPECT_FALSE(TM().Running(TWorkerKind::Packing));
     EXPECT_FALSE(core_->Pack->PackingOn);
     for (int ch = 1; ch <= 3; ++ch)
-        EXPECT_EQ(core_->VX->Mode(ch), 0) << ch;
+        EXPECT_EQ(core_->VX->Mode(ch), TRecMode::Off) << ch;
     EXPECT_TRUE(core_->Client->RefreshTimer().isActive());
     // The start-up file keeps the own settings and names the server.
     EXPECT_EQ(serverKey("ClientMode"), QStringLiteral("1"));
@@ -331,9 +331,9 @@ TEST_F(ClientModeTest, EnteringTakesTheServersFoldersAndLeavingGivesTheOwnOnesBa
     EXPECT_EQ(Cfg.smpCBRecs[3], 2048);
     EXPECT_EQ(core_->Arc->Settings.ArcDir, client_ + QStringLiteral("arc/"));
     EXPECT_EQ(core_->BkUp->Settings.BkUpDir, client_ + QStringLiteral("bkup/"));
-    EXPECT_EQ(core_->VX->Mode(1), 1);
-    EXPECT_EQ(core_->VX->Mode(2), 0);
-    EXPECT_EQ(core_->VX->Mode(3), 2);
+    EXPECT_EQ(core_->VX->Mode(1), TRecMode::Automatic);
+    EXPECT_EQ(core_->VX->Mode(2), TRecMode::Off);
+    EXPECT_EQ(core_->VX->Mode(3), TRecMode::Manual);
     EXPECT_TRUE(core_->Pack->PackingOn);
     EXPECT_TRUE(TM().Running(TWorkerKind::Packing));
     EXPECT_FALSE(core_->Client->RefreshTimer().isActive());
@@ -364,7 +364,7 @@ TEST_F(ClientModeTest, NoServerChosenAfterTheSwitchChangesNothing)
     EXPECT_FALSE(core_->DbGr->ClientMode);
     EXPECT_EQ(Cfg.nChnl, 3);
     EXPECT_EQ(Cfg.DB_Dir, client_ + QStringLiteral("db/"));
-    EXPECT_EQ(core_->VX->Mode(3), 2);
+    EXPECT_EQ(core_->VX->Mode(3), TRecMode::Manual);
     EXPECT_TRUE(TM().Running(TWorkerKind::Packing));
 }
 
@@ -457,6 +457,7 @@ TEST_F(ClientModeTest, TheClientFollowsALiveServerAndNeverWritesThere)
     const int rows = Listed();
     ASSERT_GE(rows, 2);
     EXPECT_FALSE(cm.ServerLost());
+    EXPECT_EQ(cm.State(), TClientState::Server);
 
     // Play (null output) and export every listed call.
     Tfrm_SvDbGr& db = *core_->DbGr;
@@ -494,6 +495,7 @@ TEST_F(ClientModeTest, TheClientFollowsALiveServerAndNeverWritesThere)
     cm.Refresh();
     cm.Refresh();
     EXPECT_TRUE(cm.ServerLost());
+    EXPECT_EQ(cm.State(), TClientState::ServerLost);
     ASSERT_EQ(serverStates.size(), 1);
     EXPECT_FALSE(serverStates[0].first);
     EXPECT_TRUE(serverStates[0].second.contains(QStringLiteral("The server's folder cannot be reached:")))
@@ -504,12 +506,14 @@ TEST_F(ClientModeTest, TheClientFollowsALiveServerAndNeverWritesThere)
     ASSERT_TRUE(QDir().rename(root_ + QStringLiteral("gone"), tmp_.path() + QStringLiteral("/server")));
     cm.Refresh();
     EXPECT_FALSE(cm.ServerLost());
+    EXPECT_EQ(cm.State(), TClientState::Server);
     ASSERT_EQ(serverStates.size(), 2);
     EXPECT_TRUE(serverStates[1].first);
     EXPECT_EQ(Listed(), rows);
 
     // Leaving the mode and the end of the run write only into the client's own home.
     Switch(false);
+    EXPECT_EQ(cm.State(), TClientState::Own);
     core_->Shutdown();
     core_.reset();
     EXPECT_EQ(MarkTree(server_), before) << "a server file changed";

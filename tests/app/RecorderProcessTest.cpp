@@ -4,6 +4,8 @@
 #include "platform/secret/SecretBox.h"
 
 #include <QDir>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -28,7 +30,8 @@ protected:
         ASSERT_TRUE(tmp_.isValid());
         home_ = tmp_.path() + QStringLiteral("/home/");
         xdg_ = tmp_.path() + QStringLiteral("/xdg/");
-        for (const QString& d : {home_, xdg_, tmp_.path() + QStringLiteral("/run"), tmp_.path() + QStringLiteral("/data")})
+        for (const QString& d :
+             {home_, xdg_, tmp_.path() + QStringLiteral("/run"), tmp_.path() + QStringLiteral("/data")})
             QDir().mkpath(d);
         env_ = QProcessEnvironment::systemEnvironment();
         env_.insert(QStringLiteral("SORVA_HOME"), home_);
@@ -186,15 +189,15 @@ TEST_F(Recorder, HeadlessRunWritesRunAndExitAndSavesEveryKey)
     const auto ini = parseIni(read(cfq()));
     EXPECT_EQ(ini.value("Cfg").value("AutoSave"), QStringLiteral("1"));
     const auto single = ini.value(QStringLiteral("<Sorvane>\\Cfg"));
-    const QStringList singleKeys = {"DB_Dir", "WavDir", "App_Class", "PackThr_Prior", "extPlr_On", "extPlr_Path", "nChnl",
-                                    "DBCopy1_T", "DBCopy1_On", "DBCopy2_N", "DBCopy2_On", "MaxChnl"};
+    const QStringList singleKeys = {"DB_Dir", "WavDir",    "App_Class",  "PackThr_Prior", "extPlr_On",  "extPlr_Path",
+                                    "nChnl",  "DBCopy1_T", "DBCopy1_On", "DBCopy2_N",     "DBCopy2_On", "MaxChnl"};
     for (const QString& k : singleKeys)
         EXPECT_TRUE(single.contains(k)) << k.toStdString();
     EXPECT_EQ(single.value("nChnl"), QStringLiteral("2"));
     EXPECT_EQ(single.value("DB_Dir"), home_ + QStringLiteral("db/"));
     EXPECT_EQ(single.value("MaxChnl"), QStringLiteral("16"));
-    for (const char* s : {"Cfg.smpCBPath", "Cfg.smpCBRecs", "Cfg.Pack_Meth", "Cfg.Pack_QF", "Cfg.Pack_XF", "Cfg.Pack_AF", "Cfg.Pack_K",
-                          "Cfg.recMinLen"}) {
+    for (const char* s : {"Cfg.smpCBPath", "Cfg.smpCBRecs", "Cfg.Pack_Meth", "Cfg.Pack_QF", "Cfg.Pack_XF",
+                          "Cfg.Pack_AF", "Cfg.Pack_K", "Cfg.recMinLen"}) {
         const auto section = ini.value(QLatin1String(s));
         for (int c = 1; c <= 16; ++c)
             EXPECT_TRUE(section.contains(QString::number(c))) << s << " " << c;
@@ -258,7 +261,8 @@ TEST_F(Recorder, StartThatCannotGoOnSaysWhyAndFails)
     const Case cases[] = {
         {"lock path is a folder", [&] { QDir().mkpath(tmp_.path() + QStringLiteral("/run/Sorva_VX.lock")); },
          "cannot take the lock file"},
-        {"home is a file", [&] { env_.insert(QStringLiteral("SORVA_HOME"), tmp_.path() + QStringLiteral("/plain-file")); },
+        {"home is a file",
+         [&] { env_.insert(QStringLiteral("SORVA_HOME"), tmp_.path() + QStringLiteral("/plain-file")); },
          "is not a folder"},
         {"home below a file",
          [&] { env_.insert(QStringLiteral("SORVA_HOME"), tmp_.path() + QStringLiteral("/plain-file/home")); },
@@ -320,6 +324,52 @@ TEST_F(Recorder, ArgumentThatOnlyBeginsWithASwitchIsANormalStart)
     EXPECT_TRUE(p->readAllStandardError().contains("\"-RESTOREX\" is no switch"));
     EXPECT_FALSE(QFile::exists(home_ + QStringLiteral("Kelp.err")));
     EXPECT_TRUE(QFile::exists(cfq()));
+}
+
+// Whether the process catches the signal (its handler is installed), from /proc.
+static bool catches(QProcess* p, int sig)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(p->processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
+// SIGHUP (the terminal or session ends) ends the recorder in order as SIGTERM does, and so does a SIGTERM that
+// comes while it is still starting: the configuration is loaded, saved back and the journal has its Exit line.
+TEST_F(Recorder, HangUpAndATerminationDuringTheStartEndInOrder)
+{
+    write(cfq(), "[<Sorvane>\\Cfg]\nnChnl=3\n");
+    {
+        SCOPED_TRACE("SIGHUP");
+        ASSERT_EQ(terminate(startHeadless(), SIGHUP), 0);
+        EXPECT_TRUE(journal().contains("================== Exit ===================\r"));
+    }
+    {
+        SCOPED_TRACE("SIGTERM during the start");
+        QFile::remove(cfq());
+        write(cfq(), "[<Sorvane>\\Cfg]\nnChnl=3\n");
+        const qsizetype exitsBefore = journal().count("================== Exit");
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(Binary, {QStringLiteral("--headless")});
+        ASSERT_TRUE(p.waitForStarted(WaitMs));
+        QDeadlineTimer deadline(WaitMs);
+        while (!catches(&p, SIGTERM) && !deadline.hasExpired() && p.state() == QProcess::Running)
+            QThread::msleep(1);
+        ASSERT_TRUE(catches(&p, SIGTERM));
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(WaitMs));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(journal().count("================== Exit"), exitsBefore + 1);
+        EXPECT_EQ(parseIni(read(cfq())).value(QStringLiteral("<Sorvane>\\Cfg")).value("nChnl"), QStringLiteral("3"))
+            << "the loaded configuration was saved back, not the defaults";
+        EXPECT_TRUE(parseIni(read(cfq())).value(QStringLiteral("<Sorvane>\\Cfg")).contains("DB_Dir")) << "it was saved";
+    }
 }
 
 TEST_F(Recorder, DamagedConfigurationAndPasswordValueStartWithDefaults)
@@ -418,7 +468,10 @@ protected:
     }
     QByteArray restoreValue() const
     {
-        return parseIni(read(home_ + QStringLiteral("Kelp.err"))).value(QStringLiteral("FuncState")).value(QStringLiteral("Restore")).toUtf8();
+        return parseIni(read(home_ + QStringLiteral("Kelp.err")))
+            .value(QStringLiteral("FuncState"))
+            .value(QStringLiteral("Restore"))
+            .toUtf8();
     }
 };
 
@@ -492,7 +545,8 @@ TEST_F(Recorder, FifoAtAConfigurationPathIsReportedAndPassedBy)
         ASSERT_EQ(::mkfifo(QFile::encodeName(c.fifo).constData(), 0600), 0);
         QProcess* p = startHeadless(c.args);
         ASSERT_EQ(terminate(p), 0);
-        EXPECT_TRUE(journal().contains(QStringLiteral("'%1' is not a regular file (it is a FIFO)").arg(c.fifo).toUtf8()))
+        EXPECT_TRUE(
+            journal().contains(QStringLiteral("'%1' is not a regular file (it is a FIFO)").arg(c.fifo).toUtf8()))
             << journal().constData();
         EXPECT_TRUE(!QFileInfo(c.fifo).isFile() && QFileInfo(c.fifo).exists());
         ASSERT_TRUE(QFile::remove(c.fifo));

@@ -36,7 +36,7 @@ TEST_F(DbGrConfig, WindowKeysAndTheRecordRoundTrip)
     window_->ServerCfg = QStringLiteral("/mnt/server/Sorva_VX.CFQ");
     window_->PrevBufPath[4] = QStringLiteral("/mnt/server/buf/04.pkc");
     window_->MenuBarVisible = false;
-    window_->DbMode = 2;
+    window_->DbMode = TDbMode::Archive;
     ASSERT_TRUE(RegMaster().SaveConfig(QStringLiteral("StartUp"), cfq_));
 
     const TZnIniFile ini(cfq_);
@@ -56,7 +56,7 @@ TEST_F(DbGrConfig, WindowKeysAndTheRecordRoundTrip)
     EXPECT_EQ(window_->ServerCfg, QStringLiteral("/mnt/server/Sorva_VX.CFQ"));
     EXPECT_EQ(window_->PrevBufPath[4], QStringLiteral("/mnt/server/buf/04.pkc"));
     EXPECT_FALSE(window_->MenuBarVisible);
-    EXPECT_EQ(window_->DbMode, 0); // written only, never read back
+    EXPECT_EQ(window_->DbMode, TDbMode::Main); // written only, never read back
 }
 
 TEST_F(DbGrConfig, DefaultsComeFromTheRecordsNoFileSet)

@@ -122,11 +122,11 @@ TEST_F(DbGrDayView, NewDayLeavesAViewOfAnotherDayAlone)
 
 TEST_F(DbGrDayView, ExitReturnsToMainModeAndReopensTheSelectedDay)
 {
-    window_->DbMode = 1;
+    window_->DbMode = TDbMode::Backup;
     window_->tbl_Gr.Close();
     window_->SelectedDate = Monday;
     window_->ReopenAtExit();
-    EXPECT_EQ(window_->DbMode, 0);
+    EXPECT_EQ(window_->DbMode, TDbMode::Main);
     EXPECT_TRUE(window_->tbl_Gr.Active());
     EXPECT_EQ(window_->tbl_Gr.DataSource(), &window_->ds_Main);
     EXPECT_EQ(window_->tbl_Gr.RecordCount(), 3);

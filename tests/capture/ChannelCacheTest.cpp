@@ -211,9 +211,11 @@ protected:
         buf_.PauseMs = 0;
         buf_.ChannelMode = [this](int ch) {
             log_ << QStringLiteral("mode?%1").arg(ch);
-            return 2;
+            return TRecMode::Manual;
         };
-        buf_.SetChannelMode = [this](int ch, int mode) { log_ << QStringLiteral("mode %1=%2").arg(ch).arg(mode); };
+        buf_.SetChannelMode = [this](int ch, TRecMode mode) {
+            log_ << QStringLiteral("mode %1=%2").arg(ch).arg(int(mode));
+        };
         buf_.StopWorkers = [this] { log_ << QStringLiteral("stop"); };
         buf_.StartWorkers = [this] { log_ << QStringLiteral("start"); };
         buf_.ShowStatus = [this](const QString& text) { log_ << text; };

@@ -112,7 +112,7 @@ TEST_F(ChannelEditor, ActivationLevelOfOneChannelRestartsTheRunningChannels)
     // Channels 1 and 3 run alone on their cards, so a restart reopens both lines.
     Cfg.nChnl = 4;
     for (int ch = 1; ch <= 4; ++ch)
-        vx_->Settings.RecState[size_t(ch)] = ch % 2;
+        vx_->Settings.RecState[size_t(ch)] = ch % 2 ? TRecMode::Automatic : TRecMode::Off;
     vx_->ApplySettings();
     ASSERT_TRUE(vx_->VAS()->FileOpen(1));
     ASSERT_TRUE(vx_->VAS()->FileOpen(3));
@@ -123,9 +123,9 @@ TEST_F(ChannelEditor, ActivationLevelOfOneChannelRestartsTheRunningChannels)
     EXPECT_EQ(vx_->VAS()->CardOf(3)->GetThreshold(3), -20);
     EXPECT_EQ(vx_->VAS()->CardOf(1)->GetThreshold(1), -36) << "channel 1 keeps its level";
     EXPECT_EQ(log_.opens, opensBefore + 2) << "both running lines were restarted";
-    EXPECT_EQ(vx_->Mode(1), 1);
-    EXPECT_EQ(vx_->Mode(3), 1);
-    EXPECT_EQ(vx_->Mode(2), 0);
+    EXPECT_EQ(vx_->Mode(1), TRecMode::Automatic);
+    EXPECT_EQ(vx_->Mode(3), TRecMode::Automatic);
+    EXPECT_EQ(vx_->Mode(2), TRecMode::Off);
 
     // The same value again changes nothing.
     const int applied = applied_;

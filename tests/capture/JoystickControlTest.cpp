@@ -33,7 +33,7 @@ struct Fixture {
     std::array<TJoystickChannel, MaxChannels + 1> channels{};
     Fixture()
     {
-        control.SetMode = [this](int ch, int mode) { modes.push_back({ch, mode}); };
+        control.SetMode = [this](int ch, TRecMode mode) { modes.push_back({ch, int(mode)}); }; // the stored numbers
         for (int ch = 1; ch <= MaxChannels; ++ch)
             channels[size_t(ch)].ID = (ch - 1) / 2 + 1;
     }

@@ -12,7 +12,7 @@ TEST(NoiseTest, KeepsTheLargestLevelAndGivesTheModeBack)
     Cfg = TCfg();
     Cfg.nChnl = 2;
     Tfrm_SvVX vx;
-    vx.Settings.RecState[2] = 0;
+    vx.Settings.RecState[2] = TRecMode::Off;
     int shown = 0, switched = 0, listed = 0;
     vx.OnChannelData = [&](int, int, int, const void*) { ++shown; };
     vx.OnChannelState = [&](int, bool) { ++switched; };
@@ -44,7 +44,7 @@ TEST(NoiseTest, KeepsTheLargestLevelAndGivesTheModeBack)
 
     vx.EndNoiseTest();
     EXPECT_EQ(vx.NoiseTestChannel(), 0);
-    EXPECT_EQ(vx.Mode(2), 0);
+    EXPECT_EQ(vx.Mode(2), TRecMode::Off);
     vas->OnDataIn(vas, 2, block, 4, -20);
     EXPECT_EQ(shown, 2);
     vx.EndNoiseTest(); // none running: nothing

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -146,6 +147,47 @@ TEST_F(HandOverTest, DamagedListsGiveWhatTheyHoldAndNothingElse)
         EXPECT_EQ(int(content.waiting.size()), c.waiting + 1) << c.content;
     }
     EXPECT_FALSE(handOver_.LoadList(3)) << "no list, nothing loaded";
+}
+
+// What a damaged list holds is never taken from its counters alone: a count larger than the file can hold
+// reads only what the file holds (and at once), a counter that is no count still hands on the records the
+// file lists, and every such finding names itself, so that the start can journal it.
+TEST_F(HandOverTest, DamagedListsNameWhatTheyLose)
+{
+    const QString list = handOver_.ParPath(5);
+    const QByteArray two = "[Record1]\nPos=0\nSize=5\n[Record2]\nPos=5\nSize=6\n";
+    struct Case {
+        QByteArray content;
+        int waiting;
+        const char* problem; // empty: none
+    } cases[] = {
+        {"[General]\nRecorded=2\nPacked=0\n" + two, 2, ""},
+        {"[General]\nRecorded=4294967295\nPacked=0\n" + two, 2, "it counts 4294967295 records and holds 2"},
+        {"[General]\nRecorded=-5\nPacked=0\n" + two, 2, "Recorded=\"-5\" is no count"},
+        {"[General]\nRecorded=2\nPacked=x\n" + two, 2, "Packed=\"x\" is no count"},
+        {"[General]\nRecorded=1\n[Record1]\nPos=0\nSize=-100\n", 1, "record 1 (Pos=0, Size=-100) has no sound"},
+        {"[General]\nRecorded=3\n" + two, 2, "it counts 3 records and holds 2"},
+        {"[General]\nRecorded=3\n[Record1]\nPos=0\nSize=5\n[Record3]\nPos=5\nSize=6\n", 2,
+         "1 listed records have no section"},
+        {"", 0, "it is empty"},
+        {"\x01\x02garbage", 0, "is no count"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        Write(list, c.content);
+        QString why;
+        ASSERT_TRUE(handOver_.LoadList(5, &why));
+        EXPECT_EQ(handOver_.Waiting(5), c.waiting);
+        if (*c.problem)
+            EXPECT_TRUE(why.contains(QLatin1String(c.problem))) << why.toStdString();
+        else
+            EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    }
+    ASSERT_TRUE(QFile::remove(list));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
+    QString why;
+    EXPECT_FALSE(handOver_.LoadList(5, &why));
+    EXPECT_TRUE(why.contains(QLatin1String("FIFO"))) << why.toStdString();
 }
 
 TEST_F(HandOverTest, ListsThatCannotBeWrittenStillHandTheirRecordsOn)

@@ -52,7 +52,7 @@ TEST_F(SoundCardSettings, KeysRoundTripAndOutOfRangeValuesAreBroughtIntoRange)
     saved.SetDefaults();
     saved.SectSize[3] = 10;
     saved.Sencitivity[16] = -50;
-    saved.RecState[2] = 2;
+    saved.RecState[2] = TRecMode::Manual;
     saved.DevID[1] = 3;
     saved.DevFile[7] = TVirtualCard{QStringLiteral("calls.wav"), false, true};
     TZnIniFile ini(root_ + QStringLiteral("Sorva_VX.CFQ"));
@@ -65,7 +65,7 @@ TEST_F(SoundCardSettings, KeysRoundTripAndOutOfRangeValuesAreBroughtIntoRange)
     loaded.Load(ini);
     EXPECT_EQ(loaded.SectSize[3], 10);
     EXPECT_EQ(loaded.Sencitivity[16], -50);
-    EXPECT_EQ(loaded.RecState[2], 2);
+    EXPECT_EQ(loaded.RecState[2], TRecMode::Manual);
     EXPECT_EQ(loaded.DevID[1], 3);
     EXPECT_EQ(loaded.DevFile[7].file, QStringLiteral("calls.wav"));
     EXPECT_FALSE(loaded.DevFile[7].realTime);
@@ -79,11 +79,15 @@ TEST_F(SoundCardSettings, KeysRoundTripAndOutOfRangeValuesAreBroughtIntoRange)
         std::function<int(const TCaptureSettings&)> read;
         int expected;
     } bad[] = {
-        {QStringLiteral("Cfg.VX.SectSize"), QStringLiteral("0"), [](const TCaptureSettings& s) { return s.SectSize[1]; }, 1},
-        {QStringLiteral("Cfg.VX.SectCount"), QStringLiteral("0"), [](const TCaptureSettings& s) { return s.SectCount[1]; }, 1},
+        {QStringLiteral("Cfg.VX.SectSize"), QStringLiteral("0"),
+         [](const TCaptureSettings& s) { return s.SectSize[1]; }, 1},
+        {QStringLiteral("Cfg.VX.SectCount"), QStringLiteral("0"),
+         [](const TCaptureSettings& s) { return s.SectCount[1]; }, 1},
         {QStringLiteral("Cfg.VX.Delay"), QStringLiteral("-5"), [](const TCaptureSettings& s) { return s.Delay[1]; }, 1},
-        {QStringLiteral("Cfg.VX.RecState"), QStringLiteral("7"), [](const TCaptureSettings& s) { return s.RecState[1]; }, 0},
-        {QStringLiteral("Cfg.VX.SectSize"), QStringLiteral("abc"), [](const TCaptureSettings& s) { return s.SectSize[1]; }, 5},
+        {QStringLiteral("Cfg.VX.RecState"), QStringLiteral("7"),
+         [](const TCaptureSettings& s) { return int(s.RecState[1]); }, 0},
+        {QStringLiteral("Cfg.VX.SectSize"), QStringLiteral("abc"),
+         [](const TCaptureSettings& s) { return s.SectSize[1]; }, 5},
     };
     for (const Bad& b : bad) {
         ini.WriteString(b.section, QStringLiteral("1"), b.value);
@@ -99,38 +103,38 @@ TEST_F(SoundCardSettings, KeysRoundTripAndOutOfRangeValuesAreBroughtIntoRange)
 TEST_F(SoundCardSettings, ModesStartAndStopChannels)
 {
     Make(2);
-    vx_->SetMode(1, 1);
+    vx_->SetMode(1, TRecMode::Automatic);
     TVAS* vas = vx_->VAS();
     EXPECT_TRUE(vas->CardOf(1)->GetChannelOpen(1));
     EXPECT_EQ(vas->CardOf(1)->GetThreshold(1), -36);
-    vx_->SetMode(2, 2);
+    vx_->SetMode(2, TRecMode::Manual);
     EXPECT_EQ(vas->CardOf(2)->GetThreshold(2), -10000) << "manual: every block counts";
     EXPECT_EQ(vas->CardOf(2)->GetOffDelay(2), 600);
-    vx_->SetMode(1, 0);
+    vx_->SetMode(1, TRecMode::Off);
     EXPECT_TRUE(vas->CardOf(1)->GetDisabled(1));
     EXPECT_FALSE(vas->CardOf(1)->GetChannelOpen(1));
-    EXPECT_EQ(vx_->Mode(1), 0);
+    EXPECT_EQ(vx_->Mode(1), TRecMode::Off);
 
     vx_->ClientMode = [] { return true; };
-    vx_->SetMode(3, 1);
+    vx_->SetMode(3, TRecMode::Automatic);
     EXPECT_FALSE(vas->CardOf(3)->GetChannelOpen(3)) << "a client records nothing";
-    EXPECT_EQ(vx_->Mode(3), 1) << "but keeps the mode";
+    EXPECT_EQ(vx_->Mode(3), TRecMode::Automatic) << "but keeps the mode";
 }
 
 TEST_F(SoundCardSettings, RecordingControlPasswordGuardsModeChanges)
 {
     Make(2);
     Cfg.Passwords.SetSlot(pwStartStop, QStringLiteral("secret"));
-    vx_->Settings.RecState[1] = 0;
+    vx_->Settings.RecState[1] = TRecMode::Off;
     struct Case {
         const char* what;
         bool havePrompt;
         bool answer;
-        int expectedMode;
+        TRecMode expectedMode;
     } cases[] = {
-        {"no way to ask: refused", false, false, 0},
-        {"wrong password: refused", true, false, 0},
-        {"right password: manual recording", true, true, 2},
+        {"no way to ask: refused", false, false, TRecMode::Off},
+        {"wrong password: refused", true, false, TRecMode::Off},
+        {"right password: manual recording", true, true, TRecMode::Manual},
     };
     for (const Case& c : cases) {
         QString asked;
@@ -148,16 +152,16 @@ TEST_F(SoundCardSettings, RecordingControlPasswordGuardsModeChanges)
     }
     Cfg.Passwords.SetSlot(pwStartStop, QString());
     vx_->SetModeGuarded(1, false, true);
-    EXPECT_EQ(vx_->Mode(1), 0) << "without a password the button acts at once";
+    EXPECT_EQ(vx_->Mode(1), TRecMode::Off) << "without a password the button acts at once";
 }
 
 TEST_F(SoundCardSettings, ApplyingResetsBuffersAndListsAndRestartsRunningChannels)
 {
     Make(2);
-    vx_->Settings.RecState[1] = 1;
-    vx_->Settings.RecState[2] = 0;
-    vx_->Settings.RecState[3] = 0;
-    vx_->Settings.RecState[4] = 0;
+    vx_->Settings.RecState[1] = TRecMode::Automatic;
+    vx_->Settings.RecState[2] = TRecMode::Off;
+    vx_->Settings.RecState[3] = TRecMode::Off;
+    vx_->Settings.RecState[4] = TRecMode::Off;
     vx_->ApplySettings();
     ASSERT_TRUE(vx_->VAS()->FileOpen(1));
     // Lists from before (a previous run, or records not packed yet) and a stopped channel's buffer.
@@ -200,7 +204,7 @@ TEST_F(SoundCardSettings, SoundCardWarningIsShownOnceWhenCardsAreTooFew)
         Cfg.nChnl = c.nChnl;
         Make(c.cards);
         for (int ch = 1; ch <= MaxChannels; ++ch)
-            vx_->Settings.RecState[size_t(ch)] = 0;
+            vx_->Settings.RecState[size_t(ch)] = TRecMode::Off;
         if (c.virtualSecondCard)
             vx_->Settings.DevFile[1].file = root_ + QStringLiteral("card2.wav");
         vx_->ApplySettings();
@@ -216,8 +220,8 @@ TEST_F(SoundCardSettings, StartUpStartsChannelsAndShutdownStopsThem)
 {
     Make(2);
     Cfg.nChnl = 2;
-    vx_->Settings.RecState[1] = 2;
-    vx_->Settings.RecState[2] = 1;
+    vx_->Settings.RecState[1] = TRecMode::Manual;
+    vx_->Settings.RecState[2] = TRecMode::Automatic;
     vx_->RegDisp()->DoCompleteIni();
     EXPECT_TRUE(vx_->VAS()->CardOf(1)->GetChannelOpen(1));
     EXPECT_TRUE(vx_->VAS()->CardOf(2)->GetChannelOpen(2));
@@ -233,14 +237,14 @@ TEST_F(SoundCardSettings, TrimmingStopsChannelsAboveTheCount)
     Make(8);
     Cfg.nChnl = 4;
     for (int ch = 1; ch <= 4; ++ch)
-        vx_->Settings.RecState[size_t(ch)] = 1;
+        vx_->Settings.RecState[size_t(ch)] = TRecMode::Automatic;
     vx_->ApplySettings();
     Cfg.nChnl = 2;
     vx_->TrimChannels();
     EXPECT_TRUE(vx_->VAS()->CardOf(2)->GetChannelOpen(2));
     EXPECT_FALSE(vx_->VAS()->CardOf(3)->GetChannelOpen(3));
     EXPECT_FALSE(vx_->VAS()->Card(1)->Active());
-    EXPECT_EQ(vx_->Mode(4), 0);
+    EXPECT_EQ(vx_->Mode(4), TRecMode::Off);
 }
 
 } // namespace

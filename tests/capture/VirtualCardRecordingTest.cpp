@@ -114,8 +114,8 @@ TEST_F(VirtualCardRecording, FastModeListsTheRecordsOfTheBursts)
     const QString file = root_ + QStringLiteral("bursts.wav");
     ASSERT_TRUE(WriteTestSound(file, Bursts));
     MakeSwitch(file, false);
-    vx_->Settings.RecState[1] = 1; // automatic: -36 dB, off-delay 2 s
-    vx_->Settings.RecState[2] = 2; // manual: every block counts, silence included
+    vx_->Settings.RecState[1] = TRecMode::Automatic; // automatic: -36 dB, off-delay 2 s
+    vx_->Settings.RecState[2] = TRecMode::Manual; // manual: every block counts, silence included
     vx_->ApplySettings();
     ASSERT_TRUE(vx_->VAS()->CardOf(1)->Active());
     PlayToEnd();
@@ -145,8 +145,8 @@ TEST_F(VirtualCardRecording, LongConversationIsCutAtTheSectionSizeAndWraps)
     const QString file = root_ + QStringLiteral("long.wav");
     ASSERT_TRUE(WriteTestSound(file, {{150, 0.5, 0.5}}));
     MakeSwitch(file, false);
-    vx_->Settings.RecState[1] = 1;
-    vx_->Settings.RecState[2] = 0;
+    vx_->Settings.RecState[1] = TRecMode::Automatic;
+    vx_->Settings.RecState[2] = TRecMode::Off;
     vx_->Settings.SectSize[1] = 1;  // S = 480256
     vx_->Settings.SectCount[1] = 2; // R = 960512
     vx_->ApplySettings();
@@ -166,8 +166,8 @@ TEST_F(VirtualCardRecording, RealTimeModeGivesTheSameRecords)
     ASSERT_TRUE(WriteTestSound(file, sound));
 
     MakeSwitch(file, false);
-    vx_->Settings.RecState[1] = 1;
-    vx_->Settings.RecState[2] = 0;
+    vx_->Settings.RecState[1] = TRecMode::Automatic;
+    vx_->Settings.RecState[2] = TRecMode::Off;
     vx_->Settings.Delay[1] = 1;
     vx_->ApplySettings();
     PlayToEnd();
@@ -179,8 +179,8 @@ TEST_F(VirtualCardRecording, RealTimeModeGivesTheSameRecords)
     ended_ = false;
     clock_.SetWallSource(nullptr);
     MakeSwitch(file, true, false);
-    vx_->Settings.RecState[1] = 1;
-    vx_->Settings.RecState[2] = 0;
+    vx_->Settings.RecState[1] = TRecMode::Automatic;
+    vx_->Settings.RecState[2] = TRecMode::Off;
     vx_->Settings.Delay[1] = 1;
     vx_->ApplySettings();
     PlayToEnd();
@@ -196,15 +196,15 @@ TEST_F(VirtualCardRecording, RealTimeModeGivesTheSameRecords)
 TEST_F(VirtualCardRecording, MissingFileLeavesTheChannelEnabledButNotOpen)
 {
     MakeSwitch(root_ + QStringLiteral("no-such-file.wav"), false);
-    vx_->Settings.RecState[1] = 1;
-    vx_->Settings.RecState[2] = 0;
+    vx_->Settings.RecState[1] = TRecMode::Automatic;
+    vx_->Settings.RecState[2] = TRecMode::Off;
     vx_->ApplySettings();
     TWaveIn* card = vx_->VAS()->CardOf(1);
     EXPECT_FALSE(card->Active());
     EXPECT_FALSE(card->GetDisabled(1));
     EXPECT_FALSE(card->GetChannelOpen(1));
     EXPECT_FALSE(vx_->VAS()->FileOpen(1));
-    EXPECT_EQ(vx_->Mode(1), 1) << "the channel keeps its mode";
+    EXPECT_EQ(vx_->Mode(1), TRecMode::Automatic) << "the channel keeps its mode";
     QFile journal(DayJournalFileName(QDate::currentDate()));
     ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(journal.readAll());
@@ -231,8 +231,8 @@ TEST_F(VirtualCardRecording, FilesOfOtherShapesAreConverted)
         QFile::remove(file);
         ASSERT_TRUE(WriteTestSound(file, {{2, 0.5, 0.5}}, c.rate, c.channels, c.subtype)) << c.what;
         MakeSwitch(file, false);
-        vx_->Settings.RecState[1] = 1;
-        vx_->Settings.RecState[2] = 2;
+        vx_->Settings.RecState[1] = TRecMode::Automatic;
+        vx_->Settings.RecState[2] = TRecMode::Manual;
         vx_->ApplySettings();
         PlayToEnd();
         const std::vector<TRecordEntry> left = Listed(1);

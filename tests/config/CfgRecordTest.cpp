@@ -1,7 +1,9 @@
 #include "ConfigFixture.h"
 
 #include "config/TRegDisp.h"
+#include "kernel/ErrorNotifier.h"
 
+#include <QFileInfo>
 #include <QObject>
 
 namespace {
@@ -100,6 +102,8 @@ TEST_F(CfgRecord, StoredValuesAreReadWithTheirCorrections)
          [] { EXPECT_EQ(Cfg.DB_Dir, QStringLiteral("/rec/")); }},
         {"DB_Dir without any folder keeps the default", "[<Sorvane>\\Cfg]\nDB_Dir=db\n",
          [this] { EXPECT_EQ(Cfg.DB_Dir, home_ + QStringLiteral("db/")); }},
+        {"DB_Dir naming a device is no folder and not its folder either", "[<Sorvane>\\Cfg]\nDB_Dir=/dev/zero\n",
+         [] { EXPECT_EQ(Cfg.DB_Dir, QStringLiteral("/dev/zero/")); }},
         {"MaxChnl is always 16", "[<Sorvane>\\Cfg]\nMaxChnl=4\n", [] { EXPECT_EQ(Cfg.MaxChnl, 16); }},
         {"Pack_XF is always 32", "[Cfg.Pack_XF]\n1=64\n", [] { EXPECT_EQ(Cfg.Pack_XF[1], 32); }},
         {"Pack_K with a comma", "[Cfg.Pack_K]\n1=2,5\n", [] { EXPECT_DOUBLE_EQ(Cfg.Pack_K[1], 2.5); }},
@@ -120,6 +124,40 @@ TEST_F(CfgRecord, StoredValuesAreReadWithTheirCorrections)
         load(c.text);
         c.check();
     }
+}
+
+// A database folder that names a file, a device or a FIFO is said at load, naming what stands there; a
+// folder (existing or to be made) says nothing.
+TEST_F(CfgRecord, DatabaseFolderThatIsNoFolderIsReported)
+{
+    QStringList shown;
+    const ErrorHandler previous = SetErrorHandler(
+        [&](const QString& step, const QString& details) { shown << step + QStringLiteral(": ") + details; });
+    writeFile(home_ + QStringLiteral("plain"), "x");
+    struct Case {
+        QString dbDir;
+        const char* said; // empty: nothing
+    };
+    const Case cases[] = {
+        {QStringLiteral("/dev/zero"), "is not a folder (it is a device)"},
+        {home_ + QStringLiteral("plain"), "is not a folder (it is a file)"},
+        {home_ + QStringLiteral("plain/"), "is not a folder (it is a file)"},
+        {home_ + QStringLiteral("newdb/"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dbDir.toStdString());
+        shown.clear();
+        load("[<Sorvane>\\Cfg]\nDB_Dir=" + c.dbDir.toUtf8() + "\n");
+        if (*c.said) {
+            ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(shown.first().contains(QLatin1String(c.said))) << shown.first().toStdString();
+            const QString named = c.dbDir.endsWith(QLatin1Char('/')) ? c.dbDir.chopped(1) : c.dbDir;
+            EXPECT_EQ(Cfg.DB_Dir, named + QLatin1Char('/')) << "never the folder around it";
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+        }
+    }
+    SetErrorHandler(previous);
 }
 
 TEST_F(CfgRecord, SaveThenLoadGivesTheSameRecord)

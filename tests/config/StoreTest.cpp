@@ -72,7 +72,9 @@ TEST_F(Store, StartUpLoadRunsLoadThenCompleteLoadThenIniInWindowOrder)
     writeFile(cfq_, "[Win]\nfrm_A=alpha\nfrm_B=beta\n");
     SetStUpCfg(cfq_);
     RegMaster().LoadStartUp();
-    EXPECT_EQ(log_, (QStringList{"frm_A:Load", "frm_B:Load", "frm_A:CompleteLoad", "frm_B:CompleteLoad", "frm_A:Ini", "frm_B:Ini"}));
+    EXPECT_EQ(log_,
+              (QStringList{"frm_A:Load", "frm_B:Load", "frm_A:CompleteLoad", "frm_B:CompleteLoad", "frm_A:Ini",
+                           "frm_B:Ini"}));
     EXPECT_EQ(a_->value, QStringLiteral("alpha"));
     EXPECT_EQ(b_->value, QStringLiteral("beta"));
     EXPECT_TRUE(RegMaster().ConfigLoaded());
@@ -82,13 +84,18 @@ TEST_F(Store, MissingFileAnsweredNoGivesDefaultsThenIni)
 {
     SetStUpCfg(home_ + QStringLiteral("absent.CFQ"));
     RegMaster().LoadStartUp();
-    EXPECT_EQ(log_, (QStringList{"frm_A:Dflt", "frm_B:Dflt", "frm_A:CompleteDflt", "frm_B:CompleteDflt", "frm_A:Ini", "frm_B:Ini"}));
+    EXPECT_EQ(log_,
+              (QStringList{"frm_A:Dflt", "frm_B:Dflt", "frm_A:CompleteDflt", "frm_B:CompleteDflt", "frm_A:Ini",
+                           "frm_B:Ini"}));
     EXPECT_FALSE(QFile::exists(home_ + QStringLiteral("absent.CFQ")));
 }
 
 class ChooseFile : public IConfigQuestions {
 public:
-    explicit ChooseFile(QString file) : file_(std::move(file)) {}
+    explicit ChooseFile(QString file)
+        : file_(std::move(file))
+    {
+    }
     bool BrowseOtherConfig(const QString& missing, const QString&, const QString& ext, QString& chosen) override
     {
         asked = missing;
@@ -118,7 +125,8 @@ TEST_F(Store, MissingFileAnsweredWithAnotherFileLoadsAndLaterSavesThatFile)
 
     a_->value = QStringLiteral("changed");
     ASSERT_TRUE(RegMaster().AutoSaveConfig());
-    EXPECT_EQ(TZnIniFile(other).ReadString(QStringLiteral("Win"), QStringLiteral("frm_A"), QString()), QStringLiteral("changed"));
+    EXPECT_EQ(TZnIniFile(other).ReadString(QStringLiteral("Win"), QStringLiteral("frm_A"), QString()),
+              QStringLiteral("changed"));
 }
 
 TEST_F(Store, AFailingWindowDoesNotStopTheOthersExceptInCompleteLoad)
@@ -274,6 +282,50 @@ TEST_F(Store, ConfigurationThatCannotBeSavedIsReported)
     SetErrorHandler(nullptr);
 }
 
+// A configuration that cannot be used (named and missing, empty, garbage, a FIFO) is said at the start, in
+// the journal and the error display, naming the file; the windows then run on their defaults. A first start
+// (no Sorva_VX.CFQ yet) and a sound file say nothing.
+TEST_F(Store, ConfigurationThatCannotBeReadIsReported)
+{
+    QStringList shown;
+    SetErrorHandler([&](const QString& step, const QString& details) { shown << ErrorText(step, details); });
+    struct Case {
+        const char* file;
+        const char* content; // nullptr: no file; "fifo": a FIFO
+        const char* expected; // empty: nothing is said
+    };
+    const Case cases[] = {
+        {"missing.CFQ", nullptr, "/missing.CFQ\" does not exist"},
+        {"x.tsk", nullptr, "/x.tsk\" does not exist"},
+        {"empty.CFQ", "", "is empty"},
+        {"blank.CFQ", " \n\n", "is empty"},
+        {"garbage.CFQ", "\x01\x02 no settings here", "holds no settings"},
+        {"fifo.CFQ", "fifo", "FIFO"},
+        {"Sorva_VX.CFQ", nullptr, ""},
+        {"good.CFQ", "[Win]\nfrm_A=alpha\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = home_ + QLatin1String(c.file);
+        if (c.content && QByteArray(c.content) == "fifo")
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (c.content)
+            writeFile(file, c.content);
+        shown.clear();
+        const QByteArray before = journal();
+        RegMaster().LoadConfig(QStringLiteral("StartUp"), file);
+        if (*c.expected) {
+            ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(shown.first().contains(QLatin1String(c.expected))) << shown.first().toStdString();
+            EXPECT_TRUE(shown.first().contains(QLatin1String("the default settings are used")));
+            EXPECT_TRUE(journal().mid(before.size()).contains(c.expected)) << journal().constData();
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+        }
+    }
+    SetErrorHandler(nullptr);
+}
+
 TEST_F(Store, SectionNameIsTitleOwnersOwnerAndOwner)
 {
     EXPECT_EQ(a_->disp->WindowSection(), QStringLiteral("Sorvane-VX\\\\frm_A"));
@@ -319,7 +371,8 @@ TEST_F(Store, CommandLineParsing)
         EXPECT_EQ(r.UserKey, c.user) << c.name;
         EXPECT_EQ(r.Embedding, c.embedding) << c.name;
         EXPECT_EQ(r.ConfigNamed, c.named) << c.name;
-        const QString expected = c.config.isEmpty() || c.config.startsWith(QLatin1Char('/')) ? c.config : home_ + c.config;
+        const QString expected =
+            c.config.isEmpty() || c.config.startsWith(QLatin1Char('/')) ? c.config : home_ + c.config;
         EXPECT_EQ(r.ConfigName, expected) << c.name;
     }
 }

@@ -19,9 +19,14 @@ protected:
         DbTest::SetUp();
         ds = source(QString());
         table.SetDataSource(ds.get());
-        for (auto [event, name] : {std::pair{&table.ZnCopy1, "copy1"}, {&table.ZnCopy2, "copy2"},
-                                   {&table.ZnRest1, "rest1"}, {&table.ZnRest2, "rest2"},
-                                   {&table.ZnRest0, "rest0"}, {&table.ZnDelFiles, "delfiles"}})
+        for (auto [event, name] : {std::pair{&table.ZnCopy1, "copy1"},
+                                   {&table.ZnCopy2, "copy2"},
+                                   {&table.ZnRest1, "rest1"},
+                                   {&table.ZnRest2, "rest2"},
+                                   {&table.ZnRest0, "rest0"},
+                                   {&table.ZnDelFiles, "delfiles"},
+                                   {&table.ZnMapRebuilt, "maprebuilt"},
+                                   {&table.ZnNewTable, "newtable"}})
             *event = [this, name](TZnEdTbl* sender) {
                 EXPECT_EQ(sender, &table);
                 events << QString::fromLatin1(name);
@@ -38,6 +43,20 @@ protected:
         }
     }
     QString path(const QString& sub, const char* ext) { return dir + sub + QStringLiteral("01.01.04") + ext; }
+
+    // Ten rows posted with both copies on, the table closed; returns its file with a damaged header.
+    QByteArray tenRowsWithBothCopiesThenDamaged()
+    {
+        table.Copy2_On = true;
+        table.Copy2_N = 10;
+        EXPECT_TRUE(table.OpenDay(true, day));
+        post(10);
+        table.Close();
+        ds->Close();
+        QByteArray bytes = readAll(path(QString(), ".cds"));
+        setWord(bytes, 16, 1);
+        return bytes;
+    }
 };
 
 TEST(DayTables, NamesAndFolders)
@@ -46,7 +65,8 @@ TEST(DayTables, NamesAndFolders)
         QDate day;
         const char* name;
     };
-    const Case cases[] = {{QDate(2004, 1, 1), "01.01.04.cds"}, {QDate(2003, 12, 31), "12.31.03.cds"},
+    const Case cases[] = {{QDate(2004, 1, 1), "01.01.04.cds"},
+                          {QDate(2003, 12, 31), "12.31.03.cds"},
                           {QDate(1999, 7, 4), "07.04.99.cds"}};
     for (const Case& c : cases)
         EXPECT_EQ(TZnEdTbl::DayTableName(c.day), QString::fromLatin1(c.name));
@@ -84,7 +104,8 @@ TEST_F(CopiesTest, CopyOneRefreshesEveryTenthPostWithTheFlushedTable)
     table.Copy2_N = 3;
     post(3);
     EXPECT_TRUE(events.contains(QStringLiteral("copy2")));
-    EXPECT_EQ(word(readAll(path(QStringLiteral("ReAnim/"), ".cds")), 4), 23u); // the 23rd record is appended before its post
+    EXPECT_EQ(word(readAll(path(QStringLiteral("ReAnim/"), ".cds")), 4),
+              23u); // the 23rd record is appended before its post
 }
 
 TEST_F(CopiesTest, DamagedTableIsRecoveredFromCopyOne)
@@ -104,17 +125,33 @@ TEST_F(CopiesTest, DamagedTableIsRecoveredFromCopyOne)
     EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/01.01.04.cds")).size(), bytes.size());
 }
 
-TEST_F(CopiesTest, RecoveryStagesRunInOrderAndTheLastErrorReachesTheCaller)
+// A damaged record map beside a sound table: the map is rebuilt from the table, so the rows posted since the
+// last safety copy stay; the damaged map is kept.
+TEST_F(CopiesTest, DamagedMapIsRebuiltFromItsTableNotReplacedByACopy)
 {
-    table.Copy2_On = true;
-    table.Copy2_N = 10;
     ASSERT_TRUE(table.OpenDay(true, day));
-    post(10);
+    post(15); // copy 1 holds the first 10
     table.Close();
     ds->Close();
+    const QByteArray cases[] = {QByteArray("garbage, not a map"), QByteArray(), QByteArray(16, '\xff')};
+    for (const QByteArray& damaged : cases) {
+        SCOPED_TRACE(damaged.toHex().toStdString());
+        writeAll(path(QString(), ".dnx"), damaged);
+        events.clear();
+        ASSERT_TRUE(table.OpenDay(false, day));
+        EXPECT_EQ(events, QStringList{QStringLiteral("maprebuilt")});
+        EXPECT_EQ(table.RecordCount(), 15);
+        EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/01.01.04.dnx")), damaged);
+        table.Close();
+        ds->Close();
+        EXPECT_EQ(word(readAll(path(QString(), ".dnx")), 4), 15u) << "the rebuilt map is saved";
+    }
+}
+
+TEST_F(CopiesTest, RecoveryStagesRunInOrderAndTheLastErrorReachesTheCaller)
+{
+    const QByteArray bytes = tenRowsWithBothCopiesThenDamaged();
     // Copy 1 damaged as well: copy 2 is used.
-    QByteArray bytes = readAll(path(QString(), ".cds"));
-    setWord(bytes, 16, 1);
     writeAll(path(QString(), ".cds"), bytes);
     writeAll(path(QStringLiteral("Safe/"), ".cds"), bytes);
     events.clear();
@@ -132,6 +169,31 @@ TEST_F(CopiesTest, RecoveryStagesRunInOrderAndTheLastErrorReachesTheCaller)
     EXPECT_THROW(table.OpenDay(false, day), EOpenCreateError);
     EXPECT_EQ(events, (QStringList{QStringLiteral("rest1"), QStringLiteral("rest2"), QStringLiteral("rest0")}));
     EXPECT_FALSE(table.Active());
+}
+
+// The table and both copies damaged, opened by the recorder (which creates the day's table): the day goes
+// on in a new table that takes rows, and every damaged file is kept.
+TEST_F(CopiesTest, EverythingDamagedStartsANewTableForTheDayAndKeepsTheDamagedFiles)
+{
+    const QByteArray bytes = tenRowsWithBothCopiesThenDamaged();
+    for (const QString& sub : {QString(), QStringLiteral("Safe/"), QStringLiteral("ReAnim/")})
+        writeAll(path(sub, ".cds"), bytes + sub.toUtf8()); // each one told apart by its last bytes
+    events.clear();
+    ASSERT_TRUE(table.OpenDay(true, day));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("rest1"), QStringLiteral("rest2"), QStringLiteral("rest0"),
+                           QStringLiteral("newtable")}));
+    ASSERT_TRUE(table.Active());
+    EXPECT_EQ(table.RecordCount(), 0);
+    post(3);
+    EXPECT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/01.01.04.cds")), bytes);
+    EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/Safe/01.01.04.cds")), bytes + "Safe/");
+    EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/ReAnim/01.01.04.cds")), bytes + "ReAnim/");
+    table.Close();
+    ds->Close();
+    ASSERT_TRUE(table.OpenDay(false, day)) << "readers find the day's new table under the day's name";
+    EXPECT_EQ(table.RecordCount(), 3);
 }
 
 TEST_F(CopiesTest, DeleteDayFilesRemovesEveryCopy)

@@ -51,7 +51,7 @@ protected:
         core_->Buf->PauseMs = 0;
         window_ = new TBufWindow(*core_->Buf);
         core_->AdoptView(window_);
-        core_->VX->Settings.RecState[2] = 2;
+        core_->VX->Settings.RecState[2] = TRecMode::Manual;
     }
     void TearDown() override
     {
@@ -118,14 +118,14 @@ TEST_F(BufferInitWindow, ReserveAndDeleteFromTheStoragePage)
     EXPECT_EQ(QFileInfo(cache_).size(), 640 * 1024);
     EXPECT_EQ(rowsOf(0), (std::map<int, int>{{3, 1}}));
     EXPECT_EQ(rowsOf(40), (std::map<int, int>{{2, 1}, {3, 1}}));
-    EXPECT_EQ(core_->VX->Mode(2), 2) << "the channel records again";
+    EXPECT_EQ(core_->VX->Mode(2), TRecMode::Manual) << "the channel records again";
 
     WriteRecordingTable(Cfg.DB_Dir, RecordSchema::DayTableName(today_),
                         {{.channel = 2, .startTime = OleDateAt(today_, 10, 0), .lenTime = 1 / 1440.0, .lenPos = 1}});
     button("znB_Delete")->click();
     EXPECT_FALSE(QFileInfo::exists(cache_));
     EXPECT_EQ(rowsOf(0).count(2), 0u);
-    EXPECT_EQ(core_->VX->Mode(2), 2);
+    EXPECT_EQ(core_->VX->Mode(2), TRecMode::Manual);
     QFile journal(DayJournalFileName(today_));
     ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(journal.readAll());

@@ -108,7 +108,7 @@ TEST_F(MainBarTest, RefusedRecordingPasswordKeepsTheModeAndTheButtonsInStep)
     Cfg.Passwords.SetSlot(pwStartStop, QStringLiteral("Rec"));
     bar_->Relayout();
     bar_->show();
-    const int before = core_->VX->Mode(2);
+    const TRecMode before = core_->VX->Mode(2);
     auto* timer = new QTimer(bar_);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [&, timer] {
@@ -122,7 +122,7 @@ TEST_F(MainBarTest, RefusedRecordingPasswordKeepsTheModeAndTheButtonsInStep)
     TTwoStateButton* manual = bar_->Panel(2)->ManualButton();
     QTest::mouseClick(manual, Qt::LeftButton);
     EXPECT_EQ(core_->VX->Mode(2), before);
-    EXPECT_EQ(manual->isChecked(), before == 2);
+    EXPECT_EQ(manual->isChecked(), before == TRecMode::Manual);
 }
 
 TEST_F(MainBarTest, WrongExitPasswordKeepsTheProgramRunningARightOneClosesInOrder)
@@ -223,7 +223,7 @@ TEST_F(MainBarTest, JournalWindowShowsTodayAndOnlyFilesOfTheJournalFolder)
 
 TEST_F(MainBarTest, NoiseTestWindowCancelledGivesTheChannelBack)
 {
-    core_->VX->Settings.RecState[3] = 0;
+    core_->VX->Settings.RecState[3] = TRecMode::Off;
     TNoiseTestWindow w(*core_->VX, 3);
     QTimer::singleShot(300, &w, [&] {
         EXPECT_EQ(core_->VX->NoiseTestChannel(), 3);
@@ -232,7 +232,7 @@ TEST_F(MainBarTest, NoiseTestWindowCancelledGivesTheChannelBack)
     });
     EXPECT_FALSE(w.Run());
     EXPECT_EQ(core_->VX->NoiseTestChannel(), 0);
-    EXPECT_EQ(core_->VX->Mode(3), 0);
+    EXPECT_EQ(core_->VX->Mode(3), TRecMode::Off);
 }
 
 TEST_F(MainBarTest, ExitPasswordWithoutItsServerIsRefusedAndSaysWhy)
@@ -260,14 +260,14 @@ TEST_F(MainBarTest, PositionGoesToTheConfigurationAndComesBackOnScreen)
     bar_->Relayout();
     bar_->show();
     bar_->move(40, 30);
-    const TWindowGeometry g = core_->MainRegDisp->Geometry();
+    const TWindowGeometry g = core_->Main->RegDisp()->Geometry();
     EXPECT_EQ(g.Left, 40);
     EXPECT_EQ(g.Top, 30);
-    core_->MainRegDisp->SetGeometry({.Left = 120, .Top = 90, .Width = 10, .Height = 10, .Visible = false});
+    core_->Main->RegDisp()->SetGeometry({.Left = 120, .Top = 90, .Width = 10, .Height = 10, .Visible = false});
     EXPECT_EQ(bar_->pos(), QPoint(120, 90));
     EXPECT_TRUE(bar_->isVisible()); // the configuration keeps the position only
     // A position on a screen that is gone comes back to the primary one.
-    core_->MainRegDisp->SetGeometry({.Left = 100000, .Top = 100000});
+    core_->Main->RegDisp()->SetGeometry({.Left = 100000, .Top = 100000});
     EXPECT_NE(QGuiApplication::screenAt(bar_->pos() + QPoint(8, 8)), nullptr);
 }
 

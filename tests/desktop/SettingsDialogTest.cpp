@@ -106,16 +106,16 @@ protected:
 TEST_F(SettingsDialog, ChannelCountLoweredTrimsChannelsAndRelayouts)
 {
     for (int ch = 1; ch <= 4; ++ch)
-        core_->VX->Settings.RecState[size_t(ch)] = 1;
+        core_->VX->Settings.RecState[size_t(ch)] = TRecMode::Automatic;
     bar_->Relayout();
     ASSERT_FALSE(bar_->Panel(4)->isHidden());
     TSettingsDialog& d = Open();
 
     d.ChannelCountBox()->setValue(2);
     EXPECT_EQ(Cfg.nChnl, 2);
-    EXPECT_EQ(core_->VX->Mode(3), 0);
-    EXPECT_EQ(core_->VX->Mode(4), 0);
-    EXPECT_EQ(core_->VX->Mode(2), 1) << "channels within the count keep their mode";
+    EXPECT_EQ(core_->VX->Mode(3), TRecMode::Off);
+    EXPECT_EQ(core_->VX->Mode(4), TRecMode::Off);
+    EXPECT_EQ(core_->VX->Mode(2), TRecMode::Automatic) << "channels within the count keep their mode";
     EXPECT_GE(relayouts_, 1);
     EXPECT_TRUE(bar_->Panel(3)->isHidden());
     EXPECT_FALSE(bar_->Panel(2)->isHidden());

@@ -1,3 +1,4 @@
+#include "kernel/ErrorNotifier.h"
 #include "kernel/OleDate.h"
 #include "kernel/TZnIniFile.h"
 
@@ -35,23 +36,27 @@ protected:
 
 TEST_F(IniTest, NamesAreCaseInsensitiveAndFirstOneWins)
 {
-    writeRaw("; comment\r\n[Cfg]\r\nnChnl = 4 \r\nnoequals\r\n[cfg]\r\nnChnl=9\r\n[<Sorvane>\\Cfg]\r\nDB_Dir=/x/db/\r\n");
+    writeRaw(
+        "; comment\r\n[Cfg]\r\nnChnl = 4 \r\nnoequals\r\n[cfg]\r\nnChnl=9\r\n[<Sorvane>\\Cfg]\r\nDB_Dir=/x/db/\r\n");
     TZnIniFile ini(path);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("CFG"), QStringLiteral("NCHNL"), 0), 4);
     EXPECT_EQ(ini.ReadString(QStringLiteral("<sorvane>\\cfg"), QStringLiteral("db_dir"), {}), QStringLiteral("/x/db/"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Cfg"), QStringLiteral("missing"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Cfg"), QStringLiteral("missing"), QStringLiteral("dflt")),
+              QStringLiteral("dflt"));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("cfg")), QStringList{QStringLiteral("nChnl")});
     // Writing keeps comments, other lines and the file's line ends, and changes the first section's key.
     ASSERT_TRUE(ini.WriteInteger(QStringLiteral("cfg"), QStringLiteral("NCHNL"), 6));
     const QByteArray after = raw();
-    EXPECT_TRUE(after.startsWith("; comment\r\n[Cfg]\r\nnChnl=6\r\nnoequals\r\n[cfg]\r\nnChnl=9\r\n")) << after.constData();
+    EXPECT_TRUE(after.startsWith("; comment\r\n[Cfg]\r\nnChnl=6\r\nnoequals\r\n[cfg]\r\nnChnl=9\r\n"))
+        << after.constData();
 }
 
 TEST_F(IniTest, TypedValuesRoundTrip)
 {
     TZnIniFile ini(path);
     ASSERT_TRUE(ini.WriteFloat(QStringLiteral("S"), QStringLiteral("F"), 20));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("F"), {}).trimmed(), QStringLiteral("2.00000000000000E+0001"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("F"), {}).trimmed(),
+              QStringLiteral("2.00000000000000E+0001"));
     EXPECT_TRUE(raw().contains("F= 2.00000000000000E+0001"));
     for (double v : {0.0, -1.5, 3.14159265358979, 1e-300, 123456789.125, -0.000123}) {
         ASSERT_TRUE(ini.WriteFloat(QStringLiteral("S"), QStringLiteral("F"), v));
@@ -70,7 +75,10 @@ TEST_F(IniTest, BadValuesGiveTheDefault)
 {
     writeRaw("[S]\nI=12abc\nH=$1F\nX=0x10\nBig=99999999999\nF=2,5\nBadF=x\nD=2026/13/40 10:00:00\nT=10:30\nE=\n");
     TZnIniFile ini(path);
-    struct IntCase { const char* key; int expected; } ints[] = {{"I", -1}, {"H", 31}, {"X", 16}, {"Big", -1}, {"E", -1}};
+    struct IntCase {
+        const char* key;
+        int expected;
+    } ints[] = {{"I", -1}, {"H", 31}, {"X", 16}, {"Big", -1}, {"E", -1}};
     for (const auto& c : ints)
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QString::fromLatin1(c.key), -1), c.expected) << c.key;
     EXPECT_DOUBLE_EQ(ini.ReadFloat(QStringLiteral("S"), QStringLiteral("F"), 0), 2.5);
@@ -97,7 +105,8 @@ TEST_F(IniTest, GarbageReadsAsDefaultsAndNeverCrashes)
 TEST_F(IniTest, UserTextCannotInjectLinesOrSections)
 {
     TZnIniFile ini(path);
-    ASSERT_TRUE(ini.WriteString(QStringLiteral("Rec"), QStringLiteral("Title"), QStringLiteral("a\r\n[Cfg]\nnChnl=16")));
+    ASSERT_TRUE(
+        ini.WriteString(QStringLiteral("Rec"), QStringLiteral("Title"), QStringLiteral("a\r\n[Cfg]\nnChnl=16")));
     ASSERT_TRUE(ini.WriteString(QStringLiteral("Sec]\n[Cfg"), QStringLiteral("k\n=v"), QStringLiteral("x")));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("Cfg")));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Rec"), QStringLiteral("Title"), {}), QStringLiteral("a  [Cfg] nChnl=16"));
@@ -140,11 +149,13 @@ TEST_F(IniTest, SeveralSectionsAreWrittenInOneReplacementOfTheFile)
     ASSERT_TRUE(ini.WriteSections({{QStringLiteral("Record2"), {{"Pos", "1024"}, {"Size", "2000"}}},
                                    {QStringLiteral("general"), {{"Recorded", "2"}}},
                                    {QStringLiteral("Empty"), {}}}));
-    EXPECT_EQ(raw(), QByteArray("[General]\r\nRecorded=2\r\n[Record1]\r\nPos=0\r\n[Record2]\r\nPos=1024\r\nSize=2000\r\n"));
+    EXPECT_EQ(raw(),
+              QByteArray("[General]\r\nRecorded=2\r\n[Record1]\r\nPos=0\r\n[Record2]\r\nPos=1024\r\nSize=2000\r\n"));
     const quint64 written = inode();
     EXPECT_NE(written, before) << "the file is replaced, not rewritten in place";
     // Writing the same values again changes nothing on disk.
-    ASSERT_TRUE(ini.WriteSections({{QStringLiteral("RECORD2"), {{"size", "2000"}}}, {QStringLiteral("General"), {{"Recorded", "2"}}}}));
+    ASSERT_TRUE(ini.WriteSections(
+        {{QStringLiteral("RECORD2"), {{"size", "2000"}}}, {QStringLiteral("General"), {{"Recorded", "2"}}}}));
     EXPECT_EQ(inode(), written);
     EXPECT_FALSE(TZnIniFile(QStringLiteral("/nonexistent-folder/a.ini"))
                      .WriteSections({{QStringLiteral("S"), {{"K", "v"}}}, {QStringLiteral("T"), {{"K", "v"}}}}));
@@ -189,6 +200,22 @@ TEST_F(IniTest, UnwritableFolderReportsFailureAndKeepsNothingHalfWritten)
     TZnIniFile ini(QStringLiteral("/nonexistent-folder/a.ini"));
     EXPECT_FALSE(ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")));
     EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+// A file that cannot be written (a full disk, a missing folder) is reported as a write, and once a minute
+// however often the program tries: not once per key.
+TEST_F(IniTest, FailedWritesAreReportedAsWritesOnceAMinute)
+{
+    QStringList shown;
+    const ErrorHandler previous = SetErrorHandler(
+        [&](const QString& step, const QString& details) { shown << step + QStringLiteral(": ") + details; });
+    TZnIniFile ini(dir.filePath(QStringLiteral("missing-folder/Pack.PAR")));
+    for (int i = 0; i < 78; ++i)
+        EXPECT_FALSE(ini.WriteInteger(QStringLiteral("PackPos"), QStringLiteral("Chnl_01"), i));
+    SetErrorHandler(previous);
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.first().startsWith(QLatin1String("WriteIniFile: "))) << shown.first().toStdString();
+    EXPECT_TRUE(shown.first().contains(QLatin1String("missing-folder/Pack.PAR"))) << shown.first().toStdString();
 }
 
 } // namespace

@@ -190,7 +190,7 @@ TEST_F(Archive, ArchivedAndBackedUpRowsPlayAfterTheRingWrappedAndTheDayWasRevise
     // Where export and playback look for the rows' sound in archive mode and in backup mode.
     TExportRow row;
     row.smp = QFileInfo(out.soundFile).fileName();
-    const TExportSource sound = ExportSourceOf(row, {.dbMode = TExportPlaces::Archive, .archiveFolder = arcDir});
+    const TExportSource sound = ExportSourceOf(row, {.dbMode = TDbMode::Archive, .archiveFolder = arcDir});
     ASSERT_TRUE(sound.ok) << sound.error.toStdString();
     EXPECT_EQ(sound.path, out.soundFile);
     EXPECT_EQ(archive.SoundFileOf(row.smp), out.soundFile);
@@ -213,7 +213,7 @@ TEST_F(Archive, ArchivedAndBackedUpRowsPlayAfterTheRingWrappedAndTheDayWasRevise
         SCOPED_TRACE(ringSetting);
         Cfg.smpCBRecs[1] = ringSetting;
         const TExportSource fromBackup =
-            ExportSourceOf(backupRow, {.dbMode = TExportPlaces::Backup, .tableFolder = saved.folder});
+            ExportSourceOf(backupRow, {.dbMode = TDbMode::Backup, .tableFolder = saved.folder});
         ASSERT_TRUE(fromBackup.ok) << fromBackup.error.toStdString();
         const TUnpackResult b = UnpackToWav(fromBackup, root + QStringLiteral("backup.wav"));
         ASSERT_TRUE(b.ok) << b.error.toStdString();

@@ -160,7 +160,7 @@ protected:
         }
         for (int ch = 1; ch <= MaxChannels; ++ch) {
             const auto c = size_t(ch);
-            vx_->Settings.RecState[c] = ch <= Channels ? 1 : 0;
+            vx_->Settings.RecState[c] = ch <= Channels ? TRecMode::Automatic : TRecMode::Off;
             vx_->Settings.SectSize[c] = 1;
             vx_->Settings.SectCount[c] = 2;
         }
@@ -313,7 +313,7 @@ TEST_F(RecordedMonth, BackupsAndRevisionsOfAMonthOfRecordedCalls)
 
     // Every backup day opens in backup mode and every row plays: it unpacks from the backup day's own sound
     // files to the samples it had on its day.
-    ASSERT_TRUE(dbGr_->SetDbMode(1));
+    ASSERT_TRUE(dbGr_->SetDbMode(TDbMode::Backup));
     for (const auto& [day, rows] : days) {
         ASSERT_TRUE(dbGr_->OpenDayView(day)) << day.toString(Qt::ISODate).toStdString();
         TPVXTable& view = dbGr_->tbl_Gr;
@@ -322,7 +322,7 @@ TEST_F(RecordedMonth, BackupsAndRevisionsOfAMonthOfRecordedCalls)
         for (const TPacked& p : rows)
             expected[{p.row.channel, p.row.startTime}] = p.samplesHash;
         TExportPlaces places;
-        places.dbMode = TExportPlaces::Backup;
+        places.dbMode = TDbMode::Backup;
         places.tableFolder = RecordSchema::BackupDayFolder(bkUp_->Settings.BkUpDir, day);
         for (int pos = 0; pos < view.OrderCount(); ++pos) {
             TExportRow row;
@@ -337,7 +337,7 @@ TEST_F(RecordedMonth, BackupsAndRevisionsOfAMonthOfRecordedCalls)
                 << day.toString(Qt::ISODate).toStdString() << " row " << pos << " of channel " << row.channel;
         }
     }
-    ASSERT_TRUE(dbGr_->SetDbMode(0));
+    ASSERT_TRUE(dbGr_->SetDbMode(TDbMode::Main));
 
     const QString journal = journalText();
     EXPECT_EQ(journal.count(QRegularExpression(QStringLiteral("Auto BackUp of [^\r]* - Start"))), Days);

@@ -148,9 +148,9 @@ int main(int argc, char** argv)
     TDbGrWindow db(&dbCore, findCore);
     db.resize(720, 440);
     const struct {
-        int mode;
+        TDbMode mode;
         const char* name;
-    } modes[] = {{1, "db_backup"}, {2, "db_archive"}};
+    } modes[] = {{TDbMode::Backup, "db_backup"}, {TDbMode::Archive, "db_archive"}};
     for (const auto& m : modes) {
         dbCore.SetDbMode(m.mode);
         dbCore.OpenDayView(yesterday);

@@ -113,10 +113,10 @@ protected:
         vcard.file = file;
         vcard.realTime = false;
         vx_->Settings.DevFile[0] = vcard;
-        vx_->Settings.RecState[1] = 1;
-        vx_->Settings.RecState[2] = 1;
+        vx_->Settings.RecState[1] = TRecMode::Automatic;
+        vx_->Settings.RecState[2] = TRecMode::Automatic;
         for (int ch = 3; ch <= MaxChannels; ++ch)
-            vx_->Settings.RecState[size_t(ch)] = 0;
+            vx_->Settings.RecState[size_t(ch)] = TRecMode::Off;
         vx_->ApplySettings();
         QEventLoop loop;
         QTimer guard;

@@ -4,11 +4,14 @@
 #include "pack/TWavHeader.h"
 #include "pack/TWavPack.h"
 #include "kernel/RingFile.h"
+#include "support/FullVolume.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,9 +91,9 @@ TEST_F(PackStream, StartRefusesWhatCannotBePacked)
         const char* what;
         qint64 size;
         int divisor, width, method;
-    } cases[] = {{"empty recording", 0, 1, 32, 0},    {"unknown method", 10, 1, 32, 6},
-                 {"divisor 0", 10, 0, 32, 0},         {"divisor beyond a byte", 10, 256, 32, 0},
-                 {"no image width", 10, 1, 0, 1},     {"over 2 GiB", 3000000000ll, 1, 32, 0}};
+    } cases[] = {{"empty recording", 0, 1, 32, 0}, {"unknown method", 10, 1, 32, 6},
+                 {"divisor 0", 10, 0, 32, 0},      {"divisor beyond a byte", 10, 256, 32, 0},
+                 {"no image width", 10, 1, 0, 1},  {"over 2 GiB", 3000000000ll, 1, 32, 0}};
     for (const auto& c : cases) {
         TWavPack pack;
         EXPECT_FALSE(StartPack(pack,
@@ -255,6 +258,61 @@ TEST_F(PackStream, FailedRingWriteIsReported)
     EXPECT_EQ(pack.RecordBytes, 0);
 }
 
+// A ring that cannot be written names why: a full disk, and a folder, a FIFO or a device link at its place,
+// each with its own cause, so that the administrator knows what to mend.
+TEST_F(PackStream, FailedRingWriteNamesItsCause)
+{
+    const QByteArray samples = SyntheticSpeech::Make(2000, 4);
+    const QString source = makeSource(samples, 4, 0);
+    TFullVolume volume(256 * 1024);
+    ASSERT_TRUE(volume.Valid());
+    struct Case {
+        const char* name;
+        std::function<QString()> make; // the ring's path, with what stands there
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"folder",
+         [&] {
+             QDir().mkpath(path("f.pkc"));
+             return path("f.pkc");
+         },
+         "it is a directory"},
+        {"fifo",
+         [&] {
+             ::mkfifo(QFile::encodeName(path("p.pkc")).constData(), 0600);
+             return path("p.pkc");
+         },
+         "it is a FIFO"},
+        {"device link",
+         [&] {
+             QFile::link(QStringLiteral("/dev/zero"), path("z.pkc"));
+             return path("z.pkc");
+         },
+         "it is a symbolic link"},
+        {"full disk",
+         [&] {
+             volume.Fill();
+             return volume.Path() + QStringLiteral("full.pkc");
+         },
+         volume.IsTmpfs() ? "No space left on device" : "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString ring = c.make();
+        TWavPack pack;
+        setUpLikeThePipeline(pack);
+        ASSERT_TRUE(StartPack(
+            pack, {.source = source, .size = samples.size(), .sourceRing = 4, .target = ring, .targetRing = 10}));
+        ASSERT_TRUE(pack.LoadNextBlock());
+        pack.PackBlock();
+        EXPECT_FALSE(pack.Append());
+        EXPECT_TRUE(pack.LastError.contains(QLatin1String(c.cause))) << pack.LastError.toStdString();
+        EXPECT_TRUE(pack.LastError.contains(ring)) << pack.LastError.toStdString();
+    }
+    volume.Release();
+}
+
 TEST_F(PackStream, UnreadableSourceFailsLoadNextBlock)
 {
     TWavPack pack;
@@ -363,8 +421,13 @@ TEST_P(PackMethods, KeptCodecDecodesEveryBlockAsAFreshOneWould)
     const QString target = path("05.pkc");
     TWavPack pack;
     setUpLikeThePipeline(pack);
-    ASSERT_TRUE(StartPack(pack, {.source = source, .size = samples.size(), .sourceRing = 300, .target = target,
-                                 .targetRing = 4000, .method = method}));
+    ASSERT_TRUE(StartPack(pack,
+                          {.source = source,
+                           .size = samples.size(),
+                           .sourceRing = 300,
+                           .target = target,
+                           .targetRing = 4000,
+                           .method = method}));
     ASSERT_TRUE(packAll(pack));
     ASSERT_EQ(pack.BlocksRead, 4);
 

@@ -139,6 +139,13 @@ TEST_F(ExportTest, RowsWithoutSoundLeaveNoFile)
     ASSERT_GT(PackCall(2, call, 2, 0), 0);
     // A damaged packed block on channel 2: the bytes of its first block's picture data are scrambled.
     DamageFirstBlock(2, 4000, '\xff');
+    // Channel 4's ring file was written as a larger ring than the configuration says (the configuration is
+    // another one's, or its defaults): read with the configured size it would wrap at the wrong place.
+    {
+        QFile ring(Cfg.smpCBPath[4]);
+        ASSERT_TRUE(ring.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(ring.resize((RingRecords + 1) * 1024));
+    }
     TExportRow row{.channel = 1, .startPos = 100, .lenPos = len};
     const struct {
         const char* what;
@@ -151,6 +158,8 @@ TEST_F(ExportTest, RowsWithoutSoundLeaveNoFile)
         {"damaged block", TExportRow{.channel = 2, .startPos = 0, .lenPos = 3}, -1, "damaged"},
         {"missing ring file", TExportRow{.channel = 3, .startPos = 0, .lenPos = 3}, -1, "does not exist"},
         {"no sound in the row", TExportRow{.channel = 1, .startPos = 0, .lenPos = 0}, -1, "no packed sound"},
+        {"ring longer than configured", TExportRow{.channel = 4, .startPos = 0, .lenPos = 3}, -1,
+         "which is no ring of 4096 records"},
     };
     for (const auto& c : cases) {
         TExportPlaces places;
@@ -170,14 +179,14 @@ TEST_F(ExportTest, RowsWithoutSoundLeaveNoFile)
 // Backup rows read the day folder's "<channel>.pkc", archive rows their own file from its start.
 TEST_F(ExportTest, BackupAndArchiveSourcesAreResolved)
 {
-    TExportPlaces backup{.dbMode = TExportPlaces::Backup, .tableFolder = QStringLiteral("/bk/12.14.26/")};
+    TExportPlaces backup{.dbMode = TDbMode::Backup, .tableFolder = QStringLiteral("/bk/12.14.26/")};
     const TExportSource b = ExportSourceOf(TExportRow{.channel = 3, .startPos = 7, .lenPos = 2}, backup);
     EXPECT_TRUE(b.ok);
     EXPECT_EQ(b.path, QStringLiteral("/bk/12.14.26/3.pkc"));
     EXPECT_EQ(b.position, 7 * 1024);
     EXPECT_EQ(b.ringRecords, 0) << "no such file: nothing to read, whatever the ring size setting";
 
-    TExportPlaces archive{.dbMode = TExportPlaces::Archive, .archiveFolder = QStringLiteral("/arc/")};
+    TExportPlaces archive{.dbMode = TDbMode::Archive, .archiveFolder = QStringLiteral("/arc/")};
     const TExportSource a = ExportSourceOf(
         TExportRow{.channel = 3, .startPos = 7, .lenPos = 2, .smp = QStringLiteral("3731.smp")}, archive);
     EXPECT_TRUE(a.ok);

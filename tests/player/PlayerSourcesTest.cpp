@@ -304,14 +304,14 @@ TEST_F(PlayerSources, RecordsOfATable)
         ASSERT_TRUE(pkc.open(QIODevice::WriteOnly));
         pkc.write(QByteArray(40 * 1024, '\0'));
     }
-    places.dbMode = TExportPlaces::Backup;
+    places.dbMode = TDbMode::Backup;
     TPlayRows backup = RecordsOf(table, all, places);
     ASSERT_EQ(backup.records.size(), 2);
     EXPECT_EQ(backup.records[0].source, dir.path() + "/3.pkc");
     EXPECT_EQ(backup.records[0].ringRecords, 40);
     EXPECT_EQ(backup.records[0].position, 12 * 1024);
 
-    places.dbMode = TExportPlaces::Archive;
+    places.dbMode = TDbMode::Archive;
     TPlayRows archive = RecordsOf(table, all, places);
     ASSERT_EQ(archive.records.size(), 1);
     EXPECT_EQ(archive.records[0].source, dir.path() + "/a.s7w");

@@ -10,7 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -31,19 +33,30 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         table = tmp.path() + QStringLiteral("/t.cds");
         ASSERT_EQ(sorvactl({QStringLiteral("create"), table}).code, 0);
-        for (const QStringList& row : {QStringList{QStringLiteral("Chanel=3"), QStringLiteral("StartTime=2004-01-01 12:00:00"),
-                                                   QStringLiteral("Comment=first, \"quoted\"")},
-                                       QStringList{QStringLiteral("Chanel=1"), QStringLiteral("StartTime=37987.25")},
-                                       QStringList{QStringLiteral("Chanel=3"), QStringLiteral("StartTime=37987.75"),
-                                                   QStringLiteral("LenTime=00:00:30")}}) {
+        for (const QStringList& row :
+             {QStringList{QStringLiteral("Chanel=3"), QStringLiteral("StartTime=2004-01-01 12:00:00"),
+                          QStringLiteral("Comment=first, \"quoted\"")},
+              QStringList{QStringLiteral("Chanel=1"), QStringLiteral("StartTime=37987.25")},
+              QStringList{QStringLiteral("Chanel=3"), QStringLiteral("StartTime=37987.75"),
+                          QStringLiteral("LenTime=00:00:30")}}) {
             const Result r = sorvactl(QStringList{QStringLiteral("append"), table} + row);
             ASSERT_EQ(r.code, 0) << r.err.toStdString();
         }
     }
 
+    // Opens the fixture's table for writing in this process, as another program (the recorder) holds it.
+    void openForWriting(TPVXDataSource& ds)
+    {
+        DbHandshake::SetLockFilePath(tmp.path() + QStringLiteral("/lock"));
+        ds.SetDatabaseName(tmp.path() + QLatin1Char('/'));
+        ds.SetTableName(QStringLiteral("t.cds"));
+        ds.Open();
+    }
+
     QJsonArray listJson(const QStringList& extra)
     {
-        const Result r = sorvactl(QStringList{QStringLiteral("list"), table, QStringLiteral("--format"), QStringLiteral("json")} + extra);
+        const Result r = sorvactl(
+            QStringList{QStringLiteral("list"), table, QStringLiteral("--format"), QStringLiteral("json")} + extra);
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         return QJsonDocument::fromJson(r.out.toUtf8()).array();
     }
@@ -77,7 +90,8 @@ TEST_F(DbCommandTest, ListsInCursorOrderWithFilterAndSort)
 
     const Result csv = sorvactl({QStringLiteral("list"), table, QStringLiteral("--format"), QStringLiteral("csv")});
     EXPECT_TRUE(csv.out.startsWith(QStringLiteral("RecNo,Chanel,StartTime,LenTime,Comment,")));
-    EXPECT_TRUE(csv.out.contains(QStringLiteral("0,3,2004-01-01 12:00:00,00:00:00,\"first, \"\"quoted\"\"\",0,0,,\r\n")))
+    EXPECT_TRUE(
+        csv.out.contains(QStringLiteral("0,3,2004-01-01 12:00:00,00:00:00,\"first, \"\"quoted\"\"\",0,0,,\r\n")))
         << csv.out.toStdString();
     const Result text = sorvactl({QStringLiteral("list"), table});
     EXPECT_EQ(text.out.count(QLatin1Char('\n')), 4);
@@ -160,11 +174,8 @@ TEST_F(DbCommandTest, DamagedTablesFailCheckAndInfo)
 
 TEST_F(DbCommandTest, TableHeldByAnotherProcessIsReadButNotChanged)
 {
-    DbHandshake::SetLockFilePath(tmp.path() + QStringLiteral("/lock"));
     TPVXDataSource ds;
-    ds.SetDatabaseName(tmp.path() + QLatin1Char('/'));
-    ds.SetTableName(QStringLiteral("t.cds"));
-    ds.Open();
+    openForWriting(ds);
     ASSERT_FALSE(ds.ReadOnly());
     ds.AppendBlank();
     ds.Flush();
@@ -172,6 +183,52 @@ TEST_F(DbCommandTest, TableHeldByAnotherProcessIsReadButNotChanged)
     const Result r = sorvactl({QStringLiteral("append"), table, QStringLiteral("Chanel=1")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("held for writing")));
+    EXPECT_EQ(sorvactl({QStringLiteral("check"), table}).code, 0);
+}
+
+// While a writer that keeps the table open (as the recorder does) appends rows without a pause, append, set
+// and delete each get their turn and succeed; the rows of both sides are in the table.
+TEST_F(DbCommandTest, ChangesGetTheirTurnWhileTheRecorderAppends)
+{
+    TPVXDataSource ds;
+    openForWriting(ds);
+    ASSERT_FALSE(ds.ReadOnly());
+    std::atomic<bool> stop{false};
+    std::atomic<int> appended{0};
+    std::thread recorder([&] {
+        while (!stop) {
+            ds.YieldTurn(); // as the packing thread does between two rows
+            ds.BeginAppend();
+            ds.AppendBlank();
+            ds.Flush();
+            ds.EndAppend();
+            ++appended;
+        }
+    });
+    const struct {
+        QStringList args;
+        const char* what;
+    } cases[] = {
+        {{QStringLiteral("append"), table, QStringLiteral("Chanel=7")}, "append"},
+        {{QStringLiteral("set"), table, QStringLiteral("1"), QStringLiteral("TelNo=5551234")}, "set"},
+        {{QStringLiteral("delete"), table, QStringLiteral("2")}, "delete"},
+    };
+    for (const auto& c : cases) {
+        const Result r = sorvactl(c.args);
+        EXPECT_EQ(r.code, 0) << c.what << ": " << r.err.toStdString();
+    }
+    stop = true;
+    recorder.join();
+    ds.Close();
+    const QJsonArray rows = listJson({});
+    EXPECT_EQ(rows.size(), 3 + appended.load()) << "3 rows of the fixture, the recorder's, one appended, one deleted";
+    bool seven = false, telNo = false;
+    for (const QJsonValue& row : rows) {
+        seven = seven || row.toObject().value(QStringLiteral("Chanel")).toInt() == 7;
+        telNo = telNo || row.toObject().value(QStringLiteral("TelNo")).toString() == QStringLiteral("5551234");
+    }
+    EXPECT_TRUE(seven);
+    EXPECT_TRUE(telNo);
     EXPECT_EQ(sorvactl({QStringLiteral("check"), table}).code, 0);
 }
 
@@ -218,10 +275,10 @@ TEST_F(DbCommandTest, ValuesAFieldCannotMeanAreRefusedBeforeAnythingIsWritten)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     const QString longComment(41, QLatin1Char('c'));
-    for (const QString& value : {QStringLiteral("StartTime=1e308"), QStringLiteral("StartTime=-1e9"),
-                                 QStringLiteral("StartTime=inf"), QStringLiteral("LenTime=1e300"),
-                                 QStringLiteral("LenTime=-0.5"), QStringLiteral("LenTime=1"),
-                                 QStringLiteral("Chanel=2147483648"), QStringLiteral("Comment=") + longComment}) {
+    for (const QString& value :
+         {QStringLiteral("StartTime=1e308"), QStringLiteral("StartTime=-1e9"), QStringLiteral("StartTime=inf"),
+          QStringLiteral("LenTime=1e300"), QStringLiteral("LenTime=-0.5"), QStringLiteral("LenTime=1"),
+          QStringLiteral("Chanel=2147483648"), QStringLiteral("Comment=") + longComment}) {
         for (const QStringList& args : {QStringList{QStringLiteral("append"), table, value},
                                         QStringList{QStringLiteral("set"), table, QStringLiteral("0"), value}}) {
             const Result r = sorvactl(args);
@@ -235,8 +292,9 @@ TEST_F(DbCommandTest, ValuesAFieldCannotMeanAreRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(f.readAll(), before);
 
     // The edges themselves are values.
-    for (const QString& value : {QStringLiteral("StartTime=0100-01-01 00:00:00"), QStringLiteral("StartTime=9999-12-31 23:59:59"),
-                                 QStringLiteral("LenTime=23:59:59"), QStringLiteral("Comment=") + longComment.left(40)}) {
+    for (const QString& value :
+         {QStringLiteral("StartTime=0100-01-01 00:00:00"), QStringLiteral("StartTime=9999-12-31 23:59:59"),
+          QStringLiteral("LenTime=23:59:59"), QStringLiteral("Comment=") + longComment.left(40)}) {
         const Result r = sorvactl({QStringLiteral("append"), table, value});
         EXPECT_EQ(r.code, 0) << value.toStdString() << ": " << r.err.toStdString();
     }
@@ -244,7 +302,9 @@ TEST_F(DbCommandTest, ValuesAFieldCannotMeanAreRefusedBeforeAnythingIsWritten)
 
 TEST_F(DbCommandTest, LineBreaksInAValueKeepEachRowOnOneLine)
 {
-    ASSERT_EQ(sorvactl({QStringLiteral("set"), table, QStringLiteral("1"), QStringLiteral("Comment=two\nlines\r\\x")}).code, 0);
+    ASSERT_EQ(
+        sorvactl({QStringLiteral("set"), table, QStringLiteral("1"), QStringLiteral("Comment=two\nlines\r\\x")}).code,
+        0);
     for (const char* format : {"table", "csv"}) {
         const Result r = sorvactl({QStringLiteral("list"), table, QStringLiteral("--format"), QLatin1String(format)});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -252,5 +312,6 @@ TEST_F(DbCommandTest, LineBreaksInAValueKeepEachRowOnOneLine)
         EXPECT_TRUE(r.out.contains(QStringLiteral("two\\nlines\\r\\\\x"))) << format << ": " << r.out.toStdString();
     }
     // json keeps the value as it is.
-    EXPECT_EQ(listJson({})[1].toObject().value(QStringLiteral("Comment")).toString(), QStringLiteral("two\nlines\r\\x"));
+    EXPECT_EQ(listJson({})[1].toObject().value(QStringLiteral("Comment")).toString(),
+              QStringLiteral("two\nlines\r\\x"));
 }

@@ -154,9 +154,9 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     connect(m_modeButton, &QToolButton::clicked, this, [this] {
         if (!m_core)
             return;
-        if (m_core->DbMode == 0)
+        if (m_core->DbMode == TDbMode::Main)
             m_core->DoBackup();
-        else if (m_core->DbMode == 1)
+        else if (m_core->DbMode == TDbMode::Backup)
             m_core->FindDate();
     });
 
@@ -238,9 +238,9 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
             m_grid->setFocus();
         });
         run(refresh, [c] { c->RefreshView(false); });
-        run(modeMain, [this] { chooseMode(0); });
-        run(modeBackup, [this] { chooseMode(1); });
-        run(modeArchive, [this] { chooseMode(2); });
+        run(modeMain, [this] { chooseMode(TDbMode::Main); });
+        run(modeBackup, [this] { chooseMode(TDbMode::Backup); });
+        run(modeArchive, [this] { chooseMode(TDbMode::Archive); });
         run(doBackup, [c] { c->DoBackup(); });
         run(statistics, [c] { c->ShowStatistics(); });
         run(journal, [c] { c->ShowJournal(); });
@@ -384,7 +384,7 @@ void TDbGrWindow::Retranslate()
     if (m_core) {
         if (QAction* mainMenu = Action(QStringLiteral("Act_MainMenu")); mainMenu->isChecked() != m_core->MenuBarVisible)
             mainMenu->setChecked(m_core->MenuBarVisible);
-        const int mode = std::clamp(m_core->DbMode, 0, 2);
+        const size_t mode = DbModeIndex(m_core->DbMode);
         const char* const modeActions[] = {"Act_DB_Main", "Act_DB_BkUp", "Act_DB_Arc"};
         Action(QLatin1String(modeActions[mode]))->setChecked(true);
         QPalette p = m_grid->palette();
@@ -396,24 +396,24 @@ void TDbGrWindow::Retranslate()
 
 void TDbGrWindow::retranslateModeButton()
 {
-    const int mode = m_core ? m_core->DbMode : 0;
+    const TDbMode mode = m_core ? m_core->DbMode : TDbMode::Main;
     QString hint;
     bool enabled = false;
-    if (mode == 0) {
+    if (mode == TDbMode::Main) {
         hint = tr8("Do &BackUp").remove(QLatin1Char('&'));
         const QString why = m_core ? m_core->Unavailable(TDbGrAction::DoBackup) : QString();
         enabled = why.isEmpty();
         if (!enabled)
             hint = why;
-    } else if (mode == 1) {
+    } else if (mode == TDbMode::Backup) {
         hint = tr8("&Find date").remove(QLatin1Char('&'));
         enabled = true;
     }
     m_modeButton->setToolTip(hint);
     m_modeButton->setEnabled(enabled);
-    m_modeButton->setVisible(mode != 2);
+    m_modeButton->setVisible(mode != TDbMode::Archive);
     m_modeButton->setIcon(
-        style()->standardIcon(mode == 0 ? QStyle::SP_DriveHDIcon : QStyle::SP_FileDialogDetailedView));
+        style()->standardIcon(mode == TDbMode::Main ? QStyle::SP_DriveHDIcon : QStyle::SP_FileDialogDetailedView));
 }
 
 void TDbGrWindow::UpdateActions()
@@ -503,12 +503,12 @@ void TDbGrWindow::applyTimeFilter()
                           m_timeStop->time());
 }
 
-void TDbGrWindow::chooseMode(int mode)
+void TDbGrWindow::chooseMode(TDbMode mode)
 {
     if (!m_core)
         return;
     if (m_core->SetDbMode(mode)) {
-        if (mode == 2)
+        if (mode == TDbMode::Archive)
             m_core->OpenDayView(m_core->SelectedDate);
         else
             m_core->FindDate();

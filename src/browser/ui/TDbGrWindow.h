@@ -9,6 +9,8 @@
 // disabled and its hint says why. The widget only gives the core its dialogs (password, Yes/No, date, time,
 // the self-closing message). Every action has a key or a menu entry reachable with Alt.
 
+#include "db/DbMode.h"
+
 #include <QMainWindow>
 #include <functional>
 
@@ -96,6 +98,6 @@ private:
                        int coreAction = -1, bool needsRows = false);
     void updateCounts();
     void applyTimeFilter();
-    void chooseMode(int mode);
+    void chooseMode(TDbMode mode);
     void retranslateModeButton();
 };

@@ -66,7 +66,7 @@ bool TNoiseTestWindow::Run()
 
 QString RunNoiseTest(Tfrm_SvVX& vx, int ch, QWidget* parent)
 {
-    if (vx.Mode(ch) != 0) {
+    if (vx.Mode(ch) != TRecMode::Off) {
         const QString question = tr_("Attention! Current recording will be stoped!%sContinue?")
                                      .replace(QStringLiteral("%s"), QStringLiteral("\n"));
         if (QMessageBox::warning(parent, QApplication::applicationName(), question,

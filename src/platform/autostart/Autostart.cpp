@@ -1,6 +1,7 @@
 #include "platform/autostart/Autostart.h"
 
 #include "platform/AppPaths.h"
+#include "platform/Product.h"
 #include "platform/files/SafeFile.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ namespace Autostart {
 
 QString EntryFile()
 {
-    return AppPaths::ConfigHome() + QStringLiteral("autostart/Sorvane-VX.desktop");
+    return AppPaths::ConfigHome() + QStringLiteral("autostart/") + ProductName() + QStringLiteral(".desktop");
 }
 
 QString EntryText(const QString& executable)

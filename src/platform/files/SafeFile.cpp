@@ -1,12 +1,13 @@
 #include "platform/files/SafeFile.h"
 
+#include "platform/ErrnoText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,11 +29,6 @@ QString kindOf(const struct stat& st)
     if (S_ISLNK(st.st_mode))
         return QStringLiteral("a symbolic link");
     return QStringLiteral("no regular file");
-}
-
-QString systemText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
 }
 
 // Sets errno and the caller's text for a path that is no regular file; always -1.
@@ -113,7 +109,7 @@ int OpenRegularFile(const QString& path, int flags, QString* error, mode_t mode)
         if (err == ELOOP && !follow)
             return refuse(path, QStringLiteral("a symbolic link"), error);
         if (error)
-            *error = QStringLiteral("'%1': %2").arg(path, systemText(err));
+            *error = QStringLiteral("'%1': %2").arg(path, ErrnoText(err));
         errno = err;
         return -1;
     }
@@ -187,7 +183,7 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error, qin
         return false;
     }
     if (!ok && error)
-        *error = QStringLiteral("'%1': %2").arg(path, systemText(errno));
+        *error = QStringLiteral("'%1': %2").arg(path, ErrnoText(errno));
     ::close(fd);
     if (ok) {
         data.truncate(done);
@@ -212,7 +208,7 @@ TReplaceFile::~TReplaceFile()
 bool TReplaceFile::fail(const QString& what, int err)
 {
     if (m_ok || m_error.isEmpty())
-        m_error = err ? QStringLiteral("%1 '%2': %3").arg(what, m_target.isEmpty() ? m_path : m_target, systemText(err))
+        m_error = err ? QStringLiteral("%1 '%2': %3").arg(what, m_target.isEmpty() ? m_path : m_target, ErrnoText(err))
                       : what;
     m_ok = false;
     return false;

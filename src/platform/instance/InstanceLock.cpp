@@ -1,25 +1,16 @@
 #include "platform/instance/InstanceLock.h"
 
 #include "platform/AppPaths.h"
+#include "platform/ErrnoText.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-} // namespace
 
 TInstanceLock::TInstanceLock(const QString& name, const QString& lockFile)
     : fileName_(lockFile.isEmpty() ? AppPaths::RuntimeDir() + name + QStringLiteral(".lock") : lockFile)
@@ -40,7 +31,7 @@ TInstanceLock::TInstanceLock(const QString& name, const QString& lockFile)
     // Without blocking: a FIFO at the lock path must not hang the start.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
-        unusable(errno == ELOOP ? QStringLiteral("it is a symbolic link") : systemText(errno));
+        unusable(errno == ELOOP ? QStringLiteral("it is a symbolic link") : ErrnoText(errno));
         return;
     }
     struct stat st {};
@@ -48,7 +39,7 @@ TInstanceLock::TInstanceLock(const QString& name, const QString& lockFile)
         const int error = errno;
         ::close(fd);
         if (!S_ISREG(st.st_mode))
-            unusable(st.st_mode ? QStringLiteral("it is not a regular file") : systemText(error));
+            unusable(st.st_mode ? QStringLiteral("it is not a regular file") : ErrnoText(error));
         else
             unusable(QStringLiteral("it belongs to another user"));
         return;
@@ -64,7 +55,7 @@ TInstanceLock::TInstanceLock(const QString& name, const QString& lockFile)
             error_ = QStringLiteral("another copy is running (lock file %1)").arg(fileName_);
             state_ = State::AnotherInstance;
         } else {
-            unusable(systemText(error));
+            unusable(ErrnoText(error));
         }
         return;
     }

@@ -166,10 +166,10 @@ void TChannelPanel::Refresh()
     osc_->update();
 }
 
-void TChannelPanel::SetModeButtons(int mode)
+void TChannelPanel::SetModeButtons(TRecMode mode)
 {
-    auto_->SetDown(mode == 1);
-    manual_->SetDown(mode == 2);
+    auto_->SetDown(mode == TRecMode::Automatic);
+    manual_->SetDown(mode == TRecMode::Manual);
 }
 
 void TChannelPanel::SetHints(const QString& title)
@@ -295,7 +295,7 @@ TMainBar::TMainBar(TRecorderCore& core)
     connect(tray_, &TTrayIcon::MinimizeAsked, this, &TMainBar::HideAway);
     connect(tray_, &TTrayIcon::ExitAsked, this, [this] { RequestClose(); });
     connect(tray_, &TTrayIcon::TitleAsked, this, &TMainBar::showAbout);
-    core_.VX->OnModeButtons = [this](int ch, int mode) {
+    core_.VX->OnModeButtons = [this](int ch, TRecMode mode) {
         if (ch >= 1 && ch <= MaxChannels)
             panels_[size_t(ch)]->SetModeButtons(mode);
     };
@@ -308,7 +308,7 @@ TMainBar::TMainBar(TRecorderCore& core)
                           }));
 
     // The configuration keeps the bar's position only.
-    core_.MainRegDisp->SetGeometryTarget(
+    core_.Main->RegDisp()->SetGeometryTarget(
         [this] {
             return TWindowGeometry{
                 .Left = x(), .Top = y(), .Width = width(), .Height = height(), .Visible = isVisible()};
@@ -343,7 +343,7 @@ TMainBar::~TMainBar()
 {
     SetErrorHandler(previousErrorHandler_);
     Messenger().Unsubscribe(QLatin1String(kLangsKey), tMsgProc(this, LangTag, nullptr));
-    core_.MainRegDisp->SetGeometryTarget(nullptr, nullptr);
+    core_.Main->RegDisp()->SetGeometryTarget(nullptr, nullptr);
     core_.VX->OnModeButtons = nullptr;
     core_.VX->PasswordPrompt = nullptr;
     FreeHelpWindow();
@@ -698,7 +698,7 @@ bool TMainBar::eventFilter(QObject* watched, QEvent* event)
             return false;
         dragging_ = false;
         if (dragged_)
-            core_.MainRegDisp->CaptionDragEnded();
+            core_.Main->RegDisp()->CaptionDragEnded();
         else
             popupAt(caption_->mapToGlobal(QPoint(0, caption_->height())));
         return true;

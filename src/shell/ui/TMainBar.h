@@ -4,6 +4,7 @@
 // the core objects say (Tfrm_SvMain's channel views, Tfrm_SvVX's modes) and hands every click to them:
 // the channel buttons to SetModeGuarded, the exit to TRecorderCore::ExitAllowed.
 
+#include "capture/RecMode.h"
 #include "controls/ui/TPassWrd.h"
 #include "controls/ui/TTermMsg.h"
 #include "controls/ui/TWait.h"
@@ -61,7 +62,7 @@ public:
     void SetKind(int lvlKind, int displayWidth);
     // Reads the channel's view from the core.
     void Refresh();
-    void SetModeButtons(int mode);
+    void SetModeButtons(TRecMode mode);
     void SetHints(const QString& title);
 
 private:

@@ -20,7 +20,7 @@ protected:
         Cfg.Passwords = TPassBlock();
         Cfg.nChnl = 4; // the channels of the fixture's calls
         core.ClientMode = false;
-        core.DbMode = 0;
+        core.DbMode = TDbMode::Main;
         core.Grid.SetColumns(windowColumns());
         core.Grid.SetTable(&list);
     }
@@ -109,11 +109,11 @@ TEST_F(DbGrCoreTest, ArchiveAndStatisticsAreRefusedWhereTheyMeanNothing)
     EXPECT_TRUE(core.Unavailable(TDbGrAction::ToArchive).isEmpty());
     EXPECT_TRUE(core.ShowStatistics());
     EXPECT_EQ(statistics, 1);
-    core.DbMode = 2;
+    core.DbMode = TDbMode::Archive;
     EXPECT_EQ(core.Unavailable(TDbGrAction::ToArchive), QStringLiteral("Not in archive mode"));
     EXPECT_EQ(core.Unavailable(TDbGrAction::Statistics), QStringLiteral("Not in archive mode"));
     EXPECT_FALSE(core.ShowStatistics());
-    core.DbMode = 0;
+    core.DbMode = TDbMode::Main;
     core.ClientMode = true;
     EXPECT_EQ(core.Unavailable(TDbGrAction::ToArchive), QStringLiteral("Not in client mode"));
     EXPECT_EQ(core.Unavailable(TDbGrAction::DoBackup), QStringLiteral("Not in client mode"));
@@ -131,8 +131,8 @@ TEST_F(DbGrCoreTest, RowActionsWaitWhileAJobRunsAndComeBackWhenItEnds)
     core.SetArchiveHook([](TPVXTable&, const std::vector<uint32_t>&) {});
     core.SetCallerIdHook([] {});
     core.SetStatisticsHook([] {});
-    core.SetModeSource(1, {[] { return QStringLiteral("/"); }, [](const QDate&) { return nullptr; }});
-    core.SetModeSource(2, {[] { return QStringLiteral("/"); }, [](const QDate&) { return nullptr; }});
+    core.SetModeSource(TDbMode::Backup, {[] { return QStringLiteral("/"); }, [](const QDate&) { return nullptr; }});
+    core.SetModeSource(TDbMode::Archive, {[] { return QStringLiteral("/"); }, [](const QDate&) { return nullptr; }});
     int actionsChanged = 0;
     QObject::connect(&core, &Tfrm_SvDbGr::ActionsChanged, [&] { ++actionsChanged; });
     std::vector<bool> busySeen;
@@ -182,8 +182,8 @@ TEST_F(DbGrCoreTest, RowActionsWaitWhileAJobRunsAndComeBackWhenItEnds)
             TDbJob inner(core.Jobs);
         }
         EXPECT_TRUE(core.Jobs.Busy());
-        EXPECT_FALSE(core.SetDbMode(1)); // the rows stay where the job works on them
-        EXPECT_EQ(core.DbMode, 0);
+        EXPECT_FALSE(core.SetDbMode(TDbMode::Backup)); // the rows stay where the job works on them
+        EXPECT_EQ(core.DbMode, TDbMode::Main);
     }
     EXPECT_EQ(busySeen, (std::vector<bool>{true, false}));
 }
@@ -302,12 +302,12 @@ TEST_F(DbGrCoreTest, RecordsWhoseSoundTheRingOverwroteAreNeitherShownNorCounted)
 
     // A backup shows and counts everything.
     core.RingWritePos = [&](int ch) { return ch == 1 ? channel1Pos : 0; };
-    core.DbMode = 1;
+    core.DbMode = TDbMode::Backup;
     core.SetChannelFilter(0);
     EXPECT_EQ(core.Grid.RowCount(), 9);
     EXPECT_EQ(core.AllCount(), 9);
     EXPECT_TRUE(core.SoundAvailable(core.tbl_Gr, 1));
-    core.DbMode = 0;
+    core.DbMode = TDbMode::Main;
 
     core.Grid.SetTable(nullptr);
     core.tbl_Gr.SetDataSource(nullptr);
