@@ -6,7 +6,10 @@
 
 namespace {
 // A RIFF chunk or form tag: four bytes, no terminating zero in the file.
-void putTag(char* at, const char (&tag)[5]) { std::copy_n(tag, 4, at); }
+void putTag(char* at, const char (&tag)[5])
+{
+    std::copy_n(tag, 4, at);
+}
 } // namespace
 
 TWavHeader::TWavHeader(const QString& fileName) : TAbstrHeader(fileName, 44)

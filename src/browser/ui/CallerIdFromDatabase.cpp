@@ -71,7 +71,8 @@ std::unique_ptr<QMessageBox> NewNotInstalledMessage(QWidget* parent)
 }
 
 void ConnectCallerIdToDatabase(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* messageParent,
-                               const std::function<qint64(int)>& ringWritePos, const std::function<QString()>& archiveFolder)
+                               const std::function<qint64(int)>& ringWritePos,
+                               const std::function<QString()>& archiveFolder)
 {
     QPointer<QWidget> parent(messageParent);
     database.SetCallerIdHook([&database, &nuv, parent, ringWritePos, archiveFolder] {

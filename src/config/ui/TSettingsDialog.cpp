@@ -541,7 +541,7 @@ QWidget* TSettingsDialog::buildArchive()
     auto* form = new QFormLayout(page);
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     const auto folderRow = [page](const char* editName, const char* buttonName, QLineEdit*& edit,
-                                        QPushButton*& button) {
+                                  QPushButton*& button) {
         auto* row = new QWidget(page);
         auto* l = new QHBoxLayout(row);
         l->setContentsMargins(0, 0, 0, 0);

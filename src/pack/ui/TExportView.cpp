@@ -11,7 +11,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-TExportView::TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database, const std::function<qint64(int channel)>& ringWritePos,
+TExportView::TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database,
+                         const std::function<qint64(int channel)>& ringWritePos,
                          const std::function<QString()>& archiveFolder, QObject* parent)
     : QObject(parent)
     , m_core(core)

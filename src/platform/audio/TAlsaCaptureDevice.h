@@ -7,7 +7,8 @@
 #include <atomic>
 #include <thread>
 
-typedef struct _snd_pcm snd_pcm_t; // NOLINT(bugprone-reserved-identifier): ALSA's own name, declared to keep its header out
+// NOLINTNEXTLINE(bugprone-reserved-identifier): ALSA's own name, declared to keep its header out
+typedef struct _snd_pcm snd_pcm_t;
 
 class TAlsaCaptureDevice : public TWaveDevice {
     Q_OBJECT

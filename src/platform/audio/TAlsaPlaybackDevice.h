@@ -4,7 +4,8 @@
 
 #include "platform/audio/TPlaybackDevice.h"
 
-typedef struct _snd_pcm snd_pcm_t; // NOLINT(bugprone-reserved-identifier): ALSA's own name, declared to keep its header out
+// NOLINTNEXTLINE(bugprone-reserved-identifier): ALSA's own name, declared to keep its header out
+typedef struct _snd_pcm snd_pcm_t;
 
 class TAlsaPlaybackDevice : public TPlaybackDevice {
 public:

@@ -15,7 +15,8 @@
 #include <QPointer>
 
 void ConnectPlayToDatabase(Tfrm_SvDbGr& database, Tfrm_SvPlr& player, Tfrm_SvToWav& toWav, QWidget* messageParent,
-                           const std::function<qint64(int channel)>& ringWritePos, const std::function<QString()>& archiveFolder)
+                           const std::function<qint64(int channel)>& ringWritePos,
+                           const std::function<QString()>& archiveFolder)
 {
     QPointer<QWidget> parent(messageParent);
     database.SetPlayHook([&database, &player, &toWav, parent, ringWritePos,

@@ -15,4 +15,5 @@ class Tfrm_SvPlr;
 class Tfrm_SvToWav;
 
 void ConnectPlayToDatabase(Tfrm_SvDbGr& database, Tfrm_SvPlr& player, Tfrm_SvToWav& toWav, QWidget* messageParent,
-                           const std::function<qint64(int channel)>& ringWritePos, const std::function<QString()>& archiveFolder);
+                           const std::function<qint64(int channel)>& ringWritePos,
+                           const std::function<QString()>& archiveFolder);
