@@ -141,7 +141,7 @@ QString ShareDir()
     QString exe = ExeDir();
     if (QFileInfo(exe + QStringLiteral("lng")).isDir())
         return exe;
-    const QString installed = InstalledShareDir();
+    QString installed = InstalledShareDir();
     if (QFileInfo(installed).isDir())
         return installed;
     return exe;
