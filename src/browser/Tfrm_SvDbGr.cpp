@@ -26,6 +26,18 @@
 
 namespace {
 
+// The pack thread checks every row it appends against a table's checks, under its data source's lock; they
+// change under that lock too.
+template <typename Change> void changeChecks(TPVXTable& table, Change&& change)
+{
+    if (TPVXDataSource* ds = table.DataSource()) {
+        DataLock lock(ds->Mutex());
+        change();
+    } else {
+        change();
+    }
+}
+
 const QString GridSection = QStringLiteral("Cfg.DB_Gr");
 const QString ModeSection = QStringLiteral("Cfg.DB_Mode");
 const QString ServerSection = QStringLiteral("Server");
@@ -603,6 +615,7 @@ std::function<bool(double)> Tfrm_SvDbGr::TimeOfDayCheck(const QTime& fromTime, c
         // half-up rounding, as lround of a number that is not negative).
         const double fraction = startTime >= 0 && startTime < 1e9 ? startTime - double(int64_t(startTime))
                                                                   : startTime - std::floor(startTime);
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): the product is never negative, where this is lround
         const int second = std::clamp(int(int64_t(fraction * 86400000.0 + 0.5)), 0, 86399999) / 1000;
         if (from <= to)
             return second >= from && second <= to;
@@ -621,10 +634,12 @@ QString Tfrm_SvDbGr::TimeFilterText() const
 void Tfrm_SvDbGr::installTimeCheck()
 {
     // Set while the filter is on only, so a list without it keeps the filter's fastest path.
-    if (TimeOn)
-        tbl_Gr.FieldCheck = {QStringLiteral("StartTime"), TimeOfDayCheck(TimeFrom, TimeTo)};
-    else
-        tbl_Gr.FieldCheck = {};
+    changeChecks(tbl_Gr, [this] {
+        if (TimeOn)
+            tbl_Gr.FieldCheck = {QStringLiteral("StartTime"), TimeOfDayCheck(TimeFrom, TimeTo)};
+        else
+            tbl_Gr.FieldCheck = {};
+    });
 }
 
 void Tfrm_SvDbGr::SetViewShown(bool shown)
@@ -711,8 +726,8 @@ void Tfrm_SvDbGr::installAvailability()
                 written < 0 ? std::numeric_limits<int64_t>::min() : written - Cfg.smpCBRecs[size_t(ch)];
         }
     }
-    tbl_Gr.BoundCheck = check;
-    tbl_All.BoundCheck = check;
+    changeChecks(tbl_Gr, [&] { tbl_Gr.BoundCheck = check; });
+    changeChecks(tbl_All, [&] { tbl_All.BoundCheck = check; });
 }
 
 void Tfrm_SvDbGr::refreshAllCursor()

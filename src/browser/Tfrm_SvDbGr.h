@@ -66,9 +66,9 @@ inline constexpr int DbGrWorkCount = 10;
 // ToArchive; the export kind (0 WAV, 1 MP3); the selected day for Backup; toggled for ClientModeCheck.
 struct TDbGrRequest {
     TPVXTable* table = nullptr;
-    std::vector<uint32_t> recNos;
+    std::vector<uint32_t> recNos{};
     int kind = 0;
-    QDate day;
+    QDate day{};
     bool toggled = false;
 };
 

@@ -12,7 +12,7 @@
 #include <fcntl.h>
 
 namespace {
-constexpr qint64 MaxShownBytes = 64 * 1024 * 1024; // a day's journal is far smaller; a huge file is cut
+constexpr qint64 MaxShownBytes = qint64(64) * 1024 * 1024; // a day's journal is far smaller; a huge file is cut
 }
 
 Tfrm_SysJrn::Tfrm_SysJrn(QObject* parent)
