@@ -80,7 +80,8 @@ TWebAccounts::TWebAccounts(QString file)
 
 QString TWebAccounts::NameProblem(const QString& name)
 {
-    static const QRegularExpression good(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._-]{0,31}$"));
+    static const QRegularExpression good(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_][A-Za-z0-9._-]{0,31}")));
     if (!good.match(name).hasMatch())
         return QStringLiteral(
             "a user name is 1 to 32 letters A-Z, digits, '.', '_' or '-', not starting with '.' or '-'");

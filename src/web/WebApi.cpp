@@ -375,7 +375,7 @@ TWebResponse TWebApi::audio(const TWebRequest& r, const Caller& c, const QString
     const qint64 size = QFileInfo(path).size();
     const THttpRange range = ParseRange(QString::fromLatin1(r.Header("range")), size);
     // One playback asks for many ranges: its first request (from the start) is the one logged.
-    if (range.kind == THttpRange::Whole || range.first == 0) {
+    if (range.kind == THttpRange::Whole || (range.kind == THttpRange::Part && range.first == 0)) {
         TWebResponse refusal;
         if (!audited(r, c.account.name, QStringLiteral("play"), callName(dayName, call.recNo), {}, &refusal))
             return refusal;

@@ -4,7 +4,8 @@
 
 std::optional<QDate> ParseDayName(const QString& text)
 {
-    static const QRegularExpression shape(QStringLiteral("^([0-9]{2})\\.([0-9]{2})\\.([0-9]{2})$"));
+    static const QRegularExpression shape(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{2})\\.([0-9]{2})\\.([0-9]{2})")));
     const QRegularExpressionMatch m = shape.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -21,7 +22,7 @@ QString DayTableName(const QDate& day)
 
 std::optional<qint64> ParseRecordNumber(const QString& text)
 {
-    static const QRegularExpression shape(QStringLiteral("^[0-9]{1,9}$"));
+    static const QRegularExpression shape(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
     if (!shape.match(text).hasMatch())
         return std::nullopt;
     return text.toLongLong();
@@ -30,7 +31,8 @@ std::optional<qint64> ParseRecordNumber(const QString& text)
 THttpRange ParseRange(const QString& header, qint64 size)
 {
     THttpRange r;
-    static const QRegularExpression shape(QStringLiteral("^bytes=([0-9]{0,18})-([0-9]{0,18})$"));
+    static const QRegularExpression shape(
+        QRegularExpression::anchoredPattern(QStringLiteral("bytes=([0-9]{0,18})-([0-9]{0,18})")));
     const QRegularExpressionMatch m = shape.match(header.trimmed());
     if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
         return r;

@@ -161,6 +161,7 @@ TEST_F(WebCore, AccountsHashPasswordsAndKeepTheFilePrivate)
         {QStringLiteral("anna"), QStringLiteral("another one"), TWebRole::Listener, {}},
         {QStringLiteral("../x"), QStringLiteral("long enough"), TWebRole::Listener, {}},
         {QStringLiteral("-x"), QStringLiteral("long enough"), TWebRole::Listener, {}},
+        {QStringLiteral("boris\n"), QStringLiteral("long enough"), TWebRole::Listener, {}},
         {QString(), QStringLiteral("long enough"), TWebRole::Listener, {}},
         {QStringLiteral("boris"), QStringLiteral("short"), TWebRole::Listener, {}},
         {QStringLiteral("boris"), QString(200, QLatin1Char('p')), TWebRole::Listener, {}},
@@ -194,7 +195,7 @@ TEST_F(WebCore, ADamagedUsersFileIsAnErrorNotAnEmptyList)
 
 TEST_F(WebCore, SessionsExpireAndAreStoredOnlyAsDigests)
 {
-    QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(9, 0), QTimeZone::UTC);
+    QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC);
     const QString file = dir + QStringLiteral("sessions.json");
     TWebSessions sessions(file, 30, [&] { return now; });
     const QByteArray id = sessions.Create(QStringLiteral("anna"));
