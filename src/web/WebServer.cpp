@@ -108,6 +108,30 @@ MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, con
     return send(connection, server->Api().Handle(r));
 }
 
+// Percent-decoding of the path and the arguments in place, as the library does, except that "%00" stays as it
+// is: a decoded NUL would end the C string the library hands on, so "/x/0%00/audio" would arrive cut to "/x/0".
+// Left encoded, it makes the parameter fail its check instead.
+size_t unescape(void*, MHD_Connection*, char* s)
+{
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'f'  ? c - 'a' + 10
+            : c >= 'A' && c <= 'F'  ? c - 'A' + 10
+                                    : -1;
+    };
+    char* out = s;
+    for (const char* in = s; *in;) {
+        if (in[0] == '%' && hex(in[1]) >= 0 && hex(in[2]) >= 0 && (hex(in[1]) | hex(in[2])) != 0) {
+            *out++ = char(hex(in[1]) * 16 + hex(in[2]));
+            in += 3;
+        } else {
+            *out++ = *in++;
+        }
+    }
+    *out = '\0';
+    return size_t(out - s);
+}
+
 void onCompleted(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode)
 {
     delete static_cast<Pending*>(*state);
@@ -166,12 +190,13 @@ bool TWebServer::Start(QString* error)
         {MHD_OPTION_HTTPS_MEM_CERT, 0, cert_.data()},
         {MHD_OPTION_END, 0, nullptr},
     };
-    daemon_ = MHD_start_daemon(
-        flags, settings_.port, nullptr, nullptr, &onRequest, this, MHD_OPTION_SOCK_ADDR,
-        reinterpret_cast<sockaddr*>(&storage), MHD_OPTION_THREAD_POOL_SIZE, unsigned(settings_.threads),
-        MHD_OPTION_CONNECTION_LIMIT, unsigned(settings_.maxConnections), MHD_OPTION_CONNECTION_TIMEOUT,
-        unsigned(settings_.connectionTimeout), MHD_OPTION_CONNECTION_MEMORY_LIMIT, kHeaderMemory,
-        MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr, MHD_OPTION_ARRAY, tls, MHD_OPTION_END);
+    daemon_ = MHD_start_daemon(flags, settings_.port, nullptr, nullptr, &onRequest, this, MHD_OPTION_SOCK_ADDR,
+                               reinterpret_cast<sockaddr*>(&storage), MHD_OPTION_THREAD_POOL_SIZE,
+                               unsigned(settings_.threads), MHD_OPTION_CONNECTION_LIMIT,
+                               unsigned(settings_.maxConnections), MHD_OPTION_CONNECTION_TIMEOUT,
+                               unsigned(settings_.connectionTimeout), MHD_OPTION_CONNECTION_MEMORY_LIMIT, kHeaderMemory,
+                               MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, nullptr, MHD_OPTION_UNESCAPE_CALLBACK,
+                               &unescape, nullptr, MHD_OPTION_ARRAY, tls, MHD_OPTION_END);
     if (!daemon_) {
         *error =
             QStringLiteral("cannot listen on %1:%2 (address in use, not this machine's, or a bad certificate or key)")
