@@ -112,7 +112,14 @@ async function viewDay(day) {
     channels.add(c.channel);
     const tr = document.createElement('tr');
     tr.tabIndex = 0;
-    for (const [v, cls] of [[fmtStart(c.start), ''], [fmtTime(c.length), ''], [String(c.channel), ''], [c.telno, ''], [c.comment, 'comment']]) {
+    // The start: the date part is left out on a narrow screen (the page is the day's).
+    const startCell = document.createElement('td');
+    const date = document.createElement('span');
+    date.className = 'date';
+    date.textContent = c.start.slice(0, 10) + ' ';
+    startCell.append(date, c.start.slice(11));
+    tr.appendChild(startCell);
+    for (const [v, cls] of [[fmtTime(c.length), ''], [String(c.channel), ''], [c.telno, ''], [c.comment, 'comment']]) {
       const td = document.createElement('td');
       td.textContent = v;
       if (cls) td.className = cls;
