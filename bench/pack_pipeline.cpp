@@ -340,12 +340,12 @@ void RunLatency(const QString& dir, const QString& work)
         pack.StopAndWaitPacking();
         std::printf(
             "\nLatency, real time (one card, method 1, CycleTime %d ms): end of a call (its listing) to its row\n",
-            pack.CycleTime);
+            pack.CycleTime.load());
         for (size_t i = 0; i < latencies.size(); ++i)
             std::printf("  call %zu: %.0f ms\n", i + 1, latencies[i]);
         const double worst = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
-        std::printf("  worst %.0f ms; goal <= CycleTime + 100 = %d ms: %s\n", worst, pack.CycleTime + 100,
-                    worst <= pack.CycleTime + 100 ? "met" : "missed");
+        std::printf("  worst %.0f ms; goal <= CycleTime + 100 = %d ms: %s\n", worst, pack.CycleTime.load() + 100,
+                    worst <= pack.CycleTime.load() + 100 ? "met" : "missed");
     }
     ds.Close();
     SetJournalFolder(QString());

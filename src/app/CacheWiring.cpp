@@ -18,7 +18,7 @@ void WireBufferInit(TRecorderCore& core)
     buf->ChannelMode = [c](int ch) { return c->VX->Mode(ch); };
     buf->SetChannelMode = [c](int ch, TRecMode mode) { c->VX->SetMode(ch, mode); };
     buf->ShowStatus = [c](const QString& text) { c->DbGr->ShowStatus(text); };
-    buf->ClientMode = [c] { return c->DbGr->ClientMode; };
+    buf->ClientMode = [c] { return c->DbGr->ClientMode.IsClient(); };
     buf->CheckDisk = [](const QString& file, double requiredMB, QString* message) {
         return DriveCheck::Examine(file, false, message, requiredMB);
     };

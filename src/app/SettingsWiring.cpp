@@ -1,6 +1,8 @@
 #include "app/SettingsWiring.h"
 
+#include "app/CodecCheck.h"
 #include "app/TRecorderCore.h"
+#include "drives/DriveCheck.h"
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "capture/Tfrm_SvBuf.h"
@@ -8,13 +10,13 @@
 #include "config/ConfigStore.h"
 #include "config/SettingRanges.h"
 #include "config/TRegMaster.h"
-#include "config/Tfrm_SvOpt.h"
 #include "i18n/TDict.h"
 #include "maint/Tfrm_SvArc.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
+#include "pack/Tfrm_SvPack.h"
+#include "shell/Tfrm_SvMain.h"
 #include "pack/Tfrm_SvTune.h"
-#include "app/CodecCheck.h"
 #include "kernel/Journal.h"
 #include "platform/ErrnoText.h"
 
@@ -32,53 +34,222 @@ bool ApplyProcessPriority(int appClass)
     return false;
 }
 
-void WireSettingsCore(TRecorderCore& core, Tfrm_SvOpt& opt)
+TRecorderSettings::TRecorderSettings(TRecorderCore& core)
+    : c_(core)
+    , recorderRegistration_(SettingsTargets().Register(static_cast<IRecorderSettings&>(*this)))
+    , maintenanceRegistration_(SettingsTargets().Register(static_cast<IMaintenanceSettings&>(*this)))
 {
-    TRecorderCore* c = &core;
-    opt.TrimChannels = [c] { c->VX->TrimChannels(); };
-    opt.ApplyDbSettings = [c] { c->DbGr->ApplySettings(); };
-    opt.AutoSave = [] { return RegMaster().AutoSaveConfig(); };
-    opt.CanConvert = [](int code) { return CodecConvertsWithPcm(code); };
-    opt.ClientMode = [c] { return c->DbGr->ClientMode; };
-    // The switch sets the flag, then the client mode acts on it (question, server file, or leaving).
-    opt.SetClientMode = [c](bool on) {
-        c->DbGr->ClientMode = on;
-        c->Client->CheckClientMode(true);
-    };
-    opt.ApplyAppClass = [](int appClass) { ApplyProcessPriority(appClass); };
-    opt.SetLanguage = [](int language) { Dict().SetLanguage(language); };
-    opt.SaveLanguage = [] { return SaveLanguage(); };
-    opt.InitChannelCache = [c](int ch) { return c->Buf->InitChannelCache(ch); };
-    opt.DeleteChannelCache = [c](int ch) { return c->Buf->DeleteChannelCache(ch); };
-    opt.AutoRefresh = [c] { return c->DbGr->AutoRefresh; };
-    opt.SetAutoRefresh = [c](bool on) { c->DbGr->AutoRefresh = on; };
-    opt.Tune = [c](int ch) { return c->Tune->TuneChannel(ch); };
+}
 
-    // The maintenance windows' values: each change re-arms the window's alarm or re-opens its archive.
-    Tfrm_SvOpt::TMaintenance& m = opt.Maintenance;
-    m.RevDeep = [c] { return c->DBRev->Settings.RevDeep; };
-    m.SetRevDeep = [c](int days, QString* problem) {
-        if (!CheckTypedSetting(QStringLiteral("Cfg.DB_Revision"), QStringLiteral("RevDeep"),
-                               Dict().Translate(QStringLiteral("Keeping term, days")), days, problem))
-            return false;
-        c->DBRev->Settings.RevDeep = days;
-        return true;
-    };
-    m.RevTime = [c] { return c->DBRev->Settings.tm_revDB; };
-    m.SetRevTime = [c](const QTime& t) {
-        c->DBRev->Settings.tm_revDB = t;
-        c->DBRev->ApplySettings();
-    };
-    m.DoRevision = [c] { return c->DBRev->StartRevision(); };
-    m.ArcDir = [c] { return c->Arc->Settings.ArcDir; };
-    m.SetArcDir = [c](const QString& folder) { c->Arc->SetArcDir(folder); };
-    m.BkUpDir = [c] { return c->BkUp->Settings.BkUpDir; };
-    m.SetBkUpDir = [c](const QString& folder) { c->BkUp->Settings.BkUpDir = folder; };
-    m.BkUpTime = [c] { return c->BkUp->Settings.tm_AutoBkUp; };
-    m.SetBkUpTime = [c](const QTime& t) {
-        c->BkUp->Settings.tm_AutoBkUp = t;
-        c->BkUp->ApplySettings();
-    };
-    m.AutoBkUpOn = [c] { return c->BkUp->Settings.AutoBkUp_On; };
-    m.SetAutoBkUpOn = [c](bool on) { c->BkUp->Settings.AutoBkUp_On = on; };
+TRecorderSettings::~TRecorderSettings() = default;
+
+// ---- the recorder ----------------------------------------------------------------------------------------
+
+void TRecorderSettings::TrimChannels()
+{
+    c_.VX->TrimChannels();
+}
+
+void TRecorderSettings::ApplyDbSettings()
+{
+    c_.DbGr->ApplySettings();
+}
+
+bool TRecorderSettings::AutoSave()
+{
+    return RegMaster().AutoSaveConfig();
+}
+
+bool TRecorderSettings::CanConvert(int formatCode)
+{
+    return CodecConvertsWithPcm(formatCode);
+}
+
+bool TRecorderSettings::ClientMode()
+{
+    return c_.DbGr->ClientMode.IsClient();
+}
+
+void TRecorderSettings::SetClientMode(bool on)
+{
+    // The switch sets the flag, then the client mode acts on it (question, server file, or leaving).
+    c_.DbGr->ClientMode = on;
+    c_.Client->CheckClientMode(true);
+}
+
+bool TRecorderSettings::InitChannelCache(int ch)
+{
+    return c_.Buf->InitChannelCache(ch);
+}
+
+bool TRecorderSettings::DeleteChannelCache(int ch)
+{
+    return c_.Buf->DeleteChannelCache(ch);
+}
+
+bool TRecorderSettings::Tune(int ch)
+{
+    return c_.Tune->TuneChannel(ch);
+}
+
+void TRecorderSettings::ApplyAppClass(int appClass)
+{
+    ApplyProcessPriority(appClass);
+}
+
+void TRecorderSettings::SetLanguage(int language)
+{
+    Dict().SetLanguage(language);
+}
+
+bool TRecorderSettings::SaveLanguage()
+{
+    return ::SaveLanguage();
+}
+
+bool TRecorderSettings::AutoRefresh()
+{
+    return c_.DbGr->AutoRefresh;
+}
+
+void TRecorderSettings::SetAutoRefresh(bool on)
+{
+    c_.DbGr->AutoRefresh = on;
+}
+
+bool TRecorderSettings::DriveReady(const QString& folder)
+{
+    return DriveCheck::CheckDrive(folder, c_.DbGr->ClientMode.IsClient());
+}
+
+double TRecorderSettings::InactivityMinutes()
+{
+    return c_.Main->Settings.NoAct_Min;
+}
+
+void TRecorderSettings::SetInactivityMinutes(double minutes)
+{
+    c_.Main->Settings.NoAct_Min = minutes;
+}
+
+IRecorderSettings::TIcons TRecorderSettings::Icons()
+{
+    const TMainSettings& s = c_.Main->Settings;
+    return {.trayOn = s.TrayOn, .invisible = s.InVisOn, .animated = s.AnimIco_On};
+}
+
+void TRecorderSettings::SetIcons(const TIcons& icons)
+{
+    TMainSettings& s = c_.Main->Settings;
+    s.TrayOn = icons.trayOn;
+    s.InVisOn = icons.invisible;
+    s.AnimIco_On = icons.animated;
+}
+
+QString TRecorderSettings::ChannelTitle(int ch)
+{
+    return c_.Main->Settings.Chnl_Title[size_t(ch)];
+}
+
+void TRecorderSettings::SetChannelTitle(int ch, const QString& title)
+{
+    c_.Main->Settings.Chnl_Title[size_t(ch)] = title;
+}
+
+bool TRecorderSettings::TicTac()
+{
+    return c_.Pack->TicTac;
+}
+
+void TRecorderSettings::SetTicTac(bool on)
+{
+    c_.Pack->TicTac = on;
+}
+
+int TRecorderSettings::PackCycleMs()
+{
+    return c_.Pack->CycleTime;
+}
+
+void TRecorderSettings::SetPackCycleMs(int ms)
+{
+    c_.Pack->CycleTime = ms;
+}
+
+void TRecorderSettings::CheckFreeSpace()
+{
+    c_.Pack->CheckFreeSpace();
+}
+
+// ---- the maintenance windows: each change re-arms the window's alarm or re-opens its archive -------------
+
+int TRecorderSettings::RevDeep()
+{
+    return c_.DBRev->Settings.RevDeep;
+}
+
+bool TRecorderSettings::SetRevDeep(int days, QString* problem)
+{
+    if (!CheckTypedSetting(QStringLiteral("Cfg.DB_Revision"), QStringLiteral("RevDeep"),
+                           Dict().Translate(QStringLiteral("Keeping term, days")), days, problem))
+        return false;
+    c_.DBRev->Settings.RevDeep = days;
+    return true;
+}
+
+QTime TRecorderSettings::RevTime()
+{
+    return c_.DBRev->Settings.tm_revDB;
+}
+
+void TRecorderSettings::SetRevTime(const QTime& time)
+{
+    c_.DBRev->Settings.tm_revDB = time;
+    c_.DBRev->ApplySettings();
+}
+
+bool TRecorderSettings::DoRevision()
+{
+    return c_.DBRev->StartRevision();
+}
+
+QString TRecorderSettings::ArcDir()
+{
+    return c_.Arc->Settings.ArcDir;
+}
+
+void TRecorderSettings::SetArcDir(const QString& folder)
+{
+    c_.Arc->SetArcDir(folder);
+}
+
+QString TRecorderSettings::BkUpDir()
+{
+    return c_.BkUp->Settings.BkUpDir;
+}
+
+void TRecorderSettings::SetBkUpDir(const QString& folder)
+{
+    c_.BkUp->Settings.BkUpDir = folder;
+}
+
+QTime TRecorderSettings::BkUpTime()
+{
+    return c_.BkUp->Settings.tm_AutoBkUp;
+}
+
+void TRecorderSettings::SetBkUpTime(const QTime& time)
+{
+    c_.BkUp->Settings.tm_AutoBkUp = time;
+    c_.BkUp->ApplySettings();
+}
+
+bool TRecorderSettings::AutoBkUpOn()
+{
+    return c_.BkUp->Settings.AutoBkUp_On;
+}
+
+void TRecorderSettings::SetAutoBkUpOn(bool on)
+{
+    c_.BkUp->Settings.AutoBkUp_On = on;
 }

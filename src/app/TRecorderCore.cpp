@@ -1,5 +1,7 @@
 #include "app/TRecorderCore.h"
 
+#include "app/SettingsWiring.h"
+
 #include "app/CacheWiring.h"
 #include "automation/PasswordServerCheck.h"
 #include "automation/TServer.h"
@@ -13,7 +15,7 @@
 #include "capture/Tfrm_SvVX.h"
 #include "config/TRegMaster.h"
 #include "i18n/TDict.h"
-#include "maint/MaintWiring.h"
+#include "app/MaintWiring.h"
 #include "maint/Tfrm_SvArc.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
@@ -23,16 +25,19 @@
 #include "pack/Tfrm_SvTune.h"
 #include "player/TFilePlay.h"
 #include "player/Tfrm_SvPlr.h"
+#include "recorder/TRecordingStore.h"
 #include "shell/Tfrm_SvMain.h"
 #include "shell/Tfrm_SysJrn.h"
 
 TRecorderCore::TRecorderCore(QObject* parent)
     : QObject(parent)
+    , store_(std::make_unique<TRecordingStore>())
 {
+    Store = store_.get();
     // The windows are owned by the application (their owner has no name), in this order.
     Main = new Tfrm_SvMain();
-    DbGr = new Tfrm_SvDbGr();
-    Pack = new Tfrm_SvPack();
+    DbGr = new Tfrm_SvDbGr(*Store);
+    Pack = new Tfrm_SvPack(Store->PackParts());
     Buf = new Tfrm_SvBuf();
     Stat = new Tfrm_SvStat();
     SysJrn = new Tfrm_SysJrn();
@@ -45,30 +50,23 @@ TRecorderCore::TRecorderCore(QObject* parent)
     Nuv = new Tfrm_SvNuv();
     Plr = new Tfrm_SvPlr();
     VX = new Tfrm_SvVX();
-    VX->ClientMode = [this] { return DbGr->ClientMode; };
-    VX->SetHandOver(&Pack->HandOver());
+    const TRunMode* runMode = &Store->RunMode();
+    VX->ClientMode = [runMode] { return runMode->IsClient(); };
+    VX->SetHandOver(&Store->HandOver());
     // The main window shows what the switch reports; silence is an alarm only for a channel waiting for sound.
     VX->OnChannelState = [this](int ch, bool on) { Main->ChangeState(ch, on); };
     VX->OnChannelData = [this](int ch, int integral, int samples, const void*) { Main->DataIn(ch, integral, samples); };
     Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == TRecMode::Automatic; };
 
     passwordServer_ = std::make_unique<TServer>(QLatin1String(kPasswordServerProgID));
-    ServerPasswordCheck = [this](const QString& action, const QString& password) {
-        if (password.isEmpty())
-            return true;
-        QString problem;
-        const bool passed =
-            CheckPasswordByServer(*passwordServer_, Tfrm_SvMain::AppTitle(), action, password, kAutoPromptTimeoutMs, &problem);
-        // Refused without an answer: say why, so a missing server is not taken for a wrong password.
-        if (!problem.isEmpty())
-            ShowErrorAndJournal(QStringLiteral("PW_Check"), action + QStringLiteral(" refused: ") + problem);
-        return passed;
-    };
+    serverPromptRegistration_ = PasswordGate().RegisterPrompt(TPromptWay::Server, serverPrompt_);
     wirePack();
     wireTune();
-    WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
+    maintWorks_ = WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
     WireBufferInit(*this);
     wireClientMode();
+    // What the settings edit outside the settings record, while the core lives.
+    settings_ = std::make_unique<TRecorderSettings>(*this);
 }
 
 void TRecorderCore::wireClientMode()
@@ -88,12 +86,24 @@ void TRecorderCore::wireClientMode()
     l.SetBkUpDir = [bkUp](const QString& folder) { bkUp->Settings.BkUpDir = folder; };
 }
 
+bool TRecorderCore::TServerPrompt::Ask(const QString& action, const QString& expected)
+{
+    QString problem;
+    const bool passed = CheckPasswordByServer(*core_.passwordServer_, Tfrm_SvMain::AppTitle(), action, expected,
+                                              kAutoPromptTimeoutMs, &problem);
+    // Refused without an answer: say why, so a missing server is not taken for a wrong password.
+    if (!problem.isEmpty())
+        ShowErrorAndJournal(QStringLiteral("PW_Check"), action + QStringLiteral(" refused: ") + problem);
+    return passed;
+}
+
 void TRecorderCore::wirePack()
 {
-    // Rows go into the database window's main data source; the window hears of them and shows the pipeline's
-    // texts; a day table restored by the pipeline's cursor is handled like one restored by the list's.
-    Pack->SetDataSource(&DbGr->ds_Main);
-    Pack->ClientMode = [this] { return DbGr->ClientMode; };
+    // Rows go into the store's main data source (the pipeline works on the store's parts); the database
+    // window and the client mode start and stop packing through the store; the window hears of new rows and
+    // shows the pipeline's texts; a day table restored by the pipeline's cursor is handled like one restored
+    // by the list's.
+    Store->SetPacking(Pack);
     Tfrm_SvDbGr* dbGr = DbGr;
     connect(Pack, &Tfrm_SvPack::RowAdded, dbGr, [dbGr] { dbGr->RefreshView(true); });
     connect(Pack, &Tfrm_SvPack::StatusText, dbGr, [dbGr](const QString& text) { dbGr->ShowStatus(text); });
@@ -126,9 +136,11 @@ TRecorderCore::~TRecorderCore()
     // The views first: they read the core objects until they go.
     while (!views_.isEmpty())
         delete views_.takeLast();
+    settings_.reset();
     // The client mode before the database window it hooks into.
     delete Client;
     Client = nullptr;
+    Store->SetPacking(nullptr);
     // Freed in the reverse order of creation (the shell windows' dispatchers with them, before their handlers).
     QList<QObject*> list = Windows();
     for (auto it = list.rbegin(); it != list.rend(); ++it)
@@ -153,7 +165,7 @@ bool TRecorderCore::ExitAllowed()
     if (shuttingDown_)
         return true;
     RegMaster().AutoSaveConfig();
-    if (!ServerPasswordCheck(Dict().Translate(QStringLiteral("Exit")), Cfg.Passwords.Slot(pwExit)))
+    if (!PasswordGate().Pass(pwExit, QStringLiteral("Exit")))
         return false;
     savedForExit_ = true;
     return true;

@@ -1,14 +1,17 @@
 #pragma once
-// The recorder's core: the fifteen window core objects, created in a fixed order (the main window first,
-// the sound card settings last).
+// The recorder's core: the recording store, then the fifteen window core objects, created in a fixed order
+// (the main window first, the sound card settings last).
 //
 // Views attach here: the windowed program creates a widget per core object after the core exists and
 // before the configuration store starts (TRunOptions::AttachViews).
+
+#include "config/PasswordGate.h"
 
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Tfrm_SvMain;
 class Tfrm_SvDbGr;
@@ -27,6 +30,9 @@ class Tfrm_SvPlr;
 class Tfrm_SvVX;
 class TServer;
 class TClientMode;
+class TRecorderSettings;
+class TDbGrWorkFn;
+class TRecordingStore;
 
 class TRecorderCore : public QObject {
     Q_OBJECT
@@ -34,6 +40,8 @@ public:
     explicit TRecorderCore(QObject* parent = nullptr);
     ~TRecorderCore() override;
 
+    // The owner of the recordings (main data source, hand-over, pack ledger, run mode); made first, freed last.
+    TRecordingStore* Store = nullptr;
     Tfrm_SvMain* Main = nullptr;
     Tfrm_SvDbGr* DbGr = nullptr;
     Tfrm_SvPack* Pack = nullptr;
@@ -62,9 +70,8 @@ public:
     // The main window asks to close: the configuration is saved, then the exit password decides. A refused
     // exit changes nothing (every channel keeps recording); an allowed one is followed by Shutdown().
     bool ExitAllowed();
-    // Asks for a password through the password prompt server (action text in the current language); an empty
-    // password passes unasked, a server that cannot be reached refuses. Replaceable (tests).
-    std::function<bool(const QString& action, const QString& password)> ServerPasswordCheck;
+    // The password gate asks the server slots (exit, restore) through the password prompt server while the core
+    // lives (TServerPrompt); a test registers its own server prompt over it.
 
     // A view (the windowed program's widget of a core object); freed before the core objects.
     void AdoptView(QObject* view);
@@ -83,6 +90,20 @@ private:
     void wireTune();
     void wireClientMode();
     std::unique_ptr<TServer> passwordServer_;
+    std::unique_ptr<TRecorderSettings> settings_;
+    std::vector<std::unique_ptr<TDbGrWorkFn>> maintWorks_;
+    // The gate's server prompt: the password prompt server (action text in the current language); a server that
+    // cannot be reached refuses, and the journal and the error display say why.
+    struct TServerPrompt final : IPasswordPrompt {
+        explicit TServerPrompt(TRecorderCore& core)
+            : core_(core)
+        {
+        }
+        bool Ask(const QString& action, const QString& expected) override;
+        TRecorderCore& core_;
+    } serverPrompt_{*this};
+    TRegistration serverPromptRegistration_;
+    std::unique_ptr<TRecordingStore> store_;
     QList<QObject*> views_;
     bool shuttingDown_ = false;
     bool savedForExit_ = false;

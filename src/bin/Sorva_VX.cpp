@@ -9,31 +9,11 @@
 
 #include "app/MaintenanceSwitch.h"
 #include "app/RecorderRun.h"
-#include "app/TRecorderCore.h"
-#include "browser/Tfrm_SvDbGr.h"
-#include "browser/ui/TClientModeView.h"
-#include "browser/ui/TDbGrWindow.h"
-#include "browser/ui/TFindCommentWindow.h"
-#include "capture/ui/TBufWindow.h"
-#include "config/ui/TConfigQuestionDialogs.h"
-#include "config/ui/TSettingsDialog.h"
-#include "maint/Tfrm_SvArc.h"
-#include "pack/Tfrm_SvPack.h"
-#include "pack/ui/TExportView.h"
-#include "pack/ui/TTuneDialog.h"
-#include "browser/ui/CallerIdFromDatabase.h"
-#include "maint/ui/MaintViews.h"
-#include "platform/Product.h"
+#include "app/ui/RecorderViews.h"
 #include "platform/memory/ProcessMemory.h"
-#include "player/ui/PlayFromDatabase.h"
-#include "player/ui/TPlrWindow.h"
-#include "shell/Tfrm_SysJrn.h"
-#include "shell/ui/TMainBar.h"
-#include "shell/ui/TSysJrnWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QStringList>
 
 #include <cstdio>
@@ -98,69 +78,5 @@ int main(int argc, char* argv[])
     // reported so that a mistyped switch does not go unnoticed.
     for (const QString& warning : UnknownSwitchWarnings(options.Args))
         std::fprintf(stderr, "Sorva_VX: %s\n", warning.toLocal8Bit().constData());
-    // The windows attach to the core objects once these exist: the main bar (it shows itself when the
-    // configuration is loaded), the journal window (shown from the database window), the find comment dialog and the
-    // database window (shown from the bar's "Database"), and the player.
-    if (!headless)
-        options.AttachViews = [](TRecorderCore& core) {
-            auto* bar = new TMainBar(core);
-            auto* database = new TDbGrWindow(core.DbGr, *core.FndCom);
-            database->SetTable(&core.DbGr->tbl_Gr);
-            // The core asks the database password and, when it passes, the window shows itself.
-            bar->ShowDatabase = [dbGr = core.DbGr] { dbGr->OpenDatabaseWindow(); };
-            database->CloseMainWindow = [bar] { bar->RequestClose(); };
-            auto* journal = new TSysJrnWindow(*core.SysJrn, core.SysJrn->RegDisp());
-            core.DbGr->SetJournalHook([journal] {
-                journal->ShowToday();
-                journal->show();
-                journal->raise();
-                journal->activateWindow();
-            });
-            // The settings dialog, from the bar and from the database window (each asks its password first):
-            // made for each opening, freed when it closes.
-            TRecorderCore* c = &core;
-            const auto showSettings = [c, bar] {
-                TSettingsDialog dialog(*c);
-                dialog.ApplyMainIcons = [bar] { bar->ApplyIconSettings(); };
-                dialog.Core().Relayout = [bar] { bar->Relayout(); };
-                dialog.exec();
-            };
-            bar->ShowSettings = showSettings;
-            core.DbGr->SetSettingsHook(showSettings);
-            core.AdoptView(bar);
-            core.AdoptView(journal);
-            core.AdoptView(new TFindCommentWindow(*core.FndCom));
-            core.AdoptView(database);
-            // The player shows itself when a record opens; "Play" of the database window feeds it.
-            core.AdoptView(new TPlrWindow(*core.Plr));
-            // "Export as WAV" and "Export as MP3" of the database window, with their dialogs.
-            Tfrm_SvPack* pack = core.Pack;
-            Tfrm_SvArc* archive = core.Arc;
-            const std::function<qint64(int)> ringWritePos = [pack](int ch) { return pack->PackPos(ch); };
-            const std::function<QString()> archiveFolder = [archive] { return archive->Settings.ArcDir; };
-            auto* exporter = new TExportView(*core.ToWav, core.DbGr, ringWritePos, archiveFolder);
-            exporter->SetDialogParent(database);
-            core.AdoptView(exporter);
-            // "Play" finds the sound where export does.
-            ConnectPlayToDatabase(*core.DbGr, *core.Plr, *core.ToWav, database, ringWritePos, archiveFolder);
-            // "&CallerID" asks the caller-ID server for the number of each chosen record.
-            ConnectCallerIdToDatabase(*core.DbGr, *core.Nuv, database, ringWritePos, archiveFolder);
-            AttachMaintenanceViews(core);
-            // "Tune" of the settings dialog shows the pack tuning window over it.
-            AttachTuneWindow(*core.Tune);
-            // Client mode's questions and file dialogs.
-            core.AdoptView(new TClientModeView(*core.Client, database));
-            // "Reserve" of the settings: the buffer initialisation's progress and its error boxes.
-            core.AdoptView(new TBufWindow(*core.Buf));
-        };
-    // The configuration store's start-up questions (first language, missing configuration file) as dialogs.
-    TConfigQuestionDialogs questions;
-    if (!headless)
-        SetConfigQuestions(&questions);
-    // No window exists yet when a start is refused: the windowed program shows the reason in a box of its own.
-    if (!headless)
-        options.ShowStartFailure = [](const QString& reason) { QMessageBox::critical(nullptr, ProductName(), reason); };
-    const int code = RunRecorder(*app, options);
-    SetConfigQuestions(nullptr);
-    return code;
+    return headless ? RunRecorder(*app, options) : RunWindowedRecorder(*app, options);
 }

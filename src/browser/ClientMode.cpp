@@ -3,7 +3,7 @@
 #include "browser/Tfrm_SvDbGr.h"
 #include "config/ConfigStore.h"
 #include "i18n/TDict.h"
-#include "pack/Tfrm_SvPack.h"
+#include "pack/IPackControl.h"
 #include "kernel/Journal.h"
 #include "kernel/Kernel.h"
 #include "kernel/TZnIniFile.h"
@@ -106,13 +106,11 @@ TClientMode::TClientMode(Tfrm_SvDbGr& database, QObject* parent)
     tmr_CMRefresh.setInterval(RefreshMs);
     connect(&tmr_CMRefresh, &QTimer::timeout, this, &TClientMode::Refresh);
     Probe = &TClientMode::ProbeFolder;
-    database.SetClientModeHook([this](bool toggled) { CheckClientMode(toggled); });
+    check_ = std::make_unique<TDbGrWorkFn>(database, TDbGrWork::ClientModeCheck,
+                                           [this](const TDbGrRequest& r) { CheckClientMode(r.toggled); });
 }
 
-TClientMode::~TClientMode()
-{
-    db_.SetClientModeHook(nullptr);
-}
+TClientMode::~TClientMode() = default;
 
 QString TClientMode::ServerFileFilter()
 {
@@ -143,10 +141,19 @@ bool TClientMode::ProbeFolder(const QString& folder, int timeoutMs)
 void TClientMode::message(const QString& text, bool error)
 {
     WriteLine(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
-    if (error && ShowError)
-        ShowError(text);
-    else if (!error && Inform)
-        Inform(text);
+    IClientModeDialogs* d = dialogs_.Get();
+    if (d && error)
+        d->ShowError(text);
+    else if (d)
+        d->Inform(text);
+}
+
+IClientModeDialogs* TClientMode::dialogsFor(const QString& asked) const
+{
+    IClientModeDialogs* d = dialogs_.Get();
+    if (!d)
+        WriteLine(tr_("No window to ask: %1 (taken as No)").arg(asked));
+    return d;
 }
 
 void TClientMode::applied()
@@ -160,7 +167,9 @@ void TClientMode::CheckClientMode(bool toggled)
 {
     if (toggled) {
         if (db_.ClientMode) {
-            if (Confirm && Confirm(tr_("Recording and packing will be stoped. Continue?")))
+            const QString question = tr_("Recording and packing will be stoped. Continue?");
+            IClientModeDialogs* d = dialogsFor(question);
+            if (d && d->Confirm(question))
                 ChooseServer();
             else
                 db_.ClientMode = false;
@@ -185,8 +194,8 @@ void TClientMode::CheckClientMode(bool toggled)
 void TClientMode::ChooseServer()
 {
     QString file;
-    if (AskServerFile)
-        file = AskServerFile(tr_("Config. file"), QDir::rootPath(), ServerFileFilter());
+    if (IClientModeDialogs* d = dialogsFor(tr_("Config. file")))
+        file = d->AskServerFile(tr_("Config. file"), QDir::rootPath(), ServerFileFilter());
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
         EnterClientMode(file);
     } else if (state_ != TClientState::Own) {
@@ -255,6 +264,12 @@ TRecMode TClientMode::recState(int ch) const
     return Links.RecState ? Links.RecState(ch) : TRecMode::Off;
 }
 
+void TClientMode::reloadPackState()
+{
+    if (IPackControl* packing = db_.Store().Packing())
+        packing->ReloadState();
+}
+
 void TClientMode::takeOverFolders()
 {
     if (Links.SetArcDir && Links.ArcDir)
@@ -266,11 +281,8 @@ void TClientMode::takeOverFolders()
 void TClientMode::stopRecordingAndPacking()
 {
     // The packing thread is waited for (events keep coming): it may be appending through ds_Main, which closes.
-    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance()) {
-        pack->PackingOn = false;
-        if (pack->PackingRunning())
-            pack->StopAndWaitPacking();
-        pack->PackTable().Close();
+    if (IPackControl* packing = db_.Store().Packing()) {
+        packing->StopPackingAndClose();
     } else {
         TM().StopPacking();
     }
@@ -289,7 +301,8 @@ bool TClientMode::askBufferFolder(int ch, QString& firstFolder)
                     .replace(QLatin1String("%d"), num(ch))
                     .replace(QLatin1String("%s"), QStringLiteral("\n")),
                 false);
-        const QString chosen = AskFolderFile ? AskFolderFile(firstFolder) : QString();
+        IClientModeDialogs* d = dialogsFor(tr_("Select folder"));
+        const QString chosen = d ? d->AskFolderFile(firstFolder) : QString();
         if (chosen.isEmpty()) {
             message(tr_("Invalid path to buffer file was specified. Sorvane can't work in client mode."), true);
             LeaveClientMode();
@@ -297,7 +310,8 @@ bool TClientMode::askBufferFolder(int ch, QString& firstFolder)
             return false;
         }
         firstFolder = folderOf(chosen);
-        Cfg.smpCBPath[c] = firstFolder + num(ch) + QStringLiteral(".pkc");
+        const QString ring = firstFolder + num(ch) + QStringLiteral(".pkc");
+        EditCfg([c, &ring](TCfg& cfg) { cfg.smpCBPath[c] = ring; });
     }
     return true;
 }
@@ -310,13 +324,14 @@ bool TClientMode::EnterClientMode(const QString& serverFile)
     takeServerValues();
     stopRecordingAndPacking();
     db_.ClientMode = true;
-    Cfg.nChnl = server.nChnl;
+    EditCfg([&server](TCfg& cfg) { cfg.nChnl = server.nChnl; });
     QString firstFolder = QDir::rootPath();
     for (int ch = 1; ch <= server.nChnl; ++ch) {
-        Cfg.smpCBPath[size_t(ch)] = server.BufPath[size_t(ch)];
+        const auto c = size_t(ch);
+        EditCfg([c, &server](TCfg& cfg) { cfg.smpCBPath[c] = server.BufPath[c]; });
         if (!askBufferFolder(ch, firstFolder))
             return false;
-        Cfg.smpCBRecs[size_t(ch)] = server.BufRecs[size_t(ch)];
+        EditCfg([c, &server](TCfg& cfg) { cfg.smpCBRecs[c] = server.BufRecs[c]; });
     }
     for (int ch = 1; ch <= MaxChannels; ++ch)
         db_.PrevBufPath[size_t(ch)] = ch <= server.nChnl ? server.RawBufPath[size_t(ch)] : QString();
@@ -324,13 +339,12 @@ bool TClientMode::EnterClientMode(const QString& serverFile)
         Links.SetArcDir(server.ArcDir);
     if (Links.SetBkUpDir)
         Links.SetBkUpDir(server.BkUpDir);
-    Cfg.DB_Dir = server.Folder + QStringLiteral("db/");
+    EditCfg([&server](TCfg& cfg) { cfg.DB_Dir = server.Folder + QStringLiteral("db/"); });
     writeTakenOver(true);
     WriteLine(QStringLiteral("Client mode on: ") + serverFile);
     serverFound();
     tmr_CMRefresh.start();
-    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance())
-        pack->LoadState();
+    reloadPackState();
     try {
         db_.OpenDayView(db_.SelectedDate);
     } catch (const std::exception& e) {
@@ -344,19 +358,20 @@ void TClientMode::ResumeClientMode()
     const TServerConfig server = TServerConfig::Read(db_.ServerCfg);
     db_.tbl_Gr.Close();
     db_.ds_Main.SetActive(false);
-    for (int ch = 1; ch <= MaxChannels; ++ch) {
-        Cfg.smpCBPath[size_t(ch)] = server.BufPath[size_t(ch)];
-        Cfg.smpCBRecs[size_t(ch)] = server.BufRecs[size_t(ch)];
-    }
-    Cfg.nChnl = server.nChnl;
+    EditCfg([&server](TCfg& cfg) {
+        for (int ch = 1; ch <= MaxChannels; ++ch) {
+            cfg.smpCBPath[size_t(ch)] = server.BufPath[size_t(ch)];
+            cfg.smpCBRecs[size_t(ch)] = server.BufRecs[size_t(ch)];
+        }
+        cfg.nChnl = server.nChnl;
+    });
     QString firstFolder = QDir::rootPath();
     for (int ch = 1; ch <= server.nChnl; ++ch) {
         if (server.RawBufPath[size_t(ch)] != db_.PrevBufPath[size_t(ch)] && !askBufferFolder(ch, firstFolder))
             return;
     }
     serverFound();
-    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance())
-        pack->LoadState();
+    reloadPackState();
     WriteLine(QStringLiteral("Client mode: ") + db_.ServerCfg);
 }
 
@@ -377,15 +392,19 @@ void TClientMode::LeaveClientMode()
         Links.SetArcDir(ownArcDir);
     if (Links.SetBkUpDir)
         Links.SetBkUpDir(ownBkUpDir);
-    Cfg.DB_Dir = withSlash(own.ReadString(ServerSection, QStringLiteral("DB"), Cfg.DB_Dir));
-    Cfg.nChnl = std::clamp(own.ReadInteger(ServerSection, QStringLiteral("nChnls"), Cfg.nChnl), 1, MaxChannels);
+    EditCfg([&own](TCfg& cfg) {
+        cfg.DB_Dir = withSlash(own.ReadString(ServerSection, QStringLiteral("DB"), cfg.DB_Dir));
+        cfg.nChnl = std::clamp(own.ReadInteger(ServerSection, QStringLiteral("nChnls"), cfg.nChnl), 1, MaxChannels);
+        for (int ch = 1; ch <= cfg.nChnl; ++ch) {
+            const auto c = size_t(ch);
+            cfg.smpCBPath[c] = own.ReadString(ServerSection, QStringLiteral("smpCBPath") + num(ch), cfg.smpCBPath[c]);
+            cfg.smpCBRecs[c] = own.ReadInteger(ServerSection, QStringLiteral("smpCBRecs") + num(ch), cfg.smpCBRecs[c]);
+        }
+    });
     ChannelArray<TRecMode> states{};
     for (int ch = 1; ch <= Cfg.nChnl; ++ch) {
-        const auto c = size_t(ch);
-        Cfg.smpCBPath[c] = own.ReadString(ServerSection, QStringLiteral("smpCBPath") + num(ch), Cfg.smpCBPath[c]);
-        Cfg.smpCBRecs[c] = own.ReadInteger(ServerSection, QStringLiteral("smpCBRecs") + num(ch), Cfg.smpCBRecs[c]);
         // A damaged number counts as the nearest mode.
-        states[c] = RecModeFromStored(
+        states[size_t(ch)] = RecModeFromStored(
             std::clamp(own.ReadInteger(ServerSection, QStringLiteral("RecState") + num(ch), int(recState(ch))), 0, 2));
     }
     db_.ClientMode = false;
@@ -396,9 +415,9 @@ void TClientMode::LeaveClientMode()
     db_.ds_Main.SetReadOnly(false);
     db_.DbMode = TDbMode::Main;
     db_.SelectedDate = QDate::currentDate();
-    Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
-    if (pack)
-        pack->OpenDayTable(db_.SelectedDate);
+    IPackControl* packing = db_.Store().Packing();
+    if (packing)
+        packing->OpenDayTable(db_.SelectedDate);
     try {
         db_.OpenDay(db_.SelectedDate, true);
         Q_EMIT db_.ViewOpened();
@@ -411,8 +430,8 @@ void TClientMode::LeaveClientMode()
             Links.SetRecState(ch, states[size_t(ch)]);
     if (Links.RestartRecording)
         Links.RestartRecording();
-    if (pack)
-        pack->SwitchPackingOn();
+    if (packing)
+        packing->SwitchPackingOn();
     leaving_ = false;
 }
 
@@ -481,8 +500,7 @@ void TClientMode::refresh()
     const int current = db_.Grid.CurrentRow();
     const int64_t currentRecNo = current >= 0 ? int64_t(db_.Grid.RecNoOfRow(current)) : -1;
     const std::vector<uint32_t> marks = db_.Grid.MarkedRecNos();
-    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance())
-        pack->LoadState();
+    reloadPackState();
     bool opened = false;
     try {
         opened = db_.OpenDayView(db_.SelectedDate);

@@ -16,14 +16,18 @@
 //
 // Everything runs on the main thread.
 
+#include "browser/Tfrm_SvDbGr.h"
 #include "capture/RecMode.h"
 #include "config/Cfg.h"
+
+#include "kernel/Provided.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class Tfrm_SvDbGr;
 
@@ -61,6 +65,21 @@ enum class TClientState {
     ServerLost, // the server's values; the last look found the server's folders unreachable
 };
 
+// Client mode's questions and messages, shown by a view.
+class IClientModeDialogs {
+public:
+    virtual bool Confirm(const QString& question) = 0; // Yes/No
+    // The open-file dialog of the server's configuration file: the chosen file, empty when cancelled.
+    virtual QString AskServerFile(const QString& title, const QString& firstFolder, const QString& filter) = 0;
+    // The folder question: any file chosen in the wanted folder, empty when cancelled.
+    virtual QString AskFolderFile(const QString& firstFolder) = 0;
+    virtual void Inform(const QString& text) = 0;
+    virtual void ShowError(const QString& text) = 0;
+
+protected:
+    ~IClientModeDialogs() = default;
+};
+
 class TClientMode : public QObject {
     Q_OBJECT
 public:
@@ -80,15 +99,10 @@ public:
         std::function<void(const QString& folder)> SetBkUpDir;
     } Links;
 
-    // Dialogs, set by the widget. Without them nothing is asked: a question is answered No, a file dialog is
-    // cancelled, a message goes to the journal only.
-    std::function<bool(const QString& question)> Confirm;
-    // The open-file dialog of the server's configuration file: the chosen file, empty when cancelled.
-    std::function<QString(const QString& title, const QString& firstFolder, const QString& filter)> AskServerFile;
-    // The folder question: any file chosen in the wanted folder, empty when cancelled.
-    std::function<QString(const QString& firstFolder)> AskFolderFile;
-    std::function<void(const QString& text)> Inform;
-    std::function<void(const QString& text)> ShowError;
+    // The dialogs, registered by the view for its life (the latest registered serve). Without them nothing is
+    // asked: a question is answered No and a file dialog is cancelled, each said in the journal; a message goes to
+    // the journal only.
+    TRegistration RegisterDialogs(IClientModeDialogs& dialogs) { return dialogs_.Register(dialogs); }
 
     // Start-up (toggled false) and the settings dialog's switch (toggled true, after it set the flag).
     void CheckClientMode(bool toggled);
@@ -132,8 +146,12 @@ private:
     void saveOwnSettings(const TServerConfig& server);
     void writeTakenOver(bool serverKeys);
     void takeOverFolders();
+    // The pack state of the database folder now in use is read again (the store's pack pipeline).
+    void reloadPackState();
     void stopRecordingAndPacking();
     void setLost(bool lost, const QString& folder);
+    // The registered dialogs, or nullptr after the journal was told what could not be asked.
+    IClientModeDialogs* dialogsFor(const QString& asked) const;
     // The settings record takes the server's values (a loss already found stays until the server is seen).
     void takeServerValues();
     // The server's folders were looked at and found.
@@ -144,8 +162,11 @@ private:
     void refresh();
 
     Tfrm_SvDbGr& db_;
+    // The database window's client mode check (at start-up and from the settings' switch).
+    std::unique_ptr<TDbGrWorkFn> check_;
     QTimer tmr_CMRefresh;
     TClientState state_ = TClientState::Own;
     bool leaving_ = false;
     bool refreshing_ = false;
+    TProvided<IClientModeDialogs> dialogs_;
 };

@@ -2,13 +2,13 @@
 
 #include "drives/DriveCheck.h"
 #include "config/Cfg.h"
+#include "config/PasswordGate.h"
 #include "config/TRegDisp.h"
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 #include "db/TableTriple.h"
 #include "i18n/TDict.h"
 #include "pack/RecordExport.h"
-#include "pack/Tfrm_SvPack.h"
 #include "shell/Tfrm_SvMain.h"
 #include "kernel/Journal.h"
 #include "kernel/TZnIniFile.h"
@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,16 @@ const char* const kModeActions[] = {"View &Main DataBase", "View &BackUp", "View
 } // namespace
 
 Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
+    : Tfrm_SvDbGr(std::make_unique<TRecordingStore>(), nullptr, parent)
+{
+}
+
+Tfrm_SvDbGr::Tfrm_SvDbGr(TRecordingStore& store, QObject* parent)
+    : Tfrm_SvDbGr(nullptr, &store, parent)
+{
+}
+
+Tfrm_SvDbGr::Tfrm_SvDbGr(std::unique_ptr<TRecordingStore> own, TRecordingStore* shared, QObject* parent)
     : TWindowCore(QStringLiteral("frm_SvDbGr"),
                   TWindowBounds{.SaveSize = true,
                                 .SavePos = true,
@@ -80,11 +91,14 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(QObject* parent)
                                 .Visible = false},
                   TWindowEvents{.CompleteIni = true, .CompleteLoad = true, .Dflt = true, .Load = true, .Save = true},
                   parent)
+    , ownStore_(std::move(own))
+    , store_(shared ? *shared : *ownStore_)
+    , ClientMode(store_.RunMode())
+    , ds_Main(store_.MainSource())
 {
     ShowStatus(Dict().Translate(QStringLiteral("Init")));
     SelectedDate = QDate::currentDate();
     FindTimeValue = QTime::currentTime();
-    RecordSchema::Define(ds_Main.DefFields());
     tbl_Gr.SetDataSource(&ds_Main);
     Grid.AutoRefresh = AutoRefresh;
     CheckDrive = [](const QString& folder, bool clientMode) { return DriveCheck::CheckDrive(folder, clientMode); };
@@ -241,72 +255,43 @@ bool Tfrm_SvDbGr::SetDbMode(TDbMode mode)
     return true;
 }
 
-// ---- hooks ------------------------------------------------------------------------------------------------
+// ---- the work of other parts -------------------------------------------------------------------------------
 
-void Tfrm_SvDbGr::SetPlayHook(TRecordsHook hook)
+TDbGrWorkFn::TDbGrWorkFn(Tfrm_SvDbGr& database, TDbGrWork work, std::function<void(const TDbGrRequest&)> run)
+    : run_(std::move(run))
+    , registration_(database.ProvideWork(work, *this))
 {
-    playHook_ = std::move(hook);
-    Q_EMIT ActionsChanged();
 }
 
-void Tfrm_SvDbGr::SetExportHook(std::function<void(int, TPVXTable&, const std::vector<uint32_t>&)> hook)
+TRegistration Tfrm_SvDbGr::ProvideWork(TDbGrWork work, IDbGrWork& impl)
 {
-    exportHook_ = std::move(hook);
+    auto inner = std::make_shared<TRegistration>(work_[size_t(work)].Register(impl));
     Q_EMIT ActionsChanged();
+    // What the actions may do changes again when the work goes (unless the window went first).
+    return TRegistration([inner, self = QPointer<Tfrm_SvDbGr>(this)] {
+        inner->Reset();
+        if (self)
+            Q_EMIT self->ActionsChanged();
+    });
 }
 
-void Tfrm_SvDbGr::SetArchiveHook(TRecordsHook hook)
+bool Tfrm_SvDbGr::WorkProvided(TDbGrWork work) const
 {
-    archiveHook_ = std::move(hook);
-    Q_EMIT ActionsChanged();
+    return work_[size_t(work)].Get() != nullptr;
 }
 
-void Tfrm_SvDbGr::SetBackupHook(std::function<void(const QDate&, const QString&)> hook)
+bool Tfrm_SvDbGr::runWork(TDbGrWork work, const TDbGrRequest& request) const
 {
-    backupHook_ = std::move(hook);
-    Q_EMIT ActionsChanged();
-}
-
-void Tfrm_SvDbGr::SetStatisticsHook(std::function<void()> hook)
-{
-    statisticsHook_ = std::move(hook);
-    Q_EMIT ActionsChanged();
-}
-
-void Tfrm_SvDbGr::SetCallerIdHook(std::function<void()> hook)
-{
-    callerIdHook_ = std::move(hook);
-    Q_EMIT ActionsChanged();
-}
-
-void Tfrm_SvDbGr::SetJournalHook(std::function<void()> hook)
-{
-    journalHook_ = std::move(hook);
-    Q_EMIT ActionsChanged();
-}
-
-void Tfrm_SvDbGr::SetSettingsHook(std::function<void()> hook)
-{
-    settingsHook_ = std::move(hook);
-    Q_EMIT ActionsChanged();
-}
-
-void Tfrm_SvDbGr::SetPackWindowHook(std::function<void()> hook)
-{
-    packWindowHook_ = std::move(hook);
+    IDbGrWork* impl = work_[size_t(work)].Get();
+    if (!impl)
+        return false;
+    impl->Run(work, request);
+    return true;
 }
 
 bool Tfrm_SvDbGr::ShowPackWindow()
 {
-    if (!packWindowHook_)
-        return false;
-    packWindowHook_();
-    return true;
-}
-
-void Tfrm_SvDbGr::SetClientModeHook(std::function<void(bool)> hook)
-{
-    clientModeHook_ = std::move(hook);
+    return runWork(TDbGrWork::PackWindow, {});
 }
 
 void Tfrm_SvDbGr::SetModeSource(TDbMode mode, TDbModeSource source)
@@ -322,29 +307,30 @@ QString Tfrm_SvDbGr::Unavailable(TDbGrAction action) const
     if (Jobs.Busy() && JobBlocks(action))
         return TDbJobState::BusyText();
     switch (action) {
-    case TDbGrAction::Play: return playHook_ ? QString() : comesWith("player");
+    case TDbGrAction::Play: return WorkProvided(TDbGrWork::Play) ? QString() : comesWith("player");
     case TDbGrAction::ExportWav:
-    case TDbGrAction::ExportMp3: return exportHook_ ? QString() : comesWith("record export");
+    case TDbGrAction::ExportMp3: return WorkProvided(TDbGrWork::Export) ? QString() : comesWith("record export");
     case TDbGrAction::ToArchive:
-        if (!archiveHook_)
+        if (!WorkProvided(TDbGrWork::ToArchive))
             return comesWith("archive");
         if (ClientMode)
             return notIn("Not in client mode");
         return archive ? notIn("Not in archive mode") : QString();
     case TDbGrAction::Delete: return ClientMode ? notIn("Not in client mode") : QString();
-    case TDbGrAction::CallerId: return callerIdHook_ ? QString() : comesWith("caller-ID lookup");
+    case TDbGrAction::CallerId:
+        return WorkProvided(TDbGrWork::CallerId) ? QString() : comesWith("caller-ID lookup");
     case TDbGrAction::Statistics:
-        if (!statisticsHook_)
+        if (!WorkProvided(TDbGrWork::Statistics))
             return comesWith("statistics");
         return archive ? notIn("Not in archive mode") : QString();
-    case TDbGrAction::Journal: return journalHook_ ? QString() : comesWith("journal window");
-    case TDbGrAction::Settings: return settingsHook_ ? QString() : comesWith("settings dialog");
+    case TDbGrAction::Journal: return WorkProvided(TDbGrWork::Journal) ? QString() : comesWith("journal window");
+    case TDbGrAction::Settings: return WorkProvided(TDbGrWork::Settings) ? QString() : comesWith("settings dialog");
     case TDbGrAction::ViewBackup:
         return modeSources_[DbModeIndex(TDbMode::Backup)].DataSource ? QString() : comesWith("backup");
     case TDbGrAction::ViewArchive:
         return modeSources_[DbModeIndex(TDbMode::Archive)].DataSource ? QString() : comesWith("archive");
     case TDbGrAction::DoBackup:
-        if (!backupHook_)
+        if (!WorkProvided(TDbGrWork::Backup))
             return comesWith("backup");
         return ClientMode ? notIn("Not in client mode") : QString();
     }
@@ -353,10 +339,24 @@ QString Tfrm_SvDbGr::Unavailable(TDbGrAction action) const
 
 bool Tfrm_SvDbGr::PasswordPassed(int slot, const QString& label) const
 {
-    const QString expected = Cfg.Passwords.Slot(slot);
-    if (expected.isEmpty())
-        return true;
-    return AskPassword && AskPassword(Dict().Translate(label), expected);
+    // The window's own prompt keeps the question over the database window; the gate decides.
+    return PasswordGate().Pass(slot, label, dialogs_.Get());
+}
+
+IDbGrDialogs* Tfrm_SvDbGr::dialogsFor(const QString& asked) const
+{
+    IDbGrDialogs* d = dialogs_.Get();
+    if (!d)
+        WriteLine(Dict().Translate(QStringLiteral("No window to ask: %1 (taken as No)")).arg(asked));
+    return d;
+}
+
+void Tfrm_SvDbGr::Inform(const QString& title, const QString& text, int delayMs) const
+{
+    if (IDbGrDialogs* d = dialogs_.Get())
+        d->Inform(title, text, delayMs);
+    else
+        WriteLine(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
 bool Tfrm_SvDbGr::OpenDatabaseWindow()
@@ -394,7 +394,9 @@ bool Tfrm_SvDbGr::PlaySelected()
 {
     if (!Unavailable(TDbGrAction::Play).isEmpty())
         return false;
-    return recordsAction(pwPlay, "Playing", [this](const auto& recNos) { playHook_(*Grid.Table(), recNos); });
+    return recordsAction(pwPlay, "Playing", [this](const auto& recNos) {
+        runWork(TDbGrWork::Play, {.table = Grid.Table(), .recNos = recNos});
+    });
 }
 
 bool Tfrm_SvDbGr::ExportSelected(int kind)
@@ -402,7 +404,10 @@ bool Tfrm_SvDbGr::ExportSelected(int kind)
     if (!Unavailable(TDbGrAction::ExportWav).isEmpty())
         return false;
     return recordsAction(pwExport, kind == 1 ? "Converting to MP3" : "Converting to WAV",
-                         [this, kind](const auto& recNos) { exportHook_(kind == 1 ? 1 : 0, *Grid.Table(), recNos); });
+                         [this, kind](const auto& recNos) {
+                             runWork(TDbGrWork::Export,
+                                     {.table = Grid.Table(), .recNos = recNos, .kind = kind == 1 ? 1 : 0});
+                         });
 }
 
 bool Tfrm_SvDbGr::SendToArchive()
@@ -410,7 +415,9 @@ bool Tfrm_SvDbGr::SendToArchive()
     if (!Unavailable(TDbGrAction::ToArchive).isEmpty())
         return false;
     return recordsAction(pwArchiveBackUp, "Archive",
-                         [this](const auto& recNos) { archiveHook_(*Grid.Table(), recNos); });
+                         [this](const auto& recNos) {
+                             runWork(TDbGrWork::ToArchive, {.table = Grid.Table(), .recNos = recNos});
+                         });
 }
 
 bool Tfrm_SvDbGr::DeleteSelected()
@@ -418,7 +425,9 @@ bool Tfrm_SvDbGr::DeleteSelected()
     if (!Unavailable(TDbGrAction::Delete).isEmpty() || Grid.MarkCount() == 0 || !Grid.Table()
         || !Grid.Table()->Active())
         return false;
-    if (!Confirm || !Confirm(Dict().Translate(QStringLiteral("Are you sure to delete record(s)?"))))
+    const QString question = Dict().Translate(QStringLiteral("Are you sure to delete record(s)?"));
+    IDbGrDialogs* d = dialogsFor(question);
+    if (!d || !d->Confirm(question))
         return false;
     if (!PasswordPassed(pwDeleteRecords, QStringLiteral("Delete record(s)")))
         return false;
@@ -431,7 +440,7 @@ bool Tfrm_SvDbGr::StartCallerId()
 {
     if (!Unavailable(TDbGrAction::CallerId).isEmpty())
         return false;
-    callerIdHook_();
+    runWork(TDbGrWork::CallerId, {});
     return true;
 }
 
@@ -440,7 +449,7 @@ bool Tfrm_SvDbGr::ShowStatistics()
     if (!Unavailable(TDbGrAction::Statistics).isEmpty() || !PasswordPassed(pwStatistics, QStringLiteral("Statisics")))
         return false;
     WriteLine(QStringLiteral("View statistics"));
-    statisticsHook_();
+    runWork(TDbGrWork::Statistics, {});
     return true;
 }
 
@@ -449,7 +458,7 @@ bool Tfrm_SvDbGr::ShowJournal()
     if (!Unavailable(TDbGrAction::Journal).isEmpty()
         || !PasswordPassed(pwSystemJournal, QStringLiteral("System journal")))
         return false;
-    journalHook_();
+    runWork(TDbGrWork::Journal, {});
     return true;
 }
 
@@ -457,7 +466,7 @@ bool Tfrm_SvDbGr::OpenSettings()
 {
     if (!Unavailable(TDbGrAction::Settings).isEmpty() || !PasswordPassed(pwSettings, QStringLiteral("Settings")))
         return false;
-    settingsHook_();
+    runWork(TDbGrWork::Settings, {});
     ApplySettings();
     return true;
 }
@@ -466,7 +475,7 @@ bool Tfrm_SvDbGr::DoBackup()
 {
     if (!Unavailable(TDbGrAction::DoBackup).isEmpty() || !PasswordPassed(pwArchiveBackUp, QStringLiteral("BackUp")))
         return false;
-    backupHook_(SelectedDate, QStringLiteral("Manual BackUp"));
+    runWork(TDbGrWork::Backup, {.day = SelectedDate});
     return true;
 }
 
@@ -479,7 +488,8 @@ bool Tfrm_SvDbGr::FindDate()
         return false;
     }
     QDate day = SelectedDate;
-    if (!AskDate || !AskDate(day))
+    IDbGrDialogs* d = dialogsFor(Dict().Translate(QStringLiteral("&Find date")).remove(QLatin1Char('&')));
+    if (!d || !d->AskDate(day))
         return false;
     bool opened = false;
     try {
@@ -488,7 +498,7 @@ bool Tfrm_SvDbGr::FindDate()
         ShowErrorAndJournal(QStringLiteral("OpenDayView"), QString::fromUtf8(e.what()));
         return false;
     }
-    if (!opened && Inform)
+    if (!opened)
         Inform(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ATTENTION !!!"),
                Dict().Translate(QStringLiteral("Database")) + QStringLiteral(" \"") + TZnEdTbl::DayTableName(day)
                    + QLatin1Char('"') + Dict().Translate(QStringLiteral(" not found.")),
@@ -499,7 +509,8 @@ bool Tfrm_SvDbGr::FindDate()
 bool Tfrm_SvDbGr::FindTime()
 {
     QTime time = FindTimeValue;
-    if (!AskTime || !AskTime(time))
+    IDbGrDialogs* d = dialogsFor(Dict().Translate(QStringLiteral("Find &time")).remove(QLatin1Char('&')));
+    if (!d || !d->AskTime(time))
         return false;
     FindTimeValue = time;
     return FindTimeAt(time);
@@ -605,9 +616,9 @@ void Tfrm_SvDbGr::RefreshView(bool onlyIfAuto)
 
 void Tfrm_SvDbGr::takeRingPositions()
 {
-    Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
+    const IRecordingReader& reader = store_;
     for (int ch = 1; ch <= MaxChannels; ++ch)
-        ringPos_[size_t(ch)] = RingWritePos ? RingWritePos(ch) : pack ? pack->PackPos(ch) : -1;
+        ringPos_[size_t(ch)] = RingWritePos ? RingWritePos(ch) : reader.RingWritePos(ch);
 }
 
 namespace {
@@ -695,16 +706,7 @@ void Tfrm_SvDbGr::TableRecovered(int copy, const QString& tableName, bool packTa
     WriteLine(QStringLiteral("Recover the copy-%1 DB: ").arg(copy) + tableName);
     if ((copy != 1 && copy != 2) || !packTable)
         return;
-    const QString dayState = Cfg.DB_Dir + TableTriple::BaseName(tableName) + QStringLiteral(".PAR");
-    const QString state = Tfrm_SvPack::StateFileName();
-    if (QFile::exists(dayState)) {
-        QFile::remove(state);
-        if (!QFile::copy(dayState, state))
-            ShowErrorAndJournal(QStringLiteral("Recover"),
-                                QStringLiteral("cannot copy \"%1\" to \"%2\"").arg(dayState, state));
-    }
-    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance())
-        pack->LoadState();
+    store_.RestoreDayState(tableName, Cfg.DB_Dir);
 }
 
 void Tfrm_SvDbGr::ShowStatus(const QString& text)
@@ -724,13 +726,7 @@ void Tfrm_SvDbGr::ApplySettings()
 {
     Grid.AutoRefresh = AutoRefresh;
     // The copy policy of the packing cursor.
-    if (Tfrm_SvPack* pack = Tfrm_SvPack::Instance()) {
-        TZnEdTbl& t = pack->PackTable();
-        t.Copy1_On = Cfg.DBCopy1_On;
-        t.Copy1_T = std::max(1, Cfg.DBCopy1_T);
-        t.Copy2_On = Cfg.DBCopy2_On;
-        t.Copy2_N = std::max(1, Cfg.DBCopy2_N);
-    }
+    store_.Ledger().SetCopyPolicy(Cfg.DBCopy1_On, Cfg.DBCopy1_T, Cfg.DBCopy2_On, Cfg.DBCopy2_N);
     Q_EMIT SettingsApplied();
 }
 
@@ -784,15 +780,14 @@ void Tfrm_SvDbGr::CompleteLoad()
 void Tfrm_SvDbGr::CompleteIni()
 {
     ShowStatus(Dict().Translate(QStringLiteral("Packing is stoped")));
-    if (clientModeHook_)
-        clientModeHook_(false);
+    runWork(TDbGrWork::ClientModeCheck, {.toggled = false});
     try {
         OpenDay(SelectedDate, true);
     } catch (const std::exception& e) {
         ShowErrorAndJournal(QStringLiteral("OpenStartView"), QString::fromUtf8(e.what()));
     }
     ApplySettings();
-    Tfrm_SvPack* pack = Tfrm_SvPack::Instance();
-    if (pack && pack->PackingOn && !ClientMode)
-        pack->SwitchPackingOn();
+    IPackControl* packing = store_.Packing();
+    if (packing && packing->PackingWanted() && !ClientMode)
+        packing->SwitchPackingOn();
 }

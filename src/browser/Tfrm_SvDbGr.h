@@ -4,18 +4,21 @@
 // Its configuration handlers carry the settings record `Cfg`: the defaults, the load and the save of the
 // record go through this window's dispatcher, followed by the window's own keys.
 //
-// It owns the main data source of the recordings tables (ds_Main, folder DB_Dir), through which the pack
-// pipeline appends too, and the list cursor on it (tbl_Gr). At the end of the start-up it opens the start day
-// (today's table, created when missing and recovered from its copies when damaged) and, when the stored
-// packing switch is on and client mode is off, starts packing.
+// It shows the recording store's main data source of the recordings tables (ds_Main, folder DB_Dir), through
+// which the pack pipeline appends, with the list cursor on it (tbl_Gr); the ring positions and the client mode
+// flag are the store's too. At the end of the start-up it opens the start day (today's table, created when
+// missing and recovered from its copies when damaged) and, when the stored packing switch is on and client
+// mode is off, starts packing through the store's registered pack controls.
 
 #include "browser/TDbJobState.h"
 #include "config/Cfg.h"
+#include "config/PasswordGate.h"
 #include "config/TWindowCore.h"
 #include "db/DbMode.h"
 #include "db/TPVXDataSource.h"
 #include "db/TPVXGridModel.h"
 #include "db/TZnEdTbl.h"
+#include "recorder/TRecordingStore.h"
 
 #include <QDate>
 #include <QString>
@@ -24,22 +27,59 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The window's actions whose availability the core decides (Unavailable) and whose work it hands over.
 enum class TDbGrAction {
-    Play, // the marked records (or the current one) to the player: hook SetPlayHook
-    ExportWav, // the marked records to files: hook SetExportHook (kind 0)
+    Play, // the marked records (or the current one) to the player: work Play
+    ExportWav, // the marked records to files: work Export (kind 0)
     ExportMp3, // the same as MP3 (kind 1)
-    ToArchive, // the marked records to the archive: hook SetArchiveHook
+    ToArchive, // the marked records to the archive: work ToArchive
     Delete, // the marked records deleted (the core's own work)
-    CallerId, // the caller-ID lookup: hook SetCallerIdHook
-    Statistics, // the statistics window: hook SetStatisticsHook
-    Journal, // the journal window: hook SetJournalHook
-    Settings, // the settings dialog: hook SetSettingsHook
-    ViewBackup, // database mode 1: SetModeSource(1, ...)
+    CallerId, // the caller-ID lookup: work CallerId
+    Statistics, // the statistics window: work Statistics
+    Journal, // the journal window: work Journal
+    Settings, // the settings dialog: work Settings
+    ViewBackup, // database mode backup: SetModeSource(TDbMode::Backup, ...)
     ViewArchive, // database mode archive: SetModeSource(TDbMode::Archive, ...)
-    DoBackup, // manual backup of the selected day: hook SetBackupHook
+    DoBackup, // manual backup of the selected day: work Backup
+};
+
+// The work other parts of the program do behind the window's actions.
+enum class TDbGrWork {
+    Play,            // "&Play", double click, Enter
+    Export,          // "Export as WAV" (kind 0), "Export as MP3" (kind 1)
+    ToArchive,       // "Se&nd to archive"
+    Backup,          // "Do &BackUp" of the selected day
+    Statistics,      // "&Statistics"
+    CallerId,        // "&CallerID"
+    Journal,         // "System &journal"
+    Settings,        // "&Settings"
+    PackWindow,      // the packing window (a Ctrl+click on the status line)
+    ClientModeCheck, // the client mode check (toggled false at start-up, true from the settings' switch)
+};
+inline constexpr int DbGrWorkCount = 10;
+
+// What an action hands over: the list cursor (its data source is the day, backup or archive shown) and the
+// record numbers of the marked rows in row order (the current row's when none is marked) for Play, Export and
+// ToArchive; the export kind (0 WAV, 1 MP3); the selected day for Backup; toggled for ClientModeCheck.
+struct TDbGrRequest {
+    TPVXTable* table = nullptr;
+    std::vector<uint32_t> recNos;
+    int kind = 0;
+    QDate day;
+    bool toggled = false;
+};
+
+// One part's work behind one or more actions. Runs on the UI thread; passwords and refusals (client mode,
+// archive mode) are checked before it is called.
+class IDbGrWork {
+public:
+    virtual void Run(TDbGrWork work, const TDbGrRequest& request) = 0;
+
+protected:
+    ~IDbGrWork() = default;
 };
 
 // Where a database mode's tables are: the folder the drive check looks at before the mode is entered, and the
@@ -51,16 +91,51 @@ struct TDbModeSource {
     std::function<TPVXDataSource*(const QDate& day)> DataSource;
 };
 
+// The database window's questions and messages, shown by its view. The password prompt (Ask) is the one the
+// password gate uses for the window's slots.
+class IDbGrDialogs : public IPasswordPrompt {
+public:
+    virtual bool Confirm(const QString& question) = 0; // Yes/No
+    virtual bool AskDate(QDate& date) = 0;
+    virtual bool AskTime(QTime& time) = 0;
+    // A message that closes itself after delayMs.
+    virtual void Inform(const QString& title, const QString& text, int delayMs) = 0;
+
+protected:
+    ~IDbGrDialogs() = default;
+};
+
+class Tfrm_SvDbGr;
+
+// A work given as a function, provided while the adapter lives (the program's wiring, tests).
+class TDbGrWorkFn final : public IDbGrWork {
+public:
+    TDbGrWorkFn(Tfrm_SvDbGr& database, TDbGrWork work, std::function<void(const TDbGrRequest& request)> run);
+    void Run(TDbGrWork, const TDbGrRequest& request) override { run_(request); }
+
+private:
+    std::function<void(const TDbGrRequest&)> run_;
+    TRegistration registration_;
+};
+
 class Tfrm_SvDbGr : public TWindowCore, public TOneInstance<Tfrm_SvDbGr> {
     Q_OBJECT
+    std::unique_ptr<TRecordingStore> ownStore_; // made alone only; first, so that it goes last
+    TRecordingStore& store_;
+
 public:
+    // Made alone (tests, tools): the window keeps a recording store of its own.
     explicit Tfrm_SvDbGr(QObject* parent = nullptr);
+    // Showing the run's recording store.
+    explicit Tfrm_SvDbGr(TRecordingStore& store, QObject* parent = nullptr);
+    // The recording store the window shows (its own when made alone).
+    TRecordingStore& Store() { return store_; }
 
     // Window state kept in the configuration.
     TDbMode DbMode = TDbMode::Main; // main after every load
     int SortIndex = 0; // column the list is sorted by (0 none)
     bool AutoRefresh = true; // refresh requests of other subsystems are honoured
-    bool ClientMode = false; // browsing another recorder's databases
+    TRunMode& ClientMode; // browsing another recorder's databases: the store's run mode
     QString ServerCfg; // the server's configuration file in client mode
     ChannelArray<QString> PrevBufPath{}; // 1..16: the server's packed ring paths at the last client entry
     bool MenuBarVisible = true;
@@ -74,8 +149,9 @@ public:
     // Caption: application title + " - " + the mode's name.
     QString Caption() const;
 
-    // The main data source, the data source of other days of the main database, and the list cursor.
-    TPVXDataSource ds_Main;
+    // The main data source (the store's), the data source of other days of the main database, and the list
+    // cursor.
+    TPVXDataSource& ds_Main;
     TPVXDataSource ds_View;
     TZnEdTbl tbl_Gr;
     // The rows of the list as the grid shows them: current row and marks (the widget is its view).
@@ -106,28 +182,14 @@ public:
     // Runs the drive check (replaceable by tests); the default is the drive check worker.
     std::function<bool(const QString& folder, bool clientMode)> CheckDrive;
 
-    // ---- Hooks: the work of other windows ----------------------------------------------------------------
-    // Each window that does such work sets its hook once (usually when the program wires its core objects);
-    // while a hook is empty its action is disabled with a hint naming what brings it. The records are the
-    // record numbers of the marked rows of the list (in row order), the current row's when none is marked;
-    // the table is the list cursor (its data source is the day, backup or archive shown). Passwords and
-    // refusals (client mode, archive mode) are checked before a hook is called.
-    using TRecordsHook = std::function<void(TPVXTable& table, const std::vector<uint32_t>& recNos)>;
-    void SetPlayHook(TRecordsHook hook); // "&Play", double click, Enter
-    void SetExportHook(
-        std::function<void(int kind, TPVXTable& table, const std::vector<uint32_t>& recNos)> hook); // 0 WAV, 1 MP3
-    void SetArchiveHook(TRecordsHook hook); // "Se&nd to archive"
-    void SetBackupHook(std::function<void(const QDate& day, const QString& label)> hook); // "Do &BackUp"
-    void SetStatisticsHook(std::function<void()> hook); // "&Statistics"
-    void SetCallerIdHook(std::function<void()> hook); // "&CallerID"
-    void SetJournalHook(std::function<void()> hook); // "System &journal"
-    void SetSettingsHook(std::function<void()> hook); // "&Settings"
-    // The client mode check (toggled false at start-up, true from the settings dialog's switch).
-    void SetClientModeHook(std::function<void(bool toggled)> hook);
+    // ---- The work of other parts ------------------------------------------------------------------------
+    // Each part that does such work provides it for as long as it lives (the latest provided serves); while
+    // none is provided its action is disabled with a hint naming what brings it.
+    TRegistration ProvideWork(TDbGrWork work, IDbGrWork& impl);
+    bool WorkProvided(TDbGrWork work) const;
     // The source of the backup or the archive mode (the main database has none).
     void SetModeSource(TDbMode mode, TDbModeSource source);
-    // The packing window (a Ctrl+click on the status line).
-    void SetPackWindowHook(std::function<void()> hook);
+    // The packing window (a Ctrl+click on the status line); false when no part shows one.
     bool ShowPackWindow();
     // Why the action cannot be used now (a text in the user's language; empty when it can): its hook is missing, or
     // it is refused in client mode or in archive mode, or a job on the rows runs (Jobs). Rows are not looked at.
@@ -137,15 +199,13 @@ public:
     // the lookup's end. A change raises ActionsChanged; another day or mode is not opened meanwhile either.
     TDbJobState Jobs;
 
-    // ---- Dialogs: set by the widget; without them nothing is asked and nothing happens ------------------
-    // A password: true when typed right. Only asked when the slot has a password.
-    std::function<bool(const QString& label, const QString& expected)> AskPassword;
-    std::function<bool(const QString& question)> Confirm; // Yes/No
-    std::function<bool(QDate& date)> AskDate;
-    std::function<bool(QTime& time)> AskTime;
-    // A message that closes itself after delayMs.
-    std::function<void(const QString& title, const QString& text, int delayMs)> Inform;
-    // True when the password slot is empty or the password was typed right.
+    // ---- Dialogs: registered by the view for its life (the latest registered serve) ------------------------
+    // Without them nothing is asked (a question is answered No, the journal says which) and a message goes to
+    // the journal only.
+    TRegistration RegisterDialogs(IDbGrDialogs& dialogs) { return dialogs_.Register(dialogs); }
+    // A message that closes itself after delayMs (the journal without a view).
+    void Inform(const QString& title, const QString& text, int delayMs) const;
+    // The password gate's decision for the slot, asked over the window (its dialogs' prompt).
     bool PasswordPassed(int slot, const QString& label) const;
 
     // ---- The window's actions ---------------------------------------------------------------------------
@@ -202,8 +262,9 @@ public:
     // Availability of a record's sound. Backup and archive keep their sound with the record. In main mode a
     // record is listed and counted only when its channel is one in use (1..nChnl) and its sound is still in
     // the channel's packed ring: fewer than the ring's capacity (smpCBRecs) of 1024-byte records were packed
-    // since its "StartPos". The write positions are read at each refresh (RingWritePos; -1 when unknown,
-    // which keeps every record); records appended later start at or after them and stay listed.
+    // since its "StartPos". The write positions are read from the store at each refresh (or from RingWritePos
+    // when set; -1 when unknown, which keeps every record); records appended later start at or after them and
+    // stay listed.
     std::function<qint64(int channel)> RingWritePos;
     // Whether the sound of the current record of the table still exists in the present mode (the channel
     // given, not checked against nChnl). False when its fields cannot be read.
@@ -230,6 +291,7 @@ Q_SIGNALS:
     void ViewRefreshRequested();
 
 private:
+    Tfrm_SvDbGr(std::unique_ptr<TRecordingStore> own, TRecordingStore* shared, QObject* parent);
     void CfgDflt() override;
     void CfgLoad(TRegDisp* sender) override;
     void CfgSave(TRegDisp* sender) override;
@@ -239,12 +301,9 @@ private:
     QString status_;
     std::vector<uint32_t> marksAtNewDay_;
     bool viewOnMainAtNewDay_ = false;
-    TRecordsHook playHook_;
-    std::function<void(int, TPVXTable&, const std::vector<uint32_t>&)> exportHook_;
-    TRecordsHook archiveHook_;
-    std::function<void(const QDate&, const QString&)> backupHook_;
-    std::function<void()> statisticsHook_, callerIdHook_, journalHook_, settingsHook_, packWindowHook_;
-    std::function<void(bool)> clientModeHook_;
+    std::array<TProvided<IDbGrWork>, DbGrWorkCount> work_;
+    // Hands the request to the work's provider; false when there is none.
+    bool runWork(TDbGrWork work, const TDbGrRequest& request) const;
     std::array<TDbModeSource, DbModeCount> modeSources_{};
     bool checkingDrive_ = false;
     bool filterDirty_ = true; // the list's conditions changed since it was last filtered
@@ -259,4 +318,7 @@ private:
     std::vector<int64_t> allBounds_; // the ring bounds and data source the all-records list was last built with
     TPVXDataSource* allSource_ = nullptr;
     bool recordsAction(int slot, const char* label, const std::function<void(const std::vector<uint32_t>&)>& work);
+    // The registered dialogs, or nullptr after the journal was told what could not be asked.
+    IDbGrDialogs* dialogsFor(const QString& asked) const;
+    TProvided<IDbGrDialogs> dialogs_;
 };

@@ -2,6 +2,7 @@
 
 #include "db/TPVXGridModel.h"
 #include "i18n/TDict.h"
+#include "kernel/Journal.h"
 #include "shell/Tfrm_SvMain.h"
 
 namespace {
@@ -33,7 +34,12 @@ void Tfrm_SvFndCom::SetSearchText(const QString& text)
 bool Tfrm_SvFndCom::AskSearchText(QString& text)
 {
     QString edited = text;
-    if (!Ask || !Ask(edited))
+    IFindCommentDialog* dialog = dialog_.Get();
+    if (!dialog) {
+        WriteLine(Dict().Translate(QStringLiteral("No window to ask: %1 (taken as No)")).arg(Caption()));
+        return false;
+    }
+    if (!dialog->AskText(edited))
         return false;
     text = edited.left(kMaxText);
     SetSearchText(text);

@@ -4,11 +4,21 @@
 // The text entered last is kept for the whole run and offered again.
 
 #include "config/TWindowCore.h"
+#include "kernel/Provided.h"
 
 #include <QString>
 #include <functional>
 
 class TPVXGridModel;
+
+// The find comment dialog, shown by the view: the text modally, true on "OK" with the text entered.
+class IFindCommentDialog {
+public:
+    virtual bool AskText(QString& text) = 0;
+
+protected:
+    ~IFindCommentDialog() = default;
+};
 
 class Tfrm_SvFndCom : public TWindowCore, public TOneInstance<Tfrm_SvFndCom> {
     Q_OBJECT
@@ -21,9 +31,9 @@ public:
     static QString SearchText();
     static void SetSearchText(const QString& text);
 
-    // The dialog: shows the text modally, answers true on "OK" with the text entered. Set by the widget; without
-    // one nothing is asked (false).
-    std::function<bool(QString& text)> Ask;
+    // The dialog, registered by the widget for its life; without one nothing is asked (false, and the journal
+    // says so).
+    TRegistration RegisterDialog(IFindCommentDialog& dialog) { return dialog_.Register(dialog); }
     // Shows the dialog with text in the box; on "OK" text holds the entered text (cut to kMaxText) and is kept
     // as the search text; answers whether it was "OK".
     bool AskSearchText(QString& text);
@@ -34,4 +44,7 @@ public:
     // found and became current; false on "Cancel", for an empty text or when nothing holds it (the grid then
     // stays where it was).
     bool FindNext(TPVXGridModel& grid);
+
+private:
+    TProvided<IFindCommentDialog> dialog_;
 };

@@ -5,8 +5,6 @@
 #include "config/SettingRanges.h"
 #include "i18n/TDict.h"
 
-#include <QReadWriteLock>
-
 #include <algorithm>
 
 namespace {
@@ -119,10 +117,7 @@ bool TChannelEditor::SetMinRecordSeconds(int seconds, QString* problem)
 {
     if (!CheckTypedSetting(QStringLiteral("Cfg.recMinLen"), key(ch_), tr_("Minimal record length, s"), seconds, problem))
         return false;
-    {
-        QWriteLocker locked(&CfgChannelLock());
-        Cfg.recMinLen[size_t(ch_)] = seconds;
-    }
+    EditCfg([this, seconds](TCfg& cfg) { cfg.recMinLen[size_t(ch_)] = seconds; });
     return true;
 }
 

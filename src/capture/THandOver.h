@@ -4,8 +4,8 @@
 // Per channel 1..16: the channel buffer ring (".BUF", laid out as ChannelBuffer.h says), the recorded list
 // (".PAR", written and read as RecordedList.h says), their names, the ring size and the record counters. The
 // recorder lists finished records here (TRecordLister), the switch opens the buffers it names and reports their
-// ring size (TVAS), and the packer takes the records. The pack form owns the one object of the run; the capture
-// side is given it.
+// ring size (TVAS), and the packer takes the records. The recording store (recorder/TRecordingStore.h) owns the
+// one object of the run; the capture side and the pack pipeline are given it.
 //
 // The waiting records of each channel are kept in memory as well as in the list file: listing and taking cost
 // the same however many records wait, and the file is what a later start recovers from. The list file is the

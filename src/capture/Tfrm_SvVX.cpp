@@ -1,6 +1,7 @@
 #include "capture/Tfrm_SvVX.h"
 
 #include "capture/THandOver.h"
+#include "config/PasswordGate.h"
 #include "config/TRegDisp.h"
 #include "i18n/TDict.h"
 #include "platform/AppPaths.h"
@@ -240,13 +241,9 @@ void Tfrm_SvVX::SetModeGuarded(int ch, bool pressed, bool manual)
     if (!ValidChannel(ch))
         return;
     TRecMode mode = pressed ? (manual ? TRecMode::Manual : TRecMode::Automatic) : TRecMode::Off;
-    const QString password = Cfg.Passwords.Slot(pwStartStop);
-    if (!password.isEmpty()) {
-        // Without a way to ask (no window), a protected change is refused.
-        const bool passed = PasswordPrompt && PasswordPrompt(password);
-        if (!passed)
-            mode = Mode(ch);
-    }
+    // Without a way to ask (no window), the gate refuses a protected change.
+    if (!PasswordGate().Pass(pwStartStop, QStringLiteral("Recording Control")))
+        mode = Mode(ch);
     SetMode(ch, mode);
 }
 

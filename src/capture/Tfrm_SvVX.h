@@ -72,7 +72,7 @@ public:
     void SetMode(int ch, TRecMode mode);
     TRecMode Mode(int ch) const;
     // A click on a channel button: the mode asked for is manual or automatic when the button went down, off
-    // when it came up. With a recording-control password set, PasswordPrompt must confirm it (no
+    // when it came up. With a recording-control password set, the password gate must let it through (no
     // prompt: refused); a refused change keeps the channel's mode.
     void SetModeGuarded(int ch, bool pressed, bool manual);
     // Off for channels 1..nChnl.
@@ -112,7 +112,6 @@ public:
 
     // Hooks for the windows and the rest of the run.
     std::function<bool()> ClientMode;                            // the database window browses another recorder
-    std::function<bool(const QString& password)> PasswordPrompt; // asks for the recording-control password
     std::function<void(int ch, TRecMode mode)> OnModeButtons; // put the channel's buttons in step
     std::function<void(const QString& caption, const QString& text)> OnWarning; // timed message (15 s)
     // The switch's events as the main window receives them (the record is already listed).

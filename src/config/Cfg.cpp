@@ -13,13 +13,14 @@
 #include <QFileInfo>
 #include <QList>
 #include <QPair>
-#include <QReadWriteLock>
+
+#include <algorithm>
 
 TCfg Cfg;
 
-QReadWriteLock& CfgChannelLock()
+std::shared_mutex& CfgChannelLock()
 {
-    static QReadWriteLock lock;
+    static std::shared_mutex lock;
     return lock;
 }
 
@@ -29,7 +30,7 @@ TChannelPackSettings ChannelPackSettings(int ch)
     if (ch < 1 || ch > MaxChannels)
         return s;
     const auto c = size_t(ch);
-    QReadLocker locked(&CfgChannelLock());
+    std::shared_lock<std::shared_mutex> locked(CfgChannelLock());
     s.ring = Cfg.smpCBPath[c];
     s.ringRecords = Cfg.smpCBRecs[c];
     s.method = Cfg.Pack_Meth[c];
@@ -37,6 +38,16 @@ TChannelPackSettings ChannelPackSettings(int ch)
     s.echo = Cfg.Pack_XF[c];
     s.amplitude = Cfg.Pack_AF[c];
     s.minSeconds = Cfg.recMinLen[c];
+    return s;
+}
+
+TWorkerSettings WorkerSettings()
+{
+    TWorkerSettings s;
+    std::shared_lock<std::shared_mutex> locked(CfgChannelLock());
+    s.dbDir = Cfg.DB_Dir;
+    s.channels = std::clamp(Cfg.nChnl, 0, MaxChannels);
+    s.packThreadPriority = Cfg.PackThr_Prior;
     return s;
 }
 
@@ -217,7 +228,7 @@ void recordDefaults()
 void CfgDefaults()
 {
     {
-        QWriteLocker locked(&CfgChannelLock());
+        std::unique_lock<std::shared_mutex> locked(CfgChannelLock());
         recordDefaults();
     }
     // The passwords live apart from the configuration file: a start without one keeps them in effect (and
@@ -228,7 +239,7 @@ void CfgDefaults()
 void CfgLoad(TRegDisp* sender)
 {
     QString dbProblem; // reported once the lock is given up: a box may read the settings
-    QWriteLocker locked(&CfgChannelLock());
+    std::unique_lock<std::shared_mutex> locked(CfgChannelLock());
     recordDefaults();
     const TZnIniFile* ini = sender ? sender->Ini() : nullptr;
     if (ini) {

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <mutex>
+#include <shared_mutex>
 
 class TRegDisp;
 class TRegFile;
@@ -113,8 +115,8 @@ extern TCfg Cfg;
 // The pack thread reads a channel's ring and pack settings while the settings dialog (or a reload of the
 // configuration) may change them. Whoever changes those fields while the pack thread runs holds the write lock;
 // the pack thread takes one consistent copy per record through ChannelPackSettings.
-class QReadWriteLock;
-QReadWriteLock& CfgChannelLock();
+// A standard shared mutex (not a Qt lock): ThreadSanitizer sees its order, so a race it reports is ours.
+std::shared_mutex& CfgChannelLock();
 
 struct TChannelPackSettings {
     QString ring;            // smpCBPath
@@ -127,6 +129,20 @@ struct TChannelPackSettings {
 };
 // A copy of channel ch's settings (1..MaxChannels; another number gives the empty settings).
 TChannelPackSettings ChannelPackSettings(int ch);
+
+// What a worker thread reads of the settings, as one immutable copy taken under CfgChannelLock's read lock:
+// a worker never reads `Cfg` itself. The UI thread changes these fields only through EditCfg (or a load of
+// the configuration), so a copy never mixes the old and the new value of one change.
+struct TWorkerSettings {
+    QString dbDir; // DB_Dir
+    qint32 channels = 0; // nChnl, clamped to 0..MaxChannels
+    qint32 packThreadPriority = 0; // PackThr_Prior
+};
+TWorkerSettings WorkerSettings();
+
+// The one way the UI thread changes the fields worker threads copy (the channel count, the folders, the
+// channels' ring and pack settings): the change runs under CfgChannelLock's write lock.
+template <typename Change> void EditCfg(Change&& change);
 
 // Section of the single keys in the configuration file.
 inline constexpr const char* CfgMainSection = "<Sorvane>\\Cfg";
@@ -154,3 +170,9 @@ QString PasswordsProblem();
 // could not be opened or was not read (the old block is gone). Journal line; no secret is logged. False when the
 // new block could not be written.
 bool ReplaceStoredPasswords();
+
+template <typename Change> void EditCfg(Change&& change)
+{
+    std::unique_lock<std::shared_mutex> locked(CfgChannelLock());
+    change(Cfg);
+}

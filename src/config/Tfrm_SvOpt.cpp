@@ -1,13 +1,13 @@
 #include "config/Tfrm_SvOpt.h"
 
 #include "config/ConfigStore.h"
+#include "config/PasswordGate.h"
 #include "config/SettingRanges.h"
 #include "i18n/TDict.h"
 #include "kernel/Journal.h"
 #include "kernel/Kernel.h"
 
 #include <QDir>
-#include <QReadWriteLock>
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +76,7 @@ bool Tfrm_SvOpt::SettingsOpen()
 void Tfrm_SvOpt::Opened()
 {
     open_ = true;
+    recorderMissingTold_ = maintenanceMissingTold_ = false;
     settingsOpen = true;
     tuneChnl_ = std::clamp(tuneChnl_, 1, std::max(1, std::min(Cfg.nChnl, MaxChannels)));
     WriteLine(tr_("Entering to settings"));
@@ -86,12 +87,11 @@ void Tfrm_SvOpt::Close()
     if (!open_)
         return;
     // The cache sizes are kept as they stand in the record (each was stored when it was typed).
-    if (ApplyDbSettings)
-        ApplyDbSettings();
-    if (Relayout)
-        Relayout();
-    if (AutoSave)
-        AutoSave();
+    if (IRecorderSettings* r = recorder())
+        r->ApplyDbSettings();
+    relayout();
+    if (IRecorderSettings* r = SettingsTargets().Recorder())
+        r->AutoSave();
     open_ = false;
     settingsOpen = false;
 }
@@ -100,7 +100,7 @@ void Tfrm_SvOpt::Close()
 
 bool Tfrm_SvOpt::PageVisible(TOptPage page) const
 {
-    const bool client = ClientMode && ClientMode();
+    const bool client = ClientMode();
     switch (page) {
     case TOptPage::Recording:
     case TOptPage::Database:
@@ -114,10 +114,7 @@ bool Tfrm_SvOpt::PageVisible(TOptPage page) const
 
 bool Tfrm_SvOpt::AdminGate()
 {
-    const QString expected = Cfg.Passwords.Slot(pwAdministrator);
-    if (expected.isEmpty())
-        return true;
-    return AdminPrompt && AdminPrompt(expected);
+    return PasswordGate().Pass(pwAdministrator, QStringLiteral("Administrator"));
 }
 
 TOptPage Tfrm_SvOpt::EnterPage(TOptPage page)
@@ -150,14 +147,13 @@ bool Tfrm_SvOpt::SetChannelCount(int n, QString* problem)
         return false;
     if (n == Cfg.nChnl)
         return true;
-    Cfg.nChnl = n;
+    EditCfg([n](TCfg& cfg) { cfg.nChnl = n; }); // the pack thread copies it while it runs
     tuneChnl_ = std::min(tuneChnl_, n);
-    if (TrimChannels)
-        TrimChannels();
-    if (ApplyDbSettings)
-        ApplyDbSettings();
-    if (Relayout)
-        Relayout();
+    if (IRecorderSettings* r = recorder()) {
+        r->TrimChannels();
+        r->ApplyDbSettings();
+    }
+    relayout();
     Q_EMIT Changed();
     return true;
 }
@@ -172,9 +168,10 @@ bool Tfrm_SvOpt::ChooseLanguage(int language)
     if (language != 0 && language != 1)
         return false;
     SetCurrentLanguage(language);
-    if (SetLanguage)
-        SetLanguage(language);
-    const bool saved = !SaveLanguage || SaveLanguage();
+    IRecorderSettings* r = recorder();
+    if (r)
+        r->SetLanguage(language);
+    const bool saved = !r || r->SaveLanguage();
     Q_EMIT Changed();
     return saved;
 }
@@ -203,12 +200,9 @@ bool Tfrm_SvOpt::SetCacheMB(int ch, double mb, QString* problem)
     if (recs == Cfg.smpCBRecs[size_t(ch)])
         return true;
     // A cache of another size cannot keep its sound: the old file goes first.
-    if (DeleteChannelCache)
-        DeleteChannelCache(ch);
-    {
-        QWriteLocker locked(&CfgChannelLock());
-        Cfg.smpCBRecs[size_t(ch)] = recs;
-    }
+    if (IRecorderSettings* r = recorder())
+        r->DeleteChannelCache(ch);
+    EditCfg([ch, recs](TCfg& cfg) { cfg.smpCBRecs[size_t(ch)] = recs; });
     RefreshStorage();
     Q_EMIT Changed();
     return true;
@@ -246,17 +240,15 @@ bool Tfrm_SvOpt::PackMethodEnabled(int method) const
         return false;
     if (method < 2)
         return true; // PCM and the picture method need no codec
-    return !CanConvert || CanConvert(PackMethodMenu[size_t(method)].formatCode);
+    IRecorderSettings* r = SettingsTargets().Recorder();
+    return !r || r->CanConvert(PackMethodMenu[size_t(method)].formatCode);
 }
 
 bool Tfrm_SvOpt::SetPackMethod(int method)
 {
     if (!PackMethodEnabled(method))
         return false;
-    {
-        QWriteLocker locked(&CfgChannelLock());
-        Cfg.Pack_Meth[size_t(tuneChnl_)] = method;
-    }
+    EditCfg([this, method](TCfg& cfg) { cfg.Pack_Meth[size_t(tuneChnl_)] = method; });
     RefreshStorage();
     Q_EMIT Changed();
     return true;
@@ -267,10 +259,7 @@ bool Tfrm_SvOpt::SetQuality(int ch, int quality, QString* problem)
     if (!validChannel(ch)
         || !CheckTypedSetting(QStringLiteral("Cfg.Pack_QF"), QString::number(ch), tr_("Quality"), quality, problem))
         return false;
-    {
-        QWriteLocker locked(&CfgChannelLock());
-        Cfg.Pack_QF[size_t(ch)] = quality;
-    }
+    EditCfg([ch, quality](TCfg& cfg) { cfg.Pack_QF[size_t(ch)] = quality; });
     return true;
 }
 
@@ -289,12 +278,9 @@ void Tfrm_SvOpt::SetCacheFolder(int ch, const QString& folder)
     const QString file = CacheFileFor(folder, ch);
     if (file == Cfg.smpCBPath[size_t(ch)])
         return;
-    if (DeleteChannelCache)
-        DeleteChannelCache(ch);
-    {
-        QWriteLocker locked(&CfgChannelLock());
-        Cfg.smpCBPath[size_t(ch)] = file;
-    }
+    if (IRecorderSettings* r = recorder())
+        r->DeleteChannelCache(ch);
+    EditCfg([ch, &file](TCfg& cfg) { cfg.smpCBPath[size_t(ch)] = file; });
     Q_EMIT Changed();
 }
 
@@ -305,23 +291,28 @@ bool Tfrm_SvOpt::QualityEditable() const
 
 bool Tfrm_SvOpt::Reserve()
 {
-    if (!InitChannelCache || !AdminGate())
+    IRecorderSettings* r = recorder();
+    if (!r || !AdminGate())
         return false;
-    return InitChannelCache(tuneChnl_);
+    return r->InitChannelCache(tuneChnl_);
 }
 
 bool Tfrm_SvOpt::Delete()
 {
-    if (!DeleteChannelCache || !AdminGate())
+    IRecorderSettings* r = recorder();
+    if (!r || !AdminGate())
         return false;
-    return DeleteChannelCache(tuneChnl_);
+    return r->DeleteChannelCache(tuneChnl_);
 }
 
 bool Tfrm_SvOpt::RunTune()
 {
-    if (!Tune || !QualityEditable())
+    if (!QualityEditable())
         return false;
-    const bool ok = Tune(tuneChnl_);
+    IRecorderSettings* r = recorder();
+    if (!r)
+        return false;
+    const bool ok = r->Tune(tuneChnl_);
     RefreshStorage();
     Q_EMIT Changed();
     return ok;
@@ -358,16 +349,16 @@ bool Tfrm_SvOpt::SetCopyCount(int which, int count, QString* problem)
     if (!CheckTypedSetting(QLatin1String(CfgMainSection), key, field, count, problem))
         return false;
     (first ? Cfg.DBCopy1_T : Cfg.DBCopy2_N) = count;
-    if (ApplyDbSettings)
-        ApplyDbSettings();
+    if (IRecorderSettings* r = recorder())
+        r->ApplyDbSettings();
     return true;
 }
 
 void Tfrm_SvOpt::SetCopyOn(int which, bool on)
 {
     (which == 1 ? Cfg.DBCopy1_On : Cfg.DBCopy2_On) = on;
-    if (ApplyDbSettings)
-        ApplyDbSettings();
+    if (IRecorderSettings* r = recorder())
+        r->ApplyDbSettings();
 }
 
 // ---- Advanced page ----------------------------------------------------------------------------------------
@@ -377,8 +368,8 @@ bool Tfrm_SvOpt::SetAppClass(int index)
     if (index < 0 || index >= AppPriorityNames().size())
         return false;
     Cfg.App_Class = index;
-    if (ApplyAppClass)
-        ApplyAppClass(index);
+    if (IRecorderSettings* r = recorder())
+        r->ApplyAppClass(index);
     return true;
 }
 
@@ -386,6 +377,272 @@ bool Tfrm_SvOpt::SetPackThreadPriority(int index)
 {
     if (index < 0 || index >= PackThreadPriorityNames().size())
         return false;
-    Cfg.PackThr_Prior = index;
+    EditCfg([index](TCfg& cfg) { cfg.PackThr_Prior = index; });
     return true;
+}
+
+// ---- the parts that own the other values -------------------------------------------------------------------
+
+bool Tfrm_SvOpt::RecorderAvailable() const
+{
+    return SettingsTargets().Recorder() != nullptr;
+}
+
+bool Tfrm_SvOpt::MaintenanceAvailable() const
+{
+    return SettingsTargets().Maintenance() != nullptr;
+}
+
+namespace {
+
+void tellMissing(bool& told, const char* text)
+{
+    if (told)
+        return;
+    told = true;
+    WriteLine(tr_(text));
+}
+
+} // namespace
+
+IRecorderSettings* Tfrm_SvOpt::recorder() const
+{
+    IRecorderSettings* r = SettingsTargets().Recorder();
+    if (!r)
+        tellMissing(recorderMissingTold_, "Settings: the recorder is not connected; its values stay as they are");
+    return r;
+}
+
+IMaintenanceSettings* Tfrm_SvOpt::maintenance() const
+{
+    IMaintenanceSettings* m = SettingsTargets().Maintenance();
+    if (!m)
+        tellMissing(maintenanceMissingTold_,
+                    "Settings: the revision, backup and archive are not connected; their values stay as they are");
+    return m;
+}
+
+void Tfrm_SvOpt::relayout() const
+{
+    // The main window is a view: without one there is nothing to lay out.
+    if (IMainWindowLayout* l = SettingsTargets().Layout())
+        l->Relayout();
+}
+
+bool Tfrm_SvOpt::ClientMode() const
+{
+    IRecorderSettings* r = SettingsTargets().Recorder();
+    return r && r->ClientMode();
+}
+
+void Tfrm_SvOpt::SetClientMode(bool on)
+{
+    if (IRecorderSettings* r = recorder())
+        r->SetClientMode(on);
+}
+
+double Tfrm_SvOpt::InactivityMinutes() const
+{
+    IRecorderSettings* r = SettingsTargets().Recorder();
+    return r ? r->InactivityMinutes() : 0.0;
+}
+
+bool Tfrm_SvOpt::SetInactivityMinutes(double minutes, QString* problem)
+{
+    if (!CheckTypedSetting(QStringLiteral("Cfg.Main"), QStringLiteral("NoAct_Min"), tr_("Inactivity check, min"),
+                           minutes, problem))
+        return false;
+    if (IRecorderSettings* r = recorder())
+        r->SetInactivityMinutes(minutes);
+    return true;
+}
+
+void Tfrm_SvOpt::SetWavDir(const QString& folder)
+{
+    Cfg.WavDir = folder;
+    Q_EMIT Changed();
+}
+
+void Tfrm_SvOpt::SetExternalPlayerOn(bool on)
+{
+    Cfg.extPlr_On = on;
+}
+
+void Tfrm_SvOpt::SetExternalPlayerPath(const QString& program)
+{
+    Cfg.extPlr_Path = program;
+    Q_EMIT Changed();
+}
+
+Tfrm_SvOpt::TIcons Tfrm_SvOpt::Icons() const
+{
+    IRecorderSettings* r = SettingsTargets().Recorder();
+    return r ? r->Icons() : TIcons{};
+}
+
+void Tfrm_SvOpt::SetIcons(const TIcons& icons)
+{
+    TIcons applied = icons;
+    if (applied.invisible)
+        applied.trayOn = true; // invisibility hides through the tray's way back
+    if (IRecorderSettings* r = recorder())
+        r->SetIcons(applied);
+    if (IMainWindowLayout* l = SettingsTargets().Layout())
+        l->ApplyIcons();
+    Q_EMIT Changed();
+}
+
+QString Tfrm_SvOpt::StartFolder(const QString& folder) const
+{
+    IRecorderSettings* r = SettingsTargets().Recorder();
+    return !folder.isEmpty() && r && r->DriveReady(folder) ? folder : QStringLiteral("/");
+}
+
+QString Tfrm_SvOpt::ChannelTitle(int ch) const
+{
+    IRecorderSettings* r = SettingsTargets().Recorder();
+    return r && validChannel(ch) ? r->ChannelTitle(ch) : QString();
+}
+
+void Tfrm_SvOpt::SetChannelTitle(int ch, const QString& title)
+{
+    if (!validChannel(ch))
+        return;
+    if (IRecorderSettings* r = recorder())
+        r->SetChannelTitle(ch, title);
+    relayout();
+}
+
+void Tfrm_SvOpt::CheckFreeSpace()
+{
+    if (IRecorderSettings* r = recorder())
+        r->CheckFreeSpace();
+}
+
+bool Tfrm_SvOpt::TicTac() const
+{
+    IRecorderSettings* r = SettingsTargets().Recorder();
+    return r && r->TicTac();
+}
+
+void Tfrm_SvOpt::SetTicTac(bool on)
+{
+    if (IRecorderSettings* r = recorder())
+        r->SetTicTac(on);
+}
+
+int Tfrm_SvOpt::PackCycleMs() const
+{
+    IRecorderSettings* r = SettingsTargets().Recorder();
+    return r ? r->PackCycleMs() : 0;
+}
+
+bool Tfrm_SvOpt::SetPackCycleMs(int ms, QString* problem)
+{
+    if (!CheckTypedSetting(QStringLiteral("Cfg.Pack"), QStringLiteral("Cyc_T"),
+                           tr_("Record cache examination period, ms"), ms, problem))
+        return false;
+    if (IRecorderSettings* r = recorder())
+        r->SetPackCycleMs(ms);
+    return true;
+}
+
+bool Tfrm_SvOpt::AutoRefresh() const
+{
+    IRecorderSettings* r = SettingsTargets().Recorder();
+    return r && r->AutoRefresh();
+}
+
+void Tfrm_SvOpt::SetAutoRefresh(bool on)
+{
+    if (IRecorderSettings* r = recorder())
+        r->SetAutoRefresh(on);
+}
+
+int Tfrm_SvOpt::RevDeep() const
+{
+    IMaintenanceSettings* m = SettingsTargets().Maintenance();
+    return m ? m->RevDeep() : 0;
+}
+
+bool Tfrm_SvOpt::SetRevDeep(int days, QString* problem)
+{
+    IMaintenanceSettings* m = maintenance();
+    return m && m->SetRevDeep(days, problem);
+}
+
+QTime Tfrm_SvOpt::RevTime() const
+{
+    IMaintenanceSettings* m = SettingsTargets().Maintenance();
+    return m ? m->RevTime() : QTime();
+}
+
+void Tfrm_SvOpt::SetRevTime(const QTime& time)
+{
+    if (IMaintenanceSettings* m = maintenance())
+        m->SetRevTime(time);
+    Q_EMIT Changed();
+}
+
+bool Tfrm_SvOpt::DoRevision()
+{
+    IMaintenanceSettings* m = maintenance();
+    return m && m->DoRevision();
+}
+
+QString Tfrm_SvOpt::ArcDir() const
+{
+    IMaintenanceSettings* m = SettingsTargets().Maintenance();
+    return m ? m->ArcDir() : QString();
+}
+
+void Tfrm_SvOpt::SetArcDir(const QString& folder)
+{
+    if (IMaintenanceSettings* m = maintenance())
+        m->SetArcDir(folder);
+    Q_EMIT Changed();
+}
+
+QString Tfrm_SvOpt::BkUpDir() const
+{
+    IMaintenanceSettings* m = SettingsTargets().Maintenance();
+    return m ? m->BkUpDir() : QString();
+}
+
+void Tfrm_SvOpt::SetBkUpDir(const QString& folder)
+{
+    if (IMaintenanceSettings* m = maintenance())
+        m->SetBkUpDir(folder);
+    Q_EMIT Changed();
+}
+
+QTime Tfrm_SvOpt::BkUpTime() const
+{
+    IMaintenanceSettings* m = SettingsTargets().Maintenance();
+    return m ? m->BkUpTime() : QTime();
+}
+
+void Tfrm_SvOpt::SetBkUpTime(const QTime& time)
+{
+    if (IMaintenanceSettings* m = maintenance())
+        m->SetBkUpTime(time);
+    Q_EMIT Changed();
+}
+
+bool Tfrm_SvOpt::AutoBkUpOn() const
+{
+    IMaintenanceSettings* m = SettingsTargets().Maintenance();
+    return m && m->AutoBkUpOn();
+}
+
+void Tfrm_SvOpt::SetAutoBkUpOn(bool on)
+{
+    if (IMaintenanceSettings* m = maintenance())
+        m->SetAutoBkUpOn(on);
+}
+
+TSettingsTargets& SettingsTargets()
+{
+    static TSettingsTargets targets;
+    return targets;
 }

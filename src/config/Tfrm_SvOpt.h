@@ -1,7 +1,8 @@
 #pragma once
 // Tfrm_SvOpt: the settings dialog's core. It keeps almost nothing of its own: every value it edits is a field of
-// the settings record (Cfg) or belongs to another window, reached through the hooks below, which the program
-// fills when it creates the dialog (the configuration layer cannot see the windows that own those values).
+// the settings record (Cfg) or belongs to another part of the recorder, reached through the interfaces those
+// parts register (SettingsTargets(); the configuration layer cannot see them). The dialog's pages read and
+// change values here only.
 //
 // What it decides, so that a test reaches it without a screen:
 //   - which of the seven pages is shown (client mode hides "Recording" and "Database"; "Advanced" only with
@@ -13,16 +14,17 @@
 //     naming the field and its range, and the stored setting stays as it was;
 //   - the close sequence: cache sizes kept, the database window's settings applied, the bar relaid out, the
 //     configuration saved when auto-save is on.
-// A hook that is not set means the feature is not in this program yet: its control is disabled with a hint.
+// A part that is not registered means the feature is not in this program: its controls are disabled with a
+// hint, and a change that needed it is journalled.
 
 #include "config/Cfg.h"
+#include "config/SettingsTargets.h"
 #include "config/TWindowCore.h"
 
 #include <QString>
 #include <QTime>
 
 #include <array>
-#include <functional>
 
 // The pages, in their order on the dialog.
 enum class TOptPage { Common = 0, Recording, Storage, Database, Archive, Passwords, Advanced };
@@ -50,40 +52,11 @@ public:
     explicit Tfrm_SvOpt(QObject* parent = nullptr);
     ~Tfrm_SvOpt() override;
 
-    // ----- hooks (filled by the program; tests fill their own) -----
-    std::function<bool(const QString& expected)> AdminPrompt; // local password prompt for the administrator slot
-    std::function<void()> TrimChannels;      // sound card settings: channels above nChnl stop
-    std::function<void()> ApplyDbSettings;   // database window: settings applied (copy policy, channel list)
-    std::function<void()> Relayout;          // main window: relayout
-    std::function<bool()> AutoSave;          // configuration store: save when auto-save is on
-    std::function<bool(int code)> CanConvert; // the codec of this format code converts to and from PCM
-    std::function<bool()> ClientMode;        // browsing another recorder
-    std::function<void(bool on)> SetClientMode;      // not set: the switch does nothing
-    std::function<bool(int ch)> InitChannelCache;    // not set: "Reserve" does nothing
-    std::function<bool(int ch)> DeleteChannelCache;  // not set: "Delete" does nothing
-    std::function<bool(int ch)> Tune;        // pack tuning of the channel; not set: "Tune" is greyed
-    std::function<void(int appClass)> ApplyAppClass; // process priority, applied at once
-    std::function<void(int language)> SetLanguage;   // dictionary and every window
-    std::function<bool()> SaveLanguage;      // configuration store
-    std::function<bool()> AutoRefresh;       // database window: honour refresh requests
-    std::function<void(bool on)> SetAutoRefresh;
-
-    // Values of the maintenance windows (revision, backup, archive). A pair not set: its fields are greyed.
-    struct TMaintenance {
-        std::function<int()> RevDeep;                       // keeping term of the revision, days
-        std::function<bool(int days, QString* problem)> SetRevDeep;
-        std::function<QTime()> RevTime;                     // daily revision time
-        std::function<void(const QTime& time)> SetRevTime;  // the revision re-arms its alarm
-        std::function<bool()> DoRevision;                   // starts the revision worker
-        std::function<QString()> ArcDir;                    // archive folder
-        std::function<void(const QString& folder)> SetArcDir; // the archive re-opens its table
-        std::function<QString()> BkUpDir;                   // backup folder
-        std::function<void(const QString& folder)> SetBkUpDir;
-        std::function<QTime()> BkUpTime;                    // automatic backup time
-        std::function<void(const QTime& time)> SetBkUpTime; // the backup re-arms its alarm
-        std::function<bool()> AutoBkUpOn;
-        std::function<void(bool on)> SetAutoBkUpOn;
-    } Maintenance;
+    // The parts that own the values outside the settings record are reached through SettingsTargets() (see
+    // config/SettingsTargets.h). One that is not registered is said in the journal when a value of it is
+    // changed; the dialog greys its controls with a hint.
+    bool RecorderAvailable() const;
+    bool MaintenanceAvailable() const;
 
     // ----- opening and closing -----
     // Journal "Entering to settings", the settings-open flag.
@@ -98,7 +71,8 @@ public:
     // Entering a page: "Passwords" and "Advanced" pass the administrator gate first. Returns the page that is
     // shown: the one asked for, or "Config" when the gate refused.
     TOptPage EnterPage(TOptPage page);
-    // The administrator password (an empty slot lets through without a prompt; no prompt hook refuses).
+    // The administrator password, decided by the password gate (an empty slot lets through without a prompt; no
+    // prompt refuses).
     bool AdminGate();
     // The application priority and the pack thread priority names (stored index = position).
     static QStringList AppPriorityNames();
@@ -109,7 +83,28 @@ public:
     bool SetChannelCount(int n, QString* problem = nullptr);
     bool LanguageListVisible() const;
     bool ChooseLanguage(int language);
-    bool ClientModeAvailable() const { return bool(SetClientMode); }
+    bool ClientModeAvailable() const { return RecorderAvailable(); }
+    bool ClientMode() const;
+    // The client mode switch: client mode acts on it (question, server file, or leaving).
+    void SetClientMode(bool on);
+    double InactivityMinutes() const;
+    bool SetInactivityMinutes(double minutes, QString* problem = nullptr);
+    void SetWavDir(const QString& folder);
+    void SetExternalPlayerOn(bool on);
+    void SetExternalPlayerPath(const QString& program);
+    // Tray, invisibility (which hides through the tray: it turns the tray on) and the animated icon; the main
+    // window follows at once.
+    using TIcons = IRecorderSettings::TIcons;
+    TIcons Icons() const;
+    void SetIcons(const TIcons& icons);
+    // Where a folder question starts: the folder when its drive is there, else the root.
+    QString StartFolder(const QString& folder) const;
+
+    // ----- Recording page -----
+    QString ChannelTitle(int ch) const;
+    // The title is stored and the main window relaid out.
+    void SetChannelTitle(int ch, const QString& title);
+    void CheckFreeSpace();
 
     // ----- Storage page -----
     int TuneChannel() const { return tuneChnl_; }
@@ -135,6 +130,11 @@ public:
     bool Reserve(); // administrator gate, then InitChannelCache
     bool Delete();  // administrator gate, then DeleteChannelCache
     bool RunTune();
+    bool TuneAvailable() const { return RecorderAvailable() && QualityEditable(); }
+    bool TicTac() const;
+    void SetTicTac(bool on);
+    int PackCycleMs() const;
+    bool SetPackCycleMs(int ms, QString* problem = nullptr);
 
     // ----- Passwords page -----
     static int SlotOfBox(int tab);
@@ -145,6 +145,24 @@ public:
     // ----- Database page -----
     bool SetCopyCount(int which, int count, QString* problem = nullptr); // which 1 or 2
     void SetCopyOn(int which, bool on);
+    bool AutoRefresh() const;
+    void SetAutoRefresh(bool on);
+    // The maintenance windows' values (greyed when the maintenance is not registered).
+    int RevDeep() const;
+    bool SetRevDeep(int days, QString* problem = nullptr);
+    QTime RevTime() const; // invalid when unknown
+    void SetRevTime(const QTime& time);
+    bool DoRevision();
+
+    // ----- Archive page -----
+    QString ArcDir() const;
+    void SetArcDir(const QString& folder);
+    QString BkUpDir() const;
+    void SetBkUpDir(const QString& folder);
+    QTime BkUpTime() const;
+    void SetBkUpTime(const QTime& time);
+    bool AutoBkUpOn() const;
+    void SetAutoBkUpOn(bool on);
 
     // ----- Advanced page -----
     bool SetAppClass(int index);
@@ -155,6 +173,13 @@ Q_SIGNALS:
     void Changed();
 
 private:
+    // The registered part, or nullptr after the journal was told (once per opening) that it is missing.
+    IRecorderSettings* recorder() const;
+    IMaintenanceSettings* maintenance() const;
+    void relayout() const;
+
     int tuneChnl_ = 1;
     bool open_ = false;
+    mutable bool recorderMissingTold_ = false;
+    mutable bool maintenanceMissingTold_ = false;
 };

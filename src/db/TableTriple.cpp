@@ -24,9 +24,9 @@ QString BaseName(const QString& tableName)
     return QFileInfo(tableName).completeBaseName();
 }
 
-// The files of a table in the order they are copied: the map before the table, because a writer saves the
-// map after the table's header, so a map copied first never lists records the copied table lacks.
-static const char* const kCopyOrder[] = {".dnx", ".cds", ".PAR"};
+// The files of a table in the order they are read: the map before the table, because a writer saves the
+// map after the table's header, so a map read first never lists records the table read after it lacks.
+static const char* const kReadOrder[] = {".dnx", ".cds", ".PAR"};
 
 // How often the files are read again because a writer changed the table meanwhile, and the pause in between.
 constexpr int kCopyAttempts = 200;
@@ -40,7 +40,7 @@ bool Copy(const QString& sourceFolder, const QString& sourceTable, const QString
     const QString dstBase = destFolder + BaseName(destTable);
     const auto stamps = [&srcBase] {
         std::vector<TFileStamp> all;
-        for (const char* ext : kCopyOrder)
+        for (const char* ext : kReadOrder)
             all.push_back(FileStampOf(srcBase + QLatin1String(ext)));
         return all;
     };
@@ -53,7 +53,7 @@ bool Copy(const QString& sourceFolder, const QString& sourceTable, const QString
         const std::vector<TFileStamp> before = stamps();
         read.clear();
         ok = true;
-        for (const char* ext : kCopyOrder) {
+        for (const char* ext : kReadOrder) {
             const QString from = srcBase + QLatin1String(ext);
             if (!QFileInfo::exists(from))
                 continue;
@@ -69,8 +69,15 @@ bool Copy(const QString& sourceFolder, const QString& sourceTable, const QString
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(kCopyPauseMs));
     }
-    for (const auto& [to, bytes] : read)
-        ok = TReplaceFile::WriteWhole(to, bytes) && ok;
+    // Written in the order of kExtensions, the table before its map: a copy cut between the two (the recorder
+    // killed) then holds a map that lags behind its table, which an opening completes from the table's tail,
+    // never a map that lists records the table lacks, which no opening can use.
+    for (const char* ext : kExtensions) {
+        const QString to = dstBase + QLatin1String(ext);
+        for (const auto& [name, bytes] : read)
+            if (name == to)
+                ok = TReplaceFile::WriteWhole(to, bytes) && ok;
+    }
     return ok;
 }
 

@@ -8,12 +8,15 @@
 
 TRingState TRingState::FromSettings()
 {
+    // Worker threads (backup, revision) call this: the settings come as copies taken under their lock.
     TRingState state;
-    const Tfrm_SvPack::TStoredState stored = Tfrm_SvPack::ReadStateFile(Tfrm_SvPack::StateFileName());
+    const Tfrm_SvPack::TStoredState stored =
+        Tfrm_SvPack::ReadStateFile(TPackLedger::StateFileName(WorkerSettings().dbDir));
     for (int ch = 1; ch <= MaxChannels; ++ch) {
+        const TChannelPackSettings settings = ChannelPackSettings(ch);
         Channel& c = state.channels_[size_t(ch)];
-        c.ring = Cfg.smpCBPath[size_t(ch)];
-        c.capacity = Cfg.smpCBRecs[size_t(ch)];
+        c.ring = settings.ring;
+        c.capacity = settings.ringRecords;
         c.packPos = stored.packPos[size_t(ch)];
     }
     return state;

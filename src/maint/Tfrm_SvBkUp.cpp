@@ -126,10 +126,14 @@ bool Tfrm_SvBkUp::StartBackup(const QString& title, const QList<QDate>& days)
 {
     if ((ClientMode && ClientMode()) || days.isEmpty())
         return false;
-    return TM().Start(TWorkerKind::Backup, [this, title, days] { run(title, days); });
+    // The thread works on copies: the settings dialog may change the folders meanwhile.
+    const QString backupRoot = Settings.BkUpDir;
+    const QString dbDir = WorkerSettings().dbDir;
+    return TM().Start(TWorkerKind::Backup,
+                      [this, title, days, backupRoot, dbDir] { run(title, days, backupRoot, dbDir); });
 }
 
-void Tfrm_SvBkUp::run(const QString& title, const QList<QDate>& days)
+void Tfrm_SvBkUp::run(const QString& title, const QList<QDate>& days, const QString& backupRoot, const QString& dbDir)
 {
     for (const QDate& day : days) {
         const QString runTitle = RunTitle(title, day);
@@ -139,8 +143,8 @@ void Tfrm_SvBkUp::run(const QString& title, const QList<QDate>& days)
 
         TBackupJob job;
         job.day = day;
-        job.dbDir = Cfg.DB_Dir;
-        job.backupRoot = Settings.BkUpDir;
+        job.dbDir = dbDir;
+        job.backupRoot = backupRoot;
         const auto rings = Rings ? Rings : [] { return TRingState::FromSettings(); };
         job.rings = rings();
         job.ringsAfterCopy = rings;

@@ -67,7 +67,7 @@ private:
     void CfgLoad(TRegDisp* sender) override;
     void CfgSave(TRegDisp* sender) override;
     void CompleteLoad() override;
-    void run(const QString& title, const QList<QDate>& days);
+    void run(const QString& title, const QList<QDate>& days, const QString& backupRoot, const QString& dbDir);
 
     TClock* clock_;
     TAlClock alarm_;

@@ -88,17 +88,20 @@ bool Tfrm_SvDBRev::StartRevision(bool dryRun)
 {
     if (ClientMode && ClientMode())
         return false;
-    return TM().Start(TWorkerKind::Revision, [this, dryRun] { run(dryRun); });
+    // The thread works on copies: the settings dialog may change the keeping term and the folder meanwhile.
+    const int revDeep = Settings.RevDeep;
+    const QString dbDir = WorkerSettings().dbDir;
+    return TM().Start(TWorkerKind::Revision, [this, dryRun, revDeep, dbDir] { run(dryRun, revDeep, dbDir); });
 }
 
-void Tfrm_SvDBRev::run(bool dryRun)
+void Tfrm_SvDBRev::run(bool dryRun, int revDeep, const QString& dbDir)
 {
     WriteLine(Dict().Translate(QStringLiteral("DB revision - Start")));
     Q_EMIT WaitShown(WaitTitle());
     TRevisionJob job;
-    job.dbDir = Cfg.DB_Dir;
+    job.dbDir = dbDir;
     job.newestDay = QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).date().addDays(-1);
-    job.revDeep = Settings.RevDeep;
+    job.revDeep = revDeep;
     job.rings = Rings ? Rings() : TRingState::FromSettings();
     job.dryRun = dryRun;
     job.stopRequested = [] { return TM().StopRequested(TWorkerKind::Revision); };

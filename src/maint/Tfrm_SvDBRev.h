@@ -65,7 +65,7 @@ private:
     void CfgLoad(TRegDisp* sender) override;
     void CfgSave(TRegDisp* sender) override;
     void CompleteLoad() override;
-    void run(bool dryRun);
+    void run(bool dryRun, int revDeep, const QString& dbDir);
 
     TClock* clock_;
     TAlClock alarm_;

@@ -43,7 +43,9 @@ int TPackThr::PriorityOf(int packThrPrior)
 
 void TPackThr::Run()
 {
-    QThread::currentThread()->setPriority(QThread::Priority(PriorityOf(Cfg.PackThr_Prior)));
+    // The thread reads the settings only as snapshots (the settings dialog changes them meanwhile): one for the
+    // priority, then one per pass for the channel count and the database folder.
+    QThread::currentThread()->setPriority(QThread::Priority(PriorityOf(WorkerSettings().packThreadPriority)));
     Announce(form_, "Pack.Start");
     form_->LoadState();
     form_->ThreadReady();
@@ -53,7 +55,7 @@ void TPackThr::Run()
     while (!stopSeen) {
         QElapsedTimer waited;
         waited.start();
-        const int cycle = std::max(1, form_->CycleTime);
+        const int cycle = std::max(1, form_->CycleTime.load());
         while (waited.elapsed() < cycle && !TM().StopRequested(TWorkerKind::Packing))
             QThread::msleep(quint32(std::min<qint64>(WaitSliceMs, cycle - waited.elapsed() + 1)));
         Q_EMIT form_->StatusText(QLocale().toString(QTime::currentTime(), QLocale::LongFormat));
@@ -64,11 +66,11 @@ void TPackThr::Run()
         form_->GiveTableTurn();
         if (form_->InRetryPause())
             continue;
-        const int channels = std::clamp(Cfg.nChnl, 0, MaxChannels);
-        for (int ch = 1; ch <= channels; ++ch) {
+        const TWorkerSettings settings = WorkerSettings();
+        for (int ch = 1; ch <= settings.channels; ++ch) {
             Tfrm_SvPack::TPackResult r;
             do {
-                r = form_->PackNext(ch, packer);
+                r = form_->PackNext(ch, packer, settings);
             } while ((r == Tfrm_SvPack::TPackResult::Packed || r == Tfrm_SvPack::TPackResult::Dropped)
                      && !TM().StopRequested(TWorkerKind::Packing));
             if (r == Tfrm_SvPack::TPackResult::Retry)

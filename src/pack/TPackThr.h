@@ -3,9 +3,10 @@
 // until its stop flag is seen at the top of a cycle; a stop asked during a pass lets the pass finish every
 // channel first.
 //
-// Cycle: wait CycleTime milliseconds, show the time, read the stop flag, then for channels 1..nChnl pack every
-// record waiting (the form's PackNext) until the channel has none. While the form is in its retry pause after
-// a storage failure, passes pack nothing.
+// Cycle: wait CycleTime milliseconds, show the time, read the stop flag, take a settings snapshot, then for
+// channels 1..nChnl of the snapshot pack every record waiting (the form's PackNext) until the channel has none.
+// While the form is in its retry pause after a storage failure, passes pack nothing. The thread reads neither
+// the settings record nor a window's fields: only snapshots, the form's atomic CycleTime and the run mode.
 
 class Tfrm_SvPack;
 

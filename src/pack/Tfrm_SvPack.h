@@ -1,10 +1,11 @@
 #pragma once
 // Tfrm_SvPack: the pack pipeline (core object of the hidden packing window; its widget attaches later).
 //
-// It owns the hand-over between capture and packing (channel buffer names, recorded lists and their counters),
-// the pack state (per channel the next position in the packed ring and the start of the last packed record,
-// kept in "Pack.PAR" and beside the day table), the cursor through which rows are appended to the day table,
-// the new-day alarm and the free-space check. The packing thread (TPackThr) runs its cycle through PackNext.
+// It takes the records the hand-over holds, codes each into its channel's packed ring, and writes it down in
+// the ledger (the day table's row, the pack state). The hand-over, the ledger and the run mode belong to the
+// recording store (recorder/TRecordingStore.h, where the life of a record is laid out); the pipeline is given
+// them, or keeps its own when it is made alone. It runs the new-day alarm and the free-space check. The
+// packing thread (TPackThr) runs its cycle through PackNext.
 //
 // One record travels so: it waits in the hand-over; PackNext reads it from the channel buffer, codes it block by
 // block into the channel's packed ring, appends its row whole (channel, start, length, ring position and
@@ -15,77 +16,80 @@
 // waiting; packing tries again after RetryDelayMs.
 //
 // Threads: PackNext runs on the packing thread (or on the main thread when the run drains the lists at a reset
-// or at the end, with the thread stopped). The table cursor is used under tableMutex_, the pack state under
-// stateMutex_; the new-day alarm and the main thread's readers take the same locks. Status texts and the
-// "row added" notice leave as signals, queued to the main thread's receivers.
+// or at the end, with the thread stopped). It reads no settings record and no window: the thread takes a
+// settings snapshot (WorkerSettings, ChannelPackSettings) each pass, CycleTime is an atomic, the run mode is the
+// store's atomic flag. Status texts and the "row added" notice leave as signals, queued to the main thread's
+// receivers.
 
 #include "capture/THandOver.h"
 #include "config/Cfg.h"
 #include "config/TWindowCore.h"
 #include "db/TZnEdTbl.h"
+#include "pack/IPackControl.h"
+#include "pack/TLimitedReport.h"
+#include "pack/TPackLedger.h"
+#include "pack/TPackParts.h"
 #include "platform/clock/TAlClock.h"
 
 #include <QDate>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTime>
 #include <QTimer>
 
 #include <atomic>
-#include <functional>
-#include <mutex>
+#include <memory>
 
 class TClock;
 class TPVXDataSource;
 class TWavPack;
 
-class Tfrm_SvPack : public TWindowCore, public TOneInstance<Tfrm_SvPack> {
+class Tfrm_SvPack : public TWindowCore, public TOneInstance<Tfrm_SvPack>, public IPackControl {
     Q_OBJECT
 public:
+    // Made alone: the pipeline keeps a hand-over, a ledger and a run mode of its own.
     explicit Tfrm_SvPack(QObject* parent = nullptr, TClock* clock = nullptr);
+    // Working on the recording store's parts.
+    explicit Tfrm_SvPack(TPackParts parts, QObject* parent = nullptr, TClock* clock = nullptr);
     ~Tfrm_SvPack() override;
 
     // The hand-over of the run: the sound card settings and the recorder are given it.
-    THandOver& HandOver() { return handOver_; }
+    THandOver& HandOver() { return parts_.handOver; }
+    TPackLedger& Ledger() { return parts_.ledger; }
 
-    // Settings of "Cfg.Pack": "tm_newFiles", "Start", "TicTac", "Cyc_T".
+    // Settings of "Cfg.Pack": "tm_newFiles", "Start", "TicTac", "Cyc_T". CycleTime is read by the thread
+    // while the settings dialog may change it.
     QTime NewFilesTime{0, 0, 1};
     bool PackingOn = true;
     bool TicTac = false;
-    int CycleTime = 100;
+    std::atomic<int> CycleTime{100};
 
-    // The data source rows are appended to (the database window's main one), given before the configuration
-    // loads; and whether the database window runs in client mode (no rows are added then).
+    // The data source rows are appended to (the store's main one), given before the configuration loads.
     void SetDataSource(TPVXDataSource* ds);
-    std::function<bool()> ClientMode;
-    TZnEdTbl& PackTable() { return tbl_Pack; }
+    TZnEdTbl& PackTable() { return parts_.ledger.Table(); }
 
     // Opens the table of the day for appending (creating it, recovering it from its copies). False when it
-    // could not be opened (reported).
-    bool OpenDayTable(const QDate& day);
+    // could not be opened (reported), and in client mode (the database folder is another recorder's).
+    bool OpenDayTable(const QDate& day) override;
     // The day whose table takes the rows.
-    QDate TableDay() const;
+    QDate TableDay() const { return parts_.ledger.TableDay(); }
 
-    // The pack state file "Pack.PAR" in the database folder, and the day table's copy of it.
+    // The pack state file "Pack.PAR" in the database folder, and the day table's copy of it (TPackLedger).
     static QString StateFileName();
     QString DayStateFileName() const;
     // Reads the pack state file (a missing or damaged one starts the channels it does not name at 0).
     void LoadState();
     // A pack state file as LoadState reads it, without touching the pipeline (readers in other threads and
     // processes: the maintenance runs, the command-line tool).
-    struct TStoredState {
-        ChannelArray<qint64> packPos{};
-        ChannelArray<double> lastPack{};
-    };
-    static TStoredState ReadStateFile(const QString& file);
+    using TStoredState = TPackLedger::TStoredState;
+    static TStoredState ReadStateFile(const QString& file) { return TPackLedger::ReadStateFile(file); }
     // Writes the day table's copy, then "Pack.PAR". False (reported) when a write failed.
     bool SaveState();
-    qint64 PackPos(int ch) const;
-    double LastPack(int ch) const;
+    qint64 PackPos(int ch) const { return parts_.ledger.PackPos(ch); }
+    double LastPack(int ch) const { return parts_.ledger.LastPack(ch); }
 
     // Packing on: the stored switch and the thread. TogglePacking flips the switch.
-    void SwitchPackingOn();
+    void SwitchPackingOn() override;
     void TogglePacking();
     bool PackingRunning() const;
     // Stops the thread and waits for it (events keep being dispatched).
@@ -94,8 +98,10 @@ public:
     enum class TPackResult { Nothing, Packed, Dropped, Retry };
     // Packs the oldest waiting record of the channel with the packer given. Nothing when none waits, Dropped
     // when the record was taken without a row (empty, too short, client mode, damaged), Retry when it could not
-    // be stored now and stays waiting.
-    TPackResult PackNext(int ch, TWavPack& packer);
+    // be stored now and stays waiting. The thread passes the settings snapshot of its pass; without one, a
+    // snapshot is taken for the call.
+    TPackResult PackNext(int ch, TWavPack& packer, const TWorkerSettings& settings);
+    TPackResult PackNext(int ch, TWavPack& packer) { return PackNext(ch, packer, WorkerSettings()); }
     // Packs what waits, on the calling thread, until nothing waits or budgetMs have passed (the thread must
     // not run). Returns the records still waiting.
     int PackWaiting(int budgetMs);
@@ -126,6 +132,11 @@ public:
     // The thread has announced itself and read the pack state.
     void ThreadReady();
 
+    // IPackControl
+    bool PackingWanted() const override { return PackingOn; }
+    void StopPackingAndClose() override;
+    void ReloadState() override { LoadState(); }
+
 Q_SIGNALS:
     // A text for the database window's information panel.
     void StatusText(const QString& text);
@@ -146,29 +157,17 @@ protected:
     void CfgSave(TRegDisp* sender) override;
 
 private:
-    // Reports a failure (journal and notifier), at most once a minute for the same step and channel.
-    void report(const QString& step, const QString& details);
-    bool appendRow(int ch, const THandedRecord& record, qint64 startPos, qint64 lenPos, QString* error);
+    void init();
     void consume(const THandedRecord& record);
-    // Moves each channel's position past the rows of the open day table (and its last start up to theirs).
-    void reconcileWithTable();
+    bool clientMode() const { return parts_.runMode.IsClient(); }
 
-    THandOver handOver_;
+    std::unique_ptr<TOwnPackParts> own_; // made alone only
+    TPackParts parts_;
     TClock* clock_;
-    TZnEdTbl tbl_Pack;
+    TLimitedReport report_; // at most once a minute for the same step and channel
     TAlClock alClkNewFiles_;
     QTimer tmrCheckFree_;
-    QDate tableDay_;
-
-    mutable std::recursive_mutex tableMutex_;
-    mutable std::mutex stateMutex_;
-    ChannelArray<qint64> packPos_{};
-    ChannelArray<double> lastPack_{};
-    bool stateLoaded_ = false;
     ChannelArray<bool> ringSizeReported_{};
-
-    std::mutex reportMutex_;
-    QHash<QString, qint64> lastReportMs_;
     std::atomic<qint64> retryAfterMs_{0};
     std::atomic<bool> threadReady_{false};
 };

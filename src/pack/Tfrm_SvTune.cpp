@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QReadWriteLock>
 
 #include <algorithm>
 
@@ -143,11 +142,12 @@ bool Tfrm_SvTune::TuneChannel(int ch)
     double ratio = Cfg.Pack_K[c];
     if (!Tune(Cfg.Pack_Meth[c], quality, echoWidth, ratio))
         return false;
-    // The pack thread reads the channel's pack settings under this lock.
-    QWriteLocker locked(&CfgChannelLock());
-    Cfg.Pack_QF[c] = quality;
-    Cfg.Pack_XF[c] = echoWidth;
-    Cfg.Pack_K[c] = ratio;
+    // The pack thread copies the channel's pack settings while it runs.
+    EditCfg([c, quality, echoWidth, ratio](TCfg& cfg) {
+        cfg.Pack_QF[c] = quality;
+        cfg.Pack_XF[c] = echoWidth;
+        cfg.Pack_K[c] = ratio;
+    });
     return true;
 }
 

@@ -4,6 +4,7 @@
 // new rows at its refresh, gives its own settings back when it leaves, writes nothing into the server's folders
 // (made read-only, and compared file by file), and gets over the server's folder going away and coming back.
 
+#include "ClientModeDialogsStub.h"
 #include "app/TRecorderCore.h"
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
@@ -179,17 +180,18 @@ protected:
     {
         core_ = std::make_unique<TRecorderCore>();
         TClientMode& cm = *core_->Client;
-        cm.Confirm = [this](const QString& q) {
+        dialogs_ = std::make_unique<TClientModeDialogsStub>(cm);
+        dialogs_->OnConfirm = [this](const QString& q) {
             questions << q;
             return true;
         };
-        cm.AskServerFile = [this](const QString&, const QString&, const QString&) { return serverFile(); };
-        cm.AskFolderFile = [this](const QString&) {
+        dialogs_->OnServerFile = [this](const QString&, const QString&, const QString&) { return serverFile(); };
+        dialogs_->OnFolderFile = [this](const QString&) {
             ++folderQuestions;
             return folderAnswer;
         };
-        cm.Inform = [this](const QString& text) { informed << text; };
-        cm.ShowError = [this](const QString& text) { errors << text; };
+        dialogs_->OnInform = [this](const QString& text) { informed << text; };
+        dialogs_->OnError = [this](const QString& text) { errors << text; };
         QObject::connect(&cm, &TClientMode::ServerStateChanged, &cm,
                          [this](bool reachable, const QString& text) { serverStates << qMakePair(reachable, text); });
         core_->DbGr->Grid.SetTable(&core_->DbGr->tbl_Gr);
@@ -237,6 +239,7 @@ protected:
 
     QString root_, server_, share_, client_;
     std::unique_ptr<TRecorderCore> core_;
+    std::unique_ptr<TClientModeDialogsStub> dialogs_;
     std::unique_ptr<QProcess> server_p;
     QStringList questions, informed, errors;
     QList<QPair<bool, QString>> serverStates;
@@ -345,7 +348,7 @@ TEST_F(ClientModeTest, EnteringTakesTheServersFoldersAndLeavingGivesTheOwnOnesBa
 TEST_F(ClientModeTest, NoToTheQuestionKeepsRecording)
 {
     StartClient();
-    core_->Client->Confirm = [](const QString&) { return false; };
+    dialogs_->OnConfirm = [](const QString&) { return false; };
     Switch(true);
     EXPECT_FALSE(core_->DbGr->ClientMode);
     EXPECT_EQ(Cfg.DB_Dir, client_ + QStringLiteral("db/"));
@@ -359,7 +362,7 @@ TEST_F(ClientModeTest, NoServerChosenAfterTheSwitchChangesNothing)
     TZnIniFile(client_ + QStringLiteral("Sorva_VX.CFQ"))
         .WriteStrings(QStringLiteral("Server"), {{QStringLiteral("nChnls"), QStringLiteral("7")},
                                                  {QStringLiteral("DB"), root_ + QStringLiteral("old/")}});
-    core_->Client->AskServerFile = [](const QString&, const QString&, const QString&) { return QString(); };
+    dialogs_->OnServerFile = [](const QString&, const QString&, const QString&) { return QString(); };
     Switch(true);
     EXPECT_FALSE(core_->DbGr->ClientMode);
     EXPECT_EQ(Cfg.nChnl, 3);

@@ -29,7 +29,8 @@ protected:
         wallMs_ = QDateTime(Monday, QTime(23, 59, 58)).toMSecsSinceEpoch();
         clock_.SetWallSource([this] { return wallMs_; });
         window_ = std::make_unique<Tfrm_SvDbGr>();
-        pack_ = std::make_unique<Tfrm_SvPack>(nullptr, &clock_);
+        pack_ = std::make_unique<Tfrm_SvPack>(window_->Store().PackParts(), nullptr, &clock_);
+        window_->Store().SetPacking(pack_.get());
         pack_->SetDataSource(&window_->ds_Main);
         QObject::connect(pack_.get(), &Tfrm_SvPack::NewDayStarting, [this] { window_->NewDayStarting(); });
         QObject::connect(pack_.get(), &Tfrm_SvPack::NewDayStarted,

@@ -1,8 +1,11 @@
 // The find comment: the text kept for the next time, cancel, and the search in the grid's comments.
 
+#include "FindCommentDialogStub.h"
 #include "browser/DbGridColumns.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "db/GridTestSupport.h"
+
+#include <memory>
 
 class FindCommentTest : public GridTest {
 protected:
@@ -11,6 +14,7 @@ protected:
     QStringList shown; // the texts the dialog was shown with
     QString answer; // what the user types
     bool ok = true; // "OK" or "Cancel"
+    std::unique_ptr<TFindCommentDialogStub> dialog_;
 
     void SetUp() override
     {
@@ -18,12 +22,12 @@ protected:
         Tfrm_SvFndCom::SetSearchText(QString());
         grid.SetColumns(windowColumns());
         grid.SetTable(&list);
-        core.Ask = [this](QString& text) {
+        dialog_ = std::make_unique<TFindCommentDialogStub>(core, [this](QString& text) {
             shown << text;
             if (ok)
                 text = answer;
             return ok;
-        };
+        });
     }
     void TearDown() override
     {
@@ -58,7 +62,7 @@ TEST_F(FindCommentTest, CancelAndEmptyTextLeaveTheGridWhereItWas)
     EXPECT_FALSE(core.FindNext(grid));
     EXPECT_EQ(grid.CurrentRow(), 2);
     // Without a dialog nothing is asked.
-    core.Ask = nullptr;
+    dialog_.reset();
     EXPECT_FALSE(core.FindNext(grid));
 }
 

@@ -1,6 +1,7 @@
 // The sound card settings: stored keys, modes and their guard, the buffer reset and the sound-card warning.
 
 #include "CaptureFixtures.h"
+#include "TestPrompt.h"
 #include "capture/Tfrm_SvVX.h"
 #include "config/Cfg.h"
 #include "config/SettingRanges.h"
@@ -138,12 +139,12 @@ TEST_F(SoundCardSettings, RecordingControlPasswordGuardsModeChanges)
     };
     for (const Case& c : cases) {
         QString asked;
-        vx_->PasswordPrompt = nullptr;
+        std::unique_ptr<TTestPrompt> prompt;
         if (c.havePrompt)
-            vx_->PasswordPrompt = [&asked, &c](const QString& password) {
+            prompt = std::make_unique<TTestPrompt>([&asked, &c](const QString&, const QString& password) {
                 asked = password;
                 return c.answer;
-            };
+            });
         vx_->SetModeGuarded(1, true, true);
         EXPECT_EQ(vx_->Mode(1), c.expectedMode) << c.what;
         if (c.havePrompt) {

@@ -3,11 +3,14 @@
 
 #include "ConfigFixture.h"
 #include "config/Tfrm_SvOpt.h"
+#include "SettingsTargetsStub.h"
+#include "TestPrompt.h"
 #include "kernel/Journal.h"
 
 #include <QDate>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -21,25 +24,21 @@ protected:
         ConfigFixture::SetUp();
         CfgDefaults();
         Cfg.nChnl = 4;
-        opt_.TrimChannels = [this] { calls_ << QStringLiteral("trim"); };
-        opt_.ApplyDbSettings = [this] { calls_ << QStringLiteral("db"); };
-        opt_.Relayout = [this] { calls_ << QStringLiteral("relayout"); };
-        opt_.AutoSave = [this] {
-            calls_ << QStringLiteral("save");
-            return true;
-        };
-        opt_.ClientMode = [this] { return client_; };
-        opt_.AdminPrompt = [this](const QString& expected) {
+        recorder_.Calls = &calls_;
+        prompt_ = std::make_unique<TTestPrompt>([this](const QString&, const QString& expected) {
             ++prompts_;
             return typed_ == expected;
-        };
+        });
     }
 
-    Tfrm_SvOpt opt_;
     QStringList calls_;
-    bool client_ = false;
+    TRecorderSettingsStub recorder_;
+    TMainWindowLayoutStub layout_{[this] { calls_ << QStringLiteral("relayout"); }};
+    bool& client_ = recorder_.Client;
+    Tfrm_SvOpt opt_;
     QString typed_;
     int prompts_ = 0;
+    std::unique_ptr<TTestPrompt> prompt_;
 };
 
 TEST_F(SettingsCore, ChannelCountLoweredTrimsChannelsThenRelayouts)
@@ -88,7 +87,7 @@ TEST_F(SettingsCore, StorageEstimateForEachMethod)
 
 TEST_F(SettingsCore, PackMethodMenuGreysCodecsThatCannotConvert)
 {
-    opt_.CanConvert = [](int code) { return code == 4900; };
+    recorder_.ConvertsCode = [](int code) { return code == 4900; };
     const bool expected[] = {true, true, false, true, false, false};
     for (int m = 0; m < 6; ++m)
         EXPECT_EQ(opt_.PackMethodEnabled(m), expected[m]) << m;
@@ -105,7 +104,7 @@ TEST_F(SettingsCore, PackMethodMenuGreysCodecsThatCannotConvert)
 TEST_F(SettingsCore, CacheSizeAndFolder)
 {
     QList<int> deleted;
-    opt_.DeleteChannelCache = [&deleted](int ch) {
+    recorder_.DeleteCache = [&deleted](int ch) {
         deleted << ch;
         return true;
     };
@@ -166,7 +165,7 @@ TEST_F(SettingsCore, AdministratorGateRefusesAWrongPasswordAndLeavesThePage)
     EXPECT_EQ(opt_.EnterPage(TOptPage::Passwords), TOptPage::Common);
     EXPECT_EQ(opt_.EnterPage(TOptPage::Advanced), TOptPage::Common);
     bool reserved = false;
-    opt_.InitChannelCache = [&reserved](int) { return reserved = true; };
+    recorder_.InitCache = [&reserved](int) { return reserved = true; };
     EXPECT_FALSE(opt_.Reserve());
     EXPECT_FALSE(reserved);
     EXPECT_EQ(prompts_, 3);
@@ -178,7 +177,7 @@ TEST_F(SettingsCore, AdministratorGateRefusesAWrongPasswordAndLeavesThePage)
     EXPECT_TRUE(reserved);
 
     // Without a way to ask, a protected page stays closed.
-    opt_.AdminPrompt = nullptr;
+    prompt_.reset();
     EXPECT_EQ(opt_.EnterPage(TOptPage::Advanced), TOptPage::Common);
 }
 
@@ -245,6 +244,31 @@ TEST_F(SettingsCore, PrioritiesAndCopyCountsAreChecked)
     EXPECT_TRUE(opt_.SetCopyCount(2, 250));
     EXPECT_EQ(Cfg.DBCopy2_N, 250);
     EXPECT_EQ(calls_, QStringList{QStringLiteral("db")});
+}
+
+} // namespace
+
+namespace {
+
+// Without the recorder's side registered, the settings record still changes; what only the recorder can do is
+// refused, and the journal says once why.
+TEST_F(SettingsCore, WithoutTheRecorderChangesAreJournalledNotLostSilently)
+{
+    recorder_.Registration.Reset();
+    opt_.Opened();
+    EXPECT_TRUE(opt_.SetChannelCount(3));
+    EXPECT_EQ(Cfg.nChnl, 3);
+    EXPECT_TRUE(opt_.SetCopyCount(1, 10));
+    EXPECT_FALSE(opt_.Reserve());
+    EXPECT_FALSE(opt_.ClientModeAvailable());
+    EXPECT_FALSE(opt_.TuneAvailable());
+    EXPECT_EQ(calls_, QStringList{QStringLiteral("relayout")}) << "the main window still follows";
+
+    QFile journal(DayJournalFileName(QDate::currentDate()));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(journal.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("Settings: the recorder is not connected; its values stay as they are")), 1)
+        << text.toStdString();
 }
 
 } // namespace

@@ -64,7 +64,7 @@ protected:
     QPushButton* button(const char* name)
     {
         if (!dialog_) {
-            dialog_ = std::make_unique<TSettingsDialog>(*core_);
+            dialog_ = std::make_unique<TSettingsDialog>(*core_->VX);
             dialog_->OnStorageWarning = [](const QString&) {};
             dialog_->Core().SetTuneChannel(2);
             dialog_->ShowPage(TOptPage::Storage);

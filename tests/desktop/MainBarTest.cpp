@@ -3,6 +3,7 @@
 // guarding the window's close.
 
 #include "app/TRecorderCore.h"
+#include "TestPrompt.h"
 #include "capture/Tfrm_SvVX.h"
 #include "capture/ui/TNoiseTestWindow.h"
 #include "config/Cfg.h"
@@ -127,15 +128,19 @@ TEST_F(MainBarTest, RefusedRecordingPasswordKeepsTheModeAndTheButtonsInStep)
 
 TEST_F(MainBarTest, WrongExitPasswordKeepsTheProgramRunningARightOneClosesInOrder)
 {
+    // The password gate asks the server only for a slot with a password.
+    Cfg.Passwords.SetSlot(pwExit, QStringLiteral("Exit!"));
     bar_->Relayout();
     bar_->show();
     int asked = 0;
     bool answer = false;
-    core_->ServerPasswordCheck = [&](const QString& action, const QString&) {
-        ++asked;
-        EXPECT_EQ(action, QStringLiteral("Exit"));
-        return answer;
-    };
+    const TTestPrompt server(
+        [&](const QString& action, const QString&) {
+            ++asked;
+            EXPECT_EQ(action, QStringLiteral("Exit"));
+            return answer;
+        },
+        TPromptWay::Server);
     int finished = 0;
     QObject::connect(core_.get(), &TRecorderCore::Finished, [&] { ++finished; });
 
@@ -162,12 +167,15 @@ TEST_F(MainBarTest, HiddenWithTheInvisibleFlagComesBackOnARestoreRequestAfterThe
 {
     core_->Main->Settings.TrayOn = true;
     core_->Main->Settings.InVisOn = true;
+    Cfg.Passwords.SetSlot(pwRestore, QStringLiteral("Back"));
     bool allow = false;
     QString askedAction;
-    core_->ServerPasswordCheck = [&](const QString& action, const QString&) {
-        askedAction = action;
-        return allow;
-    };
+    const TTestPrompt server(
+        [&](const QString& action, const QString&) {
+            askedAction = action;
+            return allow;
+        },
+        TPromptWay::Server);
     bar_->Relayout();
     bar_->HideAway();
     EXPECT_FALSE(bar_->isVisible());

@@ -3,6 +3,9 @@
 // close sequence; and the language: a switch re-captions every open window at once, and every text a window
 // shows in Russian comes from the language file.
 
+#include "ClientModeDialogsStub.h"
+#include "SettingsTargetsStub.h"
+#include "TestPrompt.h"
 #include "app/TRecorderCore.h"
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
@@ -74,6 +77,7 @@ protected:
     void TearDown() override
     {
         dialog_.reset();
+        layout_.reset();
         core_.reset();
         Dict().SetLanguage(0);
         SetCurrentLanguage(0);
@@ -81,13 +85,13 @@ protected:
     }
     TSettingsDialog& Open()
     {
-        dialog_ = std::make_unique<TSettingsDialog>(*core_);
-        dialog_->OnStorageWarning = [](const QString&) {};
-        dialog_->OnRefused = [this](const QString& problem) { refusals_ << problem; };
-        dialog_->Core().Relayout = [this] {
+        layout_ = std::make_unique<TMainWindowLayoutStub>([this] {
             ++relayouts_;
             bar_->Relayout();
-        };
+        });
+        dialog_ = std::make_unique<TSettingsDialog>(*core_->VX);
+        dialog_->OnStorageWarning = [](const QString&) {};
+        dialog_->OnRefused = [this](const QString& problem) { refusals_ << problem; };
         return *dialog_;
     }
     static QString journalText()
@@ -98,6 +102,7 @@ protected:
 
     std::unique_ptr<TRecorderCore> core_;
     TMainBar* bar_ = nullptr;
+    std::unique_ptr<TMainWindowLayoutStub> layout_;
     std::unique_ptr<TSettingsDialog> dialog_;
     QStringList refusals_;
     int relayouts_ = 0;
@@ -141,10 +146,10 @@ TEST_F(SettingsDialog, AdministratorGateRefusesAWrongPasswordAndLeavesThePage)
     TSettingsDialog& d = Open();
     bool answer = false;
     int asked = 0;
-    d.AskAdmin = [&](const QString& expected) {
+    const TTestPrompt admin([&](const QString&, const QString& expected) {
         ++asked;
         return answer && expected == QLatin1String("Secret");
-    };
+    });
     d.Pages()->setCurrentIndex(int(TOptPage::Passwords));
     EXPECT_EQ(d.Pages()->currentIndex(), int(TOptPage::Common));
     d.Pages()->setCurrentIndex(int(TOptPage::Advanced));
@@ -177,7 +182,8 @@ TEST_F(SettingsDialog, TheClientModeSwitchAsksFirst)
     EXPECT_TRUE(client->isEnabled());
     EXPECT_FALSE(client->toolTip().startsWith(QStringLiteral("Not available yet")));
     QStringList asked;
-    core_->Client->Confirm = [&](const QString& question) {
+    TClientModeDialogsStub dialogs(*core_->Client);
+    dialogs.OnConfirm = [&](const QString& question) {
         asked << question;
         return false;
     };
@@ -232,7 +238,8 @@ TEST_F(SettingsDialog, StoragePageShowsTheEstimateAndGreysCodecsThatCannotConver
 {
     Cfg.smpCBRecs[1] = 102400;
     TSettingsDialog& d = Open();
-    d.Core().CanConvert = [](int code) { return code != 8501; };
+    TRecorderSettingsStub codecs(SettingsTargets().Recorder());
+    codecs.ConvertsCode = [](int code) { return code != 8501; };
     d.ShowPage(TOptPage::Storage);
     QAction* adpcm = nullptr;
     QAction* mp3High = nullptr;

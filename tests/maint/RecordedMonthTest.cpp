@@ -11,7 +11,7 @@
 
 #include "browser/Tfrm_SvDbGr.h"
 #include "capture/Tfrm_SvVX.h"
-#include "maint/MaintWiring.h"
+#include "app/MaintWiring.h"
 #include "maint/Tfrm_SvArc.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
@@ -85,7 +85,8 @@ protected:
         setNow(FirstDay, QTime(0, 0, 5));
 
         dbGr_ = std::make_unique<Tfrm_SvDbGr>();
-        pack_ = std::make_unique<Tfrm_SvPack>(nullptr, &clock);
+        pack_ = std::make_unique<Tfrm_SvPack>(dbGr_->Store().PackParts(), nullptr, &clock);
+        dbGr_->Store().SetPacking(pack_.get());
         bkUp_ = std::make_unique<Tfrm_SvBkUp>(nullptr, &clock);
         rev_ = std::make_unique<Tfrm_SvDBRev>(nullptr, &clock);
         arc_ = std::make_unique<Tfrm_SvArc>();
@@ -96,7 +97,7 @@ protected:
         QObject::connect(pack_.get(), &Tfrm_SvPack::NewDayStarting, dbGr_.get(), [this] { dbGr_->NewDayStarting(); });
         QObject::connect(pack_.get(), &Tfrm_SvPack::NewDayStarted, dbGr_.get(),
                          [this](const QDate& ended, const QDate& today) { dbGr_->NewDayStarted(ended, today); });
-        WireMaintenance(dbGr_.get(), bkUp_.get(), arc_.get(), rev_.get(), stat_.get());
+        works_ = WireMaintenance(dbGr_.get(), bkUp_.get(), arc_.get(), rev_.get(), stat_.get());
         bkUp_->Settings.BkUpDir = root + QStringLiteral("BkUp/");
         bkUp_->Settings.AutoBkUp_On = true;
         bkUp_->ApplySettings();
@@ -245,6 +246,7 @@ protected:
     std::unique_ptr<Tfrm_SvDBRev> rev_;
     std::unique_ptr<Tfrm_SvArc> arc_;
     std::unique_ptr<Tfrm_SvStat> stat_;
+    TDbGrWorks works_;
     std::unique_ptr<Tfrm_SvVX> vx_;
     int ended_ = 0;
     std::map<QString, std::vector<QTime>> fired_;

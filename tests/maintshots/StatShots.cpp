@@ -12,7 +12,7 @@
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
 #include "maint/DayBackup.h"
-#include "maint/MaintWiring.h"
+#include "app/MaintWiring.h"
 #include "maint/Tfrm_SvArc.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
@@ -114,10 +114,10 @@ int main(int argc, char** argv)
     Tfrm_SvBkUp backup;
     Tfrm_SvArc archive;
     Tfrm_SvDBRev revision;
-    WireMaintenance(&dbCore, &backup, &archive, &revision, &core);
+    const TDbGrWorks works = WireMaintenance(&dbCore, &backup, &archive, &revision, &core);
     dbCore.CheckDrive = [](const QString&, bool) { return true; };
     // As in the program, where the player takes the rows: "Play" is there in both modes.
-    dbCore.SetPlayHook([](TPVXTable&, const std::vector<uint32_t>&) {});
+    const TDbGrWorkFn play(dbCore, TDbGrWork::Play, [](const TDbGrRequest&) {});
     dbCore.SortIndex = 1;
     backup.Settings.BkUpDir = home + QStringLiteral("BkUp/");
     archive.Settings.ArcDir = home + QStringLiteral("Arc/");

@@ -156,11 +156,11 @@ int main(int argc, char** argv)
         window.Action(QStringLiteral("Act_DB_FiltTime"))->setChecked(true);
         window.Grid()->First();
         save(window, out + QStringLiteral("/db_window_filtered") + suffix + QStringLiteral(".png"));
-        // While an export or a caller-ID lookup runs, the row actions are greyed out (their hooks set, as in the
+        // While an export or a caller-ID lookup runs, the row actions are greyed out (their work provided, as in the
         // program).
-        dbCore.SetPlayHook([](TPVXTable&, const std::vector<uint32_t>&) {});
-        dbCore.SetExportHook([](int, TPVXTable&, const std::vector<uint32_t>&) {});
-        dbCore.SetCallerIdHook([] {});
+        const TDbGrWorkFn play(dbCore, TDbGrWork::Play, [](const TDbGrRequest&) {});
+        const TDbGrWorkFn exporter(dbCore, TDbGrWork::Export, [](const TDbGrRequest&) {});
+        const TDbGrWorkFn callerId(dbCore, TDbGrWork::CallerId, [](const TDbGrRequest&) {});
         {
             const TDbJob job(dbCore.Jobs);
             // The "Records" menu: what waits for the job, greyed out.

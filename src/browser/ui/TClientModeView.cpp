@@ -92,21 +92,7 @@ TClientModeView::TClientModeView(TClientMode& core, QWidget* dialogParent)
     , parent_(dialogParent)
 {
     termMsg_ = new TTermMsg(this, false);
-    core_.Confirm = [this](const QString& question) {
-        return QMessageBox::question(owner(), Tfrm_SvMain::AppTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No)
-            == QMessageBox::Yes;
-    };
-    core_.AskServerFile = [this](const QString& title, const QString& firstFolder, const QString& filter) {
-        return runForFile(MakeServerFileDialog(owner(), title, firstFolder, filter));
-    };
-    core_.AskFolderFile = [this](const QString& firstFolder) {
-        return runForFile(MakeFolderDialog(owner(), firstFolder));
-    };
-    core_.Inform = [this](const QString& text) {
-        QMessageBox::information(owner(), Tfrm_SvMain::AppTitle(), text);
-    };
-    core_.ShowError = [this](const QString& text) { QMessageBox::critical(owner(), Tfrm_SvMain::AppTitle(), text); };
+    registration_ = core_.RegisterDialogs(*this);
     connect(&core_, &TClientMode::ServerStateChanged, this, [this](bool reachable, const QString& text) {
         const int cut = text.indexOf(QLatin1Char('\n'));
         termMsg_->Delay = reachable ? 10000 : 60000;
@@ -115,11 +101,31 @@ TClientModeView::TClientModeView(TClientMode& core, QWidget* dialogParent)
     });
 }
 
-TClientModeView::~TClientModeView()
+TClientModeView::~TClientModeView() = default;
+
+bool TClientModeView::Confirm(const QString& question)
 {
-    core_.Confirm = nullptr;
-    core_.AskServerFile = nullptr;
-    core_.AskFolderFile = nullptr;
-    core_.Inform = nullptr;
-    core_.ShowError = nullptr;
+    return QMessageBox::question(owner(), Tfrm_SvMain::AppTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+QString TClientModeView::AskServerFile(const QString& title, const QString& firstFolder, const QString& filter)
+{
+    return runForFile(MakeServerFileDialog(owner(), title, firstFolder, filter));
+}
+
+QString TClientModeView::AskFolderFile(const QString& firstFolder)
+{
+    return runForFile(MakeFolderDialog(owner(), firstFolder));
+}
+
+void TClientModeView::Inform(const QString& text)
+{
+    QMessageBox::information(owner(), Tfrm_SvMain::AppTitle(), text);
+}
+
+void TClientModeView::ShowError(const QString& text)
+{
+    QMessageBox::critical(owner(), Tfrm_SvMain::AppTitle(), text);
 }

@@ -47,6 +47,42 @@ int act(TDbGrAction a)
 const QColor kModeColours[] = {QColor(0xe4, 0xe4, 0xe4), QColor(0xc0, 0xc0, 0xc0), QColor(Qt::white)};
 } // namespace
 
+class TDbGrWindow::TDialogs final : public IDbGrDialogs {
+public:
+    explicit TDialogs(TDbGrWindow& window)
+        : w_(window)
+    {
+    }
+    bool Ask(const QString& label, const QString& expected) override
+    {
+        return w_.m_password->Execute(Tfrm_SvMain::AppTitle(), label, expected);
+    }
+    bool Confirm(const QString& question) override
+    {
+        return QMessageBox::question(&w_, w_.windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No)
+            == QMessageBox::Yes;
+    }
+    bool AskDate(QDate& date) override
+    {
+        TDateDlg dialog(&w_, false);
+        return dialog.Execute(Tfrm_SvMain::AppTitle(), date);
+    }
+    bool AskTime(QTime& time) override
+    {
+        TTimeDlg dialog(&w_, false);
+        return dialog.Execute(Tfrm_SvMain::AppTitle(), time);
+    }
+    void Inform(const QString& title, const QString& text, int delayMs) override
+    {
+        w_.m_termMsg->Delay = delayMs;
+        w_.m_termMsg->Show(title, text, QString());
+    }
+
+private:
+    TDbGrWindow& w_;
+};
+
 TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent)
     : QMainWindow(parent)
     , m_core(core)
@@ -249,26 +285,8 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         m_grid->DeleteHook = [del] { del->trigger(); };
 
         // The dialogs the core asks through.
-        c->AskPassword = [this](const QString& label, const QString& expected) {
-            return m_password->Execute(Tfrm_SvMain::AppTitle(), label, expected);
-        };
-        c->Confirm = [this](const QString& question) {
-            return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                         QMessageBox::No)
-                == QMessageBox::Yes;
-        };
-        c->AskDate = [this](QDate& date) {
-            TDateDlg dialog(this, false);
-            return dialog.Execute(Tfrm_SvMain::AppTitle(), date);
-        };
-        c->AskTime = [this](QTime& time) {
-            TTimeDlg dialog(this, false);
-            return dialog.Execute(Tfrm_SvMain::AppTitle(), time);
-        };
-        c->Inform = [this](const QString& title, const QString& text, int delayMs) {
-            m_termMsg->Delay = delayMs;
-            m_termMsg->Show(title, text, QString());
-        };
+        m_dialogs = std::make_unique<TDialogs>(*this);
+        m_dialogsRegistration = c->RegisterDialogs(*m_dialogs);
 
         m_sortIndex = c->SortIndex;
         m_status->setText(c->StatusText());
@@ -315,11 +333,6 @@ TDbGrWindow::~TDbGrWindow()
     if (m_core) {
         if (m_core->RegDisp())
             m_core->RegDisp()->SetGeometryTarget(nullptr, nullptr);
-        m_core->AskPassword = nullptr;
-        m_core->Confirm = nullptr;
-        m_core->AskDate = nullptr;
-        m_core->AskTime = nullptr;
-        m_core->Inform = nullptr;
         m_core->SetViewShown(true); // no view any more: the core refreshes as asked
     }
     m_grid->SetTable(nullptr);

@@ -9,10 +9,12 @@
 // disabled and its hint says why. The widget only gives the core its dialogs (password, Yes/No, date, time,
 // the self-closing message). Every action has a key or a menu entry reachable with Alt.
 
+#include "kernel/Provided.h"
 #include "db/DbMode.h"
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -83,6 +85,10 @@ private:
     QToolButton* m_modeButton = nullptr;
     TPassWrd* m_password;
     TTermMsg* m_termMsg;
+    // The dialogs the core asks through, registered while the window lives.
+    class TDialogs;
+    std::unique_ptr<TDialogs> m_dialogs;
+    TRegistration m_dialogsRegistration;
     int m_sortIndex = 0;
     int m_allCount = 0;
     struct Act {

@@ -35,7 +35,7 @@ TFindCommentWindow::TFindCommentWindow(Tfrm_SvFndCom& core, QWidget* parent)
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    m_core.Ask = [this](QString& text) { return Execute(text); };
+    m_registration = m_core.RegisterDialog(*this);
     if (TRegDisp* disp = m_core.RegDisp())
         disp->SetGeometryTarget(
             [this] {
@@ -48,7 +48,6 @@ TFindCommentWindow::TFindCommentWindow(Tfrm_SvFndCom& core, QWidget* parent)
 
 TFindCommentWindow::~TFindCommentWindow()
 {
-    m_core.Ask = nullptr;
     if (TRegDisp* disp = m_core.RegDisp())
         disp->SetGeometryTarget(nullptr, nullptr);
 }

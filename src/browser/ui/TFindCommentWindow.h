@@ -1,14 +1,15 @@
 #pragma once
 // The find comment's dialog: a text box (InV_Comm) and "OK" and "Cancel". Attaches to its core object: the
-// core's Ask shows it modally, and its position is the one the configuration keeps.
+// core asks through it (registered for the window's life) and shows it modally, and its position is the one the
+// configuration keeps.
+
+#include "browser/Tfrm_SvFndCom.h"
 
 #include <QDialog>
 
 class QLineEdit;
 class QPushButton;
-class Tfrm_SvFndCom;
-
-class TFindCommentWindow : public QDialog {
+class TFindCommentWindow : public QDialog, private IFindCommentDialog {
     Q_OBJECT
 public:
     explicit TFindCommentWindow(Tfrm_SvFndCom& core, QWidget* parent = nullptr);
@@ -24,8 +25,11 @@ public:
     QPushButton* CancelButton() const { return m_cancel; }
 
 private:
+    bool AskText(QString& text) override { return Execute(text); }
+
     Tfrm_SvFndCom& m_core;
     QLineEdit* m_text;
     QPushButton* m_ok;
     QPushButton* m_cancel;
+    TRegistration m_registration;
 };

@@ -1,5 +1,6 @@
 #include "pack/ui/TExportView.h"
 
+#include "browser/RecordPlaces.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "controls/ui/TTermMsg.h"
 #include "controls/ui/TWait.h"
@@ -51,31 +52,15 @@ TExportView::TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database, std::functio
             database->Grid.SetCurrentRow(row);
     };
     m_core.ClearMarks = [database] { database->Grid.MarkCurrentOnly(); };
-    database->SetExportHook(
-        [this, database, ringWritePos, archiveFolder](int kind, TPVXTable& table, const std::vector<uint32_t>& recNos) {
-            TPVXDataSource* ds = table.DataSource();
+    m_exportWork = std::make_unique<TDbGrWorkFn>(
+        *database, TDbGrWork::Export, [this, database, ringWritePos, archiveFolder](const TDbGrRequest& r) {
+            TPVXDataSource* ds = r.table ? r.table->DataSource() : nullptr;
             if (!ds)
                 return;
             m_core.Places = ExportPlacesOf(*database, *ds, ringWritePos, archiveFolder);
             m_core.AskTarget = true;
-            m_core.ExportSelection(*ds, recNos, kind == 1 ? TExportFormat::Mp3Wav : TExportFormat::Wav, false);
+            m_core.ExportSelection(*ds, r.recNos, r.kind == 1 ? TExportFormat::Mp3Wav : TExportFormat::Wav, false);
         });
-}
-
-TExportPlaces ExportPlacesOf(const Tfrm_SvDbGr& database, const TPVXDataSource& ds,
-                             const std::function<qint64(int channel)>& ringWritePos,
-                             const std::function<QString()>& archiveFolder)
-{
-    TExportPlaces places;
-    places.dbMode = database.DbMode;
-    places.tableFolder = ds.DatabaseName();
-    if (!places.tableFolder.endsWith(QLatin1Char('/')))
-        places.tableFolder += QLatin1Char('/');
-    places.archiveFolder = archiveFolder ? archiveFolder() : QString();
-    // In client mode the rings are the server's: their pack positions are not known here.
-    if (!database.ClientMode)
-        places.ringWritePos = ringWritePos;
-    return places;
 }
 
 TExportView::~TExportView()

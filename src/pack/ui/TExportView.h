@@ -14,6 +14,7 @@
 
 class QWidget;
 class TPVXDataSource;
+class TDbGrWorkFn;
 class TTermMsg;
 class TWait;
 class Tfrm_SvDbGr;
@@ -42,11 +43,5 @@ private:
     QWidget* m_parent = nullptr;
     std::unique_ptr<TWait> m_wait;
     std::unique_ptr<TTermMsg> m_message;
+    std::unique_ptr<TDbGrWorkFn> m_exportWork; // "Export as WAV/MP3" of the database window while the view lives
 };
-
-// Where the rows of the table the database window shows (data source ds) have their sound: the window's
-// database mode, the table's folder, the archive's sound file folder and, outside client mode, the rings' pack
-// positions. Export and "Play" both look here.
-TExportPlaces ExportPlacesOf(const Tfrm_SvDbGr& database, const TPVXDataSource& ds,
-                             const std::function<qint64(int channel)>& ringWritePos,
-                             const std::function<QString()>& archiveFolder);

@@ -299,9 +299,9 @@ TMainBar::TMainBar(TRecorderCore& core)
         if (ch >= 1 && ch <= MaxChannels)
             panels_[size_t(ch)]->SetModeButtons(mode);
     };
-    core_.VX->PasswordPrompt = [this](const QString& password) {
-        return passWrd_.Execute(Tfrm_SvMain::AppTitle(), tr_("Recording Control"), password);
-    };
+    // The process's in-process password prompt while the bar lives (the channel buttons, "Settings", ...).
+    promptRegistration_ = PasswordGate().RegisterPrompt(TPromptWay::InProcess, prompt_);
+    layoutRegistration_ = SettingsTargets().Register(layoutTarget_);
     Messenger().Subscribe(QLatin1String(kLangsKey), tMsgProc(this, LangTag, [this](const QVariant&) {
                               retranslate();
                               Relayout();
@@ -345,7 +345,6 @@ TMainBar::~TMainBar()
     Messenger().Unsubscribe(QLatin1String(kLangsKey), tMsgProc(this, LangTag, nullptr));
     core_.Main->RegDisp()->SetGeometryTarget(nullptr, nullptr);
     core_.VX->OnModeButtons = nullptr;
-    core_.VX->PasswordPrompt = nullptr;
     FreeHelpWindow();
 }
 
@@ -532,7 +531,7 @@ bool TMainBar::OpenSettings()
 {
     if (!ShowSettings)
         return false;
-    if (!passWrd_.Execute(Tfrm_SvMain::AppTitle(), tr_("Settings"), Cfg.Passwords.Slot(pwSettings)))
+    if (!PasswordGate().Pass(pwSettings, QStringLiteral("Settings")))
         return false;
     ShowSettings();
     Relayout();
@@ -593,7 +592,7 @@ bool TMainBar::RestoreFromHiding()
 {
     if (exiting_)
         return false;
-    if (!core_.ServerPasswordCheck(tr_("Restore from tray"), Cfg.Passwords.Slot(pwRestore)))
+    if (!PasswordGate().Pass(pwRestore, QStringLiteral("Restore from tray")))
         return false;
     core_.Main->StopRestorePoll();
     hidden_ = false;

@@ -6,8 +6,10 @@
 
 #include "capture/RecMode.h"
 #include "controls/ui/TPassWrd.h"
+#include "controls/ui/TPassWrdPrompt.h"
 #include "controls/ui/TTermMsg.h"
 #include "controls/ui/TWait.h"
+#include "config/SettingsTargets.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -96,7 +98,7 @@ public:
     // The settings dialog, once it exists ("Settings" action). It opens after the settings password; a
     // relayout follows when it closes.
     std::function<void()> ShowSettings;
-    // The "Settings" action: the settings password (in-process prompt), then ShowSettings and a relayout.
+    // The "Settings" action: the settings password (through the password gate), then ShowSettings and a relayout.
     // False when refused or when no settings dialog is attached.
     bool OpenSettings();
     // Puts the tray icon and the icon animation in step with the settings (TrayOn, InVisOn, AnimIco_On).
@@ -105,7 +107,8 @@ public:
     // Hides as the settings say: in the tray (TrayOn), or without a trace waiting for a restore request
     // (TrayOn and InVisOn); a desktop without a tray keeps the bar, says so once, and minimises it.
     void HideAway();
-    // Comes back after the restore password (asked through the password server; a refusal keeps it hidden).
+    // Comes back after the restore password (the gate asks it through the password server; a refusal keeps it
+    // hidden).
     bool RestoreFromHiding();
     TTrayIcon* Tray() const { return tray_; }
 
@@ -128,6 +131,19 @@ private:
 
     TRecorderCore& core_;
     TPassWrd passWrd_;
+    TPassWrdPrompt prompt_{passWrd_};
+    TRegistration promptRegistration_;
+    // The settings lay the bar out again and put its icons in step through this.
+    struct TLayoutTarget final : IMainWindowLayout {
+        explicit TLayoutTarget(TMainBar& bar)
+            : bar_(bar)
+        {
+        }
+        void Relayout() override { bar_.Relayout(); }
+        void ApplyIcons() override { bar_.ApplyIconSettings(); }
+        TMainBar& bar_;
+    } layoutTarget_{*this};
+    TRegistration layoutRegistration_;
     TWait wait_;
     TTermMsg notice_;
     TTrayIcon* tray_ = nullptr;

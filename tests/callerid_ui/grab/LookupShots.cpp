@@ -1,7 +1,7 @@
 // Not a test: pictures of the caller-ID lookup's message window and of its "not installed" message, in the
 // language asked for ("callerid-wait-<lang>.png", "callerid-notinstalled-<lang>.png"). scripts/screenshots runs it.
 
-#include "browser/ui/CallerIdFromDatabase.h"
+#include "browser/ui/TLookupWindow.h"
 #include "i18n/TDict.h"
 #include "support/gui/ShotSession.h"
 

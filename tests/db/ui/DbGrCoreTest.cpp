@@ -2,6 +2,7 @@
 // then), the passwords and refusals in front of them, the time-of-day filter, the modes and Find date.
 
 #include "GridTestSupport.h"
+#include "DbGrDialogsStub.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "config/Cfg.h"
 
@@ -13,6 +14,7 @@
 class DbGrCoreTest : public GridTest {
 protected:
     Tfrm_SvDbGr core;
+    TDbGrDialogsStub dialogs{core};
 
     void SetUp() override
     {
@@ -39,8 +41,8 @@ TEST_F(DbGrCoreTest, HooksCarryTheMarkedRecordsAfterThePassword)
     EXPECT_FALSE(core.PlaySelected()); // no hook: nothing happens, and the window shows why
     std::vector<uint32_t> played;
     int kindSeen = -1;
-    core.SetPlayHook([&](TPVXTable&, const std::vector<uint32_t>& recNos) { played = recNos; });
-    core.SetExportHook([&](int kind, TPVXTable&, const std::vector<uint32_t>&) { kindSeen = kind; });
+    const TDbGrWorkFn playWork(core, TDbGrWork::Play, [&](const TDbGrRequest& r) { played = r.recNos; });
+    const TDbGrWorkFn exportWork(core, TDbGrWork::Export, [&](const TDbGrRequest& r) { kindSeen = r.kind; });
     EXPECT_TRUE(core.Unavailable(TDbGrAction::Play).isEmpty());
 
     // None marked beyond the current row: the current row's record.
@@ -55,7 +57,7 @@ TEST_F(DbGrCoreTest, HooksCarryTheMarkedRecordsAfterThePassword)
     // A password on the play slot: asked with the action's label, a wrong one changes nothing.
     Cfg.Passwords.SetSlot(pwPlay, QStringLiteral("secret"));
     QString label;
-    core.AskPassword = [&](const QString& l, const QString& expected) {
+    dialogs.OnPassword = [&](const QString& l, const QString& expected) {
         label = l;
         return expected == QStringLiteral("wrong");
     };
@@ -63,10 +65,32 @@ TEST_F(DbGrCoreTest, HooksCarryTheMarkedRecordsAfterThePassword)
     EXPECT_FALSE(core.PlaySelected());
     EXPECT_TRUE(played.empty());
     EXPECT_EQ(label, QStringLiteral("Playing"));
-    core.AskPassword = [](const QString&, const QString& expected) { return expected == QStringLiteral("secret"); };
+    dialogs.OnPassword = [](const QString&, const QString& expected) { return expected == QStringLiteral("secret"); };
     EXPECT_TRUE(core.PlaySelected());
     EXPECT_TRUE(core.ExportSelected(1));
     EXPECT_EQ(kindSeen, 1);
+}
+
+// A work provided by a part that goes away (a view closed) takes its action with it: nothing is left to call,
+// the action says again what brings it, and the window hears of both changes.
+TEST_F(DbGrCoreTest, AWorkGoesWithThePartThatProvidedIt)
+{
+    int changes = 0;
+    QObject::connect(&core, &Tfrm_SvDbGr::ActionsChanged, [&] { ++changes; });
+    int played = 0;
+    int beforeEnd = 0;
+    {
+        const TDbGrWorkFn playWork(core, TDbGrWork::Play, [&](const TDbGrRequest&) { ++played; });
+        EXPECT_EQ(changes, 1);
+        core.Grid.SetCurrentRow(0);
+        core.Grid.MarkCurrentOnly();
+        EXPECT_TRUE(core.PlaySelected());
+        beforeEnd = changes;
+    }
+    EXPECT_EQ(changes, beforeEnd + 1);
+    EXPECT_FALSE(core.Unavailable(TDbGrAction::Play).isEmpty());
+    EXPECT_FALSE(core.PlaySelected());
+    EXPECT_EQ(played, 1);
 }
 
 TEST_F(DbGrCoreTest, DeleteAsksThenChecksSlot12AndIsRefusedInClientMode)
@@ -74,13 +98,13 @@ TEST_F(DbGrCoreTest, DeleteAsksThenChecksSlot12AndIsRefusedInClientMode)
     core.Grid.SetCurrentRow(0);
     core.Grid.MarkCurrentOnly();
     int asked = 0;
-    core.Confirm = [&](const QString&) {
+    dialogs.OnConfirm = [&](const QString&) {
         ++asked;
         return true;
     };
     Cfg.Passwords.SetSlot(pwDeleteRecords, QStringLiteral("del"));
     QString label;
-    core.AskPassword = [&](const QString& l, const QString&) {
+    dialogs.OnPassword = [&](const QString& l, const QString&) {
         label = l;
         return false;
     };
@@ -95,17 +119,17 @@ TEST_F(DbGrCoreTest, DeleteAsksThenChecksSlot12AndIsRefusedInClientMode)
     EXPECT_EQ(asked, 0); // refused before any question
     core.ClientMode = false;
 
-    core.AskPassword = [](const QString&, const QString& expected) { return expected == QStringLiteral("del"); };
+    dialogs.OnPassword = [](const QString&, const QString& expected) { return expected == QStringLiteral("del"); };
     EXPECT_TRUE(core.DeleteSelected());
     EXPECT_EQ(core.Grid.RowCount(), 5);
 }
 
 TEST_F(DbGrCoreTest, ArchiveAndStatisticsAreRefusedWhereTheyMeanNothing)
 {
-    core.SetArchiveHook([](TPVXTable&, const std::vector<uint32_t>&) {});
+    const TDbGrWorkFn archiveWork(core, TDbGrWork::ToArchive, [](const TDbGrRequest&) {});
     int statistics = 0;
-    core.SetStatisticsHook([&] { ++statistics; });
-    core.SetBackupHook([](const QDate&, const QString&) {});
+    const TDbGrWorkFn statisticsWork(core, TDbGrWork::Statistics, [&](const TDbGrRequest&) { ++statistics; });
+    const TDbGrWorkFn backupWork(core, TDbGrWork::Backup, [](const TDbGrRequest&) {});
     EXPECT_TRUE(core.Unavailable(TDbGrAction::ToArchive).isEmpty());
     EXPECT_TRUE(core.ShowStatistics());
     EXPECT_EQ(statistics, 1);
@@ -127,10 +151,10 @@ TEST_F(DbGrCoreTest, RowActionsWaitWhileAJobRunsAndComeBackWhenItEnds)
     const TDbGrAction rowActions[] = {TDbGrAction::Play,       TDbGrAction::ExportWav,  TDbGrAction::ExportMp3,
                                       TDbGrAction::ToArchive,  TDbGrAction::Delete,     TDbGrAction::CallerId,
                                       TDbGrAction::ViewBackup, TDbGrAction::ViewArchive};
-    core.SetPlayHook([](TPVXTable&, const std::vector<uint32_t>&) {});
-    core.SetArchiveHook([](TPVXTable&, const std::vector<uint32_t>&) {});
-    core.SetCallerIdHook([] {});
-    core.SetStatisticsHook([] {});
+    const TDbGrWorkFn playWork(core, TDbGrWork::Play, [](const TDbGrRequest&) {});
+    const TDbGrWorkFn archiveWork(core, TDbGrWork::ToArchive, [](const TDbGrRequest&) {});
+    const TDbGrWorkFn callerIdWork(core, TDbGrWork::CallerId, [](const TDbGrRequest&) {});
+    const TDbGrWorkFn statisticsWork(core, TDbGrWork::Statistics, [](const TDbGrRequest&) {});
     core.SetModeSource(TDbMode::Backup, {[] { return QStringLiteral("/"); }, [](const QDate&) { return nullptr; }});
     core.SetModeSource(TDbMode::Archive, {[] { return QStringLiteral("/"); }, [](const QDate&) { return nullptr; }});
     int actionsChanged = 0;
@@ -143,7 +167,7 @@ TEST_F(DbGrCoreTest, RowActionsWaitWhileAJobRunsAndComeBackWhenItEnds)
     bool secondExport = true, play = true;
     int exports = 0;
     bool failExport = false;
-    core.SetExportHook([&](int, TPVXTable&, const std::vector<uint32_t>&) {
+    const TDbGrWorkFn exportWork(core, TDbGrWork::Export, [&](const TDbGrRequest&) {
         ++exports;
         for (TDbGrAction a : rowActions)
             during[a] = core.Unavailable(a);

@@ -3,6 +3,7 @@
 // reset nor lost.
 
 #include "browser/Tfrm_SvDbGr.h"
+#include "DbGrDialogsStub.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "config/Cfg.h"
@@ -53,7 +54,9 @@ protected:
         wallMs_ = Morning.toMSecsSinceEpoch();
         clock_.SetWallSource([this] { return wallMs_; });
         core_ = std::make_unique<Tfrm_SvDbGr>();
-        pack_ = std::make_unique<Tfrm_SvPack>(nullptr, &clock_);
+        // As the program makes them: the pipeline works on the window's recording store.
+        pack_ = std::make_unique<Tfrm_SvPack>(core_->Store().PackParts(), nullptr, &clock_);
+        core_->Store().SetPacking(pack_.get());
         pack_->SetDataSource(&core_->ds_Main);
         pack_->HandOver().BuildBufferPaths();
         ASSERT_TRUE(pack_->OpenDayTable(Morning.date()));
@@ -254,7 +257,8 @@ TEST_F(DbGrPackTest, DamagedPastDayIsRestoredFromItsCopyWithoutTouchingThePackSt
     const QByteArray stateBefore = state.readAll();
     state.close();
 
-    core_->AskDate = [past](QDate& d) {
+    TDbGrDialogsStub dialogs(*core_);
+    dialogs.OnDate = [past](QDate& d) {
         d = past;
         return true;
     };

@@ -2,6 +2,8 @@
 // question, the counts and the status line, and actions of other windows disabled with a hint until hooked.
 
 #include "GridTestSupport.h"
+#include "DbGrDialogsStub.h"
+#include "FindCommentDialogStub.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/ui/TDbGrWindow.h"
@@ -22,6 +24,14 @@ protected:
     Tfrm_SvFndCom find;
     std::unique_ptr<TDbGrWindow> window;
     TPVXGridModel* model = nullptr;
+    std::unique_ptr<TDbGrDialogsStub> dialogs_; // the test's answers, over the window's dialogs
+
+    TDbGrDialogsStub& dialogs()
+    {
+        if (!dialogs_)
+            dialogs_ = std::make_unique<TDbGrDialogsStub>(core);
+        return *dialogs_;
+    }
 
     void SetUp() override
     {
@@ -33,6 +43,7 @@ protected:
     }
     void TearDown() override
     {
+        dialogs_.reset();
         window.reset();
         GridTest::TearDown();
     }
@@ -55,13 +66,13 @@ TEST_F(DbGrWindowTest, HeaderClickSortsAndMarksTheSection)
 
 TEST_F(DbGrWindowTest, FindTextTimeAndDelete)
 {
-    find.Ask = [](QString& text) {
+    const TFindCommentDialogStub findDialog(find, [](QString& text) {
         text = QStringLiteral("Callback");
         return true;
-    };
+    });
     window->Action(QStringLiteral("Act_DB_FindText"))->trigger();
     EXPECT_EQ(model->CurrentRow(), 5);
-    core.AskTime = [](QTime& t) {
+    dialogs().OnTime = [](QTime& t) {
         t = QTime(7, 12);
         return true;
     };
@@ -69,14 +80,14 @@ TEST_F(DbGrWindowTest, FindTextTimeAndDelete)
     EXPECT_EQ(model->CurrentRow(), 2); // 37987.30 is 07:12
 
     QString asked;
-    core.Confirm = [&](const QString& q) {
+    dialogs().OnConfirm = [&](const QString& q) {
         asked = q;
         return false;
     };
     window->Action(QStringLiteral("Act_RecDel"))->trigger();
     EXPECT_EQ(asked, QStringLiteral("Are you sure to delete record(s)?"));
     EXPECT_EQ(model->RowCount(), 6);
-    core.Confirm = [](const QString&) { return true; };
+    dialogs().OnConfirm = [](const QString&) { return true; };
     window->Action(QStringLiteral("Act_RecDel"))->trigger();
     EXPECT_EQ(model->RowCount(), 5);
     EXPECT_EQ(window->ShownText(), QStringLiteral("Shown: 5"));
@@ -94,9 +105,9 @@ TEST_F(DbGrWindowTest, ActionsOfOtherWindowsWaitWithAHint)
     EXPECT_TRUE(play->toolTip().contains(QStringLiteral("player"))) << qPrintable(play->toolTip());
     int played = 0;
     std::vector<uint32_t> playedRecords;
-    core.SetPlayHook([&](TPVXTable& table, const std::vector<uint32_t>& recNos) {
-        EXPECT_EQ(&table, &list);
-        playedRecords = recNos;
+    const TDbGrWorkFn playWork(core, TDbGrWork::Play, [&](const TDbGrRequest& r) {
+        EXPECT_EQ(r.table, &list);
+        playedRecords = r.recNos;
         ++played;
     });
     EXPECT_TRUE(play->isEnabled());
@@ -108,7 +119,7 @@ TEST_F(DbGrWindowTest, ActionsOfOtherWindowsWaitWithAHint)
     EXPECT_EQ(playedRecords, std::vector<uint32_t>{model->RecNoOfRow(2)});
     // An empty day disables the record actions.
     model->SelectAll();
-    core.Confirm = [](const QString&) { return true; };
+    dialogs().OnConfirm = [](const QString&) { return true; };
     window->Action(QStringLiteral("Act_RecDel"))->trigger();
     EXPECT_EQ(model->RowCount(), 0);
     EXPECT_FALSE(window->Action(QStringLiteral("Act_DB_FindText"))->isEnabled());
@@ -161,7 +172,7 @@ TEST_F(DbGrWindowTest, StatusLineMenuBarAndADayWithoutTable)
 {
     // Ctrl+click on the status line opens the packing window; a plain click does not.
     int packWindow = 0;
-    core.SetPackWindowHook([&] { ++packWindow; });
+    const TDbGrWorkFn packWork(core, TDbGrWork::PackWindow, [&](const TDbGrRequest&) { ++packWindow; });
     QTest::mouseClick(window->StatusLine(), Qt::LeftButton);
     QTest::mouseClick(window->StatusLine(), Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(packWindow, 1);
@@ -181,13 +192,13 @@ TEST_F(DbGrWindowTest, StatusLineMenuBarAndADayWithoutTable)
     QTemporaryDir dbDir;
     Cfg.DB_Dir = dbDir.path() + QLatin1Char('/');
     window->SetTable(&core.tbl_Gr);
-    core.AskDate = [](QDate& d) {
+    dialogs().OnDate = [](QDate& d) {
         d = QDate(2001, 2, 3);
         return true;
     };
     QString title, text;
     int delay = 0;
-    core.Inform = [&](const QString& t, const QString& m, int ms) {
+    dialogs().OnInform = [&](const QString& t, const QString& m, int ms) {
         title = t;
         text = m;
         delay = ms;
@@ -209,7 +220,7 @@ TEST_F(DbGrWindowTest, DatabasePasswordBeforeTheWindowOpens)
     // The core asks (the test answers in place of the prompt); the widget shows itself only when it passes.
     QStringList asked;
     QString typed;
-    core.AskPassword = [&](const QString& label, const QString& expected) {
+    dialogs().OnPassword = [&](const QString& label, const QString& expected) {
         asked << label;
         return typed == expected;
     };

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     Cfg.Pack_Meth[1] = 2;
     Cfg.smpCBRecs[1] = 102400;
     core.Main->CfgDefaults();
-    TSettingsDialog dialog(core);
+    TSettingsDialog dialog(*core.VX);
     dialog.OnStorageWarning = [](const QString&) {};
     dialog.show();
     QApplication::processEvents();

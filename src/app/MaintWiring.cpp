@@ -1,4 +1,4 @@
-#include "maint/MaintWiring.h"
+#include "app/MaintWiring.h"
 
 #include "browser/Tfrm_SvDbGr.h"
 #include "maint/Tfrm_SvArc.h"
@@ -10,9 +10,10 @@
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 
-void WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm_SvDBRev* rev, Tfrm_SvStat* stat)
+TDbGrWorks WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm_SvDBRev* rev, Tfrm_SvStat* stat)
 {
-    const auto clientMode = [dbGr] { return dbGr->ClientMode; };
+    TDbGrWorks works;
+    const auto clientMode = [dbGr] { return dbGr->ClientMode.IsClient(); };
     bkUp->ClientMode = clientMode;
     arc->ClientMode = clientMode;
     rev->ClientMode = clientMode;
@@ -30,16 +31,16 @@ void WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm
         return nullptr;
     };
 
-    dbGr->SetBackupHook([bkUp](const QDate& day, const QString&) {
-        bkUp->StartBackup(QStringLiteral("Manual BackUp"), day);
-    });
-    dbGr->SetArchiveHook([dbGr, arc](TPVXTable& table, const std::vector<uint32_t>& recNos) {
-        TPVXDataSource* ds = table.DataSource();
+    works.push_back(std::make_unique<TDbGrWorkFn>(*dbGr, TDbGrWork::Backup, [bkUp](const TDbGrRequest& r) {
+        bkUp->StartBackup(QStringLiteral("Manual BackUp"), r.day);
+    }));
+    works.push_back(std::make_unique<TDbGrWorkFn>(*dbGr, TDbGrWork::ToArchive, [dbGr, arc](const TDbGrRequest& r) {
+        TPVXDataSource* ds = r.table ? r.table->DataSource() : nullptr;
         if (!ds)
             return;
         QList<TArchive::TItem> items;
         try {
-            for (uint32_t recNo : recNos)
+            for (uint32_t recNo : r.recNos)
                 items << TArchive::ItemOf(*ds, recNo);
         } catch (const EDbError&) {
             return;
@@ -49,7 +50,7 @@ void WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm
             arc->SendToArchive(items, TRingState::FromBackupDay(ds->DatabaseName()));
         else
             arc->SendToArchive(items);
-    });
+    }));
     dbGr->SetModeSource(TDbMode::Backup,
                         {.Folder = [bkUp] { return bkUp->Settings.BkUpDir; },
                          .DataSource = [bkUp](const QDate& day) { return bkUp->DaySource(day); }});
@@ -74,5 +75,7 @@ void WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm
     };
     stat->MainMode = [dbGr] { return dbGr->DbMode == TDbMode::Main; };
     stat->RevDeep = [rev] { return rev->Settings.RevDeep; };
-    dbGr->SetStatisticsHook([stat] { Q_EMIT stat->ShowRequested(); });
+    works.push_back(std::make_unique<TDbGrWorkFn>(*dbGr, TDbGrWork::Statistics,
+                                                  [stat](const TDbGrRequest&) { Q_EMIT stat->ShowRequested(); }));
+    return works;
 }

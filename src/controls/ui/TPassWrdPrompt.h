@@ -1,0 +1,18 @@
+#pragma once
+// The in-process password prompt (TPassWrd) as the password gate asks it: "Sorvane-VX - Password" with the
+// action, over the window that owns the prompt.
+
+#include "config/PasswordGate.h"
+#include "controls/ui/TPassWrd.h"
+
+class TPassWrdPrompt final : public IPasswordPrompt {
+public:
+    explicit TPassWrdPrompt(TPassWrd& passWrd)
+        : passWrd_(passWrd)
+    {
+    }
+    bool Ask(const QString& action, const QString& expected) override;
+
+private:
+    TPassWrd& passWrd_;
+};
