@@ -186,6 +186,20 @@ bool TWebAccounts::save(const QList<TWebAccount>& users, QString* error)
     return true;
 }
 
+bool TWebAccounts::change(QString* error, const std::function<bool(QList<TWebAccount>&)>& edit)
+{
+    QMutexLocker guard(&lock_);
+    FileChangeLock lock(file_);
+    if (!lock.Held()) {
+        *error = QStringLiteral("cannot lock '%1.lock'").arg(file_);
+        return false;
+    }
+    if (!reloadIfChanged(error))
+        return false;
+    QList<TWebAccount> users = users_;
+    return edit(users) && save(users, error);
+}
+
 bool TWebAccounts::Add(const QString& name, TWebRole role, const QList<int>& channels, const QString& password,
                        QString* error)
 {
@@ -199,16 +213,13 @@ bool TWebAccounts::Add(const QString& name, TWebRole role, const QList<int>& cha
     const QByteArray hash = hashPassword(password, error);
     if (hash.isEmpty())
         return false;
-    QMutexLocker guard(&lock_);
-    FileChangeLock change(file_);
-    if (!change.Held() || !reloadIfChanged(error))
-        return change.Held() ? false : ((*error = QStringLiteral("cannot lock '%1.lock'").arg(file_)), false);
-    for (const TWebAccount& a : users_)
-        if (a.name == name)
-            return (*error = QStringLiteral("the user \"%1\" exists already").arg(name)), false;
-    QList<TWebAccount> users = users_;
-    users.append(TWebAccount{name, role, role == TWebRole::Listener ? channels : QList<int>{}, hash});
-    return save(users, error);
+    return change(error, [&](QList<TWebAccount>& users) {
+        for (const TWebAccount& a : users)
+            if (a.name == name)
+                return (*error = QStringLiteral("the user \"%1\" exists already").arg(name)), false;
+        users.append(TWebAccount{name, role, role == TWebRole::Listener ? channels : QList<int>{}, hash});
+        return true;
+    });
 }
 
 bool TWebAccounts::SetPassword(const QString& name, const QString& password, QString* error)
@@ -218,34 +229,26 @@ bool TWebAccounts::SetPassword(const QString& name, const QString& password, QSt
     const QByteArray hash = hashPassword(password, error);
     if (hash.isEmpty())
         return false;
-    QMutexLocker guard(&lock_);
-    FileChangeLock change(file_);
-    if (!change.Held() || !reloadIfChanged(error))
-        return change.Held() ? false : ((*error = QStringLiteral("cannot lock '%1.lock'").arg(file_)), false);
-    QList<TWebAccount> users = users_;
-    for (TWebAccount& a : users)
-        if (a.name == name) {
-            a.hash = hash;
-            return save(users, error);
-        }
-    *error = QStringLiteral("no user \"%1\"").arg(name);
-    return false;
+    return change(error, [&](QList<TWebAccount>& users) {
+        for (TWebAccount& a : users)
+            if (a.name == name) {
+                a.hash = hash;
+                return true;
+            }
+        return (*error = QStringLiteral("no user \"%1\"").arg(name)), false;
+    });
 }
 
 bool TWebAccounts::Remove(const QString& name, QString* error)
 {
-    QMutexLocker guard(&lock_);
-    FileChangeLock change(file_);
-    if (!change.Held() || !reloadIfChanged(error))
-        return change.Held() ? false : ((*error = QStringLiteral("cannot lock '%1.lock'").arg(file_)), false);
-    QList<TWebAccount> users = users_;
-    for (qsizetype i = 0; i < users.size(); ++i)
-        if (users[i].name == name) {
-            users.removeAt(i);
-            return save(users, error);
-        }
-    *error = QStringLiteral("no user \"%1\"").arg(name);
-    return false;
+    return change(error, [&](QList<TWebAccount>& users) {
+        for (qsizetype i = 0; i < users.size(); ++i)
+            if (users[i].name == name) {
+                users.removeAt(i);
+                return true;
+            }
+        return (*error = QStringLiteral("no user \"%1\"").arg(name)), false;
+    });
 }
 
 QList<TWebAccount> TWebAccounts::List()

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 #include "platform/files/SafeFile.h"
@@ -61,6 +62,9 @@ public:
 
 private:
     bool reloadIfChanged(QString* error);
+    // Under the lock of the object and of the file: the users as the file holds them now, changed by edit
+    // (false with *error: nothing written), then written.
+    bool change(QString* error, const std::function<bool(QList<TWebAccount>&)>& edit);
     bool save(const QList<TWebAccount>& users, QString* error);
     static QByteArray hashPassword(const QString& password, QString* error);
 

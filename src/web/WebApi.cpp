@@ -458,8 +458,11 @@ TWebResponse TWebApi::comment(const TWebRequest& r, const Caller& c, const QDate
         return refusal;
     QString error;
     const TCallStatus s = WebCalls::SetComment(options_.dbDir, day, call.recNo, text, &error);
-    if (s != TCallStatus::Ok)
+    if (s != TCallStatus::Ok) {
+        // The entry above announced the change; this one says it did not happen.
+        audited(r, c.account.name, QStringLiteral("comment-failed"), callName(dayName, call.recNo), error, &refusal);
         return statusError(s, error);
+    }
     TWebCall changed = call;
     changed.row.comment = text;
     return JsonResponse(200, QJsonDocument(callJson(dayName, changed)));

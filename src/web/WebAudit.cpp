@@ -98,15 +98,25 @@ bool TWebAudit::Append(const TAuditEntry& entry, QString* error)
     const QByteArray hash = entryHash(o);
     o.insert(QStringLiteral("hash"), QString::fromLatin1(hash));
     const QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-    if (!WriteAllAt(fd, line.constData(), size_t(line.size()), last.size) || ::fdatasync(fd) != 0)
-        return (*err = QStringLiteral("cannot write the audit log '%1': %2")
-                           .arg(file_, QString::fromLocal8Bit(strerror(errno)))),
-               done(false);
+    if (!WriteAllAt(fd, line.constData(), size_t(line.size()), last.size) || ::fdatasync(fd) != 0) {
+        *err =
+            QStringLiteral("cannot write the audit log '%1': %2").arg(file_, QString::fromLocal8Bit(strerror(errno)));
+        // A part of the entry written before the disk refused the rest would end the log inside an entry: cut it off.
+        if (::ftruncate(fd, last.size) != 0)
+            *err += QStringLiteral(" (and the part written stays: %1)").arg(QString::fromLocal8Bit(strerror(errno)));
+        return done(false);
+    }
     const QByteArray head = QJsonDocument(QJsonObject{{QStringLiteral("seq"), last.seq + 1},
                                                       {QStringLiteral("hash"), QString::fromLatin1(hash)}})
                                 .toJson(QJsonDocument::Compact);
-    if (!TReplaceFile::WriteWhole(headFile(file_), head, TReplaceFile::LinkRule::ReplaceLink, err, 0600))
+    if (!TReplaceFile::WriteWhole(headFile(file_), head, TReplaceFile::LinkRule::ReplaceLink, err, 0600)) {
+        // The action is refused, so the log must not claim it, and log and head must stay of one moment: take the
+        // entry back.
+        if (::ftruncate(fd, last.size) != 0 || ::fdatasync(fd) != 0)
+            *err += QStringLiteral(" (and the entry stays in the log without its head: %1)")
+                        .arg(QString::fromLocal8Bit(strerror(errno)));
         return done(false);
+    }
     return done(true);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The audit log: one JSON object per line, appended, never rewritten. Each entry carries its number, the time
-// (UTC), who, from where, what ("login", "login-failed", "logout", "play", "download", "comment",
+// (UTC), who, from where, what ("login", "login-failed", "logout", "play", "download", "comment", "comment-failed",
 // "user-add", "user-passwd", "user-remove"), which call ("mm.dd.yy/recno") and a detail, then "prev" (the
 // hash of the entry before it; 64 zeros for the first) and "hash" (BLAKE2b-256 of the entry's compact JSON
 // without "hash"). A changed entry breaks its own hash, a removed one the next entry's "prev". The last

@@ -60,6 +60,24 @@ bool before(const TWebCall& a, const TWebCall& b, const QString& field)
     return a.row.startTime < b.row.startTime;
 }
 
+// Opens the day's table for reading and runs read under its lock: NoTable when there is none, Damaged (with
+// the reason) when it does not open or a row does not read.
+TCallStatus readTable(const QString& dbDir, const QDate& day, QString* error,
+                      const std::function<TCallStatus(TPVXDataSource&)>& read)
+{
+    if (!tableExists(dbDir, day))
+        return TCallStatus::NoTable;
+    try {
+        auto ds = tableOf(dbDir, day, true);
+        ds->Open();
+        DataLock lock(ds->Mutex());
+        return read(*ds);
+    } catch (const EDbError& e) {
+        *error = e.Message();
+        return TCallStatus::Damaged;
+    }
+}
+
 } // namespace
 
 namespace WebCalls {
@@ -95,25 +113,21 @@ TCallStatus ListCalls(const QString& dbDir, const QDate& day, const TCallQuery& 
                       const std::function<bool(int)>& mayHear, QList<TWebCall>* calls, QString* error)
 {
     calls->clear();
-    if (!tableExists(dbDir, day))
-        return TCallStatus::NoTable;
-    try {
-        auto ds = tableOf(dbDir, day, true);
-        ds->Open();
-        DataLock lock(ds->Mutex());
-        for (const TMapEntry& e : ds->RecordMap().Entries()) {
-            ds->LoadRecord(e.RecNo);
-            TWebCall c = readCall(*ds, e.RecNo);
+    const TCallStatus s = readTable(dbDir, day, error, [&](TPVXDataSource& ds) {
+        for (const TMapEntry& e : ds.RecordMap().Entries()) {
+            ds.LoadRecord(e.RecNo);
+            TWebCall c = readCall(ds, e.RecNo);
             const int second = secondOfDay(c.row.startTime);
             if ((query.channel != 0 && c.row.channel != query.channel) || second < query.fromSecond
                 || second >= query.toSecond || !mayHear(c.row.channel))
                 continue;
             calls->append(c);
         }
-    } catch (const EDbError& e) {
-        *error = e.Message();
+        return TCallStatus::Ok;
+    });
+    if (s != TCallStatus::Ok) {
         calls->clear();
-        return TCallStatus::Damaged;
+        return s;
     }
     std::stable_sort(calls->begin(), calls->end(), [&](const TWebCall& a, const TWebCall& b) {
         return query.desc ? before(b, a, query.sort) : before(a, b, query.sort);
@@ -123,21 +137,13 @@ TCallStatus ListCalls(const QString& dbDir, const QDate& day, const TCallQuery& 
 
 TCallStatus LoadCall(const QString& dbDir, const QDate& day, qint64 recNo, TWebCall* call, QString* error)
 {
-    if (!tableExists(dbDir, day))
-        return TCallStatus::NoTable;
-    try {
-        auto ds = tableOf(dbDir, day, true);
-        ds->Open();
-        DataLock lock(ds->Mutex());
-        if (recNo >= qint64(ds->RecordCount()) || ds->IsDeleted(recNo))
+    return readTable(dbDir, day, error, [&](TPVXDataSource& ds) {
+        if (recNo >= qint64(ds.RecordCount()) || ds.IsDeleted(recNo))
             return TCallStatus::NoRecord;
-        ds->LoadRecord(recNo);
-        *call = readCall(*ds, recNo);
-    } catch (const EDbError& e) {
-        *error = e.Message();
-        return TCallStatus::Damaged;
-    }
-    return TCallStatus::Ok;
+        ds.LoadRecord(recNo);
+        *call = readCall(ds, recNo);
+        return TCallStatus::Ok;
+    });
 }
 
 TCallStatus SetComment(const QString& dbDir, const QDate& day, qint64 recNo, const QString& comment, QString* error)

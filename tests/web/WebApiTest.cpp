@@ -3,6 +3,7 @@
 // with filters, audio with ranges, comments as `sorvactl db set` changes them, the audit trail of each.
 
 #include "../pack/ExportTestSupport.h"
+#include "FullVolume.h"
 #include "signal/SyntheticSpeech.h"
 #include "web/WebApi.h"
 #include "web/WebCrypto.h"
@@ -396,6 +397,28 @@ TEST_F(WebApiTest, SupervisorsChangeCommentsWithTheCsrfToken)
     EXPECT_TRUE(audit->Verify().ok);
 }
 
+// Another writer holds the table and never gives it up (a recorder that does not yield): the edit waits its
+// bounded turn, is refused with 503, logged as failed, and the comment stays.
+TEST_F(WebApiTest, ACommentEditBesideAWriterThatKeepsTheTable)
+{
+    TPVXDataSource holder;
+    holder.SetDatabaseName(Cfg.DB_Dir);
+    holder.SetTableName(QStringLiteral("12.14.26.cds"));
+    holder.Open();
+    ASSERT_FALSE(holder.ReadOnly());
+    const Session s = login(QStringLiteral("super"), QStringLiteral("super secret"));
+    const TWebResponse r = send("PUT", QStringLiteral("/api/calls/12.14.26/0/comment"), s, "{\"comment\":\"later\"}");
+    EXPECT_EQ(r.status, 503) << r.body.constData();
+    EXPECT_EQ(auditEvents().last(), QStringLiteral("comment-failed super 12.14.26/0"));
+    holder.Close();
+    EXPECT_EQ(array(send("GET", QStringLiteral("/api/days/12.14.26/calls"), s))[0]
+                  .toObject()
+                  .value(QStringLiteral("comment"))
+                  .toString(),
+              QStringLiteral("first"));
+    EXPECT_EQ(send("PUT", QStringLiteral("/api/calls/12.14.26/0/comment"), s, "{\"comment\":\"later\"}").status, 200);
+}
+
 TEST_F(WebApiTest, AdministratorsReadTheAuditLog)
 {
     login(QStringLiteral("lis"), QStringLiteral("listen only"));
@@ -418,6 +441,49 @@ TEST_F(WebApiTest, AnAuditLogThatCannotBeWrittenStopsTheAction)
                   .value(QStringLiteral("comment"))
                   .toString(),
               QStringLiteral("first"));
+}
+
+// The service's data folder on a full disk: the audit log cannot grow, so the edit is refused with the reason,
+// and the table is as it was.
+TEST_F(WebApiTest, AFullDiskStopsCommentEditsWithAClearMessage)
+{
+    TFullVolume volume;
+    ASSERT_TRUE(volume.Valid());
+    TWebAudit fullAudit(volume.Path() + QStringLiteral("audit.log"));
+    ASSERT_TRUE(fullAudit.Append(TAuditEntry{QStringLiteral("x"), {}, QStringLiteral("start"), {}, {}}));
+    TWebApi::Options o;
+    o.dbDir = Cfg.DB_Dir;
+    o.cacheDir = root + QStringLiteral("cache/");
+    TWebApi onFull(o, *accounts, fullAudit);
+    const QByteArray body = "{\"user\":\"super\",\"password\":\"super secret\"}";
+    TWebRequest signInRequest{"POST", QStringLiteral("/api/login"), {}, {{"content-type", "application/json"}},
+                      body,   QStringLiteral("127.0.0.1")};
+    const TWebResponse signedIn = onFull.Handle(signInRequest);
+    ASSERT_EQ(signedIn.status, 200);
+    QByteArray cookie;
+    for (const auto& [name, value] : signedIn.headers)
+        if (name == "Set-Cookie")
+            cookie = value.left(value.indexOf(';'));
+    const QByteArray csrf =
+        QJsonDocument::fromJson(signedIn.body).object().value(QStringLiteral("csrf")).toString().toLatin1();
+    volume.Fill();
+    TWebRequest edit{"PUT",
+                     QStringLiteral("/api/calls/12.14.26/0/comment"),
+                     {},
+                     {{"cookie", cookie}, {"x-csrf-token", csrf}},
+                     "{\"comment\":\"lost?\"}",
+                     QStringLiteral("127.0.0.1")};
+    const TWebResponse refused = onFull.Handle(edit);
+    volume.Release();
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_TRUE(refused.body.contains("audit log cannot be written")) << refused.body.constData();
+    EXPECT_EQ(array(send("GET", QStringLiteral("/api/days/12.14.26/calls"),
+                         login(QStringLiteral("super"), QStringLiteral("super secret"))))[0]
+                  .toObject()
+                  .value(QStringLiteral("comment"))
+                  .toString(),
+              QStringLiteral("first"));
+    EXPECT_TRUE(fullAudit.Verify().ok);
 }
 
 TEST_F(WebApiTest, PageTextsInBothLanguages)

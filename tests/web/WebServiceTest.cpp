@@ -3,6 +3,7 @@
 // others, ranges, and the audit log checked by the tool.
 
 #include "../pack/ExportTestSupport.h"
+#include "../tools/SorvactlProcess.h"
 #include "signal/SyntheticSpeech.h"
 
 #include <QDeadlineTimer>
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 namespace {
@@ -60,12 +62,7 @@ protected:
                     .start = QDateTime(QDate(2026, 12, 14), QTime(9, 30)),
                     .lenPos = len2,
                     .telNo = QStringLiteral("7788")}});
-        QByteArray cfg = "[<Sorvane>\\Cfg]\nnChnl=4\nDB_Dir=" + QFile::encodeName(Cfg.DB_Dir) + "\n[Cfg.smpCBPath]\n";
-        for (int c = 1; c <= 4; ++c)
-            cfg += QByteArray::number(c) + "=" + QFile::encodeName(Cfg.smpCBPath[size_t(c)]) + "\n";
-        cfg += "[Cfg.smpCBRecs]\n";
-        for (int c = 1; c <= 4; ++c)
-            cfg += QByteArray::number(c) + "=" + QByteArray::number(RingRecords) + "\n";
+        QByteArray cfg = ReaderConfig();
         cfg += "[Web]\nDataDir=" + QFile::encodeName(root) + "web/\nMaxBodyBytes=4096\nConnectionTimeout=30\n";
         config = root + QStringLiteral("Sorva_VX.CFQ");
         ASSERT_TRUE(WriteAll(config, cfg));
@@ -89,25 +86,12 @@ protected:
         }
     }
 
-    struct ToolResult {
-        int code = -1;
-        QString out, err;
-    };
+    using ToolResult = SorvactlResult;
     ToolResult tool(QStringList args, const QByteArray& input = {})
     {
-        QProcess p;
         args.prepend(QStringLiteral("web"));
         args << QStringLiteral("--config") << config;
-        p.start(QStringLiteral(SORVA_BIN_DIR "/sorvactl"), args);
-        p.write(input);
-        p.closeWriteChannel();
-        ToolResult r;
-        if (!p.waitForFinished(120000))
-            return r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return RunSorvactl(args, QProcessEnvironment::systemEnvironment(), input);
     }
 
     // Starts the service on a port the system chooses and waits for its "listening on" line.
@@ -335,6 +319,52 @@ TEST_F(WebService, AudioRangesAndDownloads)
     EXPECT_TRUE(log.out.contains(QStringLiteral("\tplay\t12.14.26/0"))) << log.out.toStdString();
     EXPECT_TRUE(log.out.contains(QStringLiteral("\tdownload\t12.14.26/0\tmp3")));
     EXPECT_EQ(tool({QStringLiteral("audit"), QStringLiteral("--verify")}).code, 0);
+}
+
+// With a certificate and key: HTTPS only, and the session cookie is marked Secure.
+TEST_F(WebService, TlsFromACertificateAndKey)
+{
+    const QString cert = root + QStringLiteral("cert.pem"), key = root + QStringLiteral("key.pem");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                   QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1")});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().constData();
+    QByteArray cfg = ReadAll(config);
+    ASSERT_TRUE(
+        WriteAll(config, cfg + "TlsCert=" + QFile::encodeName(cert) + "\nTlsKey=" + QFile::encodeName(key) + "\n"));
+    service.start(QStringLiteral(SORVA_BIN_DIR "/sorva_web"),
+                  {QStringLiteral("--config"), config, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    QByteArray out;
+    static const QRegularExpression line(QStringLiteral("listening on https://127\\.0\\.0\\.1:([0-9]+)"));
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && port == 0 && service.state() != QProcess::NotRunning) {
+        service.waitForReadyRead(100);
+        out += service.readAllStandardOutput();
+        if (const QRegularExpressionMatch m = line.match(QString::fromUtf8(out)); m.hasMatch())
+            port = quint16(m.captured(1).toUInt());
+    }
+    ASSERT_NE(port, 0) << out.constData();
+    QSslSocket tls;
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone); // the test's own certificate
+    tls.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(tls.waitForEncrypted(30000)) << tls.errorString().toStdString();
+    const QByteArray body = "{\"user\":\"super\",\"password\":\"super secret\"}";
+    tls.write("POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: "
+              "application/json\r\nContent-Length: "
+              + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray in;
+    while (tls.state() == QAbstractSocket::ConnectedState && tls.waitForReadyRead(30000))
+        in += tls.readAll();
+    in += tls.readAll();
+    const Reply r = parseReply(in);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.headers.value("set-cookie").contains("; Secure")) << r.headers.value("set-cookie").constData();
+    EXPECT_FALSE(r.headers.value("strict-transport-security").isEmpty());
+    EXPECT_NE(request("GET", "/api/days").status, 401); // plain HTTP gets no API answer
 }
 
 TEST_F(WebService, ARemoteAddressWithoutTlsIsRefused)
