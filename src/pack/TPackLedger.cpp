@@ -1,5 +1,7 @@
 #include "pack/TPackLedger.h"
 
+#include "search/ICallIndex.h"
+
 #include "db/DbErrors.h"
 #include "db/TField.h"
 #include "db/TPVXDataSource.h"
@@ -181,6 +183,9 @@ bool TPackLedger::AppendRow(int ch, const THandedRecord& record, qint64 startPos
         *error = QString::fromUtf8(e.what());
         return false;
     }
+    if (ICallIndex* index = callIndex_)
+        index->Add({TCallSourceKind::Main, ds->FullPath()},
+                   {uint32_t(added), ch, ToOleDate(record.entry.startTime), int(record.entry.lenSeconds), {}, {}});
     return true;
 }
 

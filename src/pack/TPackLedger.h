@@ -23,6 +23,9 @@
 #include <QObject>
 #include <QString>
 
+class ICallIndex;
+
+#include <atomic>
 #include <mutex>
 
 class TClock;
@@ -56,6 +59,9 @@ public:
     // table; opens the day first when none is open. False with the reason when the row could not be stored.
     bool AppendRow(int ch, const THandedRecord& record, qint64 startPos, qint64 lenPos, const QString& dbDir,
                    QString* error);
+    // The call index that hears of every row once it is flushed (none: nothing is told). It only queues the
+    // row, so the pack thread never waits for it.
+    void SetCallIndex(ICallIndex* index) { callIndex_ = index; }
 
     // ---- the pack state ------------------------------------------------------------------------------------
     struct TStoredState {
@@ -85,6 +91,7 @@ Q_SIGNALS:
     void TableRecovered(int copy, const QString& tableName);
 
 private:
+    std::atomic<ICallIndex*> callIndex_{nullptr};
     void reconcileWithTable();
     QDate clockDay() const;
 

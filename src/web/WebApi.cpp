@@ -286,7 +286,7 @@ TWebResponse TWebApi::days(const Caller& c)
             QList<TWebCall> calls;
             QString error;
             WebCalls::ListCalls(
-                options_.dbDir, d.day, TCallQuery{}, [&](int ch) { return c.account.MayHear(ch); }, &calls, &error);
+                options_.dbDir, d.day, TDayCallQuery{}, [&](int ch) { return c.account.MayHear(ch); }, &calls, &error);
             count = int(calls.size());
         }
         QJsonObject o{{QStringLiteral("day"), d.name},
@@ -301,7 +301,7 @@ TWebResponse TWebApi::days(const Caller& c)
 
 TWebResponse TWebApi::calls(const TWebRequest& r, const Caller& c, const QDate& day)
 {
-    TCallQuery q;
+    TDayCallQuery q;
     if (r.query.contains(QStringLiteral("sort"))) {
         q.sort = r.query.value(QStringLiteral("sort"));
         if (!WebCalls::IsSortField(q.sort))

@@ -109,7 +109,7 @@ QList<TWebDay> ListDays(const QString& dbDir)
     return days;
 }
 
-TCallStatus ListCalls(const QString& dbDir, const QDate& day, const TCallQuery& query,
+TCallStatus ListCalls(const QString& dbDir, const QDate& day, const TDayCallQuery& query,
                       const std::function<bool(int)>& mayHear, QList<TWebCall>* calls, QString* error)
 {
     calls->clear();

@@ -27,7 +27,7 @@ struct TWebCall {
 };
 
 // What GET /api/days/{day}/calls asks: the columns of the database window, a sort and the channel and time filters.
-struct TCallQuery {
+struct TDayCallQuery {
     QString sort = QStringLiteral("StartTime"); // StartTime, LenTime, Chanel, TelNo or Comment
     bool desc = false;
     int channel = 0; // 0: all
@@ -46,7 +46,7 @@ bool IsSortField(const QString& name);
 QList<TWebDay> ListDays(const QString& dbDir);
 
 // The calls of a day that pass the query and mayHear (a listener's channels), in the query's order.
-TCallStatus ListCalls(const QString& dbDir, const QDate& day, const TCallQuery& query,
+TCallStatus ListCalls(const QString& dbDir, const QDate& day, const TDayCallQuery& query,
                       const std::function<bool(int channel)>& mayHear, QList<TWebCall>* calls, QString* error);
 
 // One live call of a day.

@@ -11,6 +11,9 @@
 #include "pack/RecordExport.h"
 #include "pack/TWavPack.h"
 #include "pack/Tfrm_SvPack.h"
+#include "db/TableTriple.h"
+#include "search/TCallIndexer.h"
+#include "signal/RecordingTable.h"
 #include "platform/clock/TClock.h"
 #include "kernel/Journal.h"
 #include "kernel/Kernel.h"
@@ -530,3 +533,119 @@ TEST_F(PackPipeline, ExportAndStatusReadWhatWasPacked)
 }
 
 } // namespace
+
+// Calls packed across a midnight reach the call index through the pack thread; an edited comment and number,
+// a deleted row, a backed-up day and an archived row are found by their tables' stamps; each call is then found
+// by every query field, once.
+TEST_F(PackPipeline, PackedCallsAndLaterChangesAreFoundInTheCallIndexOnce)
+{
+    const QDate oldDay(2023, 11, 14), newDay = oldDay.addDays(1);
+    wallMs_ = QDateTime(oldDay, QTime(23, 59, 30)).toMSecsSinceEpoch();
+    MakePack();
+    const QString backupRoot = root_ + QStringLiteral("BkUp/"), archive = root_ + QStringLiteral("Arc/");
+    TCallIndexer index(TCallFolders{Cfg.DB_Dir, backupRoot, archive});
+    index.SetCheckInterval(3600 * 1000); // only when asked
+    index.Start();
+    ASSERT_TRUE(index.WaitIdle(30000));
+    pack_->SetCallIndex(&index);
+
+    ListByHand(1, 0, Speech(40000, 80), QDateTime(oldDay, QTime(23, 59, 0)), 5);
+    ListByHand(2, 0, Speech(80000, 60), QDateTime(oldDay, QTime(23, 59, 10)), 10);
+    ASSERT_EQ(pack_->PackWaiting(30000), 0);
+    wallMs_ = QDateTime(newDay, QTime(0, 0, 1)).toMSecsSinceEpoch();
+    ASSERT_TRUE(pack_->NewFilesAlarm().Check());
+    ListByHand(1, 40960, Speech(160000, 80), QDateTime(newDay, QTime(0, 0, 5)), 20);
+    ListByHand(2, 81920, Speech(40000, 60), QDateTime(newDay, QTime(0, 1, 0)), 5);
+    ASSERT_EQ(pack_->PackWaiting(30000), 0);
+    ASSERT_TRUE(index.WaitIdle(30000));
+    TCallQuery all;
+    TCallResult found = index.Query(all);
+    EXPECT_EQ(found.total, 4) << "straight from the pack thread, before any look at the tables";
+
+    // The comment and number of the first call are edited, the last call is deleted.
+    ds_.Close(); // the database window's own opening writes the table now
+    const auto change = [&](const QDate& day, const std::function<void(TPVXDataSource&)>& work) {
+        TPVXDataSource ds;
+        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetTableName(RecordSchema::DayTableName(day));
+        ds.Open();
+        work(ds);
+        ds.Close();
+    };
+    change(oldDay, [](TPVXDataSource& ds) {
+        TTableFields& f = ds.StoredFields();
+        f.AutoWrite = false;
+        ds.LoadRecord(0);
+        f.FieldByName(QStringLiteral("Comment"))->SetValue(TVariant(QStringLiteral("Driver: needle valve")));
+        f.FieldByName(QStringLiteral("TelNo"))->SetValue(TVariant(QStringLiteral("+74951234567")));
+        ds.WriteRecord(0, f.Buffer);
+    });
+    change(newDay, [](TPVXDataSource& ds) { ds.DeleteRecord(1); });
+    // The old day is backed up (the table copied into its backup folder) and the new day's first call archived.
+    const QString backupFolder = RecordSchema::BackupDayFolder(backupRoot, oldDay);
+    ASSERT_TRUE(QDir().mkpath(backupFolder));
+    ASSERT_TRUE(TableTriple::Copy(Cfg.DB_Dir, RecordSchema::DayTableName(oldDay), backupFolder,
+                                  RecordSchema::DayTableName(oldDay)));
+    {
+        TRecordingRow arc;
+        arc.channel = 1;
+        arc.startTime = ToOleDate(QDateTime(newDay, QTime(0, 0, 5)));
+        arc.lenTime = 20 / 86400.0;
+        arc.comment = QStringLiteral("kept for the inquiry");
+        WriteRecordingTable(archive, RecordSchema::ArchiveTableName(), {arc});
+    }
+    index.CheckNow();
+    ASSERT_TRUE(index.WaitIdle(30000));
+
+    const QString oldTable = Cfg.DB_Dir + RecordSchema::DayTableName(oldDay);
+    const QString newTable = Cfg.DB_Dir + RecordSchema::DayTableName(newDay);
+    const auto names = [](const TCallResult& r) {
+        QStringList out;
+        for (const TCallHit& h : r.hits)
+            out << QStringLiteral("%1#%2").arg(h.table.path).arg(h.row.recNo);
+        return out;
+    };
+    found = index.Query(all);
+    EXPECT_EQ(names(found),
+              (QStringList{oldTable + QStringLiteral("#0"), oldTable + QStringLiteral("#1"),
+                           newTable + QStringLiteral("#0")}))
+        << "the backup and archive copies stand behind the main rows, the deleted row is gone";
+
+    using Q = TCallQuery;
+    const QString first = oldTable + QStringLiteral("#0"), second = oldTable + QStringLiteral("#1"),
+                  third = newTable + QStringLiteral("#0");
+    const struct {
+        const char* name;
+        std::function<void(Q&)> set;
+        QStringList expected;
+    } cases[] = {
+        {"before midnight", [&](Q& q) { q.to = ToOleDate(QDateTime(newDay, QTime(0, 0))); }, {first, second}},
+        {"after midnight", [&](Q& q) { q.from = ToOleDate(QDateTime(newDay, QTime(0, 0))); }, {third}},
+        {"channel 2", [](Q& q) { q.channels = {2}; }, {second}},
+        {"at least 15 s", [](Q& q) { q.minLenSeconds = 15; }, {third}},
+        {"at most 5 s", [](Q& q) { q.maxLenSeconds = 5; }, {first}},
+        {"the number", [](Q& q) { q.telNo = QStringLiteral("+74951234567"); }, {first}},
+        {"a number prefix",
+         [](Q& q) {
+             q.telNo = QStringLiteral("+7495");
+             q.telNoPrefix = true;
+         },
+         {first}},
+        {"a word", [](Q& q) { q.text = QStringLiteral("valve"); }, {first}},
+        {"a phrase",
+         [](Q& q) {
+             q.text = QStringLiteral("driver needle");
+             q.textMode = Q::TextMode::Phrase;
+         },
+         {first}},
+        {"lacks a comment", [](Q& q) { q.comment = Q::Presence::Lacks; }, {second, third}},
+        {"has a number", [](Q& q) { q.number = Q::Presence::Has; }, {first}},
+        {"newest first", [](Q& q) { q.descending = true; }, {third, second, first}},
+    };
+    for (const auto& c : cases) {
+        Q q;
+        c.set(q);
+        EXPECT_EQ(names(index.Query(q)), c.expected) << c.name;
+    }
+    pack_->SetCallIndex(nullptr);
+}
