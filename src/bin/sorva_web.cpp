@@ -103,6 +103,8 @@ int main(int argc, char** argv)
     TWebAudit audit(settings.AuditFile());
     TWebApi::Options options;
     options.dbDir = Cfg.DB_Dir;
+    options.backupDir = settings.backupDir;
+    options.archiveDir = settings.archiveDir;
     options.shareDir = settings.shareDir;
     options.cacheDir = cache.path() + QLatin1Char('/');
     options.sessionMinutes = settings.sessionMinutes;

@@ -4,6 +4,7 @@
 #include "kernel/OleDate.h"
 #include "platform/files/SafeFile.h"
 #include "web/WebRequestParts.h"
+#include "web/WebSearch.h"
 #include "web/WebTexts.h"
 
 #include <QFileInfo>
@@ -190,6 +191,8 @@ TWebResponse TWebApi::Handle(const TWebRequest& r)
                           : ErrorResponse(404, QStringLiteral("bad-day"), QStringLiteral("a day is mm.dd.yy"));
             } else if (parts.size() >= 3 && parts.size() <= 4 && parts[0] == QLatin1String("calls"))
                 out = call(r, *c, parts);
+            else if (parts == QStringList{QStringLiteral("search")} && get)
+                out = search(r, *c);
             else if (parts == QStringList{QStringLiteral("audit")} && get)
                 out = auditPage(*c);
             else
@@ -466,6 +469,47 @@ TWebResponse TWebApi::comment(const TWebRequest& r, const Caller& c, const QDate
     TWebCall changed = call;
     changed.row.comment = text;
     return JsonResponse(200, QJsonDocument(callJson(dayName, changed)));
+}
+
+TWebResponse TWebApi::search(const TWebRequest& r, const Caller& c)
+{
+    TCallQuery q;
+    QString error;
+    if (!WebSearch::ParseQuery(r.query, &q, &error))
+        return ErrorResponse(400, QStringLiteral("bad-search"), error);
+    const bool limited = c.account.role == TWebRole::Listener && !c.account.channels.isEmpty();
+    if (!q.channels.isEmpty() && !c.account.MayHear(q.channels.first()))
+        return ErrorResponse(403, QStringLiteral("channel"), QStringLiteral("that channel is not granted to you"));
+    if (q.channels.isEmpty() && limited)
+        q.channels = c.account.channels;
+    const TCallResult found =
+        WebSearch::Search(TCallFolders{options_.dbDir, options_.backupDir, options_.archiveDir}, q);
+    if (found.state != TCallResult::State::Ready)
+        return ErrorResponse(
+            503, found.state == TCallResult::State::Rebuilding ? QStringLiteral("rebuilding") : QStringLiteral("index"),
+            found.error);
+    static const char* const kinds[] = {"main", "backup", "archive"};
+    QJsonArray hits;
+    for (const TCallHit& h : found.hits) {
+        if (!c.account.MayHear(h.row.channel))
+            continue;
+        TWebCall call;
+        call.recNo = h.row.recNo;
+        call.row.channel = h.row.channel;
+        call.row.startTime = h.row.startTime;
+        call.row.telNo = h.row.telNo;
+        call.row.comment = h.row.comment;
+        call.length = h.row.lenSeconds / 86400.0;
+        const QString name = QFileInfo(h.table.path).fileName();
+        QJsonObject o = callJson(name.left(8), call);
+        o.insert(QStringLiteral("source"), QLatin1String(kinds[int(h.table.kind)]));
+        // Only a day of the main database can be opened here.
+        if (h.table.kind != TCallSourceKind::Main || !ParseDayName(name.left(8)) || name.size() != 12)
+            o.remove(QStringLiteral("day"));
+        hits.append(o);
+    }
+    return JsonResponse(
+        200, QJsonDocument(QJsonObject{{QStringLiteral("total"), found.total}, {QStringLiteral("hits"), hits}}));
 }
 
 TWebResponse TWebApi::auditPage(const Caller& c)

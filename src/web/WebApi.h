@@ -13,7 +13,7 @@
 //     first; when the log cannot be written, the action is refused (503).
 //
 // Routes: POST /api/login, POST /api/logout, GET /api/session, GET /api/days, GET /api/days/{day}/calls,
-// GET /api/calls/{day}/{recno}, GET .../audio (ranges), GET .../waveform, GET .../download?format=wav|mp3,
+// GET /api/search, GET /api/calls/{day}/{recno}, GET .../audio (ranges), GET .../waveform, GET .../download?format=wav|mp3,
 // PUT .../comment, GET /api/audit (administrators); the pages: /, /index.html, /app.js, /style.css,
 // /texts/{en|ru}.json.
 //
@@ -63,6 +63,7 @@ class TWebApi {
 public:
     struct Options {
         QString dbDir; // the database folder, ending with '/'
+        QString backupDir, archiveDir; // the recorder's backup root and archive folder (for the call index)
         QString shareDir; // the pages, ending with '/'
         QString cacheDir; // private cache for unpacked sound, ending with '/'
         int sessionMinutes = 480;
@@ -96,6 +97,7 @@ private:
     TWebResponse download(const TWebRequest& r, const Caller& c, const QString& dayName, const TWebCall& call);
     TWebResponse comment(const TWebRequest& r, const Caller& c, const QDate& day, const TWebCall& call);
     TWebResponse auditPage(const Caller& c);
+    TWebResponse search(const TWebRequest& r, const Caller& c);
     TWebResponse page(const TWebRequest& r);
     bool audited(const TWebRequest& r, const QString& user, const QString& event, const QString& call,
                  const QString& detail, TWebResponse* refusal);

@@ -2,6 +2,7 @@
 
 #include "config/ReaderSettings.h"
 #include "kernel/TZnIniFile.h"
+#include "maint/MaintSettings.h"
 #include "platform/AppPaths.h"
 
 #include <QHostAddress>
@@ -40,6 +41,12 @@ TWebSettings LoadWebSettings(const QString& configFile)
     if (s.dataDir.isEmpty())
         s.dataDir = AppPaths::AppHome() + QStringLiteral("web/");
     s.shareDir = AppPaths::ShareDir() + QStringLiteral("web/");
+    TBackupSettings backup;
+    backup.Load(ini);
+    TArchiveSettings archive;
+    archive.Load(ini);
+    s.backupDir = backup.BkUpDir;
+    s.archiveDir = archive.ArcDir;
     auto ranged = [&](const char* key, int def, int lo, int hi) {
         const int v = ini.ReadInteger(kSection, QLatin1String(key), def);
         return v >= lo && v <= hi ? v : def;

@@ -19,6 +19,7 @@ struct TWebSettings {
     QString tlsCert, tlsKey;
     QString dataDir; // ends with '/'
     QString shareDir; // the pages: <share>/web/, ends with '/'
+    QString backupDir, archiveDir; // the recorder's backup root and archive folder (the call index reads them too)
     int sessionMinutes = 480;
     int maxConnections = 200;
     int connectionTimeout = 15;

@@ -9,6 +9,7 @@
 #include "web/WebCrypto.h"
 
 #include <QJsonArray>
+#include <QUrl>
 #include <QJsonObject>
 
 namespace {
@@ -73,7 +74,9 @@ protected:
         r.path = target.left(q);
         if (q >= 0)
             for (const QString& kv : target.mid(q + 1).split(QLatin1Char('&')))
-                r.query.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+                r.query.insert(
+                    kv.section(QLatin1Char('='), 0, 0),
+                    QUrl::fromPercentEncoding(kv.section(QLatin1Char('='), 1).toUtf8())); // as the server decodes
         if (!s.cookie.isEmpty())
             headers.insert("cookie", s.cookie);
         if (!s.csrf.isEmpty() && !headers.contains("x-csrf-token"))
@@ -318,6 +321,54 @@ TEST_F(WebApiTest, AListenerHearsOnlyItsChannels)
     EXPECT_EQ(send("GET", QStringLiteral("/api/audit"), s).status, 403);
 }
 
+TEST_F(WebApiTest, SearchAcrossDaysThroughTheCallIndex)
+{
+    const Session s = login(QStringLiteral("super"), QStringLiteral("super secret"));
+    const struct {
+        const char* query;
+        QList<int> recnos; // -1: refused with 400
+    } cases[] = {
+        {"", {0, 1}},
+        {"?text=first", {0}},
+        {"?telno=2345", {1}},
+        {"?channel=3", {1}},
+        {"?desc=1", {1, 0}},
+        {"?from=2026-12-14&to=2026-12-14", {0, 1}},
+        {"?from=2026-12-15", {}},
+        {"?comment=has", {0}},
+        {"?limit=1", {0}},
+        {"?text=%22first%22%20OR%20*", {}},
+        {"?from=14.12.2026", {-1}},
+        {"?channel=x", {-1}},
+        {"?limit=0", {-1}},
+        {"?comment=maybe", {-1}},
+    };
+    for (const auto& c : cases) {
+        const TWebResponse r = send("GET", QStringLiteral("/api/search") + QLatin1String(c.query), s);
+        if (c.recnos == QList<int>{-1}) {
+            EXPECT_EQ(r.status, 400) << c.query;
+            continue;
+        }
+        ASSERT_EQ(r.status, 200) << c.query << ": " << r.body.constData();
+        QList<int> got;
+        for (const QJsonValue& v : QJsonDocument::fromJson(r.body).object().value(QStringLiteral("hits")).toArray()) {
+            got << v.toObject().value(QStringLiteral("recno")).toInt();
+            EXPECT_EQ(v.toObject().value(QStringLiteral("day")).toString(), QStringLiteral("12.14.26"));
+        }
+        EXPECT_EQ(got, c.recnos) << c.query;
+    }
+    // A listener finds only its channels, and may not ask for another.
+    const Session lis = login(QStringLiteral("lis"), QStringLiteral("listen only"));
+    const QJsonArray hits = QJsonDocument::fromJson(send("GET", QStringLiteral("/api/search"), lis).body)
+                                .object()
+                                .value(QStringLiteral("hits"))
+                                .toArray();
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].toObject().value(QStringLiteral("channel")).toInt(), 1);
+    EXPECT_EQ(send("GET", QStringLiteral("/api/search?channel=3"), lis).status, 403);
+    EXPECT_EQ(send("GET", QStringLiteral("/api/search?telno=2345"), lis).body.contains("2345"), false);
+}
+
 TEST_F(WebApiTest, AudioIsTheCallsSoundWithRanges)
 {
     const Session s = login(QStringLiteral("lis"), QStringLiteral("listen only"));
@@ -457,7 +508,7 @@ TEST_F(WebApiTest, AFullDiskStopsCommentEditsWithAClearMessage)
     TWebApi onFull(o, *accounts, fullAudit);
     const QByteArray body = "{\"user\":\"super\",\"password\":\"super secret\"}";
     TWebRequest signInRequest{"POST", QStringLiteral("/api/login"), {}, {{"content-type", "application/json"}},
-                      body,   QStringLiteral("127.0.0.1")};
+                              body,   QStringLiteral("127.0.0.1")};
     const TWebResponse signedIn = onFull.Handle(signInRequest);
     ASSERT_EQ(signedIn.status, 200);
     QByteArray cookie;
