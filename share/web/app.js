@@ -100,6 +100,44 @@ function filterQuery() {
   return q.toString();
 }
 
+// One row of a call list, opening the call's page on click, Enter or Space. shortDate: the date part is left out
+// on a narrow screen (the list is one day's).
+function callRow(c, shortDate) {
+  const tr = document.createElement('tr');
+  tr.tabIndex = 0;
+  const startCell = document.createElement('td');
+  const date = document.createElement('span');
+  if (shortDate) date.className = 'date';
+  date.textContent = c.start.slice(0, 10) + ' ';
+  startCell.append(date, c.start.slice(11));
+  tr.appendChild(startCell);
+  for (const [v, cls] of [[fmtTime(c.length), ''], [String(c.channel), ''], [c.telno, ''], [c.comment, 'comment']]) {
+    const td = document.createElement('td');
+    td.textContent = v;
+    if (cls) td.className = cls;
+    tr.appendChild(td);
+  }
+  if (c.day) {
+    const open = () => { location.hash = '#/call/' + c.day + '/' + c.recno; };
+    tr.addEventListener('click', open);
+    tr.addEventListener('keydown', (e) => { if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); open(); } });
+  }
+  return tr;
+}
+
+async function runSearch() {
+  const q = new URLSearchParams();
+  for (const [id, key] of [['s-text', 'text'], ['s-telno', 'telno'], ['s-from', 'from'], ['s-to', 'to']])
+    if ($(id).value) q.set(key, $(id).value);
+  q.set('limit', '200');
+  const r = await api('/api/search?' + q.toString());
+  const body = $('search-table').tBodies[0];
+  body.textContent = '';
+  for (const c of r.hits) body.appendChild(callRow(c, false));
+  $('search-count').textContent = t('Calls') + ': ' + (r.total >= 0 ? r.total : r.hits.length);
+  $('search-results').hidden = false;
+}
+
 async function viewDay(day) {
   show('calls');
   $('calls-day').textContent = day;
@@ -110,24 +148,7 @@ async function viewDay(day) {
   const channels = new Set();
   for (const c of rows) {
     channels.add(c.channel);
-    const tr = document.createElement('tr');
-    tr.tabIndex = 0;
-    // The start: the date part is left out on a narrow screen (the page is the day's).
-    const startCell = document.createElement('td');
-    const date = document.createElement('span');
-    date.className = 'date';
-    date.textContent = c.start.slice(0, 10) + ' ';
-    startCell.append(date, c.start.slice(11));
-    tr.appendChild(startCell);
-    for (const [v, cls] of [[fmtTime(c.length), ''], [String(c.channel), ''], [c.telno, ''], [c.comment, 'comment']]) {
-      const td = document.createElement('td');
-      td.textContent = v;
-      if (cls) td.className = cls;
-      tr.appendChild(td);
-    }
-    const open = () => { location.hash = '#/call/' + day + '/' + c.recno; };
-    tr.addEventListener('click', open);
-    tr.addEventListener('keydown', (e) => { if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); open(); } });
+    const tr = callRow(c, true);
     body.appendChild(tr);
   }
   const sel = $('f-channel');
@@ -266,6 +287,7 @@ function wire() {
     showLogin();
   });
   $('audit-link').addEventListener('click', () => { location.hash = '#/audit'; });
+  $('search-form').addEventListener('submit', (e) => { e.preventDefault(); runSearch().catch((err) => { $('error').textContent = errorText(err); }); });
   $('filter').addEventListener('submit', (e) => { e.preventDefault(); if (state.day) viewDay(state.day).catch((err) => { $('error').textContent = errorText(err); }); });
   $('comment-form').addEventListener('submit', async (e) => {
     e.preventDefault();

@@ -77,6 +77,16 @@ async function main() {
 
     await signIn(page, 'super', 'super secret');
     assert.match(await page.textContent('#day-list'), /2026-12-14\s*2/);
+
+    // Search across all days: a word of a comment finds its call, which opens from the list.
+    await page.fill('#s-text', 'first');
+    await page.click('#search-form button[type=submit]');
+    await page.waitForFunction(() => document.querySelectorAll('#search-table tbody tr').length === 1);
+    assert.match(await page.textContent('#search-table tbody'), /first call/);
+    await page.click('#search-table tbody tr');
+    await page.waitForFunction(() => location.hash === '#/call/12.14.26/0');
+    await page.goto(service.url + '/#/days');
+    await page.waitForSelector('#day-list a');
     await page.click('#day-list a');
     await page.waitForSelector('#call-table tbody tr');
     assert.equal(await page.locator('#call-table tbody tr').count(), 2);
@@ -128,6 +138,11 @@ async function main() {
       await page.selectOption('#lang', lang);
       await page.waitForFunction((l) => document.documentElement.lang === l, lang);
       await page.screenshot({ path: path.join(shotDir, `call-${lang}-${width}.png`), fullPage: true });
+      await page.goto(service.url + '/#/days');
+      await page.fill('#s-text', 'called');
+      await page.click('#search-form button[type=submit]');
+      await page.waitForSelector('#search-table tbody tr');
+      await page.screenshot({ path: path.join(shotDir, `days-${lang}-${width}.png`), fullPage: true });
       await page.goto(service.url + '/#/day/12.14.26');
       await page.waitForSelector('#call-table tbody tr');
       await page.screenshot({ path: path.join(shotDir, `calls-${lang}-${width}.png`), fullPage: true });
