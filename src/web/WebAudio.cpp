@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QScopeGuard>
 
 namespace {
 
@@ -39,6 +40,11 @@ bool TWebAudioCache::Prepare(const QString& dbDir, const QString& dayName, const
     *path = format == TExportFormat::Mp3 ? mp3 : wav;
     if (QFileInfo(*path).isFile())
         return true;
+    const std::shared_ptr<QMutex> making = entryLock(base);
+    QMutexLocker madeOnce(making.get());
+    const auto done = qScopeGuard([&] { dropEntryLock(base); });
+    if (QFileInfo(*path).isFile()) // made meanwhile by the request this one waited for
+        return true;
     if (!QFileInfo(wav).isFile()) {
         TExportPlaces places;
         places.dbMode = TDbMode::Main;
@@ -67,6 +73,24 @@ bool TWebAudioCache::Prepare(const QString& dbDir, const QString& dayName, const
     }
     trim();
     return true;
+}
+
+std::shared_ptr<QMutex> TWebAudioCache::entryLock(const QString& base)
+{
+    QMutexLocker guard(&entriesLock_);
+    std::shared_ptr<QMutex>& m = making_[base];
+    if (!m)
+        m = std::make_shared<QMutex>();
+    return m;
+}
+
+void TWebAudioCache::dropEntryLock(const QString& base)
+{
+    QMutexLocker guard(&entriesLock_);
+    const auto it = making_.find(base);
+    // Only the map and the caller hold it: nobody else waits for this entry.
+    if (it != making_.end() && it->use_count() <= 2)
+        making_.erase(it);
 }
 
 void TWebAudioCache::trim()

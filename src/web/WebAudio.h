@@ -4,14 +4,17 @@
 // cache folder so that the range requests of one playback (seeking) unpack it once. A cache entry is named for
 // the row's day, number, ring position and start, so a row changed or replaced since is unpacked anew.
 //
-// Threads: any. Two requests for the same entry may both unpack it; each writes through a temporary file and a
-// rename, so either result is whole.
+// Threads: any. Requests for the same entry wait for the one that makes it (many players opening one call at
+// once unpack it once); each file is written through a temporary file and a rename, so it is whole or absent.
 
 #include "pack/ExportNames.h"
 #include "web/WebCalls.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QString>
+
+#include <memory>
 
 class TWebAudioCache {
 public:
@@ -26,7 +29,13 @@ public:
 private:
     void trim();
 
+    // The lock of one entry while it is made; entries are dropped once nobody makes them.
+    std::shared_ptr<QMutex> entryLock(const QString& base);
+    void dropEntryLock(const QString& base);
+
     const QString folder_;
     const int maxEntries_;
     QMutex trimLock_;
+    QMutex entriesLock_;
+    QHash<QString, std::shared_ptr<QMutex>> making_; // GUARDED_BY(entriesLock_)
 };
