@@ -6,6 +6,7 @@
 #include "automation/PasswordServerCheck.h"
 #include "automation/TServer.h"
 #include "kernel/ErrorNotifier.h"
+#include "kernel/Journal.h"
 
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
@@ -161,10 +162,26 @@ void TRecorderCore::AdoptView(QObject* view)
     }
 }
 
-bool TRecorderCore::ExitAllowed()
+QString TRecorderCore::ExitQuestionText()
+{
+    return Dict().Translate(QStringLiteral("End the recorder? Every channel stops recording."));
+}
+
+bool TRecorderCore::ExitAllowed(TExitFrom from)
 {
     if (shuttingDown_)
         return true;
+    if (from == TExitFrom::OtherWindow) {
+        // Not the bar's own exit: a key or menu item in another window asks first. Without anything to ask
+        // with, the channels go on recording.
+        IExitQuestion* question = exitQuestion_.Get();
+        if (!question) {
+            WriteLine(QStringLiteral("Exit refused: no window to confirm it"));
+            return false;
+        }
+        if (!question->ConfirmExit(ExitQuestionText()))
+            return false;
+    }
     RegMaster().AutoSaveConfig();
     if (!PasswordGate().Pass(pwExit, QStringLiteral("Exit")))
         return false;

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -241,6 +242,79 @@ TEST_F(MainBarTest, NoiseTestWindowCancelledGivesTheChannelBack)
     EXPECT_FALSE(w.Run());
     EXPECT_EQ(core_->VX->NoiseTestChannel(), 0);
     EXPECT_EQ(core_->VX->Mode(3), TRecMode::Off);
+}
+
+// The question that stands in for the bar's box: counts and answers.
+struct TTestExitQuestion final : IExitQuestion {
+    bool ConfirmExit(const QString& question) override
+    {
+        ++asked;
+        EXPECT_EQ(question, TRecorderCore::ExitQuestionText());
+        return answer;
+    }
+    int asked = 0;
+    bool answer = false;
+};
+
+TEST(ExitQuestion, AnExitOutsideTheBarAsksFirstAndANoKeepsEveryChannel)
+{
+    const struct {
+        const char* name;
+        TExitFrom from;
+        bool answer;
+        int asked;
+        bool ends;
+    } cases[] = {
+        {"the bar's own exit ends without a question", TExitFrom::Bar, false, 0, true},
+        {"another window, answered no", TExitFrom::OtherWindow, false, 1, false},
+        {"another window, answered yes", TExitFrom::OtherWindow, true, 1, true},
+    };
+    for (const auto& c : cases) {
+        Cfg = TCfg();
+        Cfg.nChnl = 2;
+        TRecorderCore core;
+        auto* bar = new TMainBar(core);
+        core.AdoptView(bar);
+        bar->Relayout();
+        bar->show();
+        TTestExitQuestion question;
+        question.answer = c.answer;
+        const TRegistration over = core.RegisterExitQuestion(question);
+        int finished = 0;
+        QObject::connect(&core, &TRecorderCore::Finished, [&] { ++finished; });
+        EXPECT_EQ(bar->RequestClose(c.from), c.ends) << c.name;
+        EXPECT_EQ(question.asked, c.asked) << c.name;
+        EXPECT_EQ(finished, c.ends ? 1 : 0) << c.name;
+        EXPECT_EQ(core.Main->Closing(), c.ends) << c.name;
+        EXPECT_EQ(bar->isVisible(), !c.ends) << c.name;
+    }
+    Cfg = TCfg();
+}
+
+TEST(ExitQuestion, WithoutAQuestionAnExitOutsideTheBarIsRefused)
+{
+    // The core alone (no bar registered its box): nothing can confirm, so nothing stops.
+    Cfg = TCfg();
+    TRecorderCore core;
+    EXPECT_FALSE(core.ExitAllowed(TExitFrom::OtherWindow));
+    EXPECT_FALSE(core.Main->Closing());
+    EXPECT_TRUE(core.ExitAllowed(TExitFrom::Bar));
+    Cfg = TCfg();
+}
+
+TEST_F(MainBarTest, TheBarsBoxAsksWithNoAsTheDefault)
+{
+    bar_->Relayout();
+    bar_->show();
+    QTimer::singleShot(0, bar_, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), QStringLiteral("msg_ConfirmExit"));
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        box->defaultButton()->click();
+    });
+    EXPECT_FALSE(bar_->RequestClose(TExitFrom::OtherWindow));
+    EXPECT_FALSE(core_->Main->Closing());
 }
 
 TEST_F(MainBarTest, ExitPasswordWithoutItsServerIsRefusedAndSaysWhy)

@@ -154,7 +154,10 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     QAction* mainMenu = addAction(service, "Act_MainMenu", "&Main Menu", QKeySequence(Qt::CTRL | Qt::Key_M));
     QAction* help = addAction(service, "Act_Help", "&Help", QKeySequence(Qt::Key_F1));
     service->addSeparator();
-    QAction* exitApp = addAction(service, "Act_AppExit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Ctrl+Q closes this window; ending the recorder (every channel) is "Exit" without a key, and it asks.
+    QAction* closeWindow = addAction(service, "Act_DbClose", "&Close window", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QAction* exitApp = addAction(service, "Act_AppExit", "E&xit", {});
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
     connect(help, &QAction::triggered, this, [] { ShowHelp(QStringLiteral("6_3.htm")); });
     mainMenu->setCheckable(true);
     mainMenu->setChecked(true);

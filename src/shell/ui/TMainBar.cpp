@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -293,7 +294,7 @@ TMainBar::TMainBar(TRecorderCore& core)
     tray_ = new TTrayIcon(this);
     connect(tray_, &TTrayIcon::RestoreAsked, this, [this] { RestoreFromHiding(); });
     connect(tray_, &TTrayIcon::MinimizeAsked, this, &TMainBar::HideAway);
-    connect(tray_, &TTrayIcon::ExitAsked, this, [this] { RequestClose(); });
+    connect(tray_, &TTrayIcon::ExitAsked, this, [this] { RequestClose(TExitFrom::OtherWindow); });
     connect(tray_, &TTrayIcon::TitleAsked, this, &TMainBar::showAbout);
     core_.VX->OnModeButtons = [this](int ch, TRecMode mode) {
         if (ch >= 1 && ch <= MaxChannels)
@@ -301,6 +302,7 @@ TMainBar::TMainBar(TRecorderCore& core)
     };
     // The process's in-process password prompt while the bar lives (the channel buttons, "Settings", ...).
     promptRegistration_ = PasswordGate().RegisterPrompt(TPromptWay::InProcess, prompt_);
+    exitQuestionRegistration_ = core_.RegisterExitQuestion(exitQuestion_);
     layoutRegistration_ = SettingsTargets().Register(layoutTarget_);
     Messenger().Subscribe(QLatin1String(kLangsKey), tMsgProc(this, LangTag, [this](const QVariant&) {
                               retranslate();
@@ -612,11 +614,24 @@ void TMainBar::changeEvent(QEvent* event)
         QTimer::singleShot(0, this, &TMainBar::HideAway);
 }
 
-bool TMainBar::RequestClose()
+bool TMainBar::TExitQuestion::ConfirmExit(const QString& question)
+{
+    QWidget* over = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Question, Tfrm_SvMain::AppTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                    over ? over : &bar_);
+    box.setObjectName(QStringLiteral("msg_ConfirmExit"));
+    box.button(QMessageBox::Yes)->setText(tr_("Yes"));
+    box.button(QMessageBox::No)->setText(tr_("No"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool TMainBar::RequestClose(TExitFrom from)
 {
     if (exiting_)
         return true;
-    if (!core_.ExitAllowed())
+    if (!core_.ExitAllowed(from))
         return false; // every channel goes on recording
     exiting_ = true;
     core_.Main->StopRestorePoll();
