@@ -1,5 +1,7 @@
 #include "browser/ui/TDbGrWindow.h"
 
+#include "controls/ui/WindowGeometry.h"
+
 #include "browser/DbGridColumns.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
@@ -308,16 +310,10 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
             raise();
             activateWindow();
         });
+        // A first start opens centred at a size that shows a day's columns.
         if (TRegDisp* disp = c->RegDisp())
-            disp->SetGeometryTarget(
-                [this] {
-                    return TWindowGeometry{
-                        .Left = x(), .Top = y(), .Width = width(), .Height = height(), .Visible = isVisible()};
-                },
-                [this](const TWindowGeometry& g) {
-                    setGeometry(g.Left, g.Top, std::max(g.Width, 320), std::max(g.Height, 200));
-                    setVisible(g.Visible);
-                });
+            AttachWindowGeometry(*this, *disp,
+                                 {.FirstSize = QSize(1000, 600), .ApplyVisible = [this](bool on) { setVisible(on); }});
     }
     // A menu bar shown by Alt while it is meant to be hidden goes away again when its menus close.
     for (QMenu* menu : {records, view, service})
@@ -340,7 +336,7 @@ TDbGrWindow::~TDbGrWindow()
 {
     if (m_core) {
         if (m_core->RegDisp())
-            m_core->RegDisp()->SetGeometryTarget(nullptr, nullptr);
+            DetachWindowGeometry(*m_core->RegDisp());
         m_core->SetViewShown(true); // no view any more: the core refreshes as asked
     }
     m_grid->SetTable(nullptr);
