@@ -317,6 +317,24 @@ TEST_F(MainBarTest, TheBarsBoxAsksWithNoAsTheDefault)
     EXPECT_FALSE(core_->Main->Closing());
 }
 
+TEST_F(MainBarTest, AChannelSwitchedOnOrOffAtTheDeskIsJournalled)
+{
+    bar_->Relayout();
+    bar_->show();
+    core_->VX->SetMode(2, TRecMode::Off);
+    TTwoStateButton* automatic = bar_->Panel(2)->AutoButton();
+    QTest::mouseClick(automatic, Qt::LeftButton);
+    ASSERT_EQ(core_->VX->Mode(2), TRecMode::Automatic);
+    QTest::mouseClick(automatic, Qt::LeftButton);
+    ASSERT_EQ(core_->VX->Mode(2), TRecMode::Off);
+    const QString journal = journalText();
+    const QString by = QStringLiteral(", by ") + JournalUser();
+    const qsizetype on = journal.indexOf(QStringLiteral("Channel 2: automatic recording switched on") + by);
+    const qsizetype off = journal.indexOf(QStringLiteral("Channel 2: recording switched off") + by);
+    EXPECT_GE(on, 0) << journal.toStdString();
+    EXPECT_GT(off, on) << journal.toStdString();
+}
+
 TEST_F(MainBarTest, ExitPasswordWithoutItsServerIsRefusedAndSaysWhy)
 {
     // No password server on this bus (or no bus at all): the exit is refused, the channels go on, and the

@@ -5,6 +5,10 @@
 #include "DbGrDialogsStub.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "config/Cfg.h"
+#include "kernel/Journal.h"
+
+#include <QDate>
+#include <QFile>
 
 #include <QTemporaryDir>
 
@@ -122,6 +126,33 @@ TEST_F(DbGrCoreTest, DeleteAsksThenChecksSlot12AndIsRefusedInClientMode)
     dialogs.OnPassword = [](const QString&, const QString& expected) { return expected == QStringLiteral("del"); };
     EXPECT_TRUE(core.DeleteSelected());
     EXPECT_EQ(core.Grid.RowCount(), 5);
+}
+
+TEST_F(DbGrCoreTest, TheJournalSaysWhichRecordsWereDeletedAndByWhom)
+{
+    // Rows 0 and 4 in record order: channel 3 at 06:00 and channel 4 at 02:24 on 1 January 2004.
+    core.Grid.SetCurrentRow(0);
+    core.Grid.MarkCurrentOnly();
+    core.Grid.ClickRow(4, Qt::ControlModifier);
+    ASSERT_EQ(core.Grid.MarkCount(), 2);
+    dialogs.OnConfirm = [](const QString&) { return true; };
+    ASSERT_TRUE(core.DeleteSelected());
+    QFile f(DayJournalFileName(QDate::currentDate()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral("Record deleted: ")))
+            lines << line.trimmed();
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+    const struct {
+        const char* channel;
+        const char* time;
+    } expected[] = {{"channel 3, ", "06:00:00"}, {"channel 4, ", "02:24:00"}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(lines[i].contains(QLatin1String(expected[i].channel))) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains(QLatin1String(expected[i].time))) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(", by ") + JournalUser())) << lines[i].toStdString();
+    }
 }
 
 TEST_F(DbGrCoreTest, ArchiveAndStatisticsAreRefusedWhereTheyMeanNothing)
