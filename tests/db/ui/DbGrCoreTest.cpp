@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <QTemporaryDir>
 
@@ -136,11 +137,14 @@ TEST_F(DbGrCoreTest, TheJournalSaysWhichRecordsWereDeletedAndByWhom)
     core.Grid.ClickRow(4, Qt::ControlModifier);
     ASSERT_EQ(core.Grid.MarkCount(), 2);
     dialogs.OnConfirm = [](const QString&) { return true; };
-    ASSERT_TRUE(core.DeleteSelected());
+    // Only what this deletion writes (other tests of the run write to the same day's journal).
     QFile f(DayJournalFileName(QDate::currentDate()));
+    const qint64 before = f.exists() ? f.size() : 0;
+    ASSERT_TRUE(core.DeleteSelected());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(f.seek(before));
     QStringList lines;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("[\r\n]"))))
         if (line.contains(QStringLiteral("Record deleted: ")))
             lines << line.trimmed();
     ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
