@@ -57,6 +57,9 @@ TRecorderCore::TRecorderCore(QObject* parent)
     VX->SetHandOver(&Store->HandOver());
     // The main window shows what the switch reports; silence is an alarm only for a channel waiting for sound.
     VX->OnChannelState = [this](int ch, bool on) { Main->ChangeState(ch, on); };
+    VX->OnChannelStarted = [this](int ch, bool on, const QString& problem) {
+        Main->SetChannelStarted(ch, on, problem);
+    };
     VX->OnChannelData = [this](int ch, int integral, int samples, const void*) { Main->DataIn(ch, integral, samples); };
     Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == TRecMode::Automatic; };
 
@@ -91,8 +94,14 @@ void TRecorderCore::wireClientMode()
 bool TRecorderCore::TServerPrompt::Ask(const QString& action, const QString& expected)
 {
     QString problem;
+    bool unreachable = false;
     const bool passed = CheckPasswordByServer(*core_.passwordServer_, Tfrm_SvMain::AppTitle(), action, expected,
-                                              kAutoPromptTimeoutMs, &problem);
+                                              kAutoPromptTimeoutMs, &problem, &unreachable);
+    // A server that is not there at all: say how it gets there.
+    if (unreachable)
+        problem += QStringLiteral(". ")
+                   + Dict().Translate(QStringLiteral(
+                       "Register it once with \"Sorva_VX -INST\" (the installed package registers it itself)"));
     // Refused without an answer: say why, so a missing server is not taken for a wrong password.
     if (!problem.isEmpty())
         ShowErrorAndJournal(QStringLiteral("PW_Check"), action + QStringLiteral(" refused: ") + problem);

@@ -232,6 +232,8 @@ void Tfrm_SvVX::SetMode(int ch, TRecMode mode)
         DispatchPending();
         break;
     }
+    if (OnChannelStarted)
+        OnChannelStarted(ch, mode != TRecMode::Off, mode == TRecMode::Off ? QString() : vas_->StartProblem(ch));
     if (OnModeButtons)
         OnModeButtons(ch, mode);
 }

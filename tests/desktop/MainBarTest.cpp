@@ -11,6 +11,7 @@
 #include "controls/ui/VisualControls.h"
 #include "shell/Tfrm_SvMain.h"
 #include "kernel/Journal.h"
+#include "shell/ChannelDisplay.h"
 #include "shell/ui/TMainBar.h"
 #include "shell/ui/TSysJrnWindow.h"
 #include "shell/ui/TTrayIcon.h"
@@ -18,8 +19,10 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -317,6 +320,28 @@ TEST_F(MainBarTest, TheBarsBoxAsksWithNoAsTheDefault)
     EXPECT_FALSE(core_->Main->Closing());
 }
 
+TEST_F(MainBarTest, AChannelThatDidNotStartShowsFailedWithTheReason)
+{
+    // Channel 1's card is a WAV file that is not there: switched on, it does not start, and says so.
+    const QString missing = QDir::temp().filePath(QStringLiteral("sorva-no-such-line-%1.wav"))
+                                .arg(QCoreApplication::applicationPid());
+    core_->VX->Settings.DevFile[0].file = missing;
+    bar_->Relayout();
+    bar_->show();
+    core_->VX->SetMode(1, TRecMode::Automatic);
+    const TChannelView& v = core_->Main->Channels[1];
+    EXPECT_TRUE(v.On);
+    EXPECT_FALSE(v.Problem.isEmpty());
+    EXPECT_EQ(ChannelDisplay::StateOf(v), ChannelDisplay::TChannelState::Failed);
+    QLabel* mark = bar_->Panel(1)->StateMark();
+    EXPECT_EQ(mark->text(), QStringLiteral("FAILED"));
+    EXPECT_TRUE(mark->toolTip().contains(v.Problem)) << mark->toolTip().toStdString();
+    EXPECT_EQ(bar_->Panel(1)->AutoButton()->toolTip(), mark->toolTip());
+
+    core_->VX->SetMode(1, TRecMode::Off);
+    EXPECT_EQ(mark->text(), QStringLiteral("off"));
+}
+
 TEST_F(MainBarTest, AChannelSwitchedOnOrOffAtTheDeskIsJournalled)
 {
     bar_->Relayout();
@@ -347,6 +372,9 @@ TEST_F(MainBarTest, ExitPasswordWithoutItsServerIsRefusedAndSaysWhy)
     EXPECT_TRUE(bar_->isVisible());
     EXPECT_FALSE(core_->Main->Closing());
     EXPECT_TRUE(journalText().contains(QStringLiteral("Exit refused: the password server zn_o.Main cannot be reached")))
+        << journalText().toStdString();
+    // ... and how to mend it.
+    EXPECT_TRUE(journalText().contains(QStringLiteral("Register it once with \"Sorva_VX -INST\"")))
         << journalText().toStdString();
     auto* box = bar_->findChild<QMessageBox*>(QStringLiteral("box_Error"));
     ASSERT_NE(box, nullptr);

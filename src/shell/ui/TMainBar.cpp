@@ -1,5 +1,7 @@
 #include "shell/ui/TMainBar.h"
 
+#include "controls/ui/YesNoQuestion.h"
+
 #include "app/TRecorderCore.h"
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
@@ -24,6 +26,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -140,9 +143,15 @@ TChannelPanel::TChannelPanel(TRecorderCore& core, int channel, QWidget* parent)
     display_->addWidget(bar_);
     display_->addWidget(osc_);
     display_->setFixedHeight(side);
+    state_ = new QLabel(this);
+    state_->setObjectName(QStringLiteral("lbl_State%1").arg(channel));
+    state_->setAlignment(Qt::AlignCenter);
+    state_->setFixedHeight(side);
+    state_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u25CF 00:00:00")) + 8);
     row->addWidget(auto_);
     row->addWidget(manual_);
     row->addWidget(display_);
+    row->addWidget(state_);
     connect(auto_, &QAbstractButton::clicked, this,
             [this](bool down) { core_.VX->SetModeGuarded(channel_, down, false); });
     connect(manual_, &QAbstractButton::clicked, this,
@@ -165,6 +174,21 @@ void TChannelPanel::Refresh()
     bar_->SetBackground(v.Alarm ? AlarmRed : NormalBar);
     osc_->SetAlarm(v.Alarm);
     osc_->update();
+    // The state mark: its colours say the state even without reading it.
+    const QDateTime now = QDateTime::currentDateTime();
+    state_->setText(ChannelDisplay::StateText(v, now));
+    static const char* const looks[] = {
+        "color: #505050; background: #d0d0d0;",                  // off
+        "color: white; background: #c00000; font-weight: bold;", // failed
+        "color: white; background: #2e7d32;",                    // listening
+        "color: white; background: #d32f2f; font-weight: bold;", // recording
+    };
+    state_->setStyleSheet(QLatin1String(looks[int(ChannelDisplay::StateOf(v))]));
+    const QString tip = ChannelDisplay::StateToolTip(title_, v, now);
+    state_->setToolTip(tip);
+    auto_->setToolTip(ChannelDisplay::StateOf(v) == ChannelDisplay::TChannelState::Failed
+                          ? tip
+                          : title_ + tr_(": autorecording (VAS)"));
 }
 
 void TChannelPanel::SetModeButtons(TRecMode mode)
@@ -175,6 +199,7 @@ void TChannelPanel::SetModeButtons(TRecMode mode)
 
 void TChannelPanel::SetHints(const QString& title)
 {
+    title_ = title;
     bar_->SetCaption(title);
     osc_->Caption = title;
     bar_->setToolTip(title + tr_(": signal level"));
@@ -617,14 +642,7 @@ void TMainBar::changeEvent(QEvent* event)
 bool TMainBar::TExitQuestion::ConfirmExit(const QString& question)
 {
     QWidget* over = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Question, Tfrm_SvMain::AppTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                    over ? over : &bar_);
-    box.setObjectName(QStringLiteral("msg_ConfirmExit"));
-    box.button(QMessageBox::Yes)->setText(tr_("Yes"));
-    box.button(QMessageBox::No)->setText(tr_("No"));
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return AskYesNo(over ? over : &bar_, question, "msg_ConfirmExit");
 }
 
 bool TMainBar::RequestClose(TExitFrom from)

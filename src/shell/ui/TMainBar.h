@@ -61,6 +61,8 @@ public:
     TTwoStateButton* ManualButton() const { return manual_; }
     TLevelBar* Bar() const { return bar_; }
     TOscView* Osc() const { return osc_; }
+    // The state mark: off, FAILED, listening, or the call's timer (ChannelDisplay decides it).
+    QLabel* StateMark() const { return state_; }
     // Shows the level bar or the oscillograph, with the display width of the layout.
     void SetKind(int lvlKind, int displayWidth);
     // Reads the channel's view from the core.
@@ -76,6 +78,8 @@ private:
     QStackedWidget* display_ = nullptr;
     TLevelBar* bar_ = nullptr;
     TOscView* osc_ = nullptr;
+    QLabel* state_ = nullptr;
+    QString title_;
 };
 
 class TMainBar : public QWidget {
