@@ -25,7 +25,8 @@ TDbGrWorks WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc
     QObject::connect(rev, &Tfrm_SvDBRev::RevisionDone, dbGr, [dbGr] { dbGr->RefreshView(false); });
     // Sending to the archive ends in the status line: how many went, and why the others did not.
     QObject::connect(arc, &Tfrm_SvArc::ArchiveDone, dbGr, [dbGr](int archived, const QString& error) {
-        QString text = Dict().Translate(QStringLiteral("Sent to archive:")) + QLatin1Char(' ') + QString::number(archived);
+        QString text =
+            Dict().Translate(QStringLiteral("Sent to archive:")) + QLatin1Char(' ') + QString::number(archived);
         if (!error.isEmpty())
             text += QStringLiteral(". ") + error;
         dbGr->ShowStatus(text);

@@ -100,8 +100,8 @@ bool TRecorderCore::TServerPrompt::Ask(const QString& action, const QString& exp
     // A server that is not there at all: say how it gets there.
     if (unreachable)
         problem += QStringLiteral(". ")
-                   + Dict().Translate(QStringLiteral(
-                       "Register it once with \"Sorva_VX -INST\" (the installed package registers it itself)"));
+            + Dict().Translate(
+                QStringLiteral("Register it once with \"Sorva_VX -INST\" (the installed package registers it itself)"));
     // Refused without an answer: say why, so a missing server is not taken for a wrong password.
     if (!problem.isEmpty())
         ShowErrorAndJournal(QStringLiteral("PW_Check"), action + QStringLiteral(" refused: ") + problem);

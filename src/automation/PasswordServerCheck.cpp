@@ -12,8 +12,8 @@ bool NeverDelivered(const TAutoResult& r)
 
 } // namespace
 
-bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText,
-                           const QString& password, int timeoutMs, QString* problem, bool* unreachable)
+bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText, const QString& password,
+                           int timeoutMs, QString* problem, bool* unreachable)
 {
     const QString caption = appTitle + QStringLiteral(" - Password");
     const QVariantList args{appTitle, caption, actionText, password};

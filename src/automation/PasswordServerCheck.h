@@ -17,6 +17,6 @@ inline constexpr char kPasswordServerProgID[] = "zn_o.Main";
 // problem (optional) says why no answer came (the server cannot be reached, it went away, the person did not
 // answer in time); it stays empty when the server answered, right or wrong. unreachable (optional) is true when
 // no server could be reached at all (not registered, no session bus).
-bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText,
-                           const QString& password, int timeoutMs = kAutoPromptTimeoutMs, QString* problem = nullptr,
+bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText, const QString& password,
+                           int timeoutMs = kAutoPromptTimeoutMs, QString* problem = nullptr,
                            bool* unreachable = nullptr);

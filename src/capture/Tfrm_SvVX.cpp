@@ -250,9 +250,9 @@ void Tfrm_SvVX::SetModeGuarded(int ch, bool pressed, bool manual)
     SetMode(ch, mode);
     // A channel switched on or off at the desk is in the journal, with who did it.
     if (mode != before) {
-        const char* what = mode == TRecMode::Off      ? "Channel %1: recording switched off, by %2"
-                           : mode == TRecMode::Manual ? "Channel %1: manual recording switched on, by %2"
-                                                      : "Channel %1: automatic recording switched on, by %2";
+        const char* what = mode == TRecMode::Off ? "Channel %1: recording switched off, by %2"
+            : mode == TRecMode::Manual           ? "Channel %1: manual recording switched on, by %2"
+                                                 : "Channel %1: automatic recording switched on, by %2";
         WriteLine(Dict().Translate(QString::fromLatin1(what)).arg(ch).arg(JournalUser()));
     }
 }

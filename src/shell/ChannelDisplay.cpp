@@ -100,7 +100,8 @@ QString StateToolTip(const QString& title, const TChannelView& view, const QDate
         break;
     case TChannelState::Listening: tip += Dict().Translate(QStringLiteral("listening for a call")); break;
     case TChannelState::Recording:
-        tip += Dict().Translate(QStringLiteral("recording a call for")) + QLatin1Char(' ') + StateText(view, now).mid(2);
+        tip +=
+            Dict().Translate(QStringLiteral("recording a call for")) + QLatin1Char(' ') + StateText(view, now).mid(2);
         break;
     }
     return tip;

@@ -323,8 +323,8 @@ TEST_F(MainBarTest, TheBarsBoxAsksWithNoAsTheDefault)
 TEST_F(MainBarTest, AChannelThatDidNotStartShowsFailedWithTheReason)
 {
     // Channel 1's card is a WAV file that is not there: switched on, it does not start, and says so.
-    const QString missing = QDir::temp().filePath(QStringLiteral("sorva-no-such-line-%1.wav"))
-                                .arg(QCoreApplication::applicationPid());
+    const QString missing =
+        QDir::temp().filePath(QStringLiteral("sorva-no-such-line-%1.wav")).arg(QCoreApplication::applicationPid());
     core_->VX->Settings.DevFile[0].file = missing;
     bar_->Relayout();
     bar_->show();

@@ -38,8 +38,12 @@ protected:
     // A call starts at its ring position's second after noon, so calls at other positions are other calls.
     static TArchive::TItem item(int ch, qint64 startPos, qint64 lenPos, const QString& comment = {})
     {
-        return {.channel = ch, .startTime = 46000.5 + double(startPos) / 86400.0, .lenTime = minutes(1),
-                .comment = comment, .startPos = startPos, .lenPos = lenPos};
+        return {.channel = ch,
+                .startTime = 46000.5 + double(startPos) / 86400.0,
+                .lenTime = minutes(1),
+                .comment = comment,
+                .startPos = startPos,
+                .lenPos = lenPos};
     }
 };
 

@@ -151,8 +151,8 @@ TEST(ChannelState, EveryStateIsShownUnmistakablyWithItsReason)
          "FAILED", "Line 1: switched on, but it did not start: the file /srv/line1.wav does not exist"},
         {"listening", view(true, "", false), ChannelDisplay::TChannelState::Listening, "listening",
          "Line 1: listening for a call"},
-        {"recording with its timer", view(true, "", true), ChannelDisplay::TChannelState::Recording,
-         "\u25CF 00:01:05", "Line 1: recording a call for 00:01:05"},
+        {"recording with its timer", view(true, "", true), ChannelDisplay::TChannelState::Recording, "\u25CF 00:01:05",
+         "Line 1: recording a call for 00:01:05"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ChannelDisplay::StateOf(c.view), c.state) << c.name;

@@ -8,8 +8,7 @@
 
 bool AskYesNo(QWidget* parent, const QString& question, const char* objectName)
 {
-    QMessageBox box(QMessageBox::Question, ProductName(), question,
-                    QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(QMessageBox::Question, ProductName(), question, QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QLatin1String(objectName));
     box.button(QMessageBox::Yes)->setText(Dict().Translate(QStringLiteral("Yes")));
     box.button(QMessageBox::No)->setText(Dict().Translate(QStringLiteral("No")));

@@ -178,9 +178,9 @@ void TChannelPanel::Refresh()
     const QDateTime now = QDateTime::currentDateTime();
     state_->setText(ChannelDisplay::StateText(v, now));
     static const char* const looks[] = {
-        "color: #505050; background: #d0d0d0;",                  // off
+        "color: #505050; background: #d0d0d0;", // off
         "color: white; background: #c00000; font-weight: bold;", // failed
-        "color: white; background: #2e7d32;",                    // listening
+        "color: white; background: #2e7d32;", // listening
         "color: white; background: #d32f2f; font-weight: bold;", // recording
     };
     state_->setStyleSheet(QLatin1String(looks[int(ChannelDisplay::StateOf(v))]));

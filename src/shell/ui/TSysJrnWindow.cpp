@@ -64,9 +64,9 @@ TSysJrnWindow::TSysJrnWindow(Tfrm_SysJrn& core, TRegDisp* disp, QWidget* parent)
     // A journal window left open is shown again with today's journal.
     if (disp_)
         AttachWindowGeometry(*this, *disp_, {.ApplyVisible = [this](bool on) {
-                                 if (on)
-                                     ShowToday();
-                             }});
+            if (on)
+                ShowToday();
+        }});
     retranslate();
     new TLangFollower(this, [this] { retranslate(); });
 }
