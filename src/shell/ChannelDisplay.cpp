@@ -72,7 +72,7 @@ TChannelState StateOf(const TChannelView& view)
         return TChannelState::Recording;
     if (!view.On)
         return TChannelState::Off;
-    return view.Problem.isEmpty() ? TChannelState::Listening : TChannelState::Failed;
+    return view.StartProblem.isEmpty() ? TChannelState::Listening : TChannelState::Failed;
 }
 
 QString StateText(const TChannelView& view, const QDateTime& now)
@@ -96,7 +96,7 @@ QString StateToolTip(const QString& title, const TChannelView& view, const QDate
     switch (StateOf(view)) {
     case TChannelState::Off: tip += Dict().Translate(QStringLiteral("switched off")); break;
     case TChannelState::Failed:
-        tip += Dict().Translate(QStringLiteral("switched on, but it did not start:")) + QLatin1Char(' ') + view.Problem;
+        tip += Dict().Translate(QStringLiteral("switched on, but it did not start:")) + QLatin1Char(' ') + view.StartProblem;
         break;
     case TChannelState::Listening: tip += Dict().Translate(QStringLiteral("listening for a call")); break;
     case TChannelState::Recording:

@@ -153,7 +153,7 @@ void Tfrm_SvMain::SetChannelStarted(int ch, bool on, const QString& problem)
         return;
     TChannelView& v = Channels[size_t(ch)];
     v.On = on;
-    v.Problem = on ? problem : QString();
+    v.StartProblem = on ? problem : QString();
     Q_EMIT ChannelChanged(ch);
 }
 

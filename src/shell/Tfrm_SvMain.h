@@ -42,7 +42,8 @@ struct TChannelView {
     int Samples = 0; // samples in the last block
     QDateTime Start; // start of the record running now
     bool On = false; // switched on (automatic or manual)
-    QString Problem; // why a channel switched on did not start; empty while it listens
+    QString StartProblem; // why a channel switched on did not start; empty while it listens
+    QString Problem; // the line's active alerts, one per line (empty: none); the panel is marked while set
 };
 
 class Tfrm_SvMain : public TWindowCore, public TOneInstance<Tfrm_SvMain> {

@@ -132,7 +132,7 @@ TEST(ChannelState, EveryStateIsShownUnmistakablyWithItsReason)
     const auto view = [&](bool on, const char* problem, bool recording) {
         TChannelView v;
         v.On = on;
-        v.Problem = QLatin1String(problem);
+        v.StartProblem = QLatin1String(problem);
         v.Recording = recording;
         v.Start = now.addSecs(-65);
         return v;

@@ -80,6 +80,7 @@ private:
     TOscView* osc_ = nullptr;
     QLabel* state_ = nullptr;
     QString title_;
+    QString levelHint_; // the level bar's tip without the line's alerts
 };
 
 class TMainBar : public QWidget {
