@@ -96,7 +96,8 @@ QString StateToolTip(const QString& title, const TChannelView& view, const QDate
     switch (StateOf(view)) {
     case TChannelState::Off: tip += Dict().Translate(QStringLiteral("switched off")); break;
     case TChannelState::Failed:
-        tip += Dict().Translate(QStringLiteral("switched on, but it did not start:")) + QLatin1Char(' ') + view.StartProblem;
+        tip += Dict().Translate(QStringLiteral("switched on, but it did not start:")) + QLatin1Char(' ')
+            + view.StartProblem;
         break;
     case TChannelState::Listening: tip += Dict().Translate(QStringLiteral("listening for a call")); break;
     case TChannelState::Recording:

@@ -118,10 +118,11 @@ TEST_F(MaintCommands, BackupOfADayAndItsFailures)
 TEST_F(MaintCommands, ArchiveRowsOfADayTable)
 {
     // Rows 2 and 3 are later calls of channel 2 (over the same ring records, which is all the test needs).
-    writeTable(today, {{1, at(today, 9, 0), 1 / 1440.0, 60, 3},
-                       {2, at(today, 9, 5), 1 / 1440.0, 70, 2},
-                       {2, at(today, 9, 10), 1 / 1440.0, 70, 2},
-                       {2, at(today, 9, 15), 1 / 1440.0, 70, 2}});
+    writeTable(today,
+               {{1, at(today, 9, 0), 1 / 1440.0, 60, 3},
+                {2, at(today, 9, 5), 1 / 1440.0, 70, 2},
+                {2, at(today, 9, 10), 1 / 1440.0, 70, 2},
+                {2, at(today, 9, 15), 1 / 1440.0, 70, 2}});
     const QString table = RecordSchema::DayTableName(today);
     const SorvactlResult r = run({QStringLiteral("archive"), table, QStringLiteral("0"), QStringLiteral("1")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -137,7 +138,8 @@ TEST_F(MaintCommands, ArchiveRowsOfADayTable)
     // A call archived already is said and left alone.
     const SorvactlResult twice = run({QStringLiteral("archive"), table, QStringLiteral("1")});
     EXPECT_EQ(twice.code, 0) << twice.err.toStdString();
-    EXPECT_TRUE(twice.out.contains(QStringLiteral("record 1: The call is in the archive already"))) << twice.out.toStdString();
+    EXPECT_TRUE(twice.out.contains(QStringLiteral("record 1: The call is in the archive already")))
+        << twice.out.toStdString();
     EXPECT_EQ(QDir(home + QStringLiteral("Arc/")).entryList({QStringLiteral("*.smp")}, QDir::Files).size(), 3);
     // A row whose ring file is gone fails with the ring it could not read, and adds nothing.
     ASSERT_TRUE(QFile::remove(home + QStringLiteral("rings/2.pkc")));
