@@ -62,11 +62,14 @@ TSysJrnWindow::TSysJrnWindow(Tfrm_SysJrn& core, TRegDisp* disp, QWidget* parent)
     connect(load_, &QPushButton::clicked, this, &TSysJrnWindow::Browse);
     connect(print_, &QPushButton::clicked, this, &TSysJrnWindow::Print);
     // A journal window left open is shown again with today's journal.
-    if (disp_)
-        AttachWindowGeometry(*this, *disp_, {.ApplyVisible = [this](bool on) {
+    if (disp_) {
+        TGeometryOptions geometry;
+        geometry.ApplyVisible = [this](bool on) {
             if (on)
                 ShowToday();
-        }});
+        };
+        AttachWindowGeometry(*this, *disp_, std::move(geometry));
+    }
     retranslate();
     new TLangFollower(this, [this] { retranslate(); });
 }
