@@ -2,6 +2,7 @@
 
 #include "browser/Tfrm_SvDbGr.h"
 #include "maint/Tfrm_SvArc.h"
+#include "i18n/TDict.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
 #include "maint/Tfrm_SvStat.h"
@@ -25,6 +26,14 @@ TDbGrWorks WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc
     // Texts and refreshes reach the database window on its own thread.
     QObject::connect(bkUp, &Tfrm_SvBkUp::StatusText, dbGr, [dbGr](const QString& text) { dbGr->ShowStatus(text); });
     QObject::connect(rev, &Tfrm_SvDBRev::RevisionDone, dbGr, [dbGr] { dbGr->RefreshView(false); });
+    // Sending to the archive ends in the status line: how many went, and why the others did not.
+    QObject::connect(arc, &Tfrm_SvArc::ArchiveDone, dbGr, [dbGr](int archived, const QString& error) {
+        QString text =
+            Dict().Translate(QStringLiteral("Sent to archive:")) + QLatin1Char(' ') + QString::number(archived);
+        if (!error.isEmpty())
+            text += QStringLiteral(". ") + error;
+        dbGr->ShowStatus(text);
+    });
 
     // A channel's rows deleted while the database window shows that day go through its data source.
     rev->OpenSource = [dbGr](const QString& table) -> TPVXDataSource* {

@@ -7,6 +7,7 @@
 #include "automation/PasswordServerCheck.h"
 #include "automation/TServer.h"
 #include "kernel/ErrorNotifier.h"
+#include "kernel/Journal.h"
 
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
@@ -57,6 +58,9 @@ TRecorderCore::TRecorderCore(QObject* parent)
     VX->ClientMode = [runMode] { return runMode->IsClient(); };
     VX->SetHandOver(&Store->HandOver());
     // The main window shows what the switch reports; silence is an alarm only for a channel waiting for sound.
+    VX->OnChannelStarted = [this](int ch, bool on, const QString& problem) {
+        Main->SetChannelStarted(ch, on, problem);
+    };
     VX->OnChannelData = [this](int ch, int integral, int samples, const void*) { Main->DataIn(ch, integral, samples); };
     Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == TRecMode::Automatic; };
 
@@ -98,8 +102,14 @@ void TRecorderCore::wireClientMode()
 bool TRecorderCore::TServerPrompt::Ask(const QString& action, const QString& expected)
 {
     QString problem;
+    bool unreachable = false;
     const bool passed = CheckPasswordByServer(*core_.passwordServer_, Tfrm_SvMain::AppTitle(), action, expected,
-                                              kAutoPromptTimeoutMs, &problem);
+                                              kAutoPromptTimeoutMs, &problem, &unreachable);
+    // A server that is not there at all: say how it gets there.
+    if (unreachable)
+        problem += QStringLiteral(". ")
+            + Dict().Translate(
+                QStringLiteral("Register it once with \"Sorva_VX -INST\" (the installed package registers it itself)"));
     // Refused without an answer: say why, so a missing server is not taken for a wrong password.
     if (!problem.isEmpty())
         ShowErrorAndJournal(QStringLiteral("PW_Check"), action + QStringLiteral(" refused: ") + problem);
@@ -172,10 +182,26 @@ void TRecorderCore::AdoptView(QObject* view)
     }
 }
 
-bool TRecorderCore::ExitAllowed()
+QString TRecorderCore::ExitQuestionText()
+{
+    return Dict().Translate(QStringLiteral("End the recorder? Every channel stops recording."));
+}
+
+bool TRecorderCore::ExitAllowed(TExitFrom from)
 {
     if (shuttingDown_)
         return true;
+    if (from == TExitFrom::OtherWindow) {
+        // Not the bar's own exit: a key or menu item in another window asks first. Without anything to ask
+        // with, the channels go on recording.
+        IExitQuestion* question = exitQuestion_.Get();
+        if (!question) {
+            WriteLine(QStringLiteral("Exit refused: no window to confirm it"));
+            return false;
+        }
+        if (!question->ConfirmExit(ExitQuestionText()))
+            return false;
+    }
     RegMaster().AutoSaveConfig();
     if (!PasswordGate().Pass(pwExit, QStringLiteral("Exit")))
         return false;

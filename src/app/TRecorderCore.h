@@ -36,6 +36,20 @@ class TDbGrWorkFn;
 class TRecordingStore;
 class TCallIndexer;
 
+// Where an exit of the recorder was asked: the bar's own exit (its button, its menu, closing the bar), or a
+// key or menu of another window (the database window, the tray), where a slip of the hand must not stop every
+// channel.
+enum class TExitFrom { Bar, OtherWindow };
+
+// The question that confirms an exit asked outside the bar. Runs on the UI thread; true for "yes, end it".
+class IExitQuestion {
+public:
+    virtual bool ConfirmExit(const QString& question) = 0;
+
+protected:
+    ~IExitQuestion() = default;
+};
+
 class TRecorderCore : public QObject {
     Q_OBJECT
 public:
@@ -76,9 +90,14 @@ public:
     // stop, journal "Exit" line). Runs once.
     void Shutdown();
 
-    // The main window asks to close: the configuration is saved, then the exit password decides. A refused
+    // The main window asks to close: the configuration is saved, then, for an exit asked outside the bar, the
+    // exit question (with none registered the exit is refused), then the exit password decides. A refused
     // exit changes nothing (every channel keeps recording); an allowed one is followed by Shutdown().
-    bool ExitAllowed();
+    bool ExitAllowed(TExitFrom from = TExitFrom::Bar);
+    // The question an exit outside the bar asks (the bar registers its box while it lives).
+    TRegistration RegisterExitQuestion(IExitQuestion& question) { return exitQuestion_.Register(question); }
+    // The exit question's text in the current language.
+    static QString ExitQuestionText();
     // The password gate asks the server slots (exit, restore) through the password prompt server while the core
     // lives (TServerPrompt); a test registers its own server prompt over it.
 
@@ -117,6 +136,7 @@ private:
         TRecorderCore& core_;
     } serverPrompt_{*this};
     TRegistration serverPromptRegistration_;
+    TProvided<IExitQuestion> exitQuestion_;
     std::unique_ptr<TRecordingStore> store_;
     QList<QObject*> views_;
     bool shuttingDown_ = false;

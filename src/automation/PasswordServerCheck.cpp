@@ -12,8 +12,8 @@ bool NeverDelivered(const TAutoResult& r)
 
 } // namespace
 
-bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText,
-                           const QString& password, int timeoutMs, QString* problem)
+bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText, const QString& password,
+                           int timeoutMs, QString* problem, bool* unreachable)
 {
     const QString caption = appTitle + QStringLiteral(" - Password");
     const QVariantList args{appTitle, caption, actionText, password};
@@ -24,6 +24,8 @@ bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString
         answer = link.GetObject().Call(QStringLiteral("PW_Check"), args, timeoutMs);
     const QVariant value = answer.Value();
     const bool passed = answer.Ok() && value.metaType().id() == QMetaType::Bool && value.toBool();
+    if (unreachable)
+        *unreachable = answer.error == TAutoError::NullObject;
     if (problem) {
         if (answer.error == TAutoError::NullObject)
             *problem = QStringLiteral("the password server %1 cannot be reached").arg(link.ProgID());

@@ -15,6 +15,8 @@ inline constexpr char kPasswordServerProgID[] = "zn_o.Main";
 // to ask). True only when the server answered true. The password goes to the server's own process on the user's session bus only, and is
 // neither logged nor kept here. The prompt waits at most timeoutMs for the person.
 // problem (optional) says why no answer came (the server cannot be reached, it went away, the person did not
-// answer in time); it stays empty when the server answered, right or wrong.
-bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText,
-                           const QString& password, int timeoutMs = kAutoPromptTimeoutMs, QString* problem = nullptr);
+// answer in time); it stays empty when the server answered, right or wrong. unreachable (optional) is true when
+// no server could be reached at all (not registered, no session bus).
+bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText, const QString& password,
+                           int timeoutMs = kAutoPromptTimeoutMs, QString* problem = nullptr,
+                           bool* unreachable = nullptr);

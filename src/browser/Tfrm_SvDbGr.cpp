@@ -4,6 +4,7 @@
 #include "config/Cfg.h"
 #include "config/PasswordGate.h"
 #include "config/TRegDisp.h"
+#include "db/DateTimeFormat.h"
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 #include "db/TableTriple.h"
@@ -39,6 +40,34 @@ template <typename Change> void changeChecks(TPVXTable& table, Change&& change)
 }
 
 const QString GridSection = QStringLiteral("Cfg.DB_Gr");
+
+// The journal line for a record about to be deleted: its channel, start and length, and who deletes it.
+QString deletedRecordLine(TPVXDataSource& ds, uint32_t recNo, const QString& table)
+{
+    int64_t channel = 0;
+    double start = 0;
+    double length = 0;
+    {
+        DataLock lock(ds.Mutex());
+        ds.LoadRecord(recNo);
+        const TTableFields& f = ds.StoredFields();
+        if (const TField* field = f.FieldByName(QStringLiteral("Chanel")))
+            field->Value().ToInt64(channel);
+        if (const TField* field = f.FieldByName(QStringLiteral("StartTime")))
+            field->Value().ToDouble(start);
+        if (const TField* field = f.FieldByName(QStringLiteral("LenTime")))
+            field->Value().ToDouble(length);
+    }
+    return Dict()
+        .Translate(QStringLiteral("Record deleted: %1, record %2, channel %3, %4, length %5, by %6"))
+        .arg(table)
+        .arg(recNo)
+        .arg(channel)
+        .arg(DateTimeFormat::Format(
+            DateTimeFormat::RegionalShortDate() + QLatin1Char(' ') + DateTimeFormat::RegionalLongTime(), start))
+        .arg(DateTimeFormat::Format(QStringLiteral("hh:nn:ss"), length))
+        .arg(JournalUser());
+}
 const QString ModeSection = QStringLiteral("Cfg.DB_Mode");
 const QString ServerSection = QStringLiteral("Server");
 const QString MenuBarName = QStringLiteral("pnl_Menu");
@@ -493,6 +522,15 @@ bool Tfrm_SvDbGr::DeleteSelected()
         return false;
     if (!PasswordPassed(pwDeleteRecords, QStringLiteral("Delete record(s)")))
         return false;
+    // The journal keeps which records went and who deleted them, before they go.
+    if (TPVXDataSource* ds = Grid.Table()->DataSource()) {
+        try {
+            for (uint32_t recNo : Grid.MarkedRecNos())
+                WriteLine(deletedRecordLine(*ds, recNo, ds->TableName()));
+        } catch (const EDbError&) {
+            // A record that cannot be read is still deleted; the grid's own delete reports the table's trouble.
+        }
+    }
     Grid.DeleteMarked();
     RefreshView(false);
     return true;

@@ -5,6 +5,8 @@
 #include "config/SettingRanges.h"
 #include "i18n/TDict.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -49,6 +51,14 @@ bool TChannelEditor::JoystickInverted() const { return vx_.Settings.JoyInv[size_
 int TChannelEditor::JoystickNumber() const { return vx_.Settings.JoyID[size_t(ch_)]; }
 int TChannelEditor::DeviceID() const { return vx_.Settings.DevID[size_t(CardSlot())]; }
 TVirtualCard TChannelEditor::VirtualCard() const { return vx_.Settings.DevFile[size_t(CardSlot())]; }
+
+QString TChannelEditor::VirtualCardProblem() const
+{
+    const QString file = VirtualCard().file;
+    if (file.isEmpty() || QFileInfo(file).isFile())
+        return {};
+    return Dict().Translate(QStringLiteral("The sound file does not exist: the channel cannot start"));
+}
 
 int TChannelEditor::CacheMaximum() const
 {

@@ -49,6 +49,9 @@ public:
     int CardSlot() const { return (ch_ - 1) / 2; }
     int DeviceID() const;
     TVirtualCard VirtualCard() const;
+    // Why the channel's virtual card cannot play (its sound file is not there), in the current language;
+    // empty for a capture device or a file that exists.
+    QString VirtualCardProblem() const;
     // Bounds of the cache box: one section .. 120 minutes (rounded down to whole sections), step one section.
     int CacheMinimum() const { return SectionMinutes(); }
     int CacheMaximum() const;

@@ -234,11 +234,13 @@ int TVAS::StartChannel(int ch)
         result = card->Start();
     }
     card->SetDisabled(ch, false);
+    Ch(ch).startProblem.clear();
     if (result == WaveOk) {
         card->SetChannelOpen(ch, true);
     } else {
         if (reason.isEmpty())
             reason = card->LastErrorText();
+        Ch(ch).startProblem = reason.isEmpty() ? WaveResultText(result) : reason;
         WriteLine(QStringLiteral("VAS: channel %1 not started on card %2: %3 (%4)")
                       .arg(ch)
                       .arg(card->CardIndex() + 1)

@@ -94,6 +94,9 @@ public:
     void StopChannel(int ch);
     // Why the last start of the channel's card failed.
     QString LastStartError(int ch) const;
+    // Why the channel's last StartChannel failed (its buffer file or its card), empty after a start that
+    // succeeded.
+    QString StartProblem(int ch) const { return ValidChannel(ch) ? Ch(ch).startProblem : QString(); }
 
     DataInEvent OnDataIn;
     StateEvent OnChangeState;
@@ -116,6 +119,7 @@ private:
         // in one piece); they always end at the ring's file offset of the record.
         std::vector<char> pending;
         bool writeErrorShown = false;
+        QString startProblem;
     };
     // Samples gathered per channel before one write of the buffer file.
     static constexpr size_t PendingBytes = size_t(256) * 1024;

@@ -233,6 +233,8 @@ void Tfrm_SvVX::SetMode(int ch, TRecMode mode)
         DispatchPending();
         break;
     }
+    if (OnChannelStarted)
+        OnChannelStarted(ch, mode != TRecMode::Off, mode == TRecMode::Off ? QString() : vas_->StartProblem(ch));
     // A channel whose card could not start records nothing: its buttons show it off (the stored mode stays, so
     // the next start with the card present records again).
     if (OnModeButtons)
@@ -247,7 +249,15 @@ void Tfrm_SvVX::SetModeGuarded(int ch, bool pressed, bool manual)
     // Without a way to ask (no window), the gate refuses a protected change.
     if (!PasswordGate().Pass(pwStartStop, QStringLiteral("Recording Control")))
         mode = Mode(ch);
+    const TRecMode before = Mode(ch);
     SetMode(ch, mode);
+    // A channel switched on or off at the desk is in the journal, with who did it.
+    if (mode != before) {
+        const char* what = mode == TRecMode::Off ? "Channel %1: recording switched off, by %2"
+            : mode == TRecMode::Manual           ? "Channel %1: manual recording switched on, by %2"
+                                                 : "Channel %1: automatic recording switched on, by %2";
+        WriteLine(Dict().Translate(QString::fromLatin1(what)).arg(ch).arg(JournalUser()));
+    }
 }
 
 void Tfrm_SvVX::StopAll()

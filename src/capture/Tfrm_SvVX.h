@@ -122,6 +122,9 @@ public:
     std::function<void(int ch, int integral, int samples, const void* buf)> OnChannelData;
     std::function<void(int ch, bool on)> OnChannelState;
     std::function<void(int ch, qint64 pos, qint64 size)> OnRecordListed;
+    // A channel was switched on (listening) or off; problem says why a channel switched on did not start
+    // (empty when it listens, or when it is off).
+    std::function<void(int ch, bool on, const QString& problem)> OnChannelStarted;
 
 private:
     void CompleteIni() override;

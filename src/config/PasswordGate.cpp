@@ -33,7 +33,12 @@ bool TPasswordGate::Pass(int slot, const QString& action, IPasswordPrompt* own)
         WriteLine(Dict().Translate(QStringLiteral("%1: refused, there is no password prompt")).arg(shown));
         return false;
     }
-    return prompt->Ask(shown, expected);
+    if (prompt->Ask(shown, expected))
+        return true;
+    // The journal keeps every refused attempt (a wrong password or a prompt left without one).
+    WriteLine(
+        Dict().Translate(QStringLiteral("%1: password refused (wrong or not given), by %2")).arg(shown, JournalUser()));
+    return false;
 }
 
 TRegistration TPasswordGate::RegisterPrompt(TPromptWay way, IPasswordPrompt& prompt)

@@ -170,3 +170,9 @@ void SetJournalClock(std::function<QDateTime()> clock)
     QMutexLocker guard(&State().lock);
     State().clock = std::move(clock);
 }
+
+QString JournalUser()
+{
+    const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+    return user.isEmpty() ? QStringLiteral("?") : user;
+}

@@ -19,6 +19,10 @@
 // Appends one line to today's day file (creating the journal folder and the file when needed).
 void WriteLine(const QString& message);
 
+// Who is at the desk, for lines that say who did something: the login of the session the program runs in
+// ("?" when the environment does not say).
+QString JournalUser();
+
 // Deletes the day file of a date (the name DayJournalFileName gives, matched without regard to case, so a
 // ".JRN" of the same day goes too). Returns true when a file was removed.
 bool DeleteDayJournal(const QDate& date);

@@ -7,10 +7,13 @@
 #include "i18n/TDict.h"
 #include "pack/RecordExport.h"
 #include "kernel/Journal.h"
+#include "maint/RecordRows.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cmath>
 
 TArchive::TArchive()
 {
@@ -90,6 +93,23 @@ QString TArchive::SoundFileOf(const QString& smp) const
     return source.ok ? source.path : QString();
 }
 
+bool TArchive::Holds(const TItem& item)
+{
+    if (!ds_.Active())
+        return false;
+    // Start and length are OLE date values; a millisecond apart is the same moment.
+    constexpr double Millisecond = 1.0 / 86400000.0;
+    try {
+        for (const TRecordRow& row : ReadRecordRows(ds_))
+            if (row.channel == item.channel && std::abs(row.startTime - item.startTime) < Millisecond
+                && std::abs(row.lenTime - item.lenTime) < Millisecond)
+                return true;
+    } catch (const EDbError&) {
+        // An archive table that cannot be read refuses the append itself, with its own reason.
+    }
+    return false;
+}
+
 TArchive::TItem TArchive::ItemOf(TPVXDataSource& ds, int64_t recNo)
 {
     DataLock lock(ds.Mutex());
@@ -134,6 +154,12 @@ TArchive::TOutcome TArchive::Add(const TItem& item, const TRingState& rings, con
         return out;
     if (!ds_.Active() && !Open(&out.message))
         return out;
+    // A call archived once is not archived again: a second copy would only be a second row for the same call.
+    if (Holds(item)) {
+        out.message = Dict().Translate(QStringLiteral("The call is in the archive already"));
+        out.alreadyArchived = true;
+        return out;
+    }
 
     QDateTime moment = now;
     QString name = SoundFileName(item.channel, moment);

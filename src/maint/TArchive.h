@@ -33,8 +33,9 @@ public:
     };
     struct TOutcome {
         bool ok = false;
-        QString message;   // why it failed
+        QString message; // why it failed
         QString soundFile; // the file written
+        bool alreadyArchived = false; // refused: the archive holds the call (same channel, start and length)
     };
 
     TArchive();
@@ -52,9 +53,12 @@ public:
     TZnEdTbl& Cursor() { return tbl_; }
 
     // Archives one row: its sound file first, then its row (under the append handshake). now: the moment that
-    // names the file. A failure adds nothing and always says why (TOutcome::message).
+    // names the file. A failure adds nothing and always says why (TOutcome::message); a call the archive
+    // holds already is refused (TOutcome::alreadyArchived).
     TOutcome Add(const TItem& item, const TRingState& rings, const QDateTime& now);
 
+    // Whether the open archive table holds a row of the item's call (channel, start and length).
+    bool Holds(const TItem& item);
     // The row of a source table at a record number (the data source open).
     static TItem ItemOf(TPVXDataSource& ds, int64_t recNo);
     // The sound file of an archive row: the archive folder + its Smp (empty for a name that leaves the folder).

@@ -111,8 +111,15 @@ void Tfrm_SvArc::run(const QList<TArchive::TItem>& items, const TRingState& ring
     lastError_.clear();
     int archived = 0;
     QString error;
+    QString alreadyThere;
     for (const TArchive::TItem& item : items) {
         const TArchive::TOutcome outcome = archive_.Add(item, rings, QDateTime::fromMSecsSinceEpoch(clock_->WallMs()));
+        if (outcome.alreadyArchived) {
+            // Not an error that stops the others: said in the journal and at the end.
+            WriteLine(Dict().Translate(QStringLiteral("Send to Archive")) + QStringLiteral(" - ") + outcome.message);
+            alreadyThere = outcome.message;
+            continue;
+        }
         if (!outcome.ok) {
             error = outcome.message;
             WriteLine(Dict().Translate(QStringLiteral("Send to Archive")) + QStringLiteral(" - ") + error);
@@ -123,6 +130,8 @@ void Tfrm_SvArc::run(const QList<TArchive::TItem>& items, const TRingState& ring
         ++archived;
     }
     archive_.Cursor().Close();
+    if (error.isEmpty())
+        error = alreadyThere;
     lastArchived_ = archived;
     lastError_ = error;
     busy_ = false;

@@ -8,6 +8,7 @@
 #include "shell/Tfrm_SvMain.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -171,6 +172,9 @@ bool Tfrm_SvTune::Start()
     ErrorText.clear();
     if (!QFileInfo::exists(SourceFile)) {
         SourSizeText = PackSizeText = ComprText = QStringLiteral("???");
+        // Say what is missing and where it was looked for.
+        ErrorText = tr_(QStringLiteral("There is no source file to pack: %1. Choose a WAV file as the source."))
+                        .arg(QDir::toNativeSeparators(SourceFile));
         Q_EMIT Changed();
         return false;
     }

@@ -2,6 +2,9 @@
 
 #include "shell/Tfrm_SvMain.h"
 #include "kernel/TCStr.h"
+#include "i18n/TDict.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +64,48 @@ quint8 WithChannelState(quint8 bits, int channel, bool recording)
 QString TrayIconName(quint8 bits)
 {
     return TCStr::BitsText(quint8(bits & 15));
+}
+
+TChannelState StateOf(const TChannelView& view)
+{
+    if (view.Recording)
+        return TChannelState::Recording;
+    if (!view.On)
+        return TChannelState::Off;
+    return view.StartProblem.isEmpty() ? TChannelState::Listening : TChannelState::Failed;
+}
+
+QString StateText(const TChannelView& view, const QDateTime& now)
+{
+    switch (StateOf(view)) {
+    case TChannelState::Off: return Dict().Translate(QStringLiteral("off"));
+    case TChannelState::Failed: return Dict().Translate(QStringLiteral("FAILED"));
+    case TChannelState::Listening: return Dict().Translate(QStringLiteral("listening"));
+    case TChannelState::Recording: break;
+    }
+    const qint64 s = view.Start.isValid() ? std::max<qint64>(0, view.Start.secsTo(now)) : 0;
+    return QStringLiteral("\u25CF %1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString StateToolTip(const QString& title, const TChannelView& view, const QDateTime& now)
+{
+    QString tip = title + QStringLiteral(": ");
+    switch (StateOf(view)) {
+    case TChannelState::Off: tip += Dict().Translate(QStringLiteral("switched off")); break;
+    case TChannelState::Failed:
+        tip += Dict().Translate(QStringLiteral("switched on, but it did not start:")) + QLatin1Char(' ')
+            + view.StartProblem;
+        break;
+    case TChannelState::Listening: tip += Dict().Translate(QStringLiteral("listening for a call")); break;
+    case TChannelState::Recording:
+        tip +=
+            Dict().Translate(QStringLiteral("recording a call for")) + QLatin1Char(' ') + StateText(view, now).mid(2);
+        break;
+    }
+    return tip;
 }
 
 } // namespace ChannelDisplay

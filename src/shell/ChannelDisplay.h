@@ -10,6 +10,8 @@
 #include <functional>
 
 struct TMainSettings;
+struct TChannelView;
+class QDateTime;
 
 namespace ChannelDisplay {
 
@@ -41,5 +43,15 @@ QVector<int> OscillographLines(int samples, int width, const std::function<int(i
 // Tray state bits: bit c - 1 set while channel c records; the icon shows channels 1..4 ("00000101").
 quint8 WithChannelState(quint8 bits, int channel, bool recording);
 QString TrayIconName(quint8 bits);
+
+// The state a channel's panel shows, unmistakably: switched off, switched on but not started (a missing
+// capture device or WAV file, a buffer file that cannot be opened), listening for a call, recording one.
+enum class TChannelState { Off, Failed, Listening, Recording };
+TChannelState StateOf(const TChannelView& view);
+// The panel's state text in the current language: "off", "FAILED", "listening", or the call's timer
+// ("● 00:01:05") while recording (now: the moment shown).
+QString StateText(const TChannelView& view, const QDateTime& now);
+// The panel's tooltip: the channel's title, its state and, for a failure, the reason.
+QString StateToolTip(const QString& title, const TChannelView& view, const QDateTime& now);
 
 } // namespace ChannelDisplay

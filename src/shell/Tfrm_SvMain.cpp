@@ -147,6 +147,16 @@ void Tfrm_SvMain::ChangeState(int ch, bool on)
     }
 }
 
+void Tfrm_SvMain::SetChannelStarted(int ch, bool on, const QString& problem)
+{
+    if (!validChannel(ch))
+        return;
+    TChannelView& v = Channels[size_t(ch)];
+    v.On = on;
+    v.StartProblem = on ? problem : QString();
+    Q_EMIT ChannelChanged(ch);
+}
+
 void Tfrm_SvMain::DataIn(int ch, int levelDb, int samples)
 {
     if (!validChannel(ch))

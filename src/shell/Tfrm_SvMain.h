@@ -41,6 +41,8 @@ struct TChannelView {
     QString Text; // level bar text
     int Samples = 0; // samples in the last block
     QDateTime Start; // start of the record running now
+    bool On = false; // switched on (automatic or manual)
+    QString StartProblem; // why a channel switched on did not start; empty while it listens
     QString Problem; // the line's active alerts, one per line (empty: none); the panel is marked while set
 };
 
@@ -87,6 +89,8 @@ public:
     // A channel switched on or off: tray bits, record start, bar cleared, colours back to normal, the
     // no-activity time starts again.
     void ChangeState(int ch, bool on);
+    // A channel was switched on or off, and why it did not start when it did not.
+    void SetChannelStarted(int ch, bool on, const QString& problem);
     // A block arrived with its level (dB, -1000 for silence) and its sample count.
     void DataIn(int ch, int levelDb, int samples);
     // Sets the level display kind and clears what the previous kind left on the bars.

@@ -135,6 +135,10 @@ int runArchive(const QStringList& args)
     const TRingState rings = TRingState::FromSettings();
     for (int i = 0; i < items.size(); ++i) {
         const TArchive::TOutcome out = archive.Add(items[i], rings, QDateTime::currentDateTime());
+        if (out.alreadyArchived) {
+            ToolOut(QStringLiteral("record %1: %2\n").arg(recNos[i]).arg(out.message));
+            continue;
+        }
         if (!out.ok) {
             WriteLine(QStringLiteral("Send to Archive - ") + out.message);
             ToolError(QStringLiteral("archive: record %1: %2").arg(recNos[i]).arg(out.message));

@@ -6,6 +6,8 @@
 #include "capture/Tfrm_SvVX.h"
 #include "config/Cfg.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -159,6 +161,16 @@ TEST_F(ChannelEditor, JoystickNumberIsSharedByThePairAndTheCardLineByItsChannels
 } // namespace
 
 namespace {
+
+TEST_F(ChannelEditor, AVirtualCardWhoseFileIsMissingSaysSo)
+{
+    EXPECT_TRUE(editor_->VirtualCardProblem().isEmpty()) << "a capture device";
+    const QString here = QFileInfo(QStringLiteral(SORVA_SOURCE_DIR "/share/lng/SvVX.lng")).absoluteFilePath();
+    editor_->SetVirtualCard(TVirtualCard{here, false, false});
+    EXPECT_TRUE(editor_->VirtualCardProblem().isEmpty()) << "the file is there";
+    editor_->SetVirtualCard(TVirtualCard{here + QStringLiteral(".gone"), false, false});
+    EXPECT_EQ(editor_->VirtualCardProblem(), QStringLiteral("The sound file does not exist: the channel cannot start"));
+}
 
 TEST(SoundSettingsCommand, MixerOfTheSoundServerElseTheTerminalMixerInATerminal)
 {

@@ -95,6 +95,21 @@ TEST_F(PasswordGateTest, ARefusalForWantOfAPromptIsJournalledWithoutThePassword)
     EXPECT_FALSE(text.contains(QStringLiteral("TopSecret")));
 }
 
+TEST_F(PasswordGateTest, ARefusedAnswerIsJournalledWithWhoButNeverThePassword)
+{
+    Cfg.Passwords.SetSlot(pwDeleteRecords, QStringLiteral("Sesame7"));
+    bool answer = false;
+    const TTestPrompt prompt([&](const QString&, const QString&) { return answer; });
+    EXPECT_FALSE(PasswordGate().Pass(pwDeleteRecords, QStringLiteral("Delete record(s)")));
+    answer = true;
+    EXPECT_TRUE(PasswordGate().Pass(pwDeleteRecords, QStringLiteral("Delete record(s)")));
+    const QString text = journal();
+    EXPECT_EQ(
+        text.count(QStringLiteral("Delete record(s): password refused (wrong or not given), by ") + JournalUser()), 1)
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Sesame7")));
+}
+
 TEST_F(PasswordGateTest, ALaterPromptServesUntilItEndsThenTheEarlierOneAgain)
 {
     Cfg.Passwords.SetSlot(pwAdministrator, QStringLiteral("a"));

@@ -20,6 +20,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QApplication>
+#include <QTimer>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -109,7 +112,21 @@ TEST_F(BufferInitWindow, ReserveAndDeleteFromTheStoragePage)
         }
         return AllocateOnDisk(fd, offset, length);
     };
+    // Reserving asks first; "Yes" goes on.
+    bool asked = false;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->objectName() == QLatin1String("msg_ConfirmReserve")) {
+            asked = true;
+            answer.stop();
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answer.start();
     reserve->click();
+    EXPECT_TRUE(asked);
     EXPECT_TRUE(shownHalfway);
     EXPECT_EQ(window_->windowTitle(), QStringLiteral("Sorvane-VX - Buffers initialization"));
     EXPECT_GT(barHalfway, 30);
@@ -131,6 +148,32 @@ TEST_F(BufferInitWindow, ReserveAndDeleteFromTheStoragePage)
     const QString text = QString::fromUtf8(journal.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral(" : Buffers initialization Channel-2"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(" : Delete buffers Channel-2"))) << text.toStdString();
+}
+
+TEST_F(BufferInitWindow, ReserveAnsweredNoWritesNothing)
+{
+    QPushButton* reserve = button("znB_Reserve");
+    ASSERT_NE(reserve, nullptr);
+    const qint64 before = QFileInfo(cache_).exists() ? QFileInfo(cache_).size() : -1;
+    int allocations = 0;
+    core_->Buf->Allocate = [&](int fd, qint64 offset, qint64 length) {
+        ++allocations;
+        return AllocateOnDisk(fd, offset, length);
+    };
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    answer.start();
+    reserve->click();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(QFileInfo(cache_).exists() ? QFileInfo(cache_).size() : -1, before);
+    EXPECT_EQ(core_->VX->Mode(2), TRecMode::Manual);
 }
 
 TEST_F(BufferInitWindow, TheWindowSpeaksRussian)

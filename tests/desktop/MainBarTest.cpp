@@ -14,6 +14,7 @@
 #include "health/Tfrm_SvHealth.h"
 #include "shell/Tfrm_SvMain.h"
 #include "kernel/Journal.h"
+#include "shell/ChannelDisplay.h"
 #include "shell/ui/TMainBar.h"
 #include "shell/ui/TSysJrnWindow.h"
 #include "shell/ui/TTrayIcon.h"
@@ -21,11 +22,14 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -271,6 +275,120 @@ TEST_F(MainBarTest, NoiseTestWindowCancelledGivesTheChannelBack)
     EXPECT_EQ(core_->VX->Mode(3), TRecMode::Off);
 }
 
+// The question that stands in for the bar's box: counts and answers.
+struct TTestExitQuestion final : IExitQuestion {
+    bool ConfirmExit(const QString& question) override
+    {
+        ++asked;
+        EXPECT_EQ(question, TRecorderCore::ExitQuestionText());
+        return answer;
+    }
+    int asked = 0;
+    bool answer = false;
+};
+
+TEST(ExitQuestion, AnExitOutsideTheBarAsksFirstAndANoKeepsEveryChannel)
+{
+    const struct {
+        const char* name;
+        TExitFrom from;
+        bool answer;
+        int asked;
+        bool ends;
+    } cases[] = {
+        {"the bar's own exit ends without a question", TExitFrom::Bar, false, 0, true},
+        {"another window, answered no", TExitFrom::OtherWindow, false, 1, false},
+        {"another window, answered yes", TExitFrom::OtherWindow, true, 1, true},
+    };
+    for (const auto& c : cases) {
+        Cfg = TCfg();
+        Cfg.nChnl = 2;
+        TRecorderCore core;
+        auto* bar = new TMainBar(core);
+        core.AdoptView(bar);
+        bar->Relayout();
+        bar->show();
+        TTestExitQuestion question;
+        question.answer = c.answer;
+        const TRegistration over = core.RegisterExitQuestion(question);
+        int finished = 0;
+        QObject::connect(&core, &TRecorderCore::Finished, [&] { ++finished; });
+        EXPECT_EQ(bar->RequestClose(c.from), c.ends) << c.name;
+        EXPECT_EQ(question.asked, c.asked) << c.name;
+        EXPECT_EQ(finished, c.ends ? 1 : 0) << c.name;
+        EXPECT_EQ(core.Main->Closing(), c.ends) << c.name;
+        EXPECT_EQ(bar->isVisible(), !c.ends) << c.name;
+    }
+    Cfg = TCfg();
+}
+
+TEST(ExitQuestion, WithoutAQuestionAnExitOutsideTheBarIsRefused)
+{
+    // The core alone (no bar registered its box): nothing can confirm, so nothing stops.
+    Cfg = TCfg();
+    TRecorderCore core;
+    EXPECT_FALSE(core.ExitAllowed(TExitFrom::OtherWindow));
+    EXPECT_FALSE(core.Main->Closing());
+    EXPECT_TRUE(core.ExitAllowed(TExitFrom::Bar));
+    Cfg = TCfg();
+}
+
+TEST_F(MainBarTest, TheBarsBoxAsksWithNoAsTheDefault)
+{
+    bar_->Relayout();
+    bar_->show();
+    QTimer::singleShot(0, bar_, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), QStringLiteral("msg_ConfirmExit"));
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        box->defaultButton()->click();
+    });
+    EXPECT_FALSE(bar_->RequestClose(TExitFrom::OtherWindow));
+    EXPECT_FALSE(core_->Main->Closing());
+}
+
+TEST_F(MainBarTest, AChannelThatDidNotStartShowsFailedWithTheReason)
+{
+    // Channel 1's card is a WAV file that is not there: switched on, it does not start, and says so.
+    const QString missing =
+        QDir::temp().filePath(QStringLiteral("sorva-no-such-line-%1.wav")).arg(QCoreApplication::applicationPid());
+    core_->VX->Settings.DevFile[0].file = missing;
+    bar_->Relayout();
+    bar_->show();
+    core_->VX->SetMode(1, TRecMode::Automatic);
+    const TChannelView& v = core_->Main->Channels[1];
+    EXPECT_TRUE(v.On);
+    EXPECT_FALSE(v.StartProblem.isEmpty());
+    EXPECT_EQ(ChannelDisplay::StateOf(v), ChannelDisplay::TChannelState::Failed);
+    QLabel* mark = bar_->Panel(1)->StateMark();
+    EXPECT_EQ(mark->text(), QStringLiteral("FAILED"));
+    EXPECT_TRUE(mark->toolTip().contains(v.StartProblem)) << mark->toolTip().toStdString();
+    EXPECT_EQ(bar_->Panel(1)->AutoButton()->toolTip(), mark->toolTip());
+
+    core_->VX->SetMode(1, TRecMode::Off);
+    EXPECT_EQ(mark->text(), QStringLiteral("off"));
+}
+
+TEST_F(MainBarTest, AChannelSwitchedOnOrOffAtTheDeskIsJournalled)
+{
+    bar_->Relayout();
+    bar_->show();
+    core_->VX->SetMode(2, TRecMode::Off);
+    // The button switches it on; switching off goes the same way (the button itself shows a channel without a
+    // card as off, so the test asks the core directly the second time).
+    QTest::mouseClick(bar_->Panel(2)->AutoButton(), Qt::LeftButton);
+    ASSERT_EQ(core_->VX->Mode(2), TRecMode::Automatic);
+    core_->VX->SetModeGuarded(2, false, false);
+    ASSERT_EQ(core_->VX->Mode(2), TRecMode::Off);
+    const QString journal = journalText();
+    const QString by = QStringLiteral(", by ") + JournalUser();
+    const qsizetype on = journal.indexOf(QStringLiteral("Channel 2: automatic recording switched on") + by);
+    const qsizetype off = journal.indexOf(QStringLiteral("Channel 2: recording switched off") + by);
+    EXPECT_GE(on, 0) << journal.toStdString();
+    EXPECT_GT(off, on) << journal.toStdString();
+}
+
 TEST_F(MainBarTest, ExitPasswordWithoutItsServerIsRefusedAndSaysWhy)
 {
     // No password server on this bus (or no bus at all): the exit is refused, the channels go on, and the
@@ -283,6 +401,9 @@ TEST_F(MainBarTest, ExitPasswordWithoutItsServerIsRefusedAndSaysWhy)
     EXPECT_TRUE(bar_->isVisible());
     EXPECT_FALSE(core_->Main->Closing());
     EXPECT_TRUE(journalText().contains(QStringLiteral("Exit refused: the password server zn_o.Main cannot be reached")))
+        << journalText().toStdString();
+    // ... and how to mend it.
+    EXPECT_TRUE(journalText().contains(QStringLiteral("Register it once with \"Sorva_VX -INST\"")))
         << journalText().toStdString();
     auto* box = bar_->findChild<QMessageBox*>(QStringLiteral("box_Error"));
     ASSERT_NE(box, nullptr);

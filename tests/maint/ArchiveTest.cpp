@@ -39,9 +39,14 @@ protected:
         MaintTest::TearDown();
     }
     std::vector<TRecordRow> archiveRows() { return rowsOf(arcDir, RecordSchema::ArchiveTableName()); }
+    // A call starts at its ring position's second after noon, so calls at other positions are other calls.
     static TArchive::TItem item(int ch, qint64 startPos, qint64 lenPos, const QString& comment = {})
     {
-        return {.channel = ch, .startTime = 46000.5, .lenTime = minutes(1), .comment = comment, .startPos = startPos,
+        return {.channel = ch,
+                .startTime = 46000.5 + double(startPos) / 86400.0,
+                .lenTime = minutes(1),
+                .comment = comment,
+                .startPos = startPos,
                 .lenPos = lenPos};
     }
 };
@@ -91,6 +96,29 @@ TEST_F(Archive, EachRowGetsItsOwnSoundFileAndARowInOrder)
     EXPECT_TRUE(QFileInfo::exists(archive.SoundFileOf(names[2])));
     EXPECT_EQ(QFileInfo(archive.SoundFileOf(names[2])).size(), 0);
     EXPECT_TRUE(journalText().contains(QStringLiteral("Send to Archive \"")));
+}
+
+TEST_F(Archive, ACallArchivedOnceIsRefusedTheSecondTime)
+{
+    makeRing(2, 100, 90);
+    ASSERT_TRUE(archive.Add(item(2, 10, 3, QStringLiteral("first")), rings, moment).ok);
+    // The same call again (another comment, a later moment): refused, saying so, nothing added.
+    const TArchive::TOutcome again = archive.Add(item(2, 10, 3, QStringLiteral("again")), rings, moment.addSecs(5));
+    EXPECT_FALSE(again.ok);
+    EXPECT_TRUE(again.alreadyArchived);
+    EXPECT_EQ(again.message, QStringLiteral("The call is in the archive already"));
+    EXPECT_FALSE(QFileInfo::exists(archive.SoundFileOf(TArchive::SoundFileName(2, moment.addSecs(5)))));
+    // The same start on another channel, and another call of the channel, are other calls.
+    TArchive::TItem otherChannel = item(2, 10, 3);
+    otherChannel.channel = 3;
+    makeRing(3, 100, 90);
+    EXPECT_TRUE(archive.Add(otherChannel, rings, moment.addSecs(6)).ok);
+    EXPECT_TRUE(archive.Add(item(2, 40, 3), rings, moment.addSecs(7)).ok);
+    archive.Close();
+    EXPECT_EQ(archiveRows().size(), 3u);
+    // Reopened, the archive still knows the call.
+    archive.SetFolder(arcDir);
+    EXPECT_TRUE(archive.Add(item(2, 10, 3), rings, moment.addSecs(8)).alreadyArchived);
 }
 
 TEST_F(Archive, TheNewestRowOfARingThatHasNotComeRoundYet)

@@ -105,6 +105,9 @@ TEST_F(TuneDialog, RussianCaptionsComeFromTheLanguageFile)
     EXPECT_EQ(button<QToolButton>(d, "spb_Sour")->toolTip(), QStringLiteral("Воспроизвести"));
     core.Start(); // no source: "???"
     EXPECT_EQ(text(d, "lbl_Compr"), QStringLiteral("???"));
+    // ... and a line that says what is missing.
+    EXPECT_TRUE(text(d, "lbl_Error").startsWith(QStringLiteral("Нет исходного файла для упаковки: ")))
+        << text(d, "lbl_Error").toStdString();
     EXPECT_TRUE(Dict().Misses().isEmpty()) << Dict().Misses().join(QLatin1Char(' ')).toStdString();
 }
 

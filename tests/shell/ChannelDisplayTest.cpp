@@ -125,3 +125,39 @@ TEST(MainWindowCore, LevelsStateAndTrayBits)
     main.Settings.NoAct_Min = -1;
     EXPECT_EQ(main.NoActivityIntervalMs(), 20 * 60000);
 }
+
+TEST(ChannelState, EveryStateIsShownUnmistakablyWithItsReason)
+{
+    const QDateTime now(QDate(2027, 1, 3), QTime(10, 0, 0));
+    const auto view = [&](bool on, const char* problem, bool recording) {
+        TChannelView v;
+        v.On = on;
+        v.StartProblem = QLatin1String(problem);
+        v.Recording = recording;
+        v.Start = now.addSecs(-65);
+        return v;
+    };
+    const struct {
+        const char* name;
+        TChannelView view;
+        ChannelDisplay::TChannelState state;
+        const char* text;
+        const char* tip;
+    } cases[] = {
+        {"off", view(false, "", false), ChannelDisplay::TChannelState::Off, "off", "Line 1: switched off"},
+        {"off forgets an old problem", view(false, "gone", false), ChannelDisplay::TChannelState::Off, "off",
+         "Line 1: switched off"},
+        {"failed", view(true, "the file /srv/line1.wav does not exist", false), ChannelDisplay::TChannelState::Failed,
+         "FAILED", "Line 1: switched on, but it did not start: the file /srv/line1.wav does not exist"},
+        {"listening", view(true, "", false), ChannelDisplay::TChannelState::Listening, "listening",
+         "Line 1: listening for a call"},
+        {"recording with its timer", view(true, "", true), ChannelDisplay::TChannelState::Recording, "\u25CF 00:01:05",
+         "Line 1: recording a call for 00:01:05"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChannelDisplay::StateOf(c.view), c.state) << c.name;
+        EXPECT_EQ(ChannelDisplay::StateText(c.view, now), QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(ChannelDisplay::StateToolTip(QStringLiteral("Line 1"), c.view, now), QString::fromUtf8(c.tip))
+            << c.name;
+    }
+}

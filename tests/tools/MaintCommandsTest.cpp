@@ -117,7 +117,12 @@ TEST_F(MaintCommands, BackupOfADayAndItsFailures)
 
 TEST_F(MaintCommands, ArchiveRowsOfADayTable)
 {
-    writeTable(today, {{1, at(today, 9, 0), 1 / 1440.0, 60, 3}, {2, at(today, 9, 5), 1 / 1440.0, 70, 2}});
+    // Rows 2 and 3 are later calls of channel 2 (over the same ring records, which is all the test needs).
+    writeTable(today,
+               {{1, at(today, 9, 0), 1 / 1440.0, 60, 3},
+                {2, at(today, 9, 5), 1 / 1440.0, 70, 2},
+                {2, at(today, 9, 10), 1 / 1440.0, 70, 2},
+                {2, at(today, 9, 15), 1 / 1440.0, 70, 2}});
     const QString table = RecordSchema::DayTableName(today);
     const SorvactlResult r = run({QStringLiteral("archive"), table, QStringLiteral("0"), QStringLiteral("1")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -127,12 +132,18 @@ TEST_F(MaintCommands, ArchiveRowsOfADayTable)
               5 * 1024);
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("Arc/SvArc.cds")));
     // The archive table is there now (as the recorder leaves it at every start): the next run adds to it.
-    const SorvactlResult again = run({QStringLiteral("archive"), table, QStringLiteral("1")});
+    const SorvactlResult again = run({QStringLiteral("archive"), table, QStringLiteral("2")});
     ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_EQ(QDir(home + QStringLiteral("Arc/")).entryList({QStringLiteral("*.smp")}, QDir::Files).size(), 3);
+    // A call archived already is said and left alone.
+    const SorvactlResult twice = run({QStringLiteral("archive"), table, QStringLiteral("1")});
+    EXPECT_EQ(twice.code, 0) << twice.err.toStdString();
+    EXPECT_TRUE(twice.out.contains(QStringLiteral("record 1: The call is in the archive already")))
+        << twice.out.toStdString();
     EXPECT_EQ(QDir(home + QStringLiteral("Arc/")).entryList({QStringLiteral("*.smp")}, QDir::Files).size(), 3);
     // A row whose ring file is gone fails with the ring it could not read, and adds nothing.
     ASSERT_TRUE(QFile::remove(home + QStringLiteral("rings/2.pkc")));
-    const SorvactlResult lost = run({QStringLiteral("archive"), table, QStringLiteral("1")});
+    const SorvactlResult lost = run({QStringLiteral("archive"), table, QStringLiteral("3")});
     EXPECT_EQ(lost.code, 1);
     EXPECT_TRUE(lost.err.contains(QStringLiteral("Cannot read \"") + home + QStringLiteral("rings/2.pkc\"")))
         << lost.err.toStdString();

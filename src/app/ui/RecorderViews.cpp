@@ -31,6 +31,7 @@
 #include "shell/ui/TSysJrnWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -59,12 +60,17 @@ private:
 
 void AttachRecorderViews(TRecorderCore& core)
 {
+    // The recorder ends only through its ordered exit (TRecorderCore::Finished): closing the last visible
+    // window (the database window while the bar is in the tray) must not end the event loop and so every
+    // channel.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     auto* bar = new TMainBar(core);
     auto* database = new TDbGrWindow(core.DbGr, *core.FndCom);
     database->SetTable(&core.DbGr->tbl_Gr);
     // The core asks the database password and, when it passes, the window shows itself.
     bar->ShowDatabase = [dbGr = core.DbGr] { dbGr->OpenDatabaseWindow(); };
-    database->CloseMainWindow = [bar] { bar->RequestClose(); };
+    // Its "Exit" is not the bar's own: the recorder asks before every channel stops.
+    database->CloseMainWindow = [bar] { bar->RequestClose(TExitFrom::OtherWindow); };
     auto* journal = new TSysJrnWindow(*core.SysJrn, core.SysJrn->RegDisp());
     // The database window's works provided by the views live as long as the bar.
     auto* works = new TViewWorks(bar);

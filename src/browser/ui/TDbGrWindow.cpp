@@ -1,5 +1,7 @@
 #include "browser/ui/TDbGrWindow.h"
 
+#include "controls/ui/WindowGeometry.h"
+
 #include "browser/DbGridColumns.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
@@ -158,7 +160,10 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     QAction* mainMenu = addAction(service, "Act_MainMenu", "&Main Menu", QKeySequence(Qt::CTRL | Qt::Key_M));
     QAction* help = addAction(service, "Act_Help", "&Help", QKeySequence(Qt::Key_F1));
     service->addSeparator();
-    QAction* exitApp = addAction(service, "Act_AppExit", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Ctrl+Q closes this window; ending the recorder (every channel) is "Exit" without a key, and it asks.
+    QAction* closeWindow = addAction(service, "Act_DbClose", "&Close window", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QAction* exitApp = addAction(service, "Act_AppExit", "E&xit", {});
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
     connect(help, &QAction::triggered, this, [] { ShowHelp(QStringLiteral("6_3.htm")); });
     mainMenu->setCheckable(true);
     mainMenu->setChecked(true);
@@ -318,16 +323,10 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
                 show();
             }
         });
+        // A first start opens centred at a size that shows a day's columns.
         if (TRegDisp* disp = c->RegDisp())
-            disp->SetGeometryTarget(
-                [this] {
-                    return TWindowGeometry{
-                        .Left = x(), .Top = y(), .Width = width(), .Height = height(), .Visible = isVisible()};
-                },
-                [this](const TWindowGeometry& g) {
-                    setGeometry(g.Left, g.Top, std::max(g.Width, 320), std::max(g.Height, 200));
-                    setVisible(g.Visible);
-                });
+            AttachWindowGeometry(*this, *disp,
+                                 {.FirstSize = QSize(1000, 600), .ApplyVisible = [this](bool on) { setVisible(on); }});
     }
     // A menu bar shown by Alt while it is meant to be hidden goes away again when its menus close.
     for (QMenu* menu : {records, view, service})
@@ -350,7 +349,7 @@ TDbGrWindow::~TDbGrWindow()
 {
     if (m_core) {
         if (m_core->RegDisp())
-            m_core->RegDisp()->SetGeometryTarget(nullptr, nullptr);
+            DetachWindowGeometry(*m_core->RegDisp());
         m_core->SetViewShown(true); // no view any more: the core refreshes as asked
     }
     m_grid->SetTable(nullptr);

@@ -51,7 +51,8 @@ public:
     QTimeEdit* TimeStart() const { return m_timeStart; }
     QTimeEdit* TimeStop() const { return m_timeStop; }
 
-    // "E&xit": closes the main window (the program sets it).
+    // "E&xit": ends the recorder through the main window, which asks first (the program sets it). Its key
+    // Ctrl+Q closes only this window.
     std::function<void()> CloseMainWindow;
     // "Search &all days": shows the search panel (the program sets it).
     std::function<void()> ShowCallSearch;

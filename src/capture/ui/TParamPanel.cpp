@@ -132,6 +132,11 @@ TParamPanel::TParamPanel(Tfrm_SvVX& vx, QWidget* parent)
     cardLayout->addWidget(cardLoop_);
     grid->addWidget(label("Lbl_DevFile"), row, 0);
     grid->addWidget(cardRow_, row++, 1, 1, 3);
+    cardProblem_ = named(new QLabel(this), "lbl_DevFileProblem");
+    cardProblem_->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    cardProblem_->setWordWrap(true);
+    cardProblem_->hide();
+    grid->addWidget(cardProblem_, row++, 1, 1, 3);
     connect(cardBrowse_, &QPushButton::clicked, this, &TParamPanel::chooseCardFile);
     connect(cardRealTime_, &QCheckBox::toggled, this, [this] { storeCard(); });
     connect(cardLoop_, &QCheckBox::toggled, this, [this] { storeCard(); });
@@ -275,6 +280,10 @@ void TParamPanel::ShowChannel()
     device_->setCurrentIndex(index);
     const bool cardShown = device_->currentData().toInt() == VirtualCardEntry;
     cardFile_->setText(card.file);
+    // A sound file that is not there: the channel will not start, and the page says so beside the file.
+    const QString problem = cardShown ? editor_.VirtualCardProblem() : QString();
+    cardProblem_->setText(problem.isEmpty() ? QString() : QStringLiteral("\u26A0 ") + problem);
+    cardProblem_->setVisible(!problem.isEmpty());
     cardRealTime_->setChecked(card.realTime);
     cardLoop_->setChecked(card.loop);
     for (QWidget* w : {static_cast<QWidget*>(cardFile_), static_cast<QWidget*>(cardRealTime_),

@@ -68,6 +68,7 @@ private:
     QComboBox* device_ = nullptr;
     QWidget* cardRow_ = nullptr;
     QLineEdit* cardFile_ = nullptr;
+    QLabel* cardProblem_ = nullptr;
     QPushButton* cardBrowse_ = nullptr;
     QCheckBox* cardRealTime_ = nullptr;
     QCheckBox* cardLoop_ = nullptr;

@@ -1,5 +1,7 @@
 #include "config/ui/TSettingsPages.h"
 
+#include "controls/ui/YesNoQuestion.h"
+
 #include "config/ui/TSettingsDialog.h"
 #include "controls/ui/ObjectName.h"
 #include "controls/ui/TCheckedBox.h"
@@ -32,7 +34,12 @@ TDatabasePage::TDatabasePage(TSettingsDialog& dialog)
         if (askTime(Tfrm_SvMain::AppTitle(), t))
             core().SetRevTime(t);
     });
-    connect(doRev_, &QPushButton::clicked, this, [this] { core().DoRevision(); });
+    // The revision deletes the rows past the keeping term: asked first.
+    connect(doRev_, &QPushButton::clicked, this, [this] {
+        if (AskYesNo(this, tr_("Run the revision now? Calls older than the keeping term are deleted."),
+                     "msg_ConfirmRevision"))
+            core().DoRevision();
+    });
     if (!core().MaintenanceAvailable()) {
         for (QWidget* w : std::initializer_list<QWidget*>{revDeep_, revTime_, doRev_})
             notYet(w, "revision");

@@ -1,5 +1,7 @@
 #include "config/ui/TSettingsPages.h"
 
+#include "controls/ui/YesNoQuestion.h"
+
 #include "config/SettingRanges.h"
 #include "config/ui/TSettingsDialog.h"
 #include "controls/ui/ObjectName.h"
@@ -97,7 +99,14 @@ TStoragePage::TStoragePage(TSettingsDialog& dialog)
     bl->addWidget(tune_);
     bl->addStretch(1);
     form->addRow(buttons);
-    connect(reserve_, &QPushButton::clicked, this, [this] { core().Reserve(); });
+    // Reserving writes the whole buffer file at once: asked first.
+    connect(reserve_, &QPushButton::clicked, this, [this] {
+        if (AskYesNo(this,
+                     tr_("Create the buffer file of channel %1 at its full size now? It takes its disk space at once.")
+                         .arg(core().TuneChannel()),
+                     "msg_ConfirmReserve"))
+            core().Reserve();
+    });
     connect(delete_, &QPushButton::clicked, this, [this] { core().Delete(); });
     connect(tune_, &QPushButton::clicked, this, [this] { core().RunTune(); });
 

@@ -1,5 +1,7 @@
 #include "shell/ui/TMainBar.h"
 
+#include "controls/ui/YesNoQuestion.h"
+
 #include "app/TRecorderCore.h"
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
@@ -25,9 +27,11 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -141,9 +145,15 @@ TChannelPanel::TChannelPanel(TRecorderCore& core, int channel, QWidget* parent)
     display_->addWidget(bar_);
     display_->addWidget(osc_);
     display_->setFixedHeight(side);
+    state_ = new QLabel(this);
+    state_->setObjectName(QStringLiteral("lbl_State%1").arg(channel));
+    state_->setAlignment(Qt::AlignCenter);
+    state_->setFixedHeight(side);
+    state_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u25CF 00:00:00")) + 8);
     row->addWidget(auto_);
     row->addWidget(manual_);
     row->addWidget(display_);
+    row->addWidget(state_);
     connect(auto_, &QAbstractButton::clicked, this,
             [this](bool down) { core_.VX->SetModeGuarded(channel_, down, false); });
     connect(manual_, &QAbstractButton::clicked, this,
@@ -167,6 +177,21 @@ void TChannelPanel::Refresh()
     bar_->setToolTip(v.Problem.isEmpty() ? levelHint_ : levelHint_ + QLatin1Char('\n') + v.Problem);
     osc_->SetAlarm(v.Alarm);
     osc_->update();
+    // The state mark: its colours say the state even without reading it.
+    const QDateTime now = QDateTime::currentDateTime();
+    state_->setText(ChannelDisplay::StateText(v, now));
+    static const char* const looks[] = {
+        "color: #505050; background: #d0d0d0;", // off
+        "color: white; background: #c00000; font-weight: bold;", // failed
+        "color: white; background: #2e7d32;", // listening
+        "color: white; background: #d32f2f; font-weight: bold;", // recording
+    };
+    state_->setStyleSheet(QLatin1String(looks[int(ChannelDisplay::StateOf(v))]));
+    const QString tip = ChannelDisplay::StateToolTip(title_, v, now);
+    state_->setToolTip(tip);
+    auto_->setToolTip(ChannelDisplay::StateOf(v) == ChannelDisplay::TChannelState::Failed
+                          ? tip
+                          : title_ + tr_(": autorecording (VAS)"));
 }
 
 void TChannelPanel::SetModeButtons(TRecMode mode)
@@ -178,6 +203,7 @@ void TChannelPanel::SetModeButtons(TRecMode mode)
 
 void TChannelPanel::SetHints(const QString& title)
 {
+    title_ = title;
     bar_->SetCaption(title);
     osc_->Caption = title;
     levelHint_ = title + tr_(": signal level");
@@ -298,7 +324,7 @@ TMainBar::TMainBar(TRecorderCore& core)
     tray_ = new TTrayIcon(this);
     connect(tray_, &TTrayIcon::RestoreAsked, this, [this] { RestoreFromHiding(); });
     connect(tray_, &TTrayIcon::MinimizeAsked, this, &TMainBar::HideAway);
-    connect(tray_, &TTrayIcon::ExitAsked, this, [this] { RequestClose(); });
+    connect(tray_, &TTrayIcon::ExitAsked, this, [this] { RequestClose(TExitFrom::OtherWindow); });
     connect(tray_, &TTrayIcon::TitleAsked, this, &TMainBar::showAbout);
     // The tray's tip names the recorder's active alerts.
     if (core_.Health)
@@ -310,6 +336,7 @@ TMainBar::TMainBar(TRecorderCore& core)
     };
     // The process's in-process password prompt while the bar lives (the channel buttons, "Settings", ...).
     promptRegistration_ = PasswordGate().RegisterPrompt(TPromptWay::InProcess, prompt_);
+    exitQuestionRegistration_ = core_.RegisterExitQuestion(exitQuestion_);
     layoutRegistration_ = SettingsTargets().Register(layoutTarget_);
     Messenger().Subscribe(QLatin1String(kLangsKey), tMsgProc(this, LangTag, [this](const QVariant&) {
                               retranslate();
@@ -623,11 +650,17 @@ void TMainBar::changeEvent(QEvent* event)
         QTimer::singleShot(0, this, &TMainBar::HideAway);
 }
 
-bool TMainBar::RequestClose()
+bool TMainBar::TExitQuestion::ConfirmExit(const QString& question)
+{
+    QWidget* over = QApplication::activeWindow();
+    return AskYesNo(over ? over : &bar_, question, "msg_ConfirmExit");
+}
+
+bool TMainBar::RequestClose(TExitFrom from)
 {
     if (exiting_)
         return true;
-    if (!core_.ExitAllowed())
+    if (!core_.ExitAllowed(from))
         return false; // every channel goes on recording
     exiting_ = true;
     core_.Main->StopRestorePoll();

@@ -4,6 +4,7 @@
 // the core objects say (Tfrm_SvMain's channel views, Tfrm_SvVX's modes) and hands every click to them:
 // the channel buttons to SetModeGuarded, the exit to TRecorderCore::ExitAllowed.
 
+#include "app/TRecorderCore.h"
 #include "capture/RecMode.h"
 #include "controls/ui/TPassWrd.h"
 #include "controls/ui/TPassWrdPrompt.h"
@@ -60,6 +61,8 @@ public:
     TTwoStateButton* ManualButton() const { return manual_; }
     TLevelBar* Bar() const { return bar_; }
     TOscView* Osc() const { return osc_; }
+    // The state mark: off, FAILED, listening, or the call's timer (ChannelDisplay decides it).
+    QLabel* StateMark() const { return state_; }
     // Shows the level bar or the oscillograph, with the display width of the layout.
     void SetKind(int lvlKind, int displayWidth);
     // Reads the channel's view from the core.
@@ -75,6 +78,8 @@ private:
     QStackedWidget* display_ = nullptr;
     TLevelBar* bar_ = nullptr;
     TOscView* osc_ = nullptr;
+    QLabel* state_ = nullptr;
+    QString title_;
     QString levelHint_; // the level bar's tip without the line's alerts
 };
 
@@ -91,9 +96,10 @@ public:
     QMenu* MainMenu() const { return mainMenu_; }
     QLabel* ClientLabel() const { return clientLabel_; }
     TPassWrd& PassWrd() { return passWrd_; }
-    // The close asked by the window (exit button, "Exit"): the exit password, then the ordered end with the
-    // wait window. False when the exit was refused.
-    bool RequestClose();
+    // The close asked by the bar (exit button, "Exit", closing the bar) or by another window (the database
+    // window's "Exit", the tray's): for another window the exit question first, then the exit password, then
+    // the ordered end with the wait window. False when the exit was refused.
+    bool RequestClose(TExitFrom from = TExitFrom::Bar);
     // The database window's view, once it exists ("Database" action, clicks on a level).
     std::function<void()> ShowDatabase;
     // The settings dialog, once it exists ("Settings" action). It opens after the settings password; a
@@ -134,6 +140,16 @@ private:
     TPassWrd passWrd_;
     TPassWrdPrompt prompt_{passWrd_};
     TRegistration promptRegistration_;
+    // The exit question: a Yes/No box over the window that asked, "No" the default.
+    struct TExitQuestion final : IExitQuestion {
+        explicit TExitQuestion(TMainBar& bar)
+            : bar_(bar)
+        {
+        }
+        bool ConfirmExit(const QString& question) override;
+        TMainBar& bar_;
+    } exitQuestion_{*this};
+    TRegistration exitQuestionRegistration_;
     // The settings lay the bar out again and put its icons in step through this.
     struct TLayoutTarget final : IMainWindowLayout {
         explicit TLayoutTarget(TMainBar& bar)

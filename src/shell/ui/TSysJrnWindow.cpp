@@ -1,5 +1,7 @@
 #include "shell/ui/TSysJrnWindow.h"
 
+#include "controls/ui/WindowGeometry.h"
+
 #include "config/TRegDisp.h"
 #include "controls/ui/Icons.h"
 #include "i18n/TDict.h"
@@ -59,18 +61,15 @@ TSysJrnWindow::TSysJrnWindow(Tfrm_SysJrn& core, TRegDisp* disp, QWidget* parent)
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) { LoadName(t); });
     connect(load_, &QPushButton::clicked, this, &TSysJrnWindow::Browse);
     connect(print_, &QPushButton::clicked, this, &TSysJrnWindow::Print);
-    if (disp_)
-        disp_->SetGeometryTarget(
-            [this] {
-                return TWindowGeometry{
-                    .Left = x(), .Top = y(), .Width = width(), .Height = height(), .Visible = isVisible()};
-            },
-            [this](const TWindowGeometry& g) {
-                setGeometry(g.Left, g.Top, std::max(g.Width, 320), std::max(g.Height, 200));
-                // A journal window left open is shown again with today's journal.
-                if (g.Visible)
-                    ShowToday();
-            });
+    // A journal window left open is shown again with today's journal.
+    if (disp_) {
+        TGeometryOptions geometry;
+        geometry.ApplyVisible = [this](bool on) {
+            if (on)
+                ShowToday();
+        };
+        AttachWindowGeometry(*this, *disp_, std::move(geometry));
+    }
     retranslate();
     new TLangFollower(this, [this] { retranslate(); });
 }
@@ -78,7 +77,7 @@ TSysJrnWindow::TSysJrnWindow(Tfrm_SysJrn& core, TRegDisp* disp, QWidget* parent)
 TSysJrnWindow::~TSysJrnWindow()
 {
     if (disp_)
-        disp_->SetGeometryTarget(nullptr, nullptr);
+        DetachWindowGeometry(*disp_);
 }
 
 void TSysJrnWindow::retranslate()

@@ -5,6 +5,11 @@
 #include "DbGrDialogsStub.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "config/Cfg.h"
+#include "kernel/Journal.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,6 +129,36 @@ TEST_F(DbGrCoreTest, DeleteAsksThenChecksSlot12AndIsRefusedInClientMode)
     dialogs.OnPassword = [](const QString&, const QString& expected) { return expected == QStringLiteral("del"); };
     EXPECT_TRUE(core.DeleteSelected());
     EXPECT_EQ(core.Grid.RowCount(), 5);
+}
+
+TEST_F(DbGrCoreTest, TheJournalSaysWhichRecordsWereDeletedAndByWhom)
+{
+    // Rows 0 and 4 in record order: channel 3 at 06:00 and channel 4 at 02:24 on 1 January 2004.
+    core.Grid.SetCurrentRow(0);
+    core.Grid.MarkCurrentOnly();
+    core.Grid.ClickRow(4, Qt::ControlModifier);
+    ASSERT_EQ(core.Grid.MarkCount(), 2);
+    dialogs.OnConfirm = [](const QString&) { return true; };
+    // Only what this deletion writes (other tests of the run write to the same day's journal).
+    QFile f(DayJournalFileName(QDate::currentDate()));
+    const qint64 before = f.exists() ? f.size() : 0;
+    ASSERT_TRUE(core.DeleteSelected());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(f.seek(before));
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("[\r\n]"))))
+        if (line.contains(QStringLiteral("Record deleted: ")))
+            lines << line.trimmed();
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+    const struct {
+        const char* channel;
+        const char* time;
+    } expected[] = {{"channel 3, ", "06:00:00"}, {"channel 4, ", "02:24:00"}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(lines[i].contains(QLatin1String(expected[i].channel))) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].contains(QLatin1String(expected[i].time))) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(", by ") + JournalUser())) << lines[i].toStdString();
+    }
 }
 
 TEST_F(DbGrCoreTest, ArchiveAndStatisticsAreRefusedWhereTheyMeanNothing)

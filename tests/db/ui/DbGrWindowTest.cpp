@@ -219,6 +219,25 @@ TEST_F(DbGrWindowTest, EveryActionHasAKeyOrAMenuLetter)
     }
 }
 
+TEST_F(DbGrWindowTest, CtrlQClosesOnlyThisWindowExitAsksTheRecorder)
+{
+    // Ctrl+Q in this window must not end the recorder: it closes the window. "Exit" hands the exit to the
+    // recorder, which asks before every channel stops.
+    int exits = 0;
+    window->CloseMainWindow = [&] { ++exits; };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(exits, 0);
+    QAction* exit = window->Action(QStringLiteral("Act_AppExit"));
+    ASSERT_NE(exit, nullptr);
+    EXPECT_TRUE(exit->shortcut().isEmpty());
+    exit->trigger();
+    EXPECT_EQ(exits, 1);
+}
+
 TEST_F(DbGrWindowTest, StatusLineMenuBarAndADayWithoutTable)
 {
     // Ctrl+click on the status line opens the packing window; a plain click does not.

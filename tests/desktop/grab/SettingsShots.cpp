@@ -1,6 +1,7 @@
 // sorva_settingsshots FOLDER [en|ru]: a picture of every page of the settings dialog and of its pack method
 // menu, made with QWidget::grab() (scripts/screenshots runs it on its X server for both languages).
 #include "app/TRecorderCore.h"
+#include "capture/Tfrm_SvVX.h"
 #include "config/Cfg.h"
 #include "config/ConfigStore.h"
 #include "config/ui/TSettingsDialog.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
     Cfg.Pack_Meth[1] = 2;
     Cfg.smpCBRecs[1] = 102400;
     core.Main->CfgDefaults();
+    // Channel 1 plays a WAV file that is not there: the Recording page warns of it.
+    core.VX->Settings.DevFile[0].file = QStringLiteral("/srv/lines/line1.wav");
     TSettingsDialog dialog(*core.VX);
     dialog.OnStorageWarning = [](const QString&) {};
     dialog.show();

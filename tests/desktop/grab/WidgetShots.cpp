@@ -2,6 +2,7 @@
 // prompt, wait window, date dialog, tray menu, journal window, help viewer), made with QWidget::grab() on the
 // offscreen platform. scripts/screenshots runs it for both languages.
 #include "app/TRecorderCore.h"
+#include "browser/ui/TDbGrWindow.h"
 #include "controls/ui/TDateTimeDlg.h"
 #include "controls/ui/TPassWrd.h"
 #include "controls/ui/TWait.h"
@@ -20,6 +21,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -71,6 +74,23 @@ int main(int argc, char** argv)
         QMenu* tray = bar.Tray()->Menu();
         tray->adjustSize();
         save(shots, *tray, QStringLiteral("tray-menu"));
+        // The question an exit from another window asks (answered "No": nothing stops).
+        QTimer::singleShot(0, &bar, [&shots] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                QApplication::processEvents();
+                shots.Save(*box, QStringLiteral("exit-question"));
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        bar.RequestClose(TExitFrom::OtherWindow);
+    }
+    {
+        // The database window's Service menu: Ctrl+Q closes the window, "Exit" has no key.
+        TDbGrWindow db(core.DbGr, *core.FndCom);
+        if (auto* service = db.findChild<QMenu*>(QStringLiteral("mi_Service"))) {
+            service->adjustSize();
+            save(shots, *service, QStringLiteral("db-service-menu"));
+        }
     }
     {
         WriteLine(QStringLiteral("================== Run ==================="));
