@@ -1,6 +1,7 @@
 #include "app/RecorderRun.h"
 
 #include "app/MaintenanceSwitch.h"
+#include "app/ServiceNotifier.h"
 #include "app/THaltWatchdog.h"
 #include "app/TRecorderCore.h"
 #include "app/TSignalWatcher.h"
@@ -58,9 +59,9 @@ QString RecorderUsage()
                           "  -AUTORUN_OFF   remove the autostart entry\n"
                           "  -RESTORE       ask a running copy hidden in the tray to show itself\n"
                           "\n"
-                          "Data and configuration live in $SORVA_HOME (else the program folder when writable, else\n"
-                          "$XDG_DATA_HOME/Sorvane-VX/); the registry file and the key of the password block in\n"
-                          "$XDG_CONFIG_HOME/Pavex/.\n");
+                          "Data and configuration live in $SORVA_HOME (else the program folder when it is a build\n"
+                          "folder that can be written, else $XDG_DATA_HOME/Sorvane-VX/); the registry file and the key\n"
+                          "of the password block in $XDG_CONFIG_HOME/Pavex/. See Sorva_VX(1).\n");
 }
 
 int RunRecorder(QCoreApplication& app, const TRunOptions& options)
@@ -94,6 +95,8 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
     app.setApplicationName(ProductName());
 
     THaltWatchdog watchdog;
+    // Under a service manager: the keep-alive from this loop, readiness once up, stopping at the shutdown.
+    TServiceNotifier service;
 
     // The dictionary is open before the store asks its first start-up question.
     Dict().UseDictionary(QLatin1String(kLanguageFileName));
@@ -111,7 +114,10 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
         QCoreApplication::exit(0);
     });
     // Every shutdown, from the window or from a signal, is watched by the halt timer.
-    QObject::connect(&core, &TRecorderCore::ShutdownStarting, &app, [&] { watchdog.Start(); });
+    QObject::connect(&core, &TRecorderCore::ShutdownStarting, &app, [&] {
+        watchdog.Start();
+        service.Stopping();
+    });
     // A signal before the configuration is loaded waits for it: the shutdown saves what was loaded, never the
     // defaults over the file.
     bool started = false;
@@ -119,6 +125,7 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
         if (!started)
             return;
         watchdog.Start();
+        service.Stopping();
         core.Shutdown();
     });
 
@@ -128,20 +135,26 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
     started = true;
     if (watcher.Received() != 0 && !finished) {
         watchdog.Start();
+        service.Stopping();
         core.Shutdown();
     }
+
+    if (!finished)
+        core.StartCallIndex();
 
     // The recorder says once on stdout that it is up, with or without windows (scripts and tests wait for this
     // line).
     if (!finished) {
         std::printf("%s running\n", RecorderVersionLine().toUtf8().constData());
         std::fflush(stdout);
+        service.Ready(RecorderVersionLine() + QStringLiteral(" running"));
     }
 
     // The event loop, until the main window closes or a termination signal arrives.
     const int rc = finished ? 0 : app.exec();
     if (!finished) {
         watchdog.Start();
+        service.Stopping();
         core.Shutdown();
     }
     return rc;

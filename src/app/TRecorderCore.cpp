@@ -23,6 +23,7 @@
 #include "pack/Tfrm_SvPack.h"
 #include "pack/Tfrm_SvToWav.h"
 #include "pack/Tfrm_SvTune.h"
+#include "search/TCallIndexer.h"
 #include "player/TFilePlay.h"
 #include "player/Tfrm_SvPlr.h"
 #include "recorder/TRecordingStore.h"
@@ -171,6 +172,16 @@ bool TRecorderCore::ExitAllowed()
     return true;
 }
 
+void TRecorderCore::StartCallIndex()
+{
+    if (callIndex_ || DbGr->ClientMode)
+        return;
+    callIndex_ = std::make_unique<TCallIndexer>(TCallFolders{Cfg.DB_Dir, BkUp->Settings.BkUpDir, Arc->Settings.ArcDir});
+    callIndex_->SetCheckInterval(CallIndexCheckMs);
+    callIndex_->Start();
+    Pack->SetCallIndex(callIndex_.get());
+}
+
 void TRecorderCore::Shutdown()
 {
     if (shuttingDown_)
@@ -184,6 +195,9 @@ void TRecorderCore::Shutdown()
     // What is listed is packed within a bounded time (well inside the halt timer's); records still waiting
     // then keep their buffer for the next start. A client browses another recorder's buffers and keeps them.
     Pack->Shutdown(ShutdownPackingMs);
+    Pack->SetCallIndex(nullptr);
+    if (callIndex_)
+        callIndex_->Stop(); // what it had not taken yet is found by the tables' stamps at the next start
     Main->Shutdown();
     Q_EMIT Finished();
 }

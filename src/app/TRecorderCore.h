@@ -33,6 +33,7 @@ class TClientMode;
 class TRecorderSettings;
 class TDbGrWorkFn;
 class TRecordingStore;
+class TCallIndexer;
 
 class TRecorderCore : public QObject {
     Q_OBJECT
@@ -63,6 +64,11 @@ public:
     // The core objects in creation order.
     QList<QObject*> Windows() const;
 
+    // Starts the call index across all days on the folders the configuration names (not in client mode: the
+    // recorder whose folders are browsed keeps its own). The pack thread then hands it every row it flushes.
+    void StartCallIndex();
+    TCallIndexer* CallIndex() const { return callIndex_.get(); }
+
     // The orderly end: save the configuration (auto-save), then the main window's shutdown (announce,
     // stop, journal "Exit" line). Runs once.
     void Shutdown();
@@ -85,11 +91,15 @@ Q_SIGNALS:
 private:
     // Time the end of the run gives the pack pipeline for what is listed.
     static constexpr int ShutdownPackingMs = 12000;
+    // How often the call index compares the tables' stamps (edits in the database window, revision, backup,
+    // archive, other programs).
+    static constexpr int CallIndexCheckMs = 30000;
 
     void wirePack();
     void wireTune();
     void wireClientMode();
     std::unique_ptr<TServer> passwordServer_;
+    std::unique_ptr<TCallIndexer> callIndex_;
     std::unique_ptr<TRecorderSettings> settings_;
     std::vector<std::unique_ptr<TDbGrWorkFn>> maintWorks_;
     // The gate's server prompt: the password prompt server (action text in the current language); a server that

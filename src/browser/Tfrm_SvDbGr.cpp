@@ -193,6 +193,24 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
     return opened;
 }
 
+bool Tfrm_SvDbGr::OpenCall(TDbMode mode, const QDate& day, uint32_t recNo)
+{
+    if (mode != DbMode && !SetDbMode(mode))
+        return false;
+    if (!OpenDayView(day))
+        return false;
+    int row = Grid.RowOfRecNo(recNo);
+    if (row < 0 && (!ChannelFilter.isEmpty() || TimeOn)) {
+        SetChannelFilter(0);
+        SetTimeFilter(false, TimeFrom, TimeTo);
+        row = Grid.RowOfRecNo(recNo);
+    }
+    if (row < 0)
+        return false;
+    Grid.SetCurrentRow(row);
+    return true;
+}
+
 void Tfrm_SvDbGr::NewDayStarting()
 {
     viewOnMainAtNewDay_ = DbMode == TDbMode::Main && tbl_Gr.DataSource() == &ds_Main;

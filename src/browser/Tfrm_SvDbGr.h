@@ -165,6 +165,9 @@ public:
     // creating it; backup and archive mode on their mode source. False when the day has no table (the list is
     // then empty). Read-only in client mode.
     bool OpenDayView(const QDate& day);
+    // A call found by "Search all days": the mode and day of its table, with its
+    // row current (the channel and time filters are lifted when they hide it). False when it is not there.
+    bool OpenCall(TDbMode mode, const QDate& day, uint32_t recNo);
     // True while the player plays from the view (set by the program); a running job counts through Jobs.
     std::function<bool()> ViewInUse;
     // The pack pipeline's new-day alarm, before and after it opened the new day's table. A main-mode view of the

@@ -4,6 +4,7 @@
 #include "kernel/Kernel.h"
 #include "platform/files/SafeFile.h"
 #include "kernel/TCStr.h"
+#include "platform/service/SystemJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,6 +135,8 @@ void WriteLine(const QString& message)
     const QDateTime now = Now();
     const QString fileName = DayJournalFileName(now.date());
     const QByteArray line = JournalLine(now, message);
+    // Run as a service, the line also goes to the system journal; the day file stays the recorder's own record.
+    SystemJournal::Send(message);
 
     if (!QFile::exists(fileName))
         QDir().mkpath(JournalFolder());

@@ -1,5 +1,7 @@
 #include "pack/TPackLedger.h"
 
+#include "search/ICallIndex.h"
+
 #include "db/DbErrors.h"
 #include "db/TField.h"
 #include "db/TPVXDataSource.h"
@@ -184,6 +186,9 @@ bool TPackLedger::AppendRow(int ch, const THandedRecord& record, qint64 startPos
         *error = QString::fromUtf8(e.what());
         return false;
     }
+    if (ICallIndex* index = callIndex_)
+        index->Add({TCallSourceKind::Main, ds->FullPath()},
+                   {uint32_t(added), ch, ToOleDate(record.entry.startTime), int(record.entry.lenSeconds), {}, {}});
     return true;
 }
 
@@ -298,12 +303,13 @@ bool TPackLedger::reconcileWithTable()
                     if (!ValidChannel(int(ch)))
                         continue;
                     const auto c = size_t(ch);
-                    if (lenPos > 0)
-                        end[c] = std::max<qint64>(end[c], startPos + lenPos);
                     last[c] = std::max(last[c], start);
+                    // The channel's newest row (the last appended) ends where its ring goes on: an older row may
+                    // end further on in the ring's numbers when the ring has come round since.
                     if (int64_t(row.RecNo) > newestRecNo[c] && std::isfinite(lenTime)) {
                         newestRecNo[c] = int64_t(row.RecNo);
                         newest[c] = TPackedRecord{start, std::llround(lenTime * 86400.0)};
+                        end[c] = lenPos > 0 ? startPos + lenPos : 0;
                     }
                 }
             }
@@ -322,7 +328,7 @@ bool TPackLedger::reconcileWithTable()
     std::lock_guard<std::mutex> lock(stateMutex_);
     for (int ch = 1; ch <= MaxChannels; ++ch) {
         const auto c = size_t(ch);
-        if (end[c] > packPos_[c] && end[c] <= std::numeric_limits<qint32>::max())
+        if (end[c] > 0 && end[c] <= std::numeric_limits<qint32>::max())
             packPos_[c] = end[c];
         lastPack_[c] = std::max(lastPack_[c], last[c]);
         if (newestRecNo[c] >= 0)

@@ -8,7 +8,8 @@
 // appends, the database window and the other readers read the positions.
 //
 // A state file that is lost, damaged or older than the table (a crash between the row and the state) never
-// sends a channel back over sound that rows of the open day point to: LoadState moves each channel past them.
+// sends a channel back over sound that rows of the open day point to: LoadState moves each channel to the end
+// of its newest row (the last appended, also when the ring has come round since older rows were packed).
 //
 // Threads: thread-safe. The table cursor is used under tableMutex_ (and the data source's own lock), the
 // positions under stateMutex_. The database folder is passed in by the caller: the pack thread's comes from
@@ -22,6 +23,8 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+
+class ICallIndex;
 
 #include <atomic>
 #include <mutex>
@@ -60,6 +63,9 @@ public:
     // table; opens the day first when none is open. False with the reason when the row could not be stored.
     bool AppendRow(int ch, const THandedRecord& record, qint64 startPos, qint64 lenPos, const QString& dbDir,
                    QString* error);
+    // The call index that hears of every row once it is flushed (none: nothing is told). It only queues the
+    // row, so the pack thread never waits for it.
+    void SetCallIndex(ICallIndex* index) { callIndex_ = index; }
 
     // ---- the pack state ------------------------------------------------------------------------------------
     struct TStoredState {
@@ -95,6 +101,7 @@ Q_SIGNALS:
     void TableRecovered(int copy, const QString& tableName);
 
 private:
+    std::atomic<ICallIndex*> callIndex_{nullptr};
     // False when no table is open.
     bool reconcileWithTable();
     QDate clockDay() const;

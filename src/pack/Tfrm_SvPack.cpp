@@ -413,7 +413,8 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer, const T
                     .arg(ringRecords * 1024));
         ringSizeReported_[c] = true;
     }
-    const qint64 packPos = PackPos(ch);
+    // A position the ring has come round past starts at its place in the ring (rows name places in the ring).
+    const qint64 packPos = ringRecords > 0 ? PackPos(ch) % ringRecords : PackPos(ch);
     if (!packer.Start(r.bufPath, 0, offset, r.entry.size, 0, ring, packPos * 1024, settings.quality, settings.echo,
                       settings.amplitude, ringRecords, settings.method)) {
         report_.Report(QStringLiteral("Chnl=%1 WP.Start").arg(ch), packer.LastError);

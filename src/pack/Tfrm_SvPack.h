@@ -40,6 +40,7 @@
 #include <atomic>
 #include <memory>
 
+class ICallIndex;
 class TClock;
 class TPVXDataSource;
 class TWavPack;
@@ -67,6 +68,8 @@ public:
     // The data source rows are appended to (the store's main one), given before the configuration loads.
     void SetDataSource(TPVXDataSource* ds);
     TZnEdTbl& PackTable() { return parts_.ledger.Table(); }
+    // The call index that hears of every row once it is flushed (none: nothing is told).
+    void SetCallIndex(ICallIndex* index) { parts_.ledger.SetCallIndex(index); }
 
     // Opens the table of the day for appending (creating it, recovering it from its copies). False when it
     // could not be opened (reported), and in client mode (the database folder is another recorder's).

@@ -47,12 +47,19 @@ QString ExeDir()
     return withSlash(QFileInfo(executablePath()).absolutePath());
 }
 
+bool InstalledProgram()
+{
+    const QString exe = ExeDir();
+    return !QFileInfo(exe + QStringLiteral("lng")).isDir() && QFileInfo(InstalledShareDir()).isDir();
+}
+
 QString AppHome()
 {
     QString home = envFolder("SORVA_HOME");
     if (home.isEmpty()) {
         const QString exe = ExeDir();
-        if (::access(QFile::encodeName(exe).constData(), W_OK) == 0)
+        // An installed program never keeps data beside itself, not even when it may write there (root and /usr/bin).
+        if (!InstalledProgram() && ::access(QFile::encodeName(exe).constData(), W_OK) == 0)
             home = exe;
         else
             home = DataHome() + ProductName() + QLatin1Char('/');
@@ -124,12 +131,17 @@ QString DataHome()
     return dir;
 }
 
+QString InstalledShareDir()
+{
+    return withSlash(QDir(ExeDir() + QStringLiteral("../share/sorvane-vx")).absolutePath());
+}
+
 QString ShareDir()
 {
     const QString exe = ExeDir();
     if (QFileInfo(exe + QStringLiteral("lng")).isDir())
         return exe;
-    const QString installed = withSlash(QDir(exe + QStringLiteral("../share/sorvane-vx")).absolutePath());
+    const QString installed = InstalledShareDir();
     if (QFileInfo(installed).isDir())
         return installed;
     return exe;

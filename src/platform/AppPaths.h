@@ -6,7 +6,8 @@
 namespace AppPaths {
 
 // The application home (data and configuration files such as "Sorva_VX.CFQ", "Kelp.err", "SJ/"):
-// $SORVA_HOME when set, else the executable's folder when writable, else $XDG_DATA_HOME/Sorvane-VX/.
+// $SORVA_HOME when set, else the executable's folder when writable and not an installed program (see
+// InstalledProgram), else $XDG_DATA_HOME/Sorvane-VX/.
 // Always ends with '/', and the folder exists after the call (when it can be created).
 QString AppHome();
 
@@ -29,8 +30,15 @@ bool CheckWritableFolder(const QString& folder, QString* why);
 QString DataHome();
 
 // Folder of read-only resources (language files, icons, help): the executable's folder when it holds
-// "lng/", else the installed share folder. Ends with '/'.
+// "lng/" (a build folder), else the installed share folder. Ends with '/'.
 QString ShareDir();
+
+// The share folder of an installed program: ExeDir() + "../share/sorvane-vx/" made absolute (/usr/bin/ gives
+// /usr/share/sorvane-vx/), whether it exists or not. Ends with '/'.
+QString InstalledShareDir();
+
+// True when the executable runs installed: no "lng/" beside it, and its installed share folder exists.
+bool InstalledProgram();
 
 // The executable's folder, ending with '/'.
 QString ExeDir();

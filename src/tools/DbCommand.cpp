@@ -1,6 +1,7 @@
 // sorvactl db: create, inspect, list and change recordings tables from the command line.
 
 #include "tools/ToolCommand.h"
+#include "tools/ToolTables.h"
 
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
@@ -91,32 +92,10 @@ QString dateFormatOf(TFieldTypes type)
     }
 }
 
-// A value as one line of text: line breaks, tabs and other control characters escaped, and the backslash
-// itself, so that the escapes read back unambiguously.
-QString oneLine(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    return out;
-}
-
 // A value for an error line: one line, and a long one cut.
 QString shownValue(const QString& value)
 {
-    const QString line = oneLine(value);
+    const QString line = ToolOneLine(value);
     return line.size() <= 60 ? line : line.left(57) + QStringLiteral("...");
 }
 
@@ -341,48 +320,10 @@ QList<QStringList> textRows(TPVXTable& view)
         view.ReadRow(pos);
         QStringList row{QString::number(fields.RecNo)};
         for (int i = 0; i < fields.Count(); ++i)
-            row << oneLine(displayOf(i));
+            row << ToolOneLine(displayOf(i));
         table << row;
     }
     return table;
-}
-
-QString csvQuote(const QString& s)
-{
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')))
-        return s;
-    QString q = s;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-QString csvText(const QList<QStringList>& table)
-{
-    QString out;
-    for (const QStringList& row : table) {
-        QStringList cells;
-        for (const QString& c : row)
-            cells << csvQuote(c);
-        out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    }
-    return out;
-}
-
-// Columns padded to their widest cell, two spaces apart.
-QString alignedText(const QList<QStringList>& table)
-{
-    std::vector<qsizetype> widths(size_t(table.first().size()), 0);
-    for (const QStringList& row : table)
-        for (int i = 0; i < row.size(); ++i)
-            widths[size_t(i)] = std::max(widths[size_t(i)], row[i].size());
-    QString out;
-    for (const QStringList& row : table) {
-        QStringList cells;
-        for (int i = 0; i < row.size(); ++i)
-            cells << row[i].leftJustified(widths[size_t(i)]);
-        out += cells.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
-    }
-    return out;
 }
 
 int cmdList(const QStringList& args)
@@ -394,9 +335,9 @@ int cmdList(const QStringList& args)
     if (o.format == QLatin1String("json"))
         ToolOut(jsonRows(view));
     else if (o.format == QLatin1String("csv"))
-        ToolOut(csvText(textRows(view)));
+        ToolOut(ToolCsvText(textRows(view)));
     else
-        ToolOut(alignedText(textRows(view)));
+        ToolOut(ToolAlignedText(textRows(view)));
     return ToolOk;
 }
 

@@ -9,6 +9,7 @@
 // The light run (scripts/test) kills 3 times with 4 channels; SORVA_RELIABILITY=heavy kills 20 times with 16
 // channels. SORVA_RELIABILITY_SEED repeats the moments of an earlier run (the seed is printed).
 
+#include "RecorderProcessFixture.h"
 #include "capture/RecordedList.h"
 #include "kernel/OleDate.h"
 #include "support/TestSound.h"
@@ -38,11 +39,7 @@
 
 namespace {
 
-const QString Recorder = QStringLiteral(SORVA_BIN_DIR "/Sorva_VX");
-const QString Tool = QStringLiteral(SORVA_BIN_DIR "/sorvactl");
-constexpr int WaitMs = 60000;
 constexpr qint64 LongWaitMs = 300000; // only keeps a hung recorder from blocking the run
-constexpr int RingRecords = 10240;
 
 // The amplitude of a call whose tone lasts `seconds` (2, 4, 6, 8).
 double AmplitudeOf(int seconds)
@@ -58,32 +55,15 @@ struct TCall {
     QString Key() const { return QStringLiteral("%1@%2/%3").arg(channel).arg(startMs).arg(lenSeconds); }
 };
 
-class Reliability : public ::testing::Test {
+class Reliability : public TRecorderProcessTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp_.isValid());
-        home_ = tmp_.path() + QStringLiteral("/home/");
-        for (const char* d : {"/home", "/xdg", "/run", "/data"})
-            QDir().mkpath(tmp_.path() + QLatin1String(d));
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert(QStringLiteral("SORVA_HOME"), home_);
-        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp_.path() + QStringLiteral("/xdg"));
-        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp_.path() + QStringLiteral("/run"));
-        env_.insert(QStringLiteral("XDG_DATA_HOME"), tmp_.path() + QStringLiteral("/data"));
-        env_.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        TRecorderProcessTest::SetUp();
         heavy_ = qEnvironmentVariable("SORVA_RELIABILITY") == QLatin1String("heavy");
         channels_ = heavy_ ? 16 : 4;
         kills_ = heavy_ ? 20 : 3;
-    }
-
-    void TearDown() override
-    {
-        if (p_ && p_->state() != QProcess::NotRunning) {
-            p_->kill();
-            p_->waitForFinished(WaitMs);
-        }
+        ringRecords_ = heavy_ ? 32768 : 10240; // the packed rings hold every run's calls: none is overwritten
     }
 
     // Card slots 1..channels/2 play the file as fast as they can, every channel automatic, lossless packing.
@@ -95,7 +75,7 @@ protected:
         for (int ch = 1; ch <= channels_; ++ch) {
             const QByteArray n = QByteArray::number(ch);
             minLen += n + "=1\n";
-            recs += n + "=" + QByteArray::number(RingRecords) + "\n";
+            recs += n + "=" + QByteArray::number(ringRecords_) + "\n";
             meth += n + "=0\n";
             state += n + "=1\n";
         }
@@ -116,33 +96,8 @@ protected:
         while (QDateTime::currentSecsSinceEpoch() <= lastStartSecond_)
             QThread::msleep(10);
         lastStartSecond_ = QDateTime::currentSecsSinceEpoch();
-        p_ = std::make_unique<QProcess>();
-        p_->setProcessEnvironment(env_);
-        p_->start(Recorder, {QStringLiteral("--headless")});
         QByteArray out;
-        while (!out.contains("running") && p_->waitForReadyRead(WaitMs))
-            out += p_->readAllStandardOutput();
-        return out.contains("running");
-    }
-
-    int Stop(int sig)
-    {
-        ::kill(pid_t(p_->processId()), sig);
-        if (!p_->waitForFinished(WaitMs))
-            return -1;
-        return p_->exitStatus() == QProcess::NormalExit ? p_->exitCode() : -sig;
-    }
-
-    int Tool_(const QStringList& args, QByteArray* out = nullptr)
-    {
-        QProcess t;
-        t.setProcessEnvironment(env_);
-        t.start(Tool, args);
-        if (!t.waitForFinished(WaitMs))
-            return -1;
-        if (out)
-            *out = t.readAllStandardOutput();
-        return t.exitCode();
+        return StartRecorder(&out);
     }
 
     // The day tables of the run (a run near midnight has two).
@@ -199,28 +154,7 @@ protected:
         return keys;
     }
 
-    bool ListsDrained()
-    {
-        for (int ch = 1; ch <= channels_; ++ch) {
-            const QString list = home_ + QStringLiteral("buf/VAS%1.PAR").arg(ch, 2, 10, QLatin1Char('0'));
-            RecordedList::TListContent content;
-            if (QFile::exists(list) && (!RecordedList::Read(list, content) || content.recorded != content.packed))
-                return false;
-        }
-        return true;
-    }
-
-    qsizetype FileEnds()
-    {
-        QByteArray all;
-        const QDir dir(home_ + QStringLiteral("SJ"));
-        for (const QString& f : dir.entryList({QStringLiteral("*.jrn")}, QDir::Files)) {
-            QFile file(dir.filePath(f));
-            if (file.open(QIODevice::ReadOnly))
-                all += file.readAll();
-        }
-        return all.count("end of file");
-    }
+    qsizetype FileEnds() { return Journal().count("end of file"); }
 
     // The tone of a row's sound: its length from the first to the last loud sample, and its peak amplitude.
     bool ToneOf(const QJsonObject& r, double* seconds, double* amplitude)
@@ -229,14 +163,13 @@ protected:
         const QString ring = home_ + QStringLiteral("buf/%1.pkc").arg(ch, 2, 10, QLatin1Char('0'));
         const qint64 pos = qint64(r.value(QStringLiteral("StartPos")).toDouble()) * 1024;
         const QString wav = tmp_.path() + QStringLiteral("/row.wav");
-        QProcess t;
-        t.setProcessEnvironment(env_);
-        t.start(Tool,
-                {QStringLiteral("unpack"), ring, wav, QStringLiteral("--pos"), QString::number(pos),
-                 QStringLiteral("--ring-records"), QString::number(RingRecords)});
-        if (!t.waitForFinished(WaitMs) || t.exitCode() != 0) {
+        QByteArray err;
+        if (Tool_({QStringLiteral("unpack"), ring, wav, QStringLiteral("--pos"), QString::number(pos),
+                   QStringLiteral("--ring-records"), QString::number(ringRecords_)},
+                  nullptr, &err)
+            != 0) {
             ADD_FAILURE() << "row " << r.value(QStringLiteral("RecNo")).toInt() << " of channel " << ch
-                          << " does not unpack: " << t.readAllStandardError().constData();
+                          << " does not unpack: " << err.constData();
             return false;
         }
         QFile f(wav);
@@ -259,13 +192,10 @@ protected:
         return true;
     }
 
-    QTemporaryDir tmp_;
-    QString home_;
-    QProcessEnvironment env_;
-    std::unique_ptr<QProcess> p_;
     bool heavy_ = false;
     int channels_ = 4;
     int kills_ = 3;
+    int ringRecords_ = 10240;
     qint64 lastStartSecond_ = 0;
 };
 
@@ -319,7 +249,7 @@ TEST_F(Reliability, KillsWhilePackingLoseNoCallAndMixNoneUp)
     size_t lastRows = 0;
     for (;;) {
         const size_t rows = Rows().size();
-        if ((rows == lastRows && ListsDrained()) || waited.elapsed() >= LongWaitMs)
+        if ((rows == lastRows && ListsDrained(channels_)) || waited.elapsed() >= LongWaitMs)
             break;
         lastRows = rows;
         QThread::msleep(500);

@@ -4,6 +4,7 @@
 #include "config/ConfigFixture.h"
 
 #include "browser/Tfrm_SvDbGr.h"
+#include "db/RecordSchema.h"
 #include "db/TPVXDataSource.h"
 #include "db/TPVXGridModel.h"
 #include "pack/Tfrm_SvPack.h"
@@ -131,6 +132,38 @@ TEST_F(DbGrDayView, ExitReturnsToMainModeAndReopensTheSelectedDay)
     EXPECT_TRUE(window_->tbl_Gr.Active());
     EXPECT_EQ(window_->tbl_Gr.DataSource(), &window_->ds_Main);
     EXPECT_EQ(window_->tbl_Gr.RecordCount(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// A call found by "Search all days" opens its day with its row current, also when a filter hid it.
+TEST_F(DbGrDayView, AFoundCallOpensItsDayWithItsRowCurrent)
+{
+    const QDate day = Monday.addDays(-3);
+    {
+        TPVXDataSource ds;
+        RecordSchema::Define(ds.DefFields());
+        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetTableName(RecordSchema::DayTableName(day));
+        ds.Open();
+        TZnEdTbl t;
+        t.SetDataSource(&ds);
+        t.SetActive(true);
+        for (int ch = 1; ch <= 4; ++ch)
+            appendRow(t, ch);
+        t.SetActive(false);
+        ds.Close();
+    }
+    window_->SetChannelFilter(1);
+    ASSERT_TRUE(window_->OpenCall(TDbMode::Main, day, 2));
+    EXPECT_EQ(window_->SelectedDate, day);
+    ASSERT_GE(window_->Grid.CurrentRow(), 0);
+    EXPECT_EQ(window_->Grid.RecNoOfRow(window_->Grid.CurrentRow()), 2u);
+    EXPECT_TRUE(window_->ChannelFilter.isEmpty()) << "the filter that hid it is lifted";
+    EXPECT_FALSE(window_->OpenCall(TDbMode::Main, day, 9)) << "a record that is not there";
+    EXPECT_FALSE(window_->OpenCall(TDbMode::Main, day.addDays(-1), 0)) << "a day without a table";
 }
 
 } // namespace

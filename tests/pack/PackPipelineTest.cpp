@@ -12,6 +12,9 @@
 #include "pack/RecordExport.h"
 #include "pack/TWavPack.h"
 #include "pack/Tfrm_SvPack.h"
+#include "db/TableTriple.h"
+#include "search/TCallIndexer.h"
+#include "signal/RecordingTable.h"
 #include "platform/clock/TClock.h"
 #include "kernel/Journal.h"
 #include "kernel/Kernel.h"
@@ -104,7 +107,7 @@ protected:
 
     // The settings window over a switch without capture devices, card slot 0 playing the file as fast as it
     // can (its clock starts at the wall clock's time).
-    void Record(const QString& file)
+    void Record(const QString& file, int sectionCount = 0)
     {
         ended_ = false;
         auto* vas = new TVAS(nullptr, &clock_, 0);
@@ -117,6 +120,11 @@ protected:
         vx_->Settings.DevFile[0] = vcard;
         vx_->Settings.RecState[1] = TRecMode::Automatic;
         vx_->Settings.RecState[2] = TRecMode::Automatic;
+        if (sectionCount > 0) // a buffer of one-minute sections
+            for (int ch = 1; ch <= 2; ++ch) {
+                vx_->Settings.SectSize[size_t(ch)] = 1;
+                vx_->Settings.SectCount[size_t(ch)] = sectionCount;
+            }
         for (int ch = 3; ch <= MaxChannels; ++ch)
             vx_->Settings.RecState[size_t(ch)] = TRecMode::Off;
         vx_->ApplySettings();
@@ -531,6 +539,122 @@ TEST_F(PackPipeline, ExportAndStatusReadWhatWasPacked)
     EXPECT_EQ(ch1.value(QStringLiteral("nextPackPos")).toInt(), 1 + 30);
 }
 
+// Calls packed across a midnight reach the call index through the pack thread; an edited comment and number,
+// a deleted row, a backed-up day and an archived row are found by their tables' stamps; each call is then found
+// by every query field, once.
+TEST_F(PackPipeline, PackedCallsAndLaterChangesAreFoundInTheCallIndexOnce)
+{
+    const QDate oldDay(2023, 11, 14), newDay = oldDay.addDays(1);
+    wallMs_ = QDateTime(oldDay, QTime(23, 59, 30)).toMSecsSinceEpoch();
+    MakePack();
+    const QString backupRoot = root_ + QStringLiteral("BkUp/"), archive = root_ + QStringLiteral("Arc/");
+    TCallIndexer index(TCallFolders{Cfg.DB_Dir, backupRoot, archive});
+    index.SetCheckInterval(3600 * 1000); // only when asked
+    index.Start();
+    ASSERT_TRUE(index.WaitIdle(30000));
+    pack_->SetCallIndex(&index);
+
+    ListByHand(1, 0, Speech(40000, 80), QDateTime(oldDay, QTime(23, 59, 0)), 5);
+    ListByHand(2, 0, Speech(80000, 60), QDateTime(oldDay, QTime(23, 59, 10)), 10);
+    ASSERT_EQ(pack_->PackWaiting(30000), 0);
+    wallMs_ = QDateTime(newDay, QTime(0, 0, 1)).toMSecsSinceEpoch();
+    ASSERT_TRUE(pack_->NewFilesAlarm().Check());
+    ListByHand(1, 40960, Speech(160000, 80), QDateTime(newDay, QTime(0, 0, 5)), 20);
+    ListByHand(2, 81920, Speech(40000, 60), QDateTime(newDay, QTime(0, 1, 0)), 5);
+    ASSERT_EQ(pack_->PackWaiting(30000), 0);
+    ASSERT_TRUE(index.WaitIdle(30000));
+    TCallQuery all;
+    TCallResult found = index.Query(all);
+    EXPECT_EQ(found.total, 4) << "straight from the pack thread, before any look at the tables";
+
+    // The comment and number of the first call are edited, the last call is deleted.
+    ds_.Close(); // the database window's own opening writes the table now
+    const auto change = [&](const QDate& day, const std::function<void(TPVXDataSource&)>& work) {
+        TPVXDataSource ds;
+        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetTableName(RecordSchema::DayTableName(day));
+        ds.Open();
+        work(ds);
+        ds.Close();
+    };
+    change(oldDay, [](TPVXDataSource& ds) {
+        TTableFields& f = ds.StoredFields();
+        f.AutoWrite = false;
+        ds.LoadRecord(0);
+        f.FieldByName(QStringLiteral("Comment"))->SetValue(TVariant(QStringLiteral("Driver: needle valve")));
+        f.FieldByName(QStringLiteral("TelNo"))->SetValue(TVariant(QStringLiteral("+74951234567")));
+        ds.WriteRecord(0, f.Buffer);
+    });
+    change(newDay, [](TPVXDataSource& ds) { ds.DeleteRecord(1); });
+    // The old day is backed up (the table copied into its backup folder) and the new day's first call archived.
+    const QString backupFolder = RecordSchema::BackupDayFolder(backupRoot, oldDay);
+    ASSERT_TRUE(QDir().mkpath(backupFolder));
+    ASSERT_TRUE(TableTriple::Copy(Cfg.DB_Dir, RecordSchema::DayTableName(oldDay), backupFolder,
+                                  RecordSchema::DayTableName(oldDay)));
+    {
+        TRecordingRow arc;
+        arc.channel = 1;
+        arc.startTime = ToOleDate(QDateTime(newDay, QTime(0, 0, 5)));
+        arc.lenTime = 20 / 86400.0;
+        arc.comment = QStringLiteral("kept for the inquiry");
+        WriteRecordingTable(archive, RecordSchema::ArchiveTableName(), {arc});
+    }
+    index.CheckNow();
+    ASSERT_TRUE(index.WaitIdle(30000));
+
+    const QString oldTable = Cfg.DB_Dir + RecordSchema::DayTableName(oldDay);
+    const QString newTable = Cfg.DB_Dir + RecordSchema::DayTableName(newDay);
+    const auto names = [](const TCallResult& r) {
+        QStringList out;
+        for (const TCallHit& h : r.hits)
+            out << QStringLiteral("%1#%2").arg(h.table.path).arg(h.row.recNo);
+        return out;
+    };
+    found = index.Query(all);
+    EXPECT_EQ(names(found),
+              (QStringList{oldTable + QStringLiteral("#0"), oldTable + QStringLiteral("#1"),
+                           newTable + QStringLiteral("#0")}))
+        << "the backup and archive copies stand behind the main rows, the deleted row is gone";
+
+    using Q = TCallQuery;
+    const QString first = oldTable + QStringLiteral("#0"), second = oldTable + QStringLiteral("#1"),
+                  third = newTable + QStringLiteral("#0");
+    const struct {
+        const char* name;
+        std::function<void(Q&)> set;
+        QStringList expected;
+    } cases[] = {
+        {"before midnight", [&](Q& q) { q.to = ToOleDate(QDateTime(newDay, QTime(0, 0))); }, {first, second}},
+        {"after midnight", [&](Q& q) { q.from = ToOleDate(QDateTime(newDay, QTime(0, 0))); }, {third}},
+        {"channel 2", [](Q& q) { q.channels = {2}; }, {second}},
+        {"at least 15 s", [](Q& q) { q.minLenSeconds = 15; }, {third}},
+        {"at most 5 s", [](Q& q) { q.maxLenSeconds = 5; }, {first}},
+        {"the number", [](Q& q) { q.telNo = QStringLiteral("+74951234567"); }, {first}},
+        {"a number prefix",
+         [](Q& q) {
+             q.telNo = QStringLiteral("+7495");
+             q.telNoPrefix = true;
+         },
+         {first}},
+        {"a word", [](Q& q) { q.text = QStringLiteral("valve"); }, {first}},
+        {"a phrase",
+         [](Q& q) {
+             q.text = QStringLiteral("driver needle");
+             q.textMode = Q::TextMode::Phrase;
+         },
+         {first}},
+        {"lacks a comment", [](Q& q) { q.comment = Q::Presence::Lacks; }, {second, third}},
+        {"has a number", [](Q& q) { q.number = Q::Presence::Has; }, {first}},
+        {"newest first", [](Q& q) { q.descending = true; }, {third, second, first}},
+    };
+    for (const auto& c : cases) {
+        Q q;
+        c.set(q);
+        EXPECT_EQ(names(index.Query(q)), c.expected) << c.name;
+    }
+    pack_->SetCallIndex(nullptr);
+}
+
 } // namespace
 
 namespace {
@@ -592,6 +716,39 @@ TEST_F(PackPipeline, ARecordWrittenOverInItsBufferIsDroppedAndNamed)
         EXPECT_EQ(Journal().count(QStringLiteral("was written over")), named) << Journal().toStdString();
         EXPECT_EQ(Journal().contains(line), !c.packed) << line.toStdString();
     }
+}
+
+// Packing stalled while a card recorded more than its buffer of two one-minute sections holds: the calls whose
+// sound the ring came round to are dropped and named, and every row that is written has its own call's sound
+// (the calls' tones last 10, 14, .. 30 s: a row with another call's sound would have another tone length).
+TEST_F(PackPipeline, CallsRecordedOverWhilePackingStalledGetNoRow)
+{
+    std::vector<SoundPiece> calls;
+    for (int i = 0; i < 6; ++i)
+        calls.push_back({double(10 + 4 * i), 0.5, 0}), calls.push_back({4, 0, 0});
+    const QString file = root_ + QStringLiteral("calls.wav");
+    ASSERT_TRUE(WriteTestSound(file, calls));
+    Record(file, 2);
+    ASSERT_EQ(pack_->HandOver().Waiting(1), 6);
+    EXPECT_EQ(pack_->PackWaiting(30000), 0);
+    const std::vector<Row> rows = Rows(Day());
+    const qsizetype named = Journal().count(QStringLiteral("was written over"));
+    EXPECT_GE(named, 1) << "144 s of sound went through a ring of 120 s";
+    EXPECT_EQ(qsizetype(rows.size()) + named, 6) << Journal().toStdString();
+    std::vector<double> rest; // each row's length less its tone's
+    for (const Row& r : rows) {
+        const QByteArray sound = Unpacked(r);
+        qsizetype first = -1, last = -1;
+        for (qsizetype i = 0; i < sound.size(); ++i)
+            if (std::abs(int(quint8(sound[i])) - 128) > 20) {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        ASSERT_GE(first, 0) << "a row without its tone";
+        rest.push_back(double(r.lenSeconds) - double(last - first + 1) / 8000.0);
+    }
+    for (double d : rest)
+        EXPECT_NEAR(d, rest.front(), 1.0) << "a row with another call's sound";
 }
 
 // The buffer reopened while records wait: the writer goes on after them (same ring), or from the start of the
@@ -706,6 +863,40 @@ TEST_F(PackPipeline, TheStreamClockDrivesTheDayTablesInFastMode)
     ASSERT_EQ(Rows(first.addDays(1)).size(), 1u) << "the call that ends after midnight goes to the next day";
     EXPECT_EQ(Rows(first.addDays(1))[0].start, starts[1]);
     EXPECT_EQ(Rows(first.addDays(2)).size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// Killed with the pack state lost after the ring came round: the channel goes on after its newest row, not after
+// the row that ends furthest in the ring (which would pack the next call over the newest one).
+TEST_F(PackPipeline, AStartAfterTheRingCameRoundGoesOnAfterTheNewestRow)
+{
+    Cfg.smpCBRecs[1] = 64;
+    MakePack();
+    TWavPack packer;
+    Tfrm_SvPack::SetUpPacker(packer);
+    for (int i = 0; i < 5; ++i) {
+        ListByHand(1, qint64(i) * 16384, Speech(15000, char(60 + i)), Afternoon.addSecs(10 * i), 5);
+        ASSERT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Packed);
+    }
+    std::vector<Row> rows = Rows(Day());
+    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_LT(rows[4].startPos, rows[3].startPos) << "the ring came round before the fifth row";
+    QFile::remove(Tfrm_SvPack::StateFileName());
+    QFile::remove(pack_->DayStateFileName());
+    TZnIniFile::DropCache();
+
+    MakePack();
+    EXPECT_EQ(pack_->PackPos(1), rows[4].startPos + rows[4].lenPos);
+    ListByHand(1, 5 * 16384, Speech(15000, 70), Afternoon.addSecs(60), 5);
+    ASSERT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Packed);
+    rows = Rows(Day());
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(Unpacked(rows[4]), Speech(15000, 64)) << "the newest row before the start keeps its sound";
+    EXPECT_EQ(Unpacked(rows[5]), Speech(15000, 70));
+    EXPECT_LT(rows[5].startPos, 64) << "a row names a place inside its ring";
 }
 
 } // namespace

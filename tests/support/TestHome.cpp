@@ -61,6 +61,10 @@ struct TestHome {
         std::filesystem::create_directories(config, ec);
         ::setenv("SORVA_HOME", home.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // A test run from a service (a CI runner under systemd) neither notifies its service manager nor writes
+        // into the system journal: a test that wants them sets its own.
+        for (const char* name : {"NOTIFY_SOCKET", "WATCHDOG_USEC", "WATCHDOG_PID", "JOURNAL_STREAM"})
+            ::unsetenv(name);
     }
 
     ~TestHome()

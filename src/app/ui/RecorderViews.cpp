@@ -9,6 +9,10 @@
 #include "browser/ui/TClientModeView.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
+#include "browser/TCallSearchPanel.h"
+#include "browser/ui/TCallSearchWindow.h"
+#include "search/TCallIndexReader.h"
+#include "search/TCallIndexer.h"
 #include "capture/ui/TBufWindow.h"
 #include "config/ConfigQuestions.h"
 #include "config/ui/TConfigQuestionDialogs.h"
@@ -80,6 +84,20 @@ void AttachRecorderViews(TRecorderCore& core)
     core.AdoptView(journal);
     core.AdoptView(new TFindCommentWindow(*core.FndCom));
     core.AdoptView(database);
+    // "Search all days": the panel asks the recorder's call index and opens a found call in the window. In client
+    // mode the recorder whose folders are browsed keeps the index; it is only read here.
+    static TCallIndexReader served([] { return TCallFolders{Cfg.DB_Dir, {}, {}}.IndexPath(); });
+    auto* search = new TCallSearchWindow(*new TCallSearchPanel([c]() -> ICallIndex* {
+        if (ICallIndex* own = c->CallIndex())
+            return own;
+        return c->DbGr->ClientMode ? &served : nullptr;
+    }),
+                                         core.DbGr);
+    search->Panel().OpenCall = [dbGr = core.DbGr](TDbMode mode, const QDate& day, uint32_t recNo) {
+        return dbGr->OpenCall(mode, day, recNo);
+    };
+    database->ShowCallSearch = [search] { search->ShowPanel(); };
+    core.AdoptView(search);
     // The player shows itself when a record opens; "Play" of the database window feeds it.
     core.AdoptView(new TPlrWindow(*core.Plr));
     // "Export as WAV" and "Export as MP3" of the database window, with their dialogs.

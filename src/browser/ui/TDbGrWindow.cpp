@@ -124,6 +124,7 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     QAction* findDate = addAction(view, "Act_DB_FindDate", "&Find date", QKeySequence(Qt::CTRL | Qt::Key_D));
     QAction* findTime = addAction(view, "Act_Db_FindTime", "Find &time", QKeySequence(Qt::CTRL | Qt::Key_T), -1, true);
     QAction* findText = addAction(view, "Act_DB_FindText", "Find te&xt", QKeySequence(Qt::CTRL | Qt::Key_F), -1, true);
+    QAction* searchAll = addAction(view, "Act_DB_SearchAll", "Search &all days", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     QAction* timeFilter = addAction(view, "Act_DB_FiltTime", "Time filter", QKeySequence(Qt::CTRL | Qt::Key_L));
     timeFilter->setCheckable(true);
     QAction* refresh = addAction(view, "Act_Db_Refresh", "Refresh DB", QKeySequence(Qt::Key_F5));
@@ -238,6 +239,10 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     connect(last, &QAction::triggered, m_grid, &TPVXDataGrid::Last);
     connect(selectAll, &QAction::triggered, m_grid->Model(), &TPVXGridModel::SelectAll);
     connect(findText, &QAction::triggered, this, &TDbGrWindow::FindText);
+    connect(searchAll, &QAction::triggered, this, [this] {
+        if (ShowCallSearch)
+            ShowCallSearch();
+    });
     connect(mainMenu, &QAction::toggled, this, [this](bool on) {
         menuBar()->setVisible(on);
         if (m_core)

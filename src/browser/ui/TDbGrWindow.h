@@ -53,6 +53,8 @@ public:
 
     // "E&xit": closes the main window (the program sets it).
     std::function<void()> CloseMainWindow;
+    // "Search &all days": shows the search panel (the program sets it).
+    std::function<void()> ShowCallSearch;
 
     // The actions by their object names ("Act_RecPlay", "Act_DB_FindText", ...).
     QAction* Action(const QString& name) const;

@@ -19,6 +19,7 @@ struct TRecordingRow {
     qint64 startPos = 0;  // ring records
     qint64 lenPos = 0;
     QString comment = {};
+    QString telNo = {};
 };
 
 // Writes folder + table with the rows in this order (the folder is made when missing).
@@ -42,6 +43,8 @@ inline void WriteRecordingTable(const QString& folder, const QString& table, con
         t.SetFieldValue(QStringLiteral("LenPos"), int32_t(r.lenPos));
         if (!r.comment.isEmpty())
             t.SetFieldValue(QStringLiteral("Comment"), r.comment);
+        if (!r.telNo.isEmpty())
+            t.SetFieldValue(QStringLiteral("TelNo"), r.telNo);
         t.Post();
     }
     t.SetActive(false);
