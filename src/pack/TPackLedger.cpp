@@ -198,6 +198,12 @@ bool TPackLedger::OpenIfClosed(const QString& dbDir)
     return table_.Active() || OpenDay(tableDay_.isValid() ? tableDay_ : clockDay(), dbDir);
 }
 
+void TPackLedger::MeetTable(const QString& dbDir)
+{
+    if (!reconciled_)
+        OpenIfClosed(dbDir);
+}
+
 void TPackLedger::GiveTableTurn()
 {
     std::lock_guard<std::recursive_mutex> lock(tableMutex_);
@@ -303,13 +309,12 @@ bool TPackLedger::reconcileWithTable()
                     if (!ValidChannel(int(ch)))
                         continue;
                     const auto c = size_t(ch);
+                    if (lenPos > 0)
+                        end[c] = std::max<qint64>(end[c], startPos + lenPos);
                     last[c] = std::max(last[c], start);
-                    // The channel's newest row (the last appended) ends where its ring goes on: an older row may
-                    // end further on in the ring's numbers when the ring has come round since.
                     if (int64_t(row.RecNo) > newestRecNo[c] && std::isfinite(lenTime)) {
                         newestRecNo[c] = int64_t(row.RecNo);
                         newest[c] = TPackedRecord{start, std::llround(lenTime * 86400.0)};
-                        end[c] = lenPos > 0 ? startPos + lenPos : 0;
                     }
                 }
             }
@@ -328,7 +333,7 @@ bool TPackLedger::reconcileWithTable()
     std::lock_guard<std::mutex> lock(stateMutex_);
     for (int ch = 1; ch <= MaxChannels; ++ch) {
         const auto c = size_t(ch);
-        if (end[c] > 0 && end[c] <= std::numeric_limits<qint32>::max())
+        if (end[c] > packPos_[c] && end[c] <= std::numeric_limits<qint32>::max())
             packPos_[c] = end[c];
         lastPack_[c] = std::max(lastPack_[c], last[c]);
         if (newestRecNo[c] >= 0)

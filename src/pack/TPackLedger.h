@@ -8,8 +8,7 @@
 // appends, the database window and the other readers read the positions.
 //
 // A state file that is lost, damaged or older than the table (a crash between the row and the state) never
-// sends a channel back over sound that rows of the open day point to: LoadState moves each channel to the end
-// of its newest row (the last appended, also when the ring has come round since older rows were packed).
+// sends a channel back over sound that rows of the open day point to: LoadState moves each channel past them.
 //
 // Threads: thread-safe. The table cursor is used under tableMutex_ (and the data source's own lock), the
 // positions under stateMutex_. The database folder is passed in by the caller: the pack thread's comes from
@@ -59,6 +58,9 @@ public:
     // Opens the table of the day rows go into when none is open (the table's day, or the clock's). False when
     // it could not be opened.
     bool OpenIfClosed(const QString& dbDir);
+    // Before the first record after LoadState is packed: opens the day table when the state has not met the rows
+    // of one yet (they tell which record was packed last). Nothing once it has.
+    void MeetTable(const QString& dbDir);
     // Appends the record's row whole (channel, start, length, ring position and length) and flushes the
     // table; opens the day first when none is open. False with the reason when the row could not be stored.
     bool AppendRow(int ch, const THandedRecord& record, qint64 startPos, qint64 lenPos, const QString& dbDir,

@@ -374,7 +374,7 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer, const T
     // itself (its start and length against the channel's last appended row, or the state's last record), never
     // by the newest start of the table: a card played faster than real time lists earlier starts after later
     // ones. The day table is opened first: its rows tell which record was packed last.
-    parts_.ledger.OpenIfClosed(run.dbDir);
+    parts_.ledger.MeetTable(run.dbDir);
     if (parts_.ledger.IsLastPacked(ch, start, r.entry.lenSeconds)) {
         consume(r);
         return TPackResult::Dropped;
@@ -413,8 +413,7 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer, const T
                     .arg(ringRecords * 1024));
         ringSizeReported_[c] = true;
     }
-    // A position the ring has come round past starts at its place in the ring (rows name places in the ring).
-    const qint64 packPos = ringRecords > 0 ? PackPos(ch) % ringRecords : PackPos(ch);
+    const qint64 packPos = PackPos(ch);
     if (!packer.Start(r.bufPath, 0, offset, r.entry.size, 0, ring, packPos * 1024, settings.quality, settings.echo,
                       settings.amplitude, ringRecords, settings.method)) {
         report_.Report(QStringLiteral("Chnl=%1 WP.Start").arg(ch), packer.LastError);

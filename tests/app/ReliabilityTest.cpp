@@ -161,7 +161,8 @@ protected:
     {
         const int ch = r.value(QStringLiteral("Chanel")).toInt();
         const QString ring = home_ + QStringLiteral("buf/%1.pkc").arg(ch, 2, 10, QLatin1Char('0'));
-        const qint64 pos = qint64(r.value(QStringLiteral("StartPos")).toDouble()) * 1024;
+        // Ring positions only grow; the file holds position p at p modulo the ring.
+        const qint64 pos = qint64(r.value(QStringLiteral("StartPos")).toDouble()) % ringRecords_ * 1024;
         const QString wav = tmp_.path() + QStringLiteral("/row.wav");
         QByteArray err;
         if (Tool_({QStringLiteral("unpack"), ring, wav, QStringLiteral("--pos"), QString::number(pos),

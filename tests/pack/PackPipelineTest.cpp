@@ -866,37 +866,3 @@ TEST_F(PackPipeline, TheStreamClockDrivesTheDayTablesInFastMode)
 }
 
 } // namespace
-
-namespace {
-
-// Killed with the pack state lost after the ring came round: the channel goes on after its newest row, not after
-// the row that ends furthest in the ring (which would pack the next call over the newest one).
-TEST_F(PackPipeline, AStartAfterTheRingCameRoundGoesOnAfterTheNewestRow)
-{
-    Cfg.smpCBRecs[1] = 64;
-    MakePack();
-    TWavPack packer;
-    Tfrm_SvPack::SetUpPacker(packer);
-    for (int i = 0; i < 5; ++i) {
-        ListByHand(1, qint64(i) * 16384, Speech(15000, char(60 + i)), Afternoon.addSecs(10 * i), 5);
-        ASSERT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Packed);
-    }
-    std::vector<Row> rows = Rows(Day());
-    ASSERT_EQ(rows.size(), 5u);
-    ASSERT_LT(rows[4].startPos, rows[3].startPos) << "the ring came round before the fifth row";
-    QFile::remove(Tfrm_SvPack::StateFileName());
-    QFile::remove(pack_->DayStateFileName());
-    TZnIniFile::DropCache();
-
-    MakePack();
-    EXPECT_EQ(pack_->PackPos(1), rows[4].startPos + rows[4].lenPos);
-    ListByHand(1, 5 * 16384, Speech(15000, 70), Afternoon.addSecs(60), 5);
-    ASSERT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Packed);
-    rows = Rows(Day());
-    ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(Unpacked(rows[4]), Speech(15000, 64)) << "the newest row before the start keeps its sound";
-    EXPECT_EQ(Unpacked(rows[5]), Speech(15000, 70));
-    EXPECT_LT(rows[5].startPos, 64) << "a row names a place inside its ring";
-}
-
-} // namespace
