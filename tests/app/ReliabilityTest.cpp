@@ -91,11 +91,13 @@ protected:
 
     bool Start()
     {
-        // Each run's stream clock starts at the wall clock's whole second: two runs within one second would
-        // give the same calls the same names, so each start waits for a second of its own.
-        while (QDateTime::currentSecsSinceEpoch() <= lastStartSecond_)
+        // Each run's stream clock starts at the wall clock's whole second when its cards open (after the start's
+        // recovery): two runs whose cards open within one second would give the same calls the same names, so
+        // each start waits for a second after the one the cards of the run before opened in.
+        const auto second = [](qint64 oleMs) { return oleMs / 1000; };
+        while (second(NowOleMs()) <= second(lastOpenOleMs_))
             QThread::msleep(10);
-        lastStartSecond_ = QDateTime::currentSecsSinceEpoch();
+        lastOpenOleMs_ = NowOleMs();
         QByteArray out;
         return StartRecorder(&out);
     }
@@ -197,7 +199,20 @@ protected:
     int channels_ = 4;
     int kills_ = 3;
     int ringRecords_ = 10240;
-    qint64 lastStartSecond_ = 0;
+    qint64 lastOpenOleMs_ = 0; // the latest second a run's cards opened in, as a row's StartTime in ms
+
+    static qint64 NowOleMs() { return std::llround(ToOleDate(QDateTime::currentDateTime()) * 86400000.0); }
+    // The run just killed: its first call starts when its cards opened (the file starts with a call).
+    void NoteCardsOpened(const QSet<QString>& before, const QSet<QString>& now)
+    {
+        qint64 first = -1;
+        for (const QString& key : now)
+            if (!before.contains(key)) {
+                const qint64 start = key.section(QLatin1Char('@'), 1).section(QLatin1Char('/'), 0, 0).toLongLong();
+                first = first < 0 ? start : std::min(first, start);
+            }
+        lastOpenOleMs_ = std::max(lastOpenOleMs_, first);
+    }
 };
 
 TEST_F(Reliability, KillsWhilePackingLoseNoCallAndMixNoneUp)
@@ -234,9 +249,11 @@ TEST_F(Reliability, KillsWhilePackingLoseNoCallAndMixNoneUp)
         recoveryKills += inRecovery ? 1 : 0;
         QThread::msleep(inRecovery ? 20 + random.bounded(300) : 300 + random.bounded(2500));
         ASSERT_EQ(Stop(SIGKILL), -SIGKILL);
+        const QSet<QString> before = owed;
         for (const auto& [table, row] : Rows())
             owed.insert(CallOf(row).Key());
         owed.unite(Listed());
+        NoteCardsOpened(before, owed);
     }
 
     // The last start packs what is owed and plays the file to its end; it stops once every list is drained and
