@@ -31,7 +31,7 @@ struct TZnIniFile::Batch {
 namespace {
 
 // A larger file is not a configuration file: it reads as empty and is never rewritten.
-constexpr qint64 kMaxIniBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxIniBytes = qint64(64) * 1024 * 1024;
 constexpr int kMaxCachedFiles = 48;
 
 struct CachedFile {
@@ -137,7 +137,7 @@ CachedFile& load(const QString& name)
             pendingProblem = f.problem;
             pendingIsWrite = false;
         }
-        it = c.insert(name, std::move(f));
+        it = c.emplace(name, std::move(f));
         trimCache();
         it = c.find(name);
     }
@@ -226,7 +226,7 @@ TZnIniFile::TZnIniFile(const QString& fileName, Kind kind)
 QString TZnIniFile::Problem() const
 {
     QMutexLocker lock(&iniLock());
-    const QString problem = load(fileName_).problem;
+    QString problem = load(fileName_).problem;
     pendingProblem.clear(); // the caller asked: it reports what it needs
     return problem;
 }
@@ -354,6 +354,17 @@ QStringList TZnIniFile::ReadSections() const
     return readLocked<QStringList>(fileName_, batch_.get(), [&](const IniDocument& d) { return d.SectionNames(); });
 }
 
+qsizetype TZnIniFile::SectionCount() const
+{
+    return readLocked<qsizetype>(fileName_, batch_.get(), [](const IniDocument& d) { return d.SectionCount(); });
+}
+
+QStringList TZnIniFile::ReadSectionsStartingWith(const QString& prefix) const
+{
+    return readLocked<QStringList>(fileName_, batch_.get(),
+                                   [&](const IniDocument& d) { return d.SectionNamesStartingWith(prefix); });
+}
+
 QStringList TZnIniFile::ReadSectionValues(const QString& section) const
 {
     return readLocked<QStringList>(fileName_, batch_.get(),
@@ -439,17 +450,21 @@ void TZnIniFile::DropCache()
     cache().clear();
 }
 
-void TZnIniFile::BeginBatch()
+void TZnIniFile::BeginBatch(BatchUse use)
 {
     auto batch = std::make_shared<Batch>();
     {
         QMutexLocker lock(&iniLock());
-        // The batch takes the cached text over rather than copying it: a large file is held once.
+        // A batch for writing takes the cached text over rather than copying it: a large file is held once.
         CachedFile& cf = load(fileName_);
         batch->usable = cf.usable;
         batch->problem = cf.problem;
-        batch->doc = std::move(cf.doc);
-        cache().remove(fileName_);
+        if (use == BatchUse::ForReading) {
+            batch->doc = cf.doc;
+        } else {
+            batch->doc = std::move(cf.doc);
+            cache().remove(fileName_);
+        }
     }
     reportPendingProblem();
     batch_ = std::move(batch);
@@ -482,7 +497,7 @@ bool TZnIniFile::CommitBatch(QString* why)
     f.stamp = FileStampOf(fileName_);
     f.doc = std::move(batch->doc);
     f.lastUse = ++useCounter;
-    cache().insert(fileName_, std::move(f));
+    cache().emplace(fileName_, std::move(f));
     trimCache();
     return true;
 }

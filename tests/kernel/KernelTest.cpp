@@ -27,6 +27,40 @@ TEST(VersionTest, Formatting)
     EXPECT_EQ(TCFile::VersionText(QStringLiteral("/bin/sh"), 4, {1, 2, 0, 0}), QString());
 }
 
+// The volume a folder is on: the longest mount point above it, escapes of the table undone ("\040" is a space).
+TEST(MountPointTest, LongestMountAboveThePath)
+{
+    const QByteArray table = "22 1 0:21 / / rw shared:1 - ext4 /dev/sda1 rw\n"
+                             "23 22 0:22 / /proc rw,nosuid - proc proc rw\n"
+                             "40 22 0:40 / /tmp rw - tmpfs tmpfs rw\n"
+                             "41 40 0:41 / /tmp/ring rw - tmpfs tmpfs rw,size=5120k\n"
+                             "42 22 0:42 / /media/usb\\040stick rw - vfat /dev/sdb1 rw\n"
+                             "short line\n";
+    struct Case {
+        const char* path;
+        const char* mount;
+    } const cases[] = {
+        {"/", "/"},
+        {"/proc", "/proc/"},
+        {"/proc/self", "/proc/"},
+        {"/procedures", "/"}, // a mount point is a whole folder name, not a prefix of one
+        {"/tmp/ring", "/tmp/ring/"},
+        {"/tmp/ring/buf/", "/tmp/ring/"},
+        {"/tmp/other", "/tmp/"},
+        {"/media/usb stick/arc", "/media/usb stick/"},
+        {"/media/usb", "/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TCFile::MountPointIn(QString::fromUtf8(c.path), table), QString::fromUtf8(c.mount)) << c.path;
+    EXPECT_EQ(TCFile::MountPointIn(QStringLiteral("/x"), QByteArray()), QString());
+
+    // This machine's own table.
+    EXPECT_EQ(TCFile::MountPoint(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(TCFile::MountPoint(QStringLiteral("/proc/self/")), QStringLiteral("/proc/"));
+    // A folder not made yet is on the volume of the nearest one that exists.
+    EXPECT_EQ(TCFile::MountPoint(QStringLiteral("/proc/no/such/folder/")), QStringLiteral("/proc/"));
+}
+
 TEST(OleDateTest, KnownValuesAndRoundTrip)
 {
     EXPECT_DOUBLE_EQ(ToOleDate(QDate(1899, 12, 30)), 0.0);
@@ -39,6 +73,33 @@ TEST(OleDateTest, KnownValuesAndRoundTrip)
     EXPECT_FALSE(FromOleDate(std::nan("")).isValid());
     // 23:59:59.9996 rounds to the next midnight, not to an invalid time.
     EXPECT_EQ(FromOleDate(1.0 - 0.0004 / 86400.0), QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
+}
+
+// Dates are local wall time: each value means the same moment a local QDateTime of its date and time does,
+// on both sides of a summer-time change and in the hours around it (tests/CMakeLists.txt runs these once more in
+// a zone with summer time).
+TEST(OleDateTest, LocalMomentsAcrossSummerTime)
+{
+    struct Case {
+        QDate date;
+        QTime time;
+    };
+    const Case cases[] = {
+        {{2026, 1, 15}, {12, 0}},       {{2026, 7, 15}, {12, 0}},       {{2026, 3, 29}, {1, 59, 59, 999}},
+        {{2026, 3, 29}, {3, 0}},        {{2026, 10, 25}, {1, 30}},      {{2026, 10, 25}, {3, 30}},
+        {{2026, 10, 24}, {23, 59, 59}}, {{2003, 12, 31}, {23, 59, 59}}, {{1970, 6, 1}, {0, 0}},
+        {{2038, 8, 1}, {8, 0}},
+    };
+    for (const Case& c : cases) {
+        const QDateTime local(c.date, c.time);
+        SCOPED_TRACE(local.toString(Qt::ISODateWithMs).toStdString());
+        const QDateTime converted = FromOleDate(ToOleDate(c.date, c.time));
+        EXPECT_EQ(converted.date(), c.date);
+        EXPECT_EQ(converted.time(), c.time);
+        EXPECT_EQ(converted.toMSecsSinceEpoch(), local.toMSecsSinceEpoch());
+        EXPECT_EQ(converted.offsetFromUtc(), local.offsetFromUtc());
+        EXPECT_DOUBLE_EQ(ToOleDate(converted), ToOleDate(c.date, c.time));
+    }
 }
 
 TEST(TCFileTest, RangesAndSizes)

@@ -6,11 +6,17 @@
 #include "maint/DayBackup.h"
 #include "maint/DbRevision.h"
 #include "maint/TArchive.h"
+#include "maint/Tfrm_SvArc.h"
+#include "kernel/TTM.h"
 #include "pack/RecordExport.h"
 #include "pack/TWavPack.h"
 #include "kernel/RingFile.h"
 #include "signal/SyntheticSpeech.h"
 #include "support/FullVolume.h"
+
+#include <functional>
+#include <future>
+#include <mutex>
 
 namespace {
 
@@ -100,6 +106,65 @@ TEST_F(Archive, TheNewestRowOfARingThatHasNotComeRoundYet)
     EXPECT_EQ(readAll(out.soundFile), expected.left(9 * 1024 + 300));
 }
 
+// "Send to archive" that starts no run says why; a run keeps the action disabled from the request until it has
+// announced its end.
+TEST_F(Archive, ARequestThatStartsNoRunSaysWhyAndARunHoldsTheActionToItsEnd)
+{
+    Tfrm_SvArc arc;
+    arc.Settings.ArcDir = arcDir;
+    bool client = true;
+    arc.ClientMode = [&] { return client; };
+    std::mutex seenMutex;
+    std::vector<bool> enabled;
+    std::vector<bool> busyAtDone;
+    QObject::connect(
+        &arc, &Tfrm_SvArc::ActionEnabled, &arc,
+        [&](bool on) {
+            const std::lock_guard<std::mutex> lock(seenMutex);
+            enabled.push_back(on);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &arc, &Tfrm_SvArc::ArchiveDone, &arc,
+        [&](int, const QString&) {
+            const std::lock_guard<std::mutex> lock(seenMutex);
+            busyAtDone.push_back(arc.Busy());
+        },
+        Qt::DirectConnection);
+    const QString busyText = QStringLiteral("The archive is still busy with the records sent before.");
+
+    QString why;
+    EXPECT_FALSE(arc.SendToArchive({item(1, 0, 1)}, &why));
+    EXPECT_EQ(why, QStringLiteral("Not in client mode"));
+    client = false;
+    EXPECT_FALSE(arc.SendToArchive({}, &why));
+    EXPECT_EQ(why, QStringLiteral("No record to archive"));
+
+    // The archive worker is held by another run: refused with the reason, and the action is not left disabled.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(TM().Start(TWorkerKind::Archive, [released] { released.wait(); }));
+    why.clear();
+    EXPECT_FALSE(arc.SendToArchive({item(1, 0, 1)}, &why));
+    EXPECT_EQ(why, busyText);
+    EXPECT_FALSE(arc.Busy());
+    release.set_value();
+    arc.WaitForEnd();
+    {
+        const std::lock_guard<std::mutex> lock(seenMutex);
+        EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+        enabled.clear();
+    }
+
+    // A run of its own: busy from the request, disabled once and enabled once, no longer busy when it is done.
+    ASSERT_TRUE(arc.SendToArchive({item(1, 0, 1), item(2, 0, 1)}, &why));
+    arc.WaitForEnd();
+    const std::lock_guard<std::mutex> lock(seenMutex);
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(busyAtDone, std::vector<bool>{false});
+    EXPECT_FALSE(arc.Busy());
+}
+
 TEST_F(Archive, ATargetThatCannotTakeTheFileAddsNothing)
 {
     makeRing(1, 4096, 4000);
@@ -131,6 +196,68 @@ TEST_F(Archive, ATargetThatCannotTakeTheFileAddsNothing)
                                              QDir::Files | QDir::Hidden),
                       QStringList()) << name;
         }
+    }
+}
+
+// An archive table left by an earlier run (or the recorder's start) is opened as it stands and added to.
+TEST_F(Archive, AnArchiveTableThatExistsAlreadyIsAddedTo)
+{
+    makeRing(1, 100, 50);
+    {
+        TArchive earlier;
+        earlier.SetFolder(arcDir);
+        QString error;
+        ASSERT_TRUE(earlier.Open(&error)) << error.toStdString();
+        ASSERT_TRUE(earlier.Add(item(1, 10, 2), rings, moment).ok);
+        earlier.Close();
+    }
+    QString error;
+    ASSERT_TRUE(archive.Open(&error)) << error.toStdString();
+    EXPECT_TRUE(archive.DataSource().Active());
+    const TArchive::TOutcome out = archive.Add(item(1, 20, 2), rings, moment);
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    archive.Close();
+    EXPECT_EQ(archiveRows().size(), 2u);
+}
+
+// Every way a row fails to reach the archive says why, and leaves neither a sound file nor a row behind.
+TEST_F(Archive, EveryFailureSaysWhyAndAddsNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        TArchive::TItem item;
+        QString reason; // a part of the message
+    };
+    const QString ring1 = root + QStringLiteral("rings/1.pkc");
+    QString error;
+    ASSERT_TRUE(archive.Open(&error)) << error.toStdString();
+    const Case cases[] = {
+        {"no channel", [] {}, item(0, 10, 2), QStringLiteral("The row has no channel")},
+        {"sound overwritten", [] {}, item(1, 5, 2), QStringLiteral("no longer in its channel's ring")},
+        {"ring file gone", [&] { QFile::remove(ring1); }, item(1, 160, 2),
+         QStringLiteral("Cannot read \"") + ring1 + QStringLiteral("\": ")},
+        {"ring shorter than the row", [&] { QFile::resize(ring1, 50 * 1024); }, item(1, 160, 2),
+         QStringLiteral("Cannot read \"") + ring1 + QLatin1Char('"')},
+        {"ring is a folder",
+         [&] {
+             QFile::remove(ring1);
+             QDir().mkpath(ring1);
+         },
+         item(1, 160, 2), QStringLiteral("Cannot read \"") + ring1 + QLatin1Char('"')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(ring1).removeRecursively();
+        makeRing(1, 100, 200); // below 100 overwritten
+        c.arrange();
+        const TArchive::TOutcome out = archive.Add(c.item, rings, moment);
+        EXPECT_FALSE(out.ok);
+        EXPECT_TRUE(out.message.contains(c.reason)) << out.message.toStdString();
+        archive.Close();
+        EXPECT_EQ(archiveRows().size(), 0u);
+        EXPECT_EQ(QDir(arcDir).entryList({QStringLiteral("*.smp*"), QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
     }
 }
 
