@@ -27,11 +27,16 @@ bool TRecordRing::Add(qint64 n)
     return recordBytes_ >= sectionBytes_;
 }
 
-TRecordRing::Record TRecordRing::Close()
+void TRecordRing::StartAt(qint64 pos)
 {
-    Record record{writePos_, recordBytes_};
-    writePos_ += recordBytes_;
-    const qint64 r = recordBytes_ % RecordAlign;
+    writePos_ = std::max<qint64>(0, pos);
+    recordBytes_ = 0;
+    placeNext();
+}
+
+void TRecordRing::placeNext()
+{
+    const qint64 r = writePos_ % RecordAlign;
     if (r != 0)
         writePos_ += RecordAlign - r;
     if (ringSize_ > 0) {
@@ -39,6 +44,13 @@ TRecordRing::Record TRecordRing::Close()
         if (m + RecordAlign > ringSize_ - sectionBytes_)
             writePos_ += ringSize_ - m; // the next multiple of R: file offset 0
     }
+}
+
+TRecordRing::Record TRecordRing::Close()
+{
+    Record record{writePos_, recordBytes_};
+    writePos_ += recordBytes_;
     recordBytes_ = 0;
+    placeNext();
     return record;
 }

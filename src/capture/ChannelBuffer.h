@@ -23,6 +23,9 @@ public:
     void Configure(qint64 sectionBytes, int sectionCount);
     // Starts again at logical position 0 (the switch opened the file).
     void Reset();
+    // Goes on from logical position pos (the switch opened a file whose records still wait): the next record
+    // starts where Close would put a record that ended there.
+    void StartAt(qint64 pos);
 
     qint64 SectionBytes() const { return sectionBytes_; }
     qint64 RingSize() const { return ringSize_; }
@@ -46,6 +49,9 @@ public:
     Record Close();
 
 private:
+    // Moves writePos_ to where the next record starts.
+    void placeNext();
+
     qint64 sectionBytes_ = 0;
     qint64 ringSize_ = 0;
     qint64 writePos_ = 0;

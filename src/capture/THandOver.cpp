@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -68,7 +69,9 @@ void THandOver::BuildBufferPaths()
     }
     if (leftovers && BeforeReset)
         BeforeReset();
-    DeleteBuffers();
+    // A channel whose records still wait keeps its buffer and list: they are packed while it records on after
+    // them (BufferOpened), or dropped with a journal line once the ring has come round to them.
+    DeleteBuffers(true);
 }
 
 void THandOver::DeleteBuffers(bool keepWaiting)
@@ -85,6 +88,9 @@ void THandOver::DeleteBuffers(bool keepWaiting)
         c.recorded = 0;
         c.packed = 0;
         c.waiting.clear();
+        c.wholeUntil.clear();
+        if (!(BufferInUse && BufferInUse(ch)))
+            c.writeEnd = 0;
         c.takenSinceCut = 0;
         c.fileInStep = true;
         c.bytesWritten = 0;
@@ -117,6 +123,52 @@ qint64 THandOver::RingSize(int ch) const
     const Channel& c = Ch(ch);
     std::lock_guard<std::mutex> lock(c.lock);
     return c.ringSize;
+}
+
+qint64 THandOver::BufferOpened(int ch, qint64 ringSize)
+{
+    Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    if (!ValidChannel(ch))
+        return 0;
+    qint64 from = 0;
+    if (!c.waiting.empty() && ringSize > 0 && ringSize == c.ringSize) {
+        from = c.writeEnd;
+    } else if (!c.waiting.empty()) {
+        // The writer starts again at the start of the file: each record is whole until the writer reaches its
+        // offset. Its position becomes that offset (the ring it lies in is now ringSize bytes), and one that does
+        // not fit the new ring, or was written over already, can no longer be packed.
+        for (size_t i = 0; i < c.waiting.size(); ++i) {
+            TRecordEntry& e = c.waiting[i].entry;
+            const qint64 offset = c.ringSize > 0 ? e.pos % c.ringSize : e.pos;
+            const bool whole = c.wholeUntil[i] >= 0 && c.writeEnd <= c.wholeUntil[i];
+            e.pos = offset;
+            c.wholeUntil[i] = whole && (ringSize <= 0 || offset + e.size <= ringSize) ? offset : -1;
+        }
+        c.fileInStep = false; // the positions changed: the list is written whole at its next change
+    }
+    c.ringSize = ringSize;
+    c.writeEnd = from;
+    return from;
+}
+
+void THandOver::BufferWriting(int ch, qint64 end)
+{
+    Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    c.writeEnd = std::max(c.writeEnd, end);
+}
+
+bool THandOver::Overwritten(int ch, quint32 index) const
+{
+    const Channel& c = Ch(ch);
+    std::lock_guard<std::mutex> lock(c.lock);
+    if (!ValidChannel(ch))
+        return false;
+    for (size_t i = 0; i < c.waiting.size(); ++i)
+        if (c.waiting[i].index == index)
+            return c.wholeUntil[i] < 0 || c.writeEnd > c.wholeUntil[i];
+    return false;
 }
 
 quint32 THandOver::Recorded(int ch) const
@@ -192,6 +244,7 @@ bool THandOver::ListRecord(int ch, const TRecordEntry& entry, QString* error)
     TRecordEntry held = entry;
     held.startTime = QDateTime::fromSecsSinceEpoch(entry.startTime.toSecsSinceEpoch());
     c.waiting.push_back({n, held});
+    c.wholeUntil.push_back(c.ringSize > 0 ? entry.pos + c.ringSize : std::numeric_limits<qint64>::max());
     RecordedList::TListFile file(c.parPath);
     if (c.fileInStep && file.Append(n, entry)) {
         c.bytesWritten += file.BytesWritten();
@@ -223,6 +276,7 @@ bool THandOver::Take(int ch, quint32 index, QString* error)
     if (!ValidChannel(ch) || c.waiting.empty() || c.waiting.front().index != index)
         return false;
     c.waiting.pop_front();
+    c.wholeUntil.pop_front();
     c.packed = index;
     ++c.takenSinceCut;
     RecordedList::TListFile file(c.parPath);
@@ -251,6 +305,14 @@ bool THandOver::LoadList(int ch, QString* error)
     if (content.ringSize > 0)
         c.ringSize = content.ringSize;
     c.waiting.assign(content.waiting.begin(), content.waiting.end());
+    // The earlier writer came at least to the end of the last record it listed: a record a whole ring behind that
+    // was written over before this start.
+    c.writeEnd = 0;
+    c.wholeUntil.clear();
+    for (const RecordedList::TListedRecord& r : c.waiting) {
+        c.writeEnd = std::max(c.writeEnd, r.entry.pos + std::max<qint64>(0, r.entry.size));
+        c.wholeUntil.push_back(c.ringSize > 0 ? r.entry.pos + c.ringSize : std::numeric_limits<qint64>::max());
+    }
     c.takenSinceCut = 0;
     c.fileInStep = false; // rewritten in this program's layout at its next change
     if (content.missing > 0)

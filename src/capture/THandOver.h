@@ -47,9 +47,10 @@ public:
     static QString BufferFileName(const QString& folder, int channel);
     static QString ListFileName(const QString& folder, int channel);
 
-    // Builds the sixteen names (creating the folders) and resets every channel (ResetChannels). Records that
-    // wait in lists left by an earlier run are read first and handed to BeforeReset, so they can be packed
-    // before their buffers go.
+    // Builds the sixteen names (creating the folders) and resets every channel with nothing waiting. Records
+    // that wait in lists left by an earlier run are read first and handed to BeforeReset, so the first of them
+    // can be packed before recording starts; a channel whose records still wait after it keeps them (and its
+    // buffer), and the packer takes them while the channel records on.
     void BuildBufferPaths();
     // Deletes every channel's buffer and recorded list and zeroes the counters. A buffer that a running channel
     // holds open (BufferInUse) is kept: the channel writes on into it and restarts it from its start. With
@@ -65,6 +66,21 @@ public:
     // The switch opened the channel's buffer: its ring has this many bytes.
     void SetRingSize(int ch, qint64 ringSize);
     qint64 RingSize(int ch) const;
+
+    // The sound of a waiting record at logical position p stays whole while the channel's writer has not come
+    // round the ring to it again: while the writer's end w satisfies w <= p + ring size. The writer tells where
+    // its next bytes end before it writes them (BufferWriting), so a record found whole after its sound was read
+    // was read whole.
+    //
+    // The switch opened the channel's buffer with a ring of ringSize bytes: the logical position the writer goes
+    // on from. With records still waiting in a ring of the same size, it goes on after them (they keep their
+    // sound for a whole ring more); otherwise at 0, and a waiting record is whole only until the writer reaches
+    // its place in the file.
+    qint64 BufferOpened(int ch, qint64 ringSize);
+    // The writer is about to write the bytes of its ring up to logical position end.
+    void BufferWriting(int ch, qint64 end);
+    // Whether the waiting record index of the channel has had its sound written over (it can no longer be packed).
+    bool Overwritten(int ch, quint32 index) const;
 
     // Records listed since the list was reset, records the packer has taken, and records waiting.
     quint32 Recorded(int ch) const;
@@ -100,6 +116,8 @@ private:
         quint32 recorded = 0;
         quint32 packed = 0;
         std::deque<RecordedList::TListedRecord> waiting;
+        std::deque<qint64> wholeUntil; // per waiting record: the writer's end it stays whole to (-1: written over)
+        qint64 writeEnd = 0; // the writer's logical end (the bytes it has written or is writing)
         qint64 takenSinceCut = 0; // records taken whose sections are still in the file
         bool fileInStep = true; // false after a failed write: the next write rewrites the file whole
         quint64 bytesWritten = 0;

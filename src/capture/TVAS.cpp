@@ -191,9 +191,14 @@ void TVAS::OpenBuffer(int ch)
     }
     c.stream = std::move(stream);
     c.ring.Reset();
-    // The packer reads the records listed from now on with this ring's size.
-    if (handOver_)
-        handOver_->SetRingSize(ch, c.ring.RingSize());
+    // The packer reads the records listed from now on with this ring's size; records that still wait keep their
+    // sound: the ring goes on after them.
+    if (handOver_) {
+        c.ring.StartAt(handOver_->BufferOpened(ch, c.ring.RingSize()));
+        if (!c.stream->seek(c.ring.FileOffset()))
+            ShowError(QStringLiteral("SetPosInBuf"),
+                      QStringLiteral("channel %1: %2").arg(ch).arg(c.stream->errorString()));
+    }
     c.pending.clear();
     c.pending.reserve(PendingBytes);
     c.writeErrorShown = false;
@@ -299,6 +304,10 @@ bool TVAS::WritePending(int ch)
     if (c.pending.empty())
         return true;
     const qint64 size = qint64(c.pending.size());
+    // The packer learns where these bytes end before they go in: a record it read whole and then finds still
+    // ahead of the writer was not written over while it was read.
+    if (handOver_)
+        handOver_->BufferWriting(ch, c.ring.WritePos() + c.ring.RecordBytes());
     // Through the descriptor: a write that gets only part of its bytes in still tells why (the file class
     // reports such a short write without a cause).
     const qint64 at = c.stream->pos();

@@ -113,6 +113,9 @@ bool TPackLedger::OpenDay(const QDate& day, const QString& dbDir)
         if (!table_.OpenDay(true, day))
             return false;
         tableDay_ = day;
+        // A state read before any table was open moves past the rows of this one now.
+        if (StateLoaded() && !reconciled_)
+            reconciled_ = reconcileWithTable();
         return true;
     } catch (const std::exception& e) {
         report_.Report(QStringLiteral("OpenDay"), QString::fromUtf8(e.what()));
@@ -148,7 +151,7 @@ bool TPackLedger::AppendRow(int ch, const THandedRecord& record, qint64 startPos
         *error = QStringLiteral("no database");
         return false;
     }
-    if (!table_.Active() && !OpenDay(tableDay_.isValid() ? tableDay_ : clockDay(), dbDir)) {
+    if (!OpenIfClosed(dbDir)) {
         *error = QStringLiteral("the day table \"%1\" does not open").arg(ds->TableName());
         return false;
     }
@@ -187,6 +190,18 @@ bool TPackLedger::AppendRow(int ch, const THandedRecord& record, qint64 startPos
         index->Add({TCallSourceKind::Main, ds->FullPath()},
                    {uint32_t(added), ch, ToOleDate(record.entry.startTime), int(record.entry.lenSeconds), {}, {}});
     return true;
+}
+
+bool TPackLedger::OpenIfClosed(const QString& dbDir)
+{
+    std::lock_guard<std::recursive_mutex> lock(tableMutex_);
+    return table_.Active() || OpenDay(tableDay_.isValid() ? tableDay_ : clockDay(), dbDir);
+}
+
+void TPackLedger::MeetTable(const QString& dbDir)
+{
+    if (!reconciled_)
+        OpenIfClosed(dbDir);
 }
 
 void TPackLedger::GiveTableTurn()
@@ -243,9 +258,11 @@ void TPackLedger::LoadState(const QString& dbDir)
         std::lock_guard<std::mutex> lock(stateMutex_);
         packPos_ = stored.packPos;
         lastPack_ = stored.lastPack;
+        for (int ch = 1; ch <= MaxChannels; ++ch)
+            lastRecord_[size_t(ch)] = TPackedRecord{stored.lastPack[size_t(ch)], -1};
         stateLoaded_ = true;
     }
-    reconcileWithTable();
+    reconciled_ = reconcileWithTable();
     WriteLine(QStringLiteral("Pack.InitParams"));
 }
 
@@ -255,14 +272,17 @@ bool TPackLedger::StateLoaded() const
     return stateLoaded_;
 }
 
-void TPackLedger::reconcileWithTable()
+bool TPackLedger::reconcileWithTable()
 {
     ChannelArray<qint64> end{};
     ChannelArray<double> last{};
+    ChannelArray<int64_t> newestRecNo{};
+    ChannelArray<TPackedRecord> newest{};
+    newestRecNo.fill(-1);
     {
         std::lock_guard<std::recursive_mutex> lock(tableMutex_);
         if (!table_.Active())
-            return;
+            return false;
         std::vector<int64_t> blank;
         try {
             {
@@ -275,11 +295,12 @@ void TPackLedger::reconcileWithTable()
                 for (int pos = 0; pos < table_.OrderCount(); ++pos) {
                     table_.ReadRow(pos);
                     int64_t ch = 0, startPos = 0, lenPos = 0;
-                    double start = 0;
+                    double start = 0, lenTime = 0;
                     value("Chanel").ToInt64(ch);
                     value("StartPos").ToInt64(startPos);
                     value("LenPos").ToInt64(lenPos);
                     value("StartTime").ToDouble(start);
+                    value("LenTime").ToDouble(lenTime);
                     // An append that a crash cut between the blank record and its contents left an empty row.
                     if (ch == 0 && startPos == 0 && lenPos == 0 && start == 0) {
                         blank.push_back(int64_t(row.RecNo));
@@ -291,6 +312,10 @@ void TPackLedger::reconcileWithTable()
                     if (lenPos > 0)
                         end[c] = std::max<qint64>(end[c], startPos + lenPos);
                     last[c] = std::max(last[c], start);
+                    if (int64_t(row.RecNo) > newestRecNo[c] && std::isfinite(lenTime)) {
+                        newestRecNo[c] = int64_t(row.RecNo);
+                        newest[c] = TPackedRecord{start, std::llround(lenTime * 86400.0)};
+                    }
                 }
             }
             if (!blank.empty()) {
@@ -302,7 +327,7 @@ void TPackLedger::reconcileWithTable()
             }
         } catch (const std::exception& e) {
             report_.Report(QStringLiteral("LoadState"), QString::fromUtf8(e.what()));
-            return;
+            return false;
         }
     }
     std::lock_guard<std::mutex> lock(stateMutex_);
@@ -311,16 +336,31 @@ void TPackLedger::reconcileWithTable()
         if (end[c] > packPos_[c] && end[c] <= std::numeric_limits<qint32>::max())
             packPos_[c] = end[c];
         lastPack_[c] = std::max(lastPack_[c], last[c]);
+        if (newestRecNo[c] >= 0)
+            lastRecord_[c] = newest[c];
     }
+    return true;
 }
 
-void TPackLedger::SetPacked(int ch, qint64 nextPos, double start)
+bool TPackLedger::IsLastPacked(int ch, double start, qint64 lenSeconds) const
+{
+    if (!ValidChannel(ch))
+        return false;
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    const TPackedRecord& last = lastRecord_[size_t(ch)];
+    if (last.start <= 0 || std::abs(start - last.start) >= kOleOneSecond / 2)
+        return false;
+    return last.lenSeconds < 0 || std::abs(lenSeconds - last.lenSeconds) <= 1;
+}
+
+void TPackLedger::SetPacked(int ch, qint64 nextPos, double start, qint64 lenSeconds)
 {
     if (!ValidChannel(ch))
         return;
     std::lock_guard<std::mutex> lock(stateMutex_);
     packPos_[size_t(ch)] = nextPos;
     lastPack_[size_t(ch)] = start;
+    lastRecord_[size_t(ch)] = TPackedRecord{start, lenSeconds};
 }
 
 bool TPackLedger::SaveState(const QString& dbDir, int channels)

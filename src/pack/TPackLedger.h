@@ -55,6 +55,12 @@ public:
     void Close();
     // Lets another program that waits to change the day table (sorvactl, comment edits) have it now.
     void GiveTableTurn();
+    // Opens the table of the day rows go into when none is open (the table's day, or the clock's). False when
+    // it could not be opened.
+    bool OpenIfClosed(const QString& dbDir);
+    // Before the first record after LoadState is packed: opens the day table when the state has not met the rows
+    // of one yet (they tell which record was packed last). Nothing once it has.
+    void MeetTable(const QString& dbDir);
     // Appends the record's row whole (channel, start, length, ring position and length) and flushes the
     // table; opens the day first when none is open. False with the reason when the row could not be stored.
     bool AppendRow(int ch, const THandedRecord& record, qint64 startPos, qint64 lenPos, const QString& dbDir,
@@ -74,12 +80,18 @@ public:
     // A pack state file as LoadState reads it (a missing or damaged one starts the channels it does not name
     // at 0), without touching the ledger: readers in other threads and processes.
     static TStoredState ReadStateFile(const QString& file);
-    // Reads "Pack.PAR" of dbDir, then moves each channel past the rows of the open day table.
+    // Reads "Pack.PAR" of dbDir, then moves each channel past the rows of the open day table (or of the first
+    // day table opened after it, when none is open yet).
     void LoadState(const QString& dbDir);
     bool StateLoaded() const;
-    // The record of channel ch starting at `start` (days since 30.12.1899) was packed; the ring goes on at
-    // nextPos (records of 1024 bytes).
-    void SetPacked(int ch, qint64 nextPos, double start);
+    // The record of channel ch starting at `start` (days since 30.12.1899), lenSeconds long, was packed; the
+    // ring goes on at nextPos (records of 1024 bytes).
+    void SetPacked(int ch, qint64 nextPos, double start, qint64 lenSeconds = -1);
+    // Whether the record of channel ch that starts at `start` and lasts lenSeconds is the one packed last: the
+    // channel's newest row of the open day table (its last appended, whatever the start times of the rows
+    // around it), or without one the record the pack state names. A start after a crash between the row and
+    // the list finds the record still listed and drops it so.
+    bool IsLastPacked(int ch, double start, qint64 lenSeconds) const;
     // Writes the day table's copy, then "Pack.PAR", for channels 1..channels. False (reported) when a write
     // failed.
     bool SaveState(const QString& dbDir, int channels);
@@ -92,7 +104,8 @@ Q_SIGNALS:
 
 private:
     std::atomic<ICallIndex*> callIndex_{nullptr};
-    void reconcileWithTable();
+    // False when no table is open.
+    bool reconcileWithTable();
     QDate clockDay() const;
 
     TZnEdTbl table_;
@@ -103,5 +116,12 @@ private:
     mutable std::mutex stateMutex_;
     ChannelArray<qint64> packPos_{};
     ChannelArray<double> lastPack_{};
+    // The record packed last per channel (a length of -1: not known, only its start).
+    struct TPackedRecord {
+        double start = 0;
+        qint64 lenSeconds = -1;
+    };
+    ChannelArray<TPackedRecord> lastRecord_{};
     bool stateLoaded_ = false;
+    std::atomic<bool> reconciled_{false}; // the loaded state has met the rows of a day table
 };

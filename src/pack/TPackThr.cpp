@@ -64,17 +64,16 @@ void TPackThr::Run()
             stopSeen = true; // this pass still runs
         }
         form_->GiveTableTurn();
-        if (form_->InRetryPause())
-            continue;
         const TWorkerSettings settings = WorkerSettings();
+        // A channel that could not store its record waits for its retry; the others are packed as usual.
         for (int ch = 1; ch <= settings.channels; ++ch) {
+            if (form_->InRetryPause(ch))
+                continue;
             Tfrm_SvPack::TPackResult r;
             do {
                 r = form_->PackNext(ch, packer, settings);
             } while ((r == Tfrm_SvPack::TPackResult::Packed || r == Tfrm_SvPack::TPackResult::Dropped)
                      && !TM().StopRequested(TWorkerKind::Packing));
-            if (r == Tfrm_SvPack::TPackResult::Retry)
-                break;
         }
     }
     Announce(form_, "Pack.Stop");

@@ -88,16 +88,19 @@ void Tfrm_SvPack::init()
         if (!clientMode())
             CheckFreeSpace();
     });
-    // Records found in lists of an earlier run are packed before their buffers are reset.
+    // Records found in lists of an earlier run: what packs within a few seconds is packed before recording
+    // starts; the rest stays listed (the buffers are kept) and the packing thread takes it while the channels
+    // record.
     parts_.handOver.BeforeReset = [this] {
         if (clientMode())
             return;
         const bool wasRunning = PackingRunning();
         if (wasRunning)
             StopAndWaitPacking();
-        const int left = PackWaiting(60000);
+        const int left = PackWaiting(StartPackBudgetMs);
         if (left > 0)
-            WriteLine(QStringLiteral("Pack: %1 records of an earlier run could not be packed").arg(left));
+            WriteLine(QStringLiteral("Pack: %1 records of an earlier run wait to be packed while recording goes on")
+                          .arg(left));
         if (wasRunning)
             SwitchPackingOn();
     };
@@ -166,14 +169,29 @@ bool Tfrm_SvPack::OpenDayTable(const QDate& day)
 
 void Tfrm_SvPack::NewDay()
 {
-    const QDate today = QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).date();
+    // A card played faster than real time drives the days with its stream clock (PackNext), never the wall's.
+    if (streamDriven())
+        return;
+    openNewDay(QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).date());
+}
+
+void Tfrm_SvPack::openNewDay(const QDate& day)
+{
     // The alarm may fire twice within its second: the second call finds the day open already.
-    if (parts_.ledger.DayOpen(today))
+    if (parts_.ledger.DayOpen(day))
         return;
     const QDate ended = parts_.ledger.TableDay();
     Q_EMIT NewDayStarting();
-    OpenDayTable(today);
-    Q_EMIT NewDayStarted(ended, today);
+    OpenDayTable(day);
+    Q_EMIT NewDayStarted(ended, day);
+}
+
+bool Tfrm_SvPack::streamDriven() const
+{
+    for (int source = 0; source < TClock::SourceCount; ++source)
+        if (clock_->IsStreamDriven(source))
+            return true;
+    return false;
 }
 
 QString Tfrm_SvPack::StateFileName()
@@ -256,9 +274,13 @@ void Tfrm_SvPack::StopAndWaitPacking()
     TM().StopAndWaitPacking();
 }
 
-bool Tfrm_SvPack::InRetryPause() const
+bool Tfrm_SvPack::InRetryPause(int ch) const
 {
-    return clock_->WallMs() < retryAfterMs_.load();
+    const qint64 now = clock_->WallMs();
+    if (ch >= 1 && ch <= MaxChannels)
+        return now < retryAfterMs_[size_t(ch)].load();
+    return std::any_of(retryAfterMs_.begin() + 1, retryAfterMs_.end(),
+                       [now](const std::atomic<qint64>& after) { return now < after.load(); });
 }
 
 void Tfrm_SvPack::SetUpPacker(TWavPack& packer)
@@ -318,6 +340,18 @@ void Tfrm_SvPack::consume(const THandedRecord& record)
         report_.Report(QStringLiteral("Chnl=%1 Recorded list").arg(record.channel), error);
 }
 
+void Tfrm_SvPack::dropOverwritten(const THandedRecord& record)
+{
+    WriteLine(QStringLiteral("Pack: record %1 of channel %2 (%3, %4 s) was written over in \"%5\" before it could be "
+                             "packed; it is dropped")
+                  .arg(record.index)
+                  .arg(record.channel)
+                  .arg(record.entry.startTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")))
+                  .arg(record.entry.lenSeconds)
+                  .arg(record.bufPath));
+    consume(record);
+}
+
 void Tfrm_SvPack::GiveTableTurn()
 {
     parts_.ledger.GiveTableTurn();
@@ -336,11 +370,17 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer, const T
         return TPackResult::Dropped;
     }
     const double start = ToOleDate(r.entry.startTime);
-    // Packed already: the run ended after the state was saved and before the record was taken. (Only that
-    // record has exactly the last packed start: the next record of a channel starts where the previous one
-    // ended, and a card played faster than real time may well list times before it.)
-    if (LastPack(ch) > 0 && std::abs(start - LastPack(ch)) < kOleOneSecond / 2) {
+    // Packed already: the run ended after its row was flushed and before the record was taken. It is known by
+    // itself (its start and length against the channel's last appended row, or the state's last record), never
+    // by the newest start of the table: a card played faster than real time lists earlier starts after later
+    // ones. The day table is opened first: its rows tell which record was packed last.
+    parts_.ledger.MeetTable(run.dbDir);
+    if (parts_.ledger.IsLastPacked(ch, start, r.entry.lenSeconds)) {
         consume(r);
+        return TPackResult::Dropped;
+    }
+    if (parts_.handOver.Overwritten(ch, r.index)) {
+        dropOverwritten(r);
         return TPackResult::Dropped;
     }
     // Where the record lies in its buffer file: it never crosses the end of the ring, so it is read as one
@@ -398,8 +438,13 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer, const T
         }
     } while (!packer.IsLastBlock());
     if (!stored) {
-        retryAfterMs_ = clock_->WallMs() + RetryDelayMs;
+        retryAfterMs_[c] = clock_->WallMs() + RetryDelayMs;
         return TPackResult::Retry;
+    }
+    // Read whole only if the writer had not come round to it by the end of the reading.
+    if (parts_.handOver.Overwritten(ch, r.index)) {
+        dropOverwritten(r);
+        return TPackResult::Dropped;
     }
     const qint64 lenPos = packer.RecordBytes / 1024;
     if (lenPos <= 0) {
@@ -408,13 +453,20 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer, const T
         consume(r);
         return TPackResult::Dropped;
     }
+    // In fast mode the stream clock is the day's clock: a record that ends on a later day than the open table's
+    // opens that day's table, as the new-day alarm does in real time.
+    if (streamDriven()) {
+        const QDate day = r.entry.startTime.addSecs(r.entry.lenSeconds).date();
+        if (day.isValid() && day > parts_.ledger.TableDay())
+            openNewDay(day);
+    }
     QString error;
     if (!parts_.ledger.AppendRow(ch, r, packPos, lenPos, run.dbDir, &error)) {
         report_.Report(QStringLiteral("Chnl=%1 AddRow").arg(ch), error);
-        retryAfterMs_ = clock_->WallMs() + RetryDelayMs;
+        retryAfterMs_[c] = clock_->WallMs() + RetryDelayMs;
         return TPackResult::Retry;
     }
-    parts_.ledger.SetPacked(ch, packer.TargetPos / 1024, start);
+    parts_.ledger.SetPacked(ch, packer.TargetPos / 1024, start, r.entry.lenSeconds);
     parts_.ledger.SaveState(run.dbDir, run.channels);
     consume(r);
     Q_EMIT RowAdded();

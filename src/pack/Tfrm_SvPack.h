@@ -124,19 +124,25 @@ public:
     // The room on a folder's volume in MiB and the volume's mount point (replaceable by tests).
     std::function<double(const QString& folder)> FreeSpaceOf = TCFile::FreeSpaceMB;
     std::function<QString(const QString& folder)> MountPointOf = TCFile::MountPoint;
-    // The new-day alarm: the table of the clock's day takes the rows from now on.
+    // The new-day alarm: the table of the clock's day takes the rows from now on. While a card played faster than
+    // real time drives the clock, its stream time moves the day instead (a packed record that ends on a later
+    // day opens that day's table), and the wall clock's alarm does nothing.
     void NewDay();
     TAlClock& NewFilesAlarm() { return alClkNewFiles_; }
 
     // The packer's settings for a channel (the form's design values, then the channel's).
     static void SetUpPacker(TWavPack& packer);
 
-    // While true, the thread packs nothing (a storage failure was reported; retried later).
+    // A channel whose record could not be stored (a storage failure was reported) is not packed for this long;
+    // the other channels go on.
     static constexpr int RetryDelayMs = 10000;
+    // How long a start packs the records of an earlier run before the channels record (the rest drains later).
+    static constexpr int StartPackBudgetMs = 5000;
 
     // The thread's cycle, for TPackThr.
     TClock* Clock() const { return clock_; }
-    bool InRetryPause() const;
+    // Whether channel ch waits for its retry (ch 0: whether any channel does).
+    bool InRetryPause(int ch = 0) const;
     // The thread has announced itself and read the pack state.
     void ThreadReady();
 
@@ -169,6 +175,11 @@ protected:
 private:
     void init();
     void consume(const THandedRecord& record);
+    // Drops a record whose sound the channel's writer has written over, with a journal line naming it.
+    void dropOverwritten(const THandedRecord& record);
+    void openNewDay(const QDate& day);
+    // Whether a card slot's stream (a card played faster than real time) drives the clock.
+    bool streamDriven() const;
     bool clientMode() const { return parts_.runMode.IsClient(); }
 
     std::unique_ptr<TOwnPackParts> own_; // made alone only
@@ -178,6 +189,6 @@ private:
     TAlClock alClkNewFiles_;
     QTimer tmrCheckFree_;
     ChannelArray<bool> ringSizeReported_{};
-    std::atomic<qint64> retryAfterMs_{0};
+    ChannelArray<std::atomic<qint64>> retryAfterMs_{};
     std::atomic<bool> threadReady_{false};
 };

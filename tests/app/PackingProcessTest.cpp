@@ -2,6 +2,7 @@
 // (and a day table whose header was then damaged) a new start opens the table, every row unpacks, nothing is
 // listed twice, and recording and packing go on.
 
+#include "RecorderProcessFixture.h"
 #include "capture/RecordedList.h"
 #include "support/TestSound.h"
 
@@ -25,36 +26,10 @@
 
 namespace {
 
-const QString Recorder = QStringLiteral(SORVA_BIN_DIR "/Sorva_VX");
-const QString Tool = QStringLiteral(SORVA_BIN_DIR "/sorvactl");
-constexpr int WaitMs = 60000;
 constexpr qint64 LongWaitMs = 240000; // a run on a loaded machine packs far sooner
 
-class PackingProcess : public ::testing::Test {
+class PackingProcess : public TRecorderProcessTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp_.isValid());
-        home_ = tmp_.path() + QStringLiteral("/home/");
-        for (const char* d : {"/home", "/xdg", "/run", "/data"})
-            QDir().mkpath(tmp_.path() + QLatin1String(d));
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert(QStringLiteral("SORVA_HOME"), home_);
-        env_.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp_.path() + QStringLiteral("/xdg"));
-        env_.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp_.path() + QStringLiteral("/run"));
-        env_.insert(QStringLiteral("XDG_DATA_HOME"), tmp_.path() + QStringLiteral("/data"));
-        env_.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    }
-
-    void TearDown() override
-    {
-        if (p_ && p_->state() != QProcess::NotRunning) {
-            p_->kill();
-            p_->waitForFinished(WaitMs);
-        }
-    }
-
     // A configuration of two channels on card slot 0, which plays the file (fast or in real time).
     void Configure(const QString& sound, bool realTime, int modeLeft, int modeRight, const QByteArray& extra = {})
     {
@@ -73,34 +48,11 @@ protected:
 
     void Start()
     {
-        p_ = std::make_unique<QProcess>();
-        p_->setProcessEnvironment(env_);
-        p_->start(Recorder, {QStringLiteral("--headless")});
         QByteArray out;
-        while (!out.contains("running") && p_->waitForReadyRead(WaitMs))
-            out += p_->readAllStandardOutput();
-        ASSERT_TRUE(out.contains("running")) << out.constData() << p_->readAllStandardError().constData();
+        ASSERT_TRUE(StartRecorder(&out)) << out.constData();
     }
 
-    int Stop(int sig)
-    {
-        ::kill(pid_t(p_->processId()), sig);
-        if (!p_->waitForFinished(WaitMs))
-            return -1;
-        return p_->exitStatus() == QProcess::NormalExit ? p_->exitCode() : -sig;
-    }
-
-    int Tool_(const QStringList& args, QByteArray* out = nullptr)
-    {
-        QProcess t;
-        t.setProcessEnvironment(env_);
-        t.start(Tool, args);
-        if (!t.waitForFinished(WaitMs))
-            return -1;
-        if (out)
-            *out = t.readAllStandardOutput();
-        return t.exitCode();
-    }
+    bool ListsDrained() { return TRecorderProcessTest::ListsDrained(2); }
 
     QString Table() const
     {
@@ -136,35 +88,6 @@ protected:
                 << "row " << r.value(QStringLiteral("RecNo")).toInt() << " of channel " << ch;
         }
     }
-
-    // No channel's pack list holds a record that waits for the packer (a missing list waits for nothing).
-    bool ListsDrained()
-    {
-        for (int ch = 1; ch <= 2; ++ch) {
-            const QString list = home_ + QStringLiteral("buf/VAS%1.PAR").arg(ch, 2, 10, QLatin1Char('0'));
-            RecordedList::TListContent content;
-            if (QFile::exists(list) && (!RecordedList::Read(list, content) || content.recorded != content.packed))
-                return false;
-        }
-        return true;
-    }
-
-    QByteArray Journal()
-    {
-        QByteArray all;
-        const QDir dir(home_ + QStringLiteral("SJ"));
-        for (const QString& f : dir.entryList({QStringLiteral("*.jrn")}, QDir::Files)) {
-            QFile file(dir.filePath(f));
-            if (file.open(QIODevice::ReadOnly))
-                all += file.readAll();
-        }
-        return all;
-    }
-
-    QTemporaryDir tmp_;
-    QString home_;
-    QProcessEnvironment env_;
-    std::unique_ptr<QProcess> p_;
 };
 
 TEST_F(PackingProcess, ARecordingListedBeforeSigtermIsInTheTable)

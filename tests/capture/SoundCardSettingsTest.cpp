@@ -59,7 +59,8 @@ TEST_F(SoundCardSettings, KeysRoundTripAndOutOfRangeValuesAreBroughtIntoRange)
     saved.DevFile[7] = TVirtualCard{QStringLiteral("calls.wav"), false, true};
     TZnIniFile ini(root_ + QStringLiteral("Sorva_VX.CFQ"));
     saved.Save(ini);
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Cfg.VX"), QStringLiteral("DevFile7"), QString()), QStringLiteral("calls.wav"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Cfg.VX"), QStringLiteral("DevFile7"), QString()),
+              QStringLiteral("calls.wav"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Cfg.VX"), QStringLiteral("DevFileSpeed7"), -1), 0);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Cfg.VX.Sencitivity"), QStringLiteral("16"), 0), -50);
 
@@ -157,7 +158,7 @@ TEST_F(SoundCardSettings, RecordingControlPasswordGuardsModeChanges)
     EXPECT_EQ(vx_->Mode(1), TRecMode::Off) << "without a password the button acts at once";
 }
 
-TEST_F(SoundCardSettings, ApplyingResetsBuffersAndListsAndRestartsRunningChannels)
+TEST_F(SoundCardSettings, ApplyingResetsIdleBuffersKeepsWaitingRecordsAndRestartsRunningChannels)
 {
     Make(2);
     vx_->Settings.RecState[1] = TRecMode::Automatic;
@@ -174,17 +175,21 @@ TEST_F(SoundCardSettings, ApplyingResetsBuffersAndListsAndRestartsRunningChannel
     vx_->Settings.Sencitivity[1] = -20;
     vx_->ApplySettings();
     EXPECT_FALSE(QFile::exists(handOver_->BufPath(3)));
-    // The old entry is gone. Restarting the running channel switched it off first, which reports the empty
-    // record it had open: the new list starts with it (the packer skips records of no bytes).
+    // The entry not packed yet still waits (nothing packs here), and keeps its sound: restarting the running
+    // channel switched it off first, which reports the empty record it had open after it (the packer skips
+    // records of no bytes), and the channel writes on after them in its buffer.
     TZnIniFile::DropCache();
-    TRecordEntry first;
+    TRecordEntry first, second;
     ASSERT_TRUE(RecordedList::ReadRecord(handOver_->ParPath(1), 1, first));
-    EXPECT_EQ(first.size, 0);
-    EXPECT_EQ(RecordedList::RecordedCount(handOver_->ParPath(1)), 1u);
-    EXPECT_EQ(handOver_->Recorded(1), 1u);
+    ASSERT_TRUE(RecordedList::ReadRecord(handOver_->ParPath(1), 2, second));
+    EXPECT_EQ(first.size, 100);
+    EXPECT_EQ(second.size, 0);
+    EXPECT_EQ(RecordedList::RecordedCount(handOver_->ParPath(1)), 2u);
+    EXPECT_EQ(handOver_->Recorded(1), 2u);
+    EXPECT_FALSE(handOver_->Overwritten(1, 1));
     EXPECT_EQ(log_.opens, opensBefore + 1) << "the running channel was restarted";
     EXPECT_EQ(vx_->VAS()->CardOf(1)->GetThreshold(1), -20);
-    EXPECT_TRUE(QFile::exists(handOver_->BufPath(1))) << "and writes its buffer again from the start";
+    EXPECT_TRUE(QFile::exists(handOver_->BufPath(1)));
 }
 
 TEST_F(SoundCardSettings, SoundCardWarningIsShownOnceWhenCardsAreTooFew)
@@ -214,8 +219,9 @@ TEST_F(SoundCardSettings, SoundCardWarningIsShownOnceWhenCardsAreTooFew)
         EXPECT_EQ(warnings_, c.warnings) << c.what;
     }
     EXPECT_EQ(warningCaption_, QStringLiteral("ATTENTION! Your PC has only 1 Sound Card!"));
-    EXPECT_EQ(warningText_, QStringLiteral("The program will be work in emulation mode.\n\n"
-                                           "Only 1 and 2  or  3 and 4 channels\nmay work simultaneously."));
+    EXPECT_EQ(warningText_,
+              QStringLiteral("The program will be work in emulation mode.\n\n"
+                             "Only 1 and 2  or  3 and 4 channels\nmay work simultaneously."));
 }
 
 // With one card for four channels, channels 3 and 4 have no line: their buttons show them off, channels 1 and 2

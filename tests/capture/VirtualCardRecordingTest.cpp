@@ -91,7 +91,8 @@ protected:
         for (size_t k = 0; k < expected.size(); ++k) {
             EXPECT_EQ(listed[k].pos, expected[k].pos) << "channel " << ch << " Record" << k + 1;
             EXPECT_EQ(listed[k].size, expected[k].size) << "channel " << ch << " Record" << k + 1;
-            EXPECT_EQ(listed[k].startTime, QDateTime::fromMSecsSinceEpoch(StartMs + expected[k].startOffsetMs / 1000 * 1000))
+            EXPECT_EQ(listed[k].startTime,
+                      QDateTime::fromMSecsSinceEpoch(StartMs + expected[k].startOffsetMs / 1000 * 1000))
                 << "channel " << ch << " Record" << k + 1;
             EXPECT_EQ(listed[k].lenSeconds, expected[k].lenSeconds) << "channel " << ch << " Record" << k + 1;
         }
@@ -147,7 +148,7 @@ TEST_F(VirtualCardRecording, LongConversationIsCutAtTheSectionSizeAndWraps)
     MakeSwitch(file, false);
     vx_->Settings.RecState[1] = TRecMode::Automatic;
     vx_->Settings.RecState[2] = TRecMode::Off;
-    vx_->Settings.SectSize[1] = 1;  // S = 480256
+    vx_->Settings.SectSize[1] = 1; // S = 480256
     vx_->Settings.SectCount[1] = 2; // R = 960512
     vx_->ApplySettings();
     PlayToEnd();
@@ -175,6 +176,7 @@ TEST_F(VirtualCardRecording, RealTimeModeGivesTheSameRecords)
     ASSERT_EQ(fast.size(), 1u);
     EXPECT_EQ(fast[0].size, 16000);
 
+    handOver_->DeleteBuffers(); // packed, as far as the next run is concerned
     vx_.reset();
     ended_ = false;
     clock_.SetWallSource(nullptr);
@@ -224,6 +226,8 @@ TEST_F(VirtualCardRecording, FilesOfOtherShapesAreConverted)
         {"stereo 11025 Hz 8-bit", 11025, 2, SF_FORMAT_PCM_U8, 16000},
     };
     for (const Case& c : cases) {
+        if (handOver_)
+            handOver_->DeleteBuffers(); // the case before was packed
         vx_.reset();
         handOver_ = std::make_unique<THandOver>();
         ended_ = false;

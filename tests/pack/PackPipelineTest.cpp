@@ -2,6 +2,7 @@
 // them into the packed rings and lists them as rows of the day table; and what goes wrong on the way (a damaged
 // state file or list, a record outside its buffer, a ring file of the wrong size, a full disk, midnight).
 
+#include "capture/ChannelBuffer.h"
 #include "capture/TChannelEditor.h"
 #include "capture/Tfrm_SvVX.h"
 #include "config/Cfg.h"
@@ -24,6 +25,7 @@
 #include "support/TestSound.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -105,7 +107,7 @@ protected:
 
     // The settings window over a switch without capture devices, card slot 0 playing the file as fast as it
     // can (its clock starts at the wall clock's time).
-    void Record(const QString& file)
+    void Record(const QString& file, int sectionCount = 0)
     {
         ended_ = false;
         auto* vas = new TVAS(nullptr, &clock_, 0);
@@ -118,6 +120,11 @@ protected:
         vx_->Settings.DevFile[0] = vcard;
         vx_->Settings.RecState[1] = TRecMode::Automatic;
         vx_->Settings.RecState[2] = TRecMode::Automatic;
+        if (sectionCount > 0) // a buffer of one-minute sections
+            for (int ch = 1; ch <= 2; ++ch) {
+                vx_->Settings.SectSize[size_t(ch)] = 1;
+                vx_->Settings.SectCount[size_t(ch)] = sectionCount;
+            }
         for (int ch = 3; ch <= MaxChannels; ++ch)
             vx_->Settings.RecState[size_t(ch)] = TRecMode::Off;
         vx_->ApplySettings();
@@ -595,8 +602,6 @@ TEST_F(PackPipeline, ExportAndStatusReadWhatWasPacked)
     EXPECT_EQ(ch1.value(QStringLiteral("nextPackPos")).toInt(), 1 + 30);
 }
 
-} // namespace
-
 // Calls packed across a midnight reach the call index through the pack thread; an edited comment and number,
 // a deleted row, a backed-up day and an archived row are found by their tables' stamps; each call is then found
 // by every query field, once.
@@ -712,3 +717,215 @@ TEST_F(PackPipeline, PackedCallsAndLaterChangesAreFoundInTheCallIndexOnce)
     }
     pack_->SetCallIndex(nullptr);
 }
+
+} // namespace
+
+namespace {
+
+// Faults of one channel, of an overrun buffer and of a crash that must lose or mix up no call.
+
+// Channel 1's packed ring is a folder: only channel 1 waits for its retry, channels 2 and 3 are packed.
+TEST_F(PackPipeline, OneChannelsFaultHoldsBackOnlyThatChannel)
+{
+    Cfg.nChnl = 3;
+    ASSERT_TRUE(QDir().mkpath(Cfg.smpCBPath[1]));
+    MakePack();
+    for (int ch = 1; ch <= 3; ++ch)
+        ListByHand(ch, 0, Speech(24000, char(60 + ch)), Afternoon.addSecs(ch), 4);
+    pack_->SwitchPackingOn();
+    ASSERT_TRUE(pack_->PackingRunning());
+    QElapsedTimer deadline;
+    deadline.start();
+    while ((pack_->HandOver().Waiting(2) > 0 || pack_->HandOver().Waiting(3) > 0) && deadline.elapsed() < 60000)
+        PauseWithMessages(20);
+    pack_->StopAndWaitPacking();
+    EXPECT_EQ(pack_->HandOver().Waiting(1), 1) << "the record of the faulty channel stays listed";
+    EXPECT_EQ(pack_->HandOver().Waiting(2), 0);
+    EXPECT_EQ(pack_->HandOver().Waiting(3), 0);
+    const std::vector<Row> rows = Rows(Day());
+    ASSERT_EQ(rows.size(), 2u);
+    for (const Row& r : rows)
+        EXPECT_EQ(Unpacked(r), Speech(24000, char(60 + r.channel))) << "channel " << r.channel;
+    EXPECT_TRUE(pack_->InRetryPause(1));
+    EXPECT_FALSE(pack_->InRetryPause(2));
+}
+
+// A listed record is whole while the buffer's writer has not come round the ring to it again.
+TEST_F(PackPipeline, ARecordWrittenOverInItsBufferIsDroppedAndNamed)
+{
+    const qint64 ring = 9601024;
+    const struct {
+        qint64 writerEnd;
+        bool packed;
+    } cases[] = {{ring, true}, {ring + 1, false}, {3 * ring, false}};
+    size_t rows = 0;
+    qsizetype named = 0;
+    for (const auto& c : cases) {
+        MakePack(); // a new list: its first record again
+        const QDateTime start = Afternoon.addSecs(qint64(rows + size_t(named)) * 10);
+        ListByHand(1, 0, Speech(24000, 77), start, 4);
+        pack_->HandOver().BufferWriting(1, c.writerEnd);
+        TWavPack packer;
+        Tfrm_SvPack::SetUpPacker(packer);
+        EXPECT_EQ(pack_->PackNext(1, packer),
+                  c.packed ? Tfrm_SvPack::TPackResult::Packed : Tfrm_SvPack::TPackResult::Dropped)
+            << c.writerEnd;
+        EXPECT_EQ(pack_->HandOver().Waiting(1), 0);
+        rows += c.packed ? 1 : 0;
+        named += c.packed ? 0 : 1;
+        EXPECT_EQ(Rows(Day()).size(), rows) << c.writerEnd;
+        const QString line = QStringLiteral("record 1 of channel 1 (%1, 4 s) was written over")
+                                 .arg(start.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+        EXPECT_EQ(Journal().count(QStringLiteral("was written over")), named) << Journal().toStdString();
+        EXPECT_EQ(Journal().contains(line), !c.packed) << line.toStdString();
+    }
+}
+
+// Packing stalled while a card recorded more than its buffer of two one-minute sections holds: the calls whose
+// sound the ring came round to are dropped and named, and every row that is written has its own call's sound
+// (the calls' tones last 10, 14, .. 30 s: a row with another call's sound would have another tone length).
+TEST_F(PackPipeline, CallsRecordedOverWhilePackingStalledGetNoRow)
+{
+    std::vector<SoundPiece> calls;
+    for (int i = 0; i < 6; ++i)
+        calls.push_back({double(10 + 4 * i), 0.5, 0}), calls.push_back({4, 0, 0});
+    const QString file = root_ + QStringLiteral("calls.wav");
+    ASSERT_TRUE(WriteTestSound(file, calls));
+    Record(file, 2);
+    ASSERT_EQ(pack_->HandOver().Waiting(1), 6);
+    EXPECT_EQ(pack_->PackWaiting(30000), 0);
+    const std::vector<Row> rows = Rows(Day());
+    const qsizetype named = Journal().count(QStringLiteral("was written over"));
+    EXPECT_GE(named, 1) << "144 s of sound went through a ring of 120 s";
+    EXPECT_EQ(qsizetype(rows.size()) + named, 6) << Journal().toStdString();
+    std::vector<double> rest; // each row's length less its tone's
+    for (const Row& r : rows) {
+        const QByteArray sound = Unpacked(r);
+        qsizetype first = -1, last = -1;
+        for (qsizetype i = 0; i < sound.size(); ++i)
+            if (std::abs(int(quint8(sound[i])) - 128) > 20) {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        ASSERT_GE(first, 0) << "a row without its tone";
+        rest.push_back(double(r.lenSeconds) - double(last - first + 1) / 8000.0);
+    }
+    for (double d : rest)
+        EXPECT_NEAR(d, rest.front(), 1.0) << "a row with another call's sound";
+}
+
+// The buffer reopened while records wait: the writer goes on after them (same ring), or from the start of the
+// file with each record whole until the writer reaches it (another ring size).
+TEST_F(PackPipeline, ABufferReopenedWhileRecordsWaitKeepsOrNamesThem)
+{
+    THandOver& h = pack_->HandOver();
+    ListByHand(1, 0, Speech(24000, 77), Afternoon, 4);
+    ListByHand(1, 24576, Speech(24000, 78), Afternoon.addSecs(5), 4);
+    h.BufferWriting(1, 48576);
+    EXPECT_EQ(h.BufferOpened(1, 9601024), 48576) << "same ring: the writer goes on after the waiting records";
+    EXPECT_FALSE(h.Overwritten(1, 1));
+
+    EXPECT_EQ(h.BufferOpened(1, 4801024), 0) << "another ring: from the start of the file";
+    EXPECT_FALSE(h.Overwritten(1, 1));
+    h.BufferWriting(1, 1024);
+    EXPECT_TRUE(h.Overwritten(1, 1)) << "the writer has reached the first record's place";
+    EXPECT_FALSE(h.Overwritten(1, 2));
+    EXPECT_EQ(pack_->PackWaiting(30000), 0);
+    const std::vector<Row> rows = Rows(Day());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Unpacked(rows[0]), Speech(24000, 78));
+
+    TRecordRing r;
+    r.Configure(10240, 4);
+    r.StartAt(5000);
+    EXPECT_EQ(r.WritePos(), 5120) << "the next multiple of 1024";
+    r.StartAt(35000);
+    EXPECT_EQ(r.WritePos(), 40960) << "too little ring left: the start of the file";
+    EXPECT_EQ(r.FileOffset(), 0);
+}
+
+// Killed after the row of a record was flushed and before the state and the list knew it: the next start
+// recognises the record by itself, also when rows with later start times are in the table already.
+TEST_F(PackPipeline, ARestartDoesNotListARecordTwiceAmongLaterStarts)
+{
+    TWavPack packer;
+    Tfrm_SvPack::SetUpPacker(packer);
+    ListByHand(1, 0, Speech(24000, 70), Afternoon.addSecs(600), 4);
+    ASSERT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Packed);
+    // A card played faster than real time lists an earlier start after a later one.
+    ListByHand(1, 24576, Speech(24000, 71), Afternoon, 4);
+    const auto read = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto write = [](const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const QByteArray list = read(pack_->HandOver().ParPath(1));
+    const QByteArray state = read(Tfrm_SvPack::StateFileName());
+    const QByteArray dayState = read(pack_->DayStateFileName());
+    ASSERT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Packed);
+    write(pack_->HandOver().ParPath(1), list);
+    write(Tfrm_SvPack::StateFileName(), state);
+    write(pack_->DayStateFileName(), dayState);
+    TZnIniFile::DropCache();
+
+    MakePack();
+    EXPECT_EQ(pack_->HandOver().WaitingTotal(), 0);
+    const std::vector<Row> rows = Rows(Day());
+    ASSERT_EQ(rows.size(), 2u) << "no duplicate row";
+    EXPECT_EQ(rows[0].start, Afternoon.addSecs(600));
+    EXPECT_EQ(rows[1].start, Afternoon);
+    EXPECT_EQ(Unpacked(rows[1]), Speech(24000, 71));
+}
+
+// A start that cannot pack what an earlier run listed keeps it listed (and its buffer) until it can.
+TEST_F(PackPipeline, AStartThatCannotPackKeepsTheEarlierRecords)
+{
+    ListByHand(1, 0, Speech(24000, 66), Afternoon, 4);
+    ASSERT_TRUE(QDir().mkpath(Cfg.smpCBPath[1]));
+    MakePack();
+    EXPECT_EQ(pack_->HandOver().Waiting(1), 1);
+    EXPECT_TRUE(QFileInfo::exists(pack_->HandOver().BufPath(1)));
+    EXPECT_TRUE(QFileInfo::exists(pack_->HandOver().ParPath(1)));
+    EXPECT_TRUE(Journal().contains(QStringLiteral("1 records of an earlier run wait to be packed")))
+        << Journal().toStdString();
+
+    ASSERT_TRUE(QDir(Cfg.smpCBPath[1]).removeRecursively());
+    wallMs_ += Tfrm_SvPack::RetryDelayMs;
+    EXPECT_EQ(pack_->PackWaiting(30000), 0);
+    const std::vector<Row> rows = Rows(Day());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Unpacked(rows[0]), Speech(24000, 66));
+}
+
+} // namespace
+
+namespace {
+
+// Fast mode: 48 hours of stream time cross two midnights and fill three day tables, whatever the wall clock says.
+TEST_F(PackPipeline, TheStreamClockDrivesTheDayTablesInFastMode)
+{
+    const QDate first = Day();
+    clock_.AttachStream(0, QDateTime(first, QTime(23, 0, 0)).toMSecsSinceEpoch());
+    const QDateTime starts[] = {QDateTime(first, QTime(23, 59, 50)), QDateTime(first.addDays(1), QTime(0, 10, 0)),
+                                QDateTime(first.addDays(1), QTime(23, 59, 58)),
+                                QDateTime(first.addDays(2), QTime(1, 0, 0))};
+    qint64 pos = 0;
+    for (const QDateTime& start : starts) {
+        ListByHand(1, pos, Speech(24000, 70), start, 4);
+        pos += 24576;
+    }
+    EXPECT_EQ(pack_->PackWaiting(30000), 0);
+    pack_->NewDay(); // the wall clock's alarm: it does not take the rows back to the wall's day
+    EXPECT_EQ(pack_->TableDay(), first.addDays(2));
+    clock_.DetachStream(0);
+    EXPECT_EQ(Rows(first).size(), 1u);
+    ASSERT_EQ(Rows(first.addDays(1)).size(), 1u) << "the call that ends after midnight goes to the next day";
+    EXPECT_EQ(Rows(first.addDays(1))[0].start, starts[1]);
+    EXPECT_EQ(Rows(first.addDays(2)).size(), 2u);
+}
+
+} // namespace

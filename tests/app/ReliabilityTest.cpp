@@ -1,0 +1,330 @@
+// The recorder as a process under SIGKILL at random moments while its channels record and pack (some kills fall
+// into the recovery of the start before): no listed call is lost, none is listed twice, no row carries another
+// call's sound, and the day table passes "sorvactl db check".
+//
+// Every call of the played files has a tone length of its own kind (2, 4, 6 or 8 s) and an amplitude that goes
+// with that length, so a row's sound tells which kind of call it holds: its length must be the row's length less
+// the channel's off-delay, and its amplitude the one of that length.
+//
+// The light run (scripts/test) kills 3 times with 4 channels; SORVA_RELIABILITY=heavy kills 20 times with 16
+// channels. SORVA_RELIABILITY_SEED repeats the moments of an earlier run (the seed is printed).
+
+#include "RecorderProcessFixture.h"
+#include "capture/RecordedList.h"
+#include "kernel/OleDate.h"
+#include "support/TestSound.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr qint64 LongWaitMs = 300000; // only keeps a hung recorder from blocking the run
+
+// The amplitude of a call whose tone lasts `seconds` (2, 4, 6, 8).
+double AmplitudeOf(int seconds)
+{
+    return 0.2 + 0.08 * seconds;
+}
+
+// A call as a row names it, and whether its sound matched.
+struct TCall {
+    int channel = 0;
+    qint64 startMs = 0; // StartTime to the millisecond
+    int lenSeconds = 0;
+    QString Key() const { return QStringLiteral("%1@%2/%3").arg(channel).arg(startMs).arg(lenSeconds); }
+};
+
+class Reliability : public TRecorderProcessTest {
+protected:
+    void SetUp() override
+    {
+        TRecorderProcessTest::SetUp();
+        heavy_ = qEnvironmentVariable("SORVA_RELIABILITY") == QLatin1String("heavy");
+        channels_ = heavy_ ? 16 : 4;
+        kills_ = heavy_ ? 20 : 3;
+        ringRecords_ = heavy_ ? 32768 : 10240; // the packed rings hold every run's calls: none is overwritten
+    }
+
+    // Card slots 1..channels/2 play the file as fast as they can, every channel automatic, lossless packing.
+    void Configure(const QString& sound)
+    {
+        QByteArray cfg = "[<Sorvane>\\Cfg]\nnChnl=" + QByteArray::number(channels_) + "\nDBCopy1_On=1\nDBCopy1_T=1\n";
+        QByteArray minLen = "[Cfg.recMinLen]\n", recs = "[Cfg.smpCBRecs]\n", meth = "[Cfg.Pack_Meth]\n",
+                   state = "[Cfg.VX.RecState]\n", vx = "[Cfg.VX]\n";
+        for (int ch = 1; ch <= channels_; ++ch) {
+            const QByteArray n = QByteArray::number(ch);
+            minLen += n + "=1\n";
+            recs += n + "=" + QByteArray::number(ringRecords_) + "\n";
+            meth += n + "=0\n";
+            state += n + "=1\n";
+        }
+        for (int slot = 0; slot < channels_ / 2; ++slot) {
+            const QByteArray k = QByteArray::number(slot);
+            vx +=
+                "DevFile" + k + "=" + QFile::encodeName(sound) + "\nDevFileSpeed" + k + "=0\nDevFileLoop" + k + "=0\n";
+        }
+        QFile f(home_ + QStringLiteral("Sorva_VX.CFQ"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(cfg + minLen + recs + meth + state + vx);
+    }
+
+    bool Start()
+    {
+        // Each run's stream clock starts at the wall clock's whole second when its cards open (after the start's
+        // recovery): two runs whose cards open within one second would give the same calls the same names, so
+        // each start waits for a second after the one the cards of the run before opened in.
+        const auto second = [](qint64 oleMs) { return oleMs / 1000; };
+        while (second(NowOleMs()) <= second(lastOpenOleMs_))
+            QThread::msleep(10);
+        lastOpenOleMs_ = NowOleMs();
+        QByteArray out;
+        return StartRecorder(&out);
+    }
+
+    // The day tables of the run (a run near midnight has two).
+    QStringList Tables() const
+    {
+        QStringList tables;
+        for (const QString& f : QDir(home_ + QStringLiteral("db/")).entryList({QStringLiteral("*.cds")}, QDir::Files))
+            tables << home_ + QStringLiteral("db/") + f;
+        return tables;
+    }
+
+    std::vector<std::pair<QString, QJsonObject>> Rows()
+    {
+        std::vector<std::pair<QString, QJsonObject>> rows;
+        for (const QString& table : Tables()) {
+            QByteArray out;
+            if (Tool_({QStringLiteral("db"), QStringLiteral("list"), table, QStringLiteral("--format"),
+                       QStringLiteral("json")},
+                      &out)
+                != 0)
+                continue;
+            for (const QJsonValue& v : QJsonDocument::fromJson(out).array())
+                if (v.toObject().value(QStringLiteral("Chanel")).toInt() != 0) // an append cut by the kill
+                    rows.emplace_back(table, v.toObject());
+        }
+        return rows;
+    }
+
+    static TCall CallOf(const QJsonObject& r)
+    {
+        TCall c;
+        c.channel = r.value(QStringLiteral("Chanel")).toInt();
+        c.startMs = std::llround(r.value(QStringLiteral("StartTime")).toDouble() * 86400000.0);
+        c.lenSeconds = int(std::lround(r.value(QStringLiteral("LenTime")).toDouble() * 86400.0));
+        return c;
+    }
+
+    // The records the lists hold now (listed, not yet packed), as rows would name them.
+    QSet<QString> Listed()
+    {
+        QSet<QString> keys;
+        for (int ch = 1; ch <= channels_; ++ch) {
+            RecordedList::TListContent content;
+            const QString list = home_ + QStringLiteral("buf/VAS%1.PAR").arg(ch, 2, 10, QLatin1Char('0'));
+            if (!QFile::exists(list) || !RecordedList::Read(list, content))
+                continue;
+            for (const RecordedList::TListedRecord& r : content.waiting) {
+                if (r.entry.size <= 0 || r.entry.lenSeconds < 1)
+                    continue; // never given a row
+                const double ole = ToOleDate(r.entry.startTime);
+                keys.insert(TCall{ch, std::llround(ole * 86400000.0), int(r.entry.lenSeconds)}.Key());
+            }
+        }
+        return keys;
+    }
+
+    qsizetype FileEnds() { return Journal().count("end of file"); }
+
+    // The tone of a row's sound: its length from the first to the last loud sample, and its peak amplitude.
+    bool ToneOf(const QJsonObject& r, double* seconds, double* amplitude)
+    {
+        const int ch = r.value(QStringLiteral("Chanel")).toInt();
+        const QString ring = home_ + QStringLiteral("buf/%1.pkc").arg(ch, 2, 10, QLatin1Char('0'));
+        // Ring positions only grow; the file holds position p at p modulo the ring.
+        const qint64 pos = qint64(r.value(QStringLiteral("StartPos")).toDouble()) % ringRecords_ * 1024;
+        const QString wav = tmp_.path() + QStringLiteral("/row.wav");
+        QByteArray err;
+        if (Tool_({QStringLiteral("unpack"), ring, wav, QStringLiteral("--pos"), QString::number(pos),
+                   QStringLiteral("--ring-records"), QString::number(ringRecords_)},
+                  nullptr, &err)
+            != 0) {
+            ADD_FAILURE() << "row " << r.value(QStringLiteral("RecNo")).toInt() << " of channel " << ch
+                          << " does not unpack: " << err.constData();
+            return false;
+        }
+        QFile f(wav);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray samples = f.readAll().mid(44);
+        qsizetype first = -1, last = -1;
+        int peak = 0;
+        for (qsizetype i = 0; i < samples.size(); ++i) {
+            const int m = std::abs(int(quint8(samples[i])) - 128);
+            peak = std::max(peak, m);
+            if (m > 20) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        *seconds = first < 0 ? 0 : double(last - first + 1) / 8000.0;
+        *amplitude = peak / 127.0;
+        return true;
+    }
+
+    bool heavy_ = false;
+    int channels_ = 4;
+    int kills_ = 3;
+    int ringRecords_ = 10240;
+    qint64 lastOpenOleMs_ = 0; // the latest second a run's cards opened in, as a row's StartTime in ms
+
+    static qint64 NowOleMs() { return std::llround(ToOleDate(QDateTime::currentDateTime()) * 86400000.0); }
+    // The run just killed: its first call starts when its cards opened (the file starts with a call).
+    void NoteCardsOpened(const QSet<QString>& before, const QSet<QString>& now)
+    {
+        qint64 first = -1;
+        for (const QString& key : now)
+            if (!before.contains(key)) {
+                const qint64 start = key.section(QLatin1Char('@'), 1).section(QLatin1Char('/'), 0, 0).toLongLong();
+                first = first < 0 ? start : std::min(first, start);
+            }
+        lastOpenOleMs_ = std::max(lastOpenOleMs_, first);
+    }
+};
+
+TEST_F(Reliability, KillsWhilePackingLoseNoCallAndMixNoneUp)
+{
+    // Calls on alternate inputs: the left gets 2, 6, 4, 8 s tones, the right 8, 4, 6, 2 s, each with the
+    // amplitude of its length; 4 s of silence between calls is more than the off-delay.
+    const int left[] = {2, 6, 4, 8}, right[] = {8, 4, 6, 2};
+    std::vector<SoundPiece> calls;
+    for (int i = 0; i < 24; ++i) {
+        const int l = left[i % 4], r = right[i % 4];
+        calls.push_back({double(l), AmplitudeOf(l), 0});
+        calls.push_back({4, 0, 0});
+        calls.push_back({double(r), 0, AmplitudeOf(r)});
+        calls.push_back({4, 0, 0});
+    }
+    const QString sound = tmp_.path() + QStringLiteral("/calls.wav");
+    ASSERT_TRUE(WriteTestSound(sound, calls));
+    Configure(sound);
+
+    const quint32 seed = qEnvironmentVariableIsSet("SORVA_RELIABILITY_SEED")
+        ? quint32(qEnvironmentVariableIntValue("SORVA_RELIABILITY_SEED"))
+        : QRandomGenerator::global()->generate();
+    std::printf("reliability: seed %u, %d channels, %d kills\n", seed, channels_, kills_);
+    QRandomGenerator random(seed);
+
+    // Every call a row or a list held at a kill must be a row at the end.
+    QSet<QString> owed;
+    int recoveryKills = 0;
+    for (int k = 0; k < kills_; ++k) {
+        ASSERT_TRUE(Start()) << "start " << k;
+        // Every third kill falls into the start's recovery (the records of the run before are being packed);
+        // the others while the cards play and the packer works.
+        const bool inRecovery = k % 3 == 2;
+        recoveryKills += inRecovery ? 1 : 0;
+        QThread::msleep(inRecovery ? 20 + random.bounded(300) : 300 + random.bounded(2500));
+        ASSERT_EQ(Stop(SIGKILL), -SIGKILL);
+        const QSet<QString> before = owed;
+        for (const auto& [table, row] : Rows())
+            owed.insert(CallOf(row).Key());
+        owed.unite(Listed());
+        NoteCardsOpened(before, owed);
+    }
+
+    // The last start packs what is owed and plays the file to its end; it stops once every list is drained and
+    // the table no longer grows.
+    const qsizetype ends = FileEnds();
+    ASSERT_TRUE(Start());
+    QElapsedTimer waited;
+    waited.start();
+    while (FileEnds() < ends + channels_ / 2 && waited.elapsed() < LongWaitMs)
+        QThread::msleep(100);
+    size_t lastRows = 0;
+    for (;;) {
+        const size_t rows = Rows().size();
+        if ((rows == lastRows && ListsDrained(channels_)) || waited.elapsed() >= LongWaitMs)
+            break;
+        lastRows = rows;
+        QThread::msleep(500);
+    }
+    ASSERT_EQ(Stop(SIGTERM), 0);
+
+    for (const QString& table : Tables())
+        EXPECT_EQ(Tool_({QStringLiteral("db"), QStringLiteral("check"), table}), 0) << table.toStdString();
+    const auto rows = Rows();
+    QSet<QString> seen;
+    int duplicates = 0, mismatched = 0, unreadable = 0;
+    QMap<int, std::vector<double>> delays; // per channel: row length less tone length
+    std::vector<std::pair<QJsonObject, double>> toned;
+    for (const auto& [table, row] : rows) {
+        const TCall call = CallOf(row);
+        if (seen.contains(call.Key())) {
+            ++duplicates;
+            ADD_FAILURE() << "twice: " << call.Key().toStdString();
+        }
+        seen.insert(call.Key());
+        double seconds = 0, amplitude = 0;
+        if (!ToneOf(row, &seconds, &amplitude)) {
+            ++unreadable;
+            continue;
+        }
+        // The sound's kind of call: the length whose amplitude it has.
+        int kind = 0;
+        for (int l : {2, 4, 6, 8})
+            if (kind == 0 || std::abs(AmplitudeOf(l) - amplitude) < std::abs(AmplitudeOf(kind) - amplitude))
+                kind = l;
+        if (std::abs(seconds - kind) > 0.6) {
+            ++mismatched; // the tone's length and amplitude disagree: pieces of two calls
+            ADD_FAILURE() << call.Key().toStdString() << ": " << seconds << " s of tone at " << amplitude;
+        }
+        delays[call.channel].push_back(call.lenSeconds - kind);
+        toned.emplace_back(row, call.lenSeconds - kind);
+    }
+    // The row's length less its sound's tone is the channel's off-delay for every row (to the second).
+    for (const auto& [row, delay] : toned) {
+        std::vector<double> d = delays[CallOf(row).channel];
+        std::nth_element(d.begin(), d.begin() + qsizetype(d.size() / 2), d.end());
+        if (std::abs(delay - d[d.size() / 2]) > 1.0) {
+            ++mismatched;
+            ADD_FAILURE() << "another call's sound: " << CallOf(row).Key().toStdString();
+        }
+    }
+    int lost = 0;
+    for (const QString& key : owed)
+        if (!seen.contains(key)) {
+            ++lost;
+            ADD_FAILURE() << "lost: " << key.toStdString();
+        }
+    std::printf("reliability: %d kills (%d during recovery), %zu rows, %d lost, %d duplicated, %d mismatched, "
+                "%d unreadable\n",
+                kills_, recoveryKills, rows.size(), lost, duplicates, mismatched, unreadable);
+    EXPECT_EQ(unreadable, 0);
+    EXPECT_GE(rows.size(), size_t(channels_) * 24 / 2) << "the last run played the whole file";
+}
+
+} // namespace
