@@ -104,7 +104,7 @@ bool ParseHealthState(const QByteArray& json, THealthSnapshot* s, QString* error
     s->intervalMs = qint64(root.value(QStringLiteral("intervalMs")).toDouble(10000));
     if (s->intervalMs <= 0)
         s->intervalMs = 10000;
-    for (const QJsonValue& v : root.value(QStringLiteral("alerts")).toArray()) {
+    for (const auto& v : root.value(QStringLiteral("alerts")).toArray()) {
         const QJsonObject o = v.toObject();
         TAlert a;
         if (!AlertKindFromName(o.value(QStringLiteral("kind")).toString(), &a.kind))
@@ -115,7 +115,7 @@ bool ParseHealthState(const QByteArray& json, THealthSnapshot* s, QString* error
         a.sinceMs = qint64(o.value(QStringLiteral("sinceMs")).toDouble());
         s->alerts.push_back(a);
     }
-    for (const QJsonValue& v : root.value(QStringLiteral("channels")).toArray()) {
+    for (const auto& v : root.value(QStringLiteral("channels")).toArray()) {
         const QJsonObject o = v.toObject();
         THealthChannelState c;
         c.channel = o.value(QStringLiteral("channel")).toInt();
@@ -129,7 +129,7 @@ bool ParseHealthState(const QByteArray& json, THealthSnapshot* s, QString* error
         c.alerts = o.value(QStringLiteral("alerts")).toInt();
         s->channels.push_back(c);
     }
-    for (const QJsonValue& v : root.value(QStringLiteral("gauges")).toArray()) {
+    for (const auto& v : root.value(QStringLiteral("gauges")).toArray()) {
         const QJsonObject o = v.toObject();
         THealthGauge g;
         g.name = o.value(QStringLiteral("name")).toString();

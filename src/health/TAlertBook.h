@@ -74,6 +74,6 @@ private:
     void emitEvent(TAlertEvent::Type type, const TAlert& alert, const QString& text, qint64 at);
 
     TClock* clock_;
-    qint64 repeatMs_ = 60 * 60000;
+    qint64 repeatMs_ = qint64(60) * 60000;
     std::vector<TAlert> active_;
 };
