@@ -179,7 +179,17 @@ void TRecorderCore::StartCallIndex()
     callIndex_ = std::make_unique<TCallIndexer>(TCallFolders{Cfg.DB_Dir, BkUp->Settings.BkUpDir, Arc->Settings.ArcDir});
     callIndex_->SetCheckInterval(CallIndexCheckMs);
     callIndex_->Start();
-    Pack->SetCallIndex(callIndex_.get());
+    setCallIndexOfParts(callIndex_.get());
+}
+
+void TRecorderCore::setCallIndexOfParts(ICallIndex* index)
+{
+    // The pack ledger tells it of each row (the database window reaches it through the store), the
+    // maintenance of each table it changes.
+    Pack->SetCallIndex(index);
+    BkUp->CallIndex.Set(index);
+    Arc->CallIndex.Set(index);
+    DBRev->CallIndex.Set(index);
 }
 
 void TRecorderCore::Shutdown()
@@ -195,7 +205,7 @@ void TRecorderCore::Shutdown()
     // What is listed is packed within a bounded time (well inside the halt timer's); records still waiting
     // then keep their buffer for the next start. A client browses another recorder's buffers and keeps them.
     Pack->Shutdown(ShutdownPackingMs);
-    Pack->SetCallIndex(nullptr);
+    setCallIndexOfParts(nullptr);
     if (callIndex_)
         callIndex_->Stop(); // what it had not taken yet is found by the tables' stamps at the next start
     Main->Shutdown();

@@ -34,6 +34,7 @@ class TRecorderSettings;
 class TDbGrWorkFn;
 class TRecordingStore;
 class TCallIndexer;
+class ICallIndex;
 
 class TRecorderCore : public QObject {
     Q_OBJECT
@@ -91,13 +92,14 @@ Q_SIGNALS:
 private:
     // Time the end of the run gives the pack pipeline for what is listed.
     static constexpr int ShutdownPackingMs = 12000;
-    // How often the call index compares the tables' stamps (edits in the database window, revision, backup,
-    // archive, other programs).
+    // How often the call index compares the tables' stamps (other programs' edits: sorvactl, a copy put back;
+    // the recorder's own edits, revision, backup and archive tell it at once).
     static constexpr int CallIndexCheckMs = 30000;
 
     void wirePack();
     void wireTune();
     void wireClientMode();
+    void setCallIndexOfParts(ICallIndex* index);
     std::unique_ptr<TServer> passwordServer_;
     std::unique_ptr<TCallIndexer> callIndex_;
     std::unique_ptr<TRecorderSettings> settings_;

@@ -9,6 +9,8 @@
 #include "db/TableTriple.h"
 #include "i18n/TDict.h"
 #include "pack/RecordExport.h"
+#include "search/CallSources.h"
+#include "search/ICallIndex.h"
 #include "shell/Tfrm_SvMain.h"
 #include "kernel/Journal.h"
 #include "kernel/TZnIniFile.h"
@@ -104,6 +106,8 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(std::unique_ptr<TRecordingStore> own, TRecordingStore* 
     CheckDrive = [](const QString& folder, bool clientMode) { return DriveCheck::CheckDrive(folder, clientMode); };
     installTimeCheck();
     connect(&Jobs, &TDbJobState::BusyChanged, this, &Tfrm_SvDbGr::ActionsChanged);
+    connect(&Grid, &TPVXGridModel::RecordWritten, this, &Tfrm_SvDbGr::NoteRowWritten);
+    connect(&Grid, &TPVXGridModel::RecordsDeleted, this, &Tfrm_SvDbGr::NoteRowsDeleted);
     const auto recovered = [this](int copy) {
         return [this, copy](TZnEdTbl* t) {
             TableRecovered(copy, t->DataSource()->TableName(), t->DataSource() == &ds_Main);
@@ -436,6 +440,40 @@ bool Tfrm_SvDbGr::SendToArchive()
                          [this](const auto& recNos) {
                              runWork(TDbGrWork::ToArchive, {.table = Grid.Table(), .recNos = recNos});
                          });
+}
+
+namespace {
+
+TCallSourceKind callSourceOf(TDbMode mode)
+{
+    switch (mode) {
+    case TDbMode::Main: return TCallSourceKind::Main;
+    case TDbMode::Backup: return TCallSourceKind::Backup;
+    case TDbMode::Archive: return TCallSourceKind::Archive;
+    }
+    return TCallSourceKind::Main;
+}
+
+} // namespace
+
+void Tfrm_SvDbGr::NoteRowWritten(uint32_t recNo)
+{
+    ICallIndex* index = store_.CallIndex();
+    TPVXDataSource* ds = tbl_Gr.DataSource();
+    TCallRow row;
+    if (index && ds && CallSources::ReadRow(*ds, recNo, row))
+        index->Update({callSourceOf(DbMode), QDir::cleanPath(ds->FullPath())}, row);
+}
+
+void Tfrm_SvDbGr::NoteRowsDeleted(const std::vector<uint32_t>& recNos)
+{
+    ICallIndex* index = store_.CallIndex();
+    const TPVXDataSource* ds = tbl_Gr.DataSource();
+    if (!index || !ds)
+        return;
+    const TCallTable table{callSourceOf(DbMode), QDir::cleanPath(ds->FullPath())};
+    for (const uint32_t recNo : recNos)
+        index->Remove(table, recNo);
 }
 
 bool Tfrm_SvDbGr::DeleteSelected()

@@ -217,6 +217,11 @@ public:
     bool OpenDatabaseWindow();
     // The records an action works on: the marked ones, else the current one, else none.
     std::vector<uint32_t> SelectedRecNos() const;
+    // A row of the shown table was written (comment, caller-ID number) or rows were deleted: the run's call
+    // index (the recording store's, when one runs) takes the change at once. The grid's own edits and deletes
+    // come here by themselves.
+    void NoteRowWritten(uint32_t recNo);
+    void NoteRowsDeleted(const std::vector<uint32_t>& recNos);
     bool PlaySelected();
     bool ExportSelected(int kind);
     bool SendToArchive();

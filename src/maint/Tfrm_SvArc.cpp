@@ -1,6 +1,7 @@
 #include "maint/Tfrm_SvArc.h"
 
 #include "config/TRegDisp.h"
+#include "db/RecordSchema.h"
 #include "i18n/TDict.h"
 #include "platform/Product.h"
 #include "platform/clock/TClock.h"
@@ -110,6 +111,8 @@ void Tfrm_SvArc::run(const QList<TArchive::TItem>& items, const TRingState& ring
         ++archived;
     }
     archive_.Cursor().Close();
+    if (archived > 0)
+        CallIndex.TableChanged(TCallSourceKind::Archive, archive_.Folder(), RecordSchema::ArchiveTableName());
     lastArchived_ = archived;
     lastError_ = error;
     Q_EMIT ArchiveDone(archived, error);
