@@ -1,8 +1,8 @@
 // Caller-ID decoding of a 5-minute call (an 8-bit 8 kHz file as the recorder exports it): a DTMF-dialled
 // call, whose decoder reads the whole signalling window, and an FSK caller-ID call, where decoding ends at
 // the message. Printed as multiples of real time (goal: at least 500x). The anchor, from the same run, is the
-// same decoder fed the whole call from memory: what reading only the start of a recording saves (for the FSK
-// call the decoder ends at the message either way, so there the anchor only shows the cost of the file).
+// same decoder fed the same samples from memory, in the same pieces, stopping where the file's decoding stops
+// (the end of the signalling window, or the answer once it is final): the ratio is the cost of reading the file.
 // Run: bench_callerid_decode [rounds, default 9] [seconds of the call, default 300]
 
 #include "callerid/CallerIdFile.h"
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(c.file));
             return 1;
         }
-        std::vector<double> window, whole;
+        std::vector<double> window, bareTimes;
         QString number;
         for (int r = 0; r < rounds; ++r) {
             TCallerId id;
@@ -71,18 +71,20 @@ int main(int argc, char** argv)
                 return 1;
             }
             const auto t1 = Clock::now();
-            TCallerIdDecoder all;
-            for (size_t i = 0; i < c.samples.size(); i += 4096)
-                all.Feed(c.samples.data() + i, int(std::min<size_t>(4096, c.samples.size() - i)));
+            TCallerIdDecoder bare;
+            const size_t limit =
+                std::min(c.samples.size(), size_t(CallerIdFile::kSignallingSeconds) * TCallerIdDecoder::kSampleRate);
+            for (size_t i = 0; i < limit && !bare.Complete(); i += 4096)
+                bare.Feed(c.samples.data() + i, int(std::min<size_t>(4096, limit - i)));
             const auto t2 = Clock::now();
             window.push_back(Seconds(t0, t1));
-            whole.push_back(Seconds(t1, t2));
+            bareTimes.push_back(Seconds(t1, t2));
             number = id.number;
         }
-        const double w = Median(window), a = Median(whole);
-        std::printf("%-18s number %-12s  %8.4f s  %7.0fx real time   (anchor: whole call decoded %8.4f s, %6.0fx; "
-                    "ratio %.1f)\n",
-                    c.name, qPrintable(number), w, callSeconds / w, a, callSeconds / a, a / w);
+        const double w = Median(window), a = Median(bareTimes);
+        std::printf("%-18s number %-12s  %8.4f s  %7.0fx real time   (anchor: the decoder alone on the same samples "
+                    "%8.4f s, %6.0fx; file / anchor %.2f)\n",
+                    c.name, qPrintable(number), w, callSeconds / w, a, callSeconds / a, w / a);
     }
     return 0;
 }

@@ -2,8 +2,8 @@
 // unpacked from a packed ring into WAV files by the export core (UnpackToWav: ring reads, block decoding, WAV
 // writing under a temporary name, rename), in multiples of real time. Two anchors from the same run on the same
 // payload (each call cut into the same 64 KiB blocks, padded and coded as the packer does):
-//   bare     the decoder alone on the coded blocks in memory (memcpy, libjpeg-turbo, libsndfile, mpg123), its
-//            output left in 16-bit samples (8-bit for PCM and the pictures);
+//   bare     the decoder alone on the coded blocks in memory (libjpeg-turbo, libsndfile, mpg123), its output
+//            left in 16-bit samples (8-bit for the pictures); PCM has no decoder, its bare work is bare+io;
 //   bare+io  what any exporter must do besides: for each call a WAV file created, its 44-byte header written,
 //            each coded block read from a file (opened once for the run) with one read, decoded, converted to
 //            8-bit samples and written with one write, and the file closed.
@@ -257,7 +257,7 @@ int main(int argc, char** argv)
                 callSeconds, seriesCalls, (long long)(seriesCallSamples / 8000));
     std::printf("%-24s %-8s %11s %11s %11s %9s %9s\n", "method", "what", "export xRT", "bare xRT", "bare+io xRT",
                 "vs bare", "vs b+io");
-    const char* names[] = {"0 PCM (memcpy)",       "1 SMP q50 (libjpeg)", "2 MS ADPCM (sndfile)",
+    const char* names[] = {"0 PCM (file I/O)",     "1 SMP q50 (libjpeg)", "2 MS ADPCM (sndfile)",
                            "3 GSM 6.10 (sndfile)", "4 MP3 8k (mpg123)",   "5 MP3 16k (mpg123)"};
     for (int method = 0; method <= 5; ++method) {
         if (!methods.contains(QChar(u'0' + method)))
@@ -280,7 +280,8 @@ int main(int argc, char** argv)
                               ok = UnpackToWav(ring, records, start, wav).ok && ok;
                       },
                       [&] { Decode(method, payload, {}); }, [&] { DecodeWithIo(method, payload, packedCopy, wav); }});
-            const double tExport = t[0], tBare = t[1], tBareIo = t[2];
+            // PCM has no decoder: its bare work is the file I/O of bare+io, not a copy in memory.
+            const double tExport = t[0], tBare = method == 0 ? t[2] : t[1], tBareIo = t[2];
             // The anchor must decode as many samples as the export writes (padding aside).
             qint64 decoded = 0;
             Decode(method, payload, [&decoded](const void*, size_t n) { decoded += qint64(n); });

@@ -1,8 +1,8 @@
 // The maintenance runs against the tools an administrator would use instead, in one run:
 //  - the backup of a day of CALLS calls on 16 channels (its table and every call's sound) in MB/s, against `cp`
 //    of the same bytes (the rings and the table files) into an empty folder: goal within 1.5x;
-//  - the statistics over 30 such days, against `sorvactl db list --format json` of each day piped through a
-//    one-line summing script: goal faster.
+//  - the statistics over 30 such days, against `sorvactl db list --format json` of each day piped through one
+//    python3 that checks each row against the rings and sums per channel as the statistics do: goal faster.
 // Each pair runs twice in turns (the file cache warm for both); the better time of each counts.
 //
 //   bench_maintenance [CALLS]     (default 2000)
@@ -143,16 +143,37 @@ int main(int argc, char** argv)
         tables << db + RecordSchema::DayTableName(other);
     }
     const QString sorvactl = QCoreApplication::applicationDirPath() + QStringLiteral("/sorvactl");
-    const QString script = QStringLiteral(
-        "for f in \"$@\"; do \"%1\" db list \"$f\" --format json | python3 -c "
-        "'import json,sys; print(sum(r[\"LenTime\"] for r in json.load(sys.stdin)))'; done")
+    // The same work as the statistics: every row of every day, the ring check of each row (its sound still in
+    // its channel's ring), and per channel the count, the total and the longest length. One python3 for all the
+    // days, so the anchor is not a row of interpreter start-ups.
+    QStringList ringArgs;
+    for (int ch = 1; ch <= Channels; ++ch)
+        ringArgs << QStringLiteral("%1:%2").arg(rings.Of(ch).packPos).arg(rings.Of(ch).capacity);
+    const QString summing = QStringLiteral(
+        "import json,sys\n"
+        "rings=[None]+[tuple(map(int,a.split(':'))) for a in sys.argv[1:]]\n"
+        "text=sys.stdin.read(); dec=json.JSONDecoder(); i=0; stats={}\n"
+        "while True:\n"
+        "  while i<len(text) and text[i].isspace(): i+=1\n"
+        "  if i>=len(text): break\n"
+        "  rows,i=dec.raw_decode(text,i)\n"
+        "  for r in rows:\n"
+        "    ch=int(r['Chanel'])\n"
+        "    if ch<1 or ch>=len(rings) or rings[ch][0]-r['StartPos']>=rings[ch][1]: continue\n"
+        "    s=stats.setdefault(ch,[0,0.0,0.0]); s[0]+=1; s[1]+=r['LenTime']; s[2]=max(s[2],r['LenTime'])\n"
+        "print(sum(s[0] for s in stats.values()))\n");
+    const QString script = QStringLiteral("n=%1; rings=(\"${@:1:$n}\"); shift $n; for f in \"$@\"; do \"%2\" db list "
+                                          "\"$f\" --format json; done | python3 -c \"$SUM\" \"${rings[@]}\"")
+                               .arg(Channels)
                                .arg(sorvactl);
+    qputenv("SUM", summing.toUtf8());
     double statsMs = 1e300, listMs = 1e300;
     int counted = 0;
     for (int round = 0; round < 2; ++round) {
         listMs = std::min(listMs, millis([&] {
-            run(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), script, QStringLiteral("sum")} + tables);
-        }));
+                              run(QStringLiteral("bash"),
+                                  QStringList{QStringLiteral("-c"), script, QStringLiteral("sum")} + ringArgs + tables);
+                          }));
         TStatJob job;
         job.folder = db;
         job.first = day.addDays(-(Days - 1));
@@ -167,7 +188,7 @@ int main(int argc, char** argv)
     }
     std::printf("statistics over %d days of %d calls (%d rows with sound)\n", Days, calls, counted);
     std::printf("  ComputeStatistics               %8.1f ms\n", statsMs);
-    std::printf("  sorvactl db list | python3 sum  %8.1f ms\n", listMs);
+    std::printf("  sorvactl db list | python3 sum  %8.1f ms  (one python3 for all days)\n", listMs);
     std::printf("  ratio (statistics / list+sum): %.3f  (goal: below 1)\n", statsMs / listMs);
     return 0;
 }

@@ -2,7 +2,8 @@
 // For each method: pack and unpack speed (multiples of real time on one core, through the packer and unpacker
 // with their plain-file I/O), bytes stored per second of sound, segmental SNR of the unpacked sound, and the bare
 // codec on the same samples in the same run (libjpeg-turbo on the same pictures, libsndfile ADPCM and GSM 6.10,
-// LAME and mpg123, memcpy for PCM) with the packer's cost relative to it.
+// LAME and mpg123; for PCM, which has no codec, the same bytes read and written in the same blocks) with the
+// packer's cost relative to it.
 // Run: bench_pack_codecs [seconds of sound, default 600]
 
 #include "BareCodecs.h"
@@ -75,7 +76,8 @@ int main(int argc, char** argv)
                 soundSeconds, (long long)total, blockSize);
     std::printf("%-22s %10s %10s %10s %10s %8s %8s %9s %9s\n", "method", "pack x RT", "codec x RT", "pack cost",
                 "unpack xRT", "dec. xRT", "B/s", "segSNR dB", "vs codec");
-    const char* names[] = {"0 PCM", "1 SMP (q90)", "2 MS ADPCM", "3 GSM 6.10", "4 MPEG L3 8 kbit/s", "5 MPEG L3 16 kbit/s"};
+    const char* names[] = {"0 PCM (file I/O)", "1 SMP (q90)",        "2 MS ADPCM",
+                           "3 GSM 6.10",       "4 MPEG L3 8 kbit/s", "5 MPEG L3 16 kbit/s"};
     double gsmBytes = 0, gsmSnr = 0, smpBytes = 0, smpSnr = 0;
     for (int method = 0; method <= 5; ++method) {
         const QString packed = dir.filePath(QString("m%1.s7w").arg(method));
@@ -118,13 +120,23 @@ int main(int argc, char** argv)
         std::vector<unsigned char> outRgb;
         QByteArray copy(blockSize, 0);
         switch (method) {
-        case 0:
-            tCodec = seconds([&] {
-                for (qint64 at = 0; at < total; at += blockSize)
-                    std::memcpy(copy.data(), speech.constData() + at, size_t(std::min<qint64>(blockSize, total - at)));
-            });
-            tDecode = tCodec;
+        case 0: {
+            // PCM has no codec: its work is the file I/O of the same bytes, the source read and a file written in
+            // the packer's blocks, then that file read and a WAV file written in the unpacker's.
+            const QString plain = dir.filePath(QStringLiteral("pcm.raw"));
+            const QString plainWav = dir.filePath(QStringLiteral("pcm.wav"));
+            const auto copyFile = [&](const QString& from, const QString& to, const QByteArray& header) {
+                QFile in(from), out(to);
+                in.open(QIODevice::ReadOnly);
+                out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                out.write(header);
+                for (qint64 n = in.read(copy.data(), blockSize); n > 0; n = in.read(copy.data(), blockSize))
+                    out.write(copy.constData(), n);
+            };
+            tCodec = seconds([&] { copyFile(source, plain, {}); });
+            tDecode = seconds([&] { copyFile(plain, plainWav, QByteArray(44, '\0')); });
             break;
+        }
         case 1: {
             std::vector<std::vector<unsigned char>> streams;
             tCodec = seconds([&] {

@@ -3,7 +3,8 @@
 // as multiples of real time for all 16 channels together, rows written, packed bytes per second, and the
 // resident set size early in the run and at its end. The anchor, measured in the same run on the same audio:
 // each channel split on silence with sox's "silence" effect and every segment encoded with lame, as one would
-// script it without this system; and, for method 4, lame alone on each whole channel. A second part plays one
+// script it without this system; and, for method 4, lame alone on each whole channel, the idle line between the
+// calls included (lame with the product's settings: quality 7, 8 kbit/s CBR mono). A second part plays one
 // card in real time and measures the time from a call's listing to its row in the day table. Method 1 runs
 // a second time with the call index told of every row (as in the recorder), the index's share of the CPU
 // printed against the first run.
@@ -284,9 +285,13 @@ Result RunAnchor(const QStringList& files, const QString& work, bool splitOnSile
                 segments << mono;
             }
             for (const QString& s : segments) {
+                // The product's encoder settings: 8 kbit/s CBR mono at 8 kHz, quality 7, no tag frame, and none
+                // of the command line's extras (ReplayGain analysis).
                 Run(QStringLiteral("lame"),
-                    {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("8"), s,
-                     s + QStringLiteral(".mp3")});
+                    {QStringLiteral("--quiet"), QStringLiteral("-q"), QStringLiteral("7"), QStringLiteral("--cbr"),
+                     QStringLiteral("-b"), QStringLiteral("8"), QStringLiteral("-m"), QStringLiteral("m"),
+                     QStringLiteral("--resample"), QStringLiteral("8"), QStringLiteral("-t"),
+                     QStringLiteral("--noreplaygain"), s, s + QStringLiteral(".mp3")});
                 r.packedBytes += QFileInfo(s + QStringLiteral(".mp3")).size();
                 ++r.rows;
             }

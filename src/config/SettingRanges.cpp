@@ -111,11 +111,24 @@ const TSettingRange* FindSettingRange(const QString& section, const QString& key
 QStringList ApplySettingRanges(TZnIniFile& ini)
 {
     QStringList changes;
-    const QStringList sections = ini.ReadSections();
+    // A named section is looked up, and the window bounds ("Sorvane-VX\*") are found in one pass over the
+    // sections: a file of a hundred thousand foreign sections costs a pass, not one per range.
+    QStringList windowSections;
+    QString windowPrefix;
     for (const TSettingRange& r : rangeTable) {
+        const QString pattern = QString::fromLatin1(r.section);
+        QStringList sections;
+        if (!pattern.endsWith(QLatin1Char('*'))) {
+            if (ini.SectionExists(pattern))
+                sections << pattern;
+        } else {
+            if (windowPrefix != pattern) {
+                windowPrefix = pattern;
+                windowSections = ini.ReadSectionsStartingWith(pattern.chopped(1));
+            }
+            sections = windowSections;
+        }
         for (const QString& section : sections) {
-            if (!sectionMatches(r, section))
-                continue;
             const QStringList keys = *r.key ? QStringList{QString::fromLatin1(r.key)} : ini.ReadSection(section);
             for (const QString& key : keys) {
                 double v = 0;

@@ -233,7 +233,7 @@ void TRegDisp::LoadNow()
 {
     TRegFile reg;
     TZnIniFile ini(StUpCfg());
-    ini.BeginBatch(); // read only: the numbers brought into range stay in memory
+    ini.BeginBatch(TZnIniFile::BatchUse::ForReading); // the numbers brought into range stay in memory
     ApplySettingRanges(ini);
     ini_ = &ini;
     reg_ = &reg;

@@ -6,7 +6,6 @@
 #include "config/TRegDisp.h"
 #include "config/TRegFile.h"
 #include "kernel/ErrorNotifier.h"
-#include "kernel/IniDocument.h"
 #include "kernel/TZnIniFile.h"
 #include "platform/files/SafeFile.h"
 
@@ -95,7 +94,8 @@ static QString unusableConfig(const QString& file)
         return why;
     if (bytes.trimmed().isEmpty())
         return QStringLiteral("\"%1\" is empty").arg(file);
-    if (IniDocument::Parse(bytes).SectionNames().isEmpty())
+    // Parsed once, through the cache the load then takes it from.
+    if (TZnIniFile(file).SectionCount() == 0)
         return QStringLiteral("\"%1\" holds no settings (no [section] line)").arg(file);
     return {};
 }
@@ -123,8 +123,9 @@ bool TRegMaster::LoadConfig(const QString& key, const QString& fileName)
         reportUnusableConfig(why);
     ini_ = std::make_unique<TZnIniFile>(file);
     // The windows read the file's text with every number in its range; that text is never written back as such
-    // (the batch is dropped), the windows' next save writes what they hold.
-    ini_->BeginBatch();
+    // (the batch is dropped), the windows' next save writes what they hold. The cache keeps the text as read, so
+    // that save starts from it without reading the file again.
+    ini_->BeginBatch(TZnIniFile::BatchUse::ForReading);
     ApplySettingRanges(*ini_);
     CurrKey = key;
     reg_ = std::make_unique<TRegFile>();

@@ -112,10 +112,13 @@ void TDataSourceFilter::Load(uint32_t recordCount)
         bytes = reinterpret_cast<const uint8_t*>(copy.constData());
     }
     try {
+        // The mapped bytes may change under the reader (a writer appending to the map): the count parseMap reads
+        // is the one that counts, this one only reserves.
         if (available >= size_t(kHeaderSize))
-            m_entries.resize(std::min<size_t>(get32(bytes + 4), recordCount));
-        TMapEntry* out = m_entries.data();
-        parseMap(bytes, available, recordCount, m_path, [out](uint32_t i, uint32_t r) { out[i] = {r, int32_t(i)}; });
+            m_entries.reserve(std::min<size_t>({get32(bytes + 4), recordCount, (available - kHeaderSize) / 4}));
+        parseMap(bytes, available, recordCount, m_path, [this](uint32_t i, uint32_t r) {
+            m_entries.push_back({r, int32_t(i)});
+        });
         if (file.Shortened())
             throw EOpenCreateError(indexError(m_path, QStringLiteral("The file was shortened while it was read")));
     } catch (...) {

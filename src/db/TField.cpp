@@ -98,10 +98,14 @@ double TField::AsFloat() const
 
 QString TField::DisplayText() const
 {
-    const TVariant v = Value();
+    checkReadable(m_owner, this);
     switch (m_type) {
-    case ftString: return v.ToString();
+    case ftString: return Value().ToString();
     case ftDouble: return QString::number(NumberIn(m_owner->Buffer), 'g', 15);
+    case ftByte:
+    case ftWord:
+    case ftDWORD:
+    case ftInteger: return QString::number(qint64(NumberIn(m_owner->Buffer))); // as the value's own text
     case ftTimeDate:
     case ftTime:
     case ftDate: {
@@ -110,7 +114,7 @@ QString TField::DisplayText() const
             throw EConvertTypeError(QStringLiteral("Conversion error"));
         return text;
     }
-    default: return v.ToString();
+    default: return Value().ToString();
     }
 }
 

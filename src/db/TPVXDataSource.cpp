@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -64,9 +65,10 @@ std::chrono::steady_clock::time_point deadlineIn(int ms)
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
 }
 
-// How often a reader opens again while a writer keeps changing the table, and how long it waits in between.
-constexpr int kReaderAttempts = 100;
-constexpr int kReaderPauseMs = 10;
+// How long a reader goes on opening again while a writer keeps changing the table under it, and how long it
+// waits between two openings.
+constexpr int kReaderWaitMs = 5000;
+constexpr int kReaderPauseMs = 1;
 
 } // namespace
 
@@ -280,27 +282,26 @@ void TPVXDataSource::openTable()
         createTable();
     if (!QFileInfo::exists(path))
         throw EOpenCreateError(QStringLiteral("The table '%1' not exists").arg(path));
-    // A reader opens again while a writer changes the table under it, so that it sees the table of one moment
-    // (up to the last complete record), never an error that only the timing caused. The wait for the writer's
-    // lock is one wait for the whole opening, however often it opens again.
+    // What a reader sees (another writer may change the table all the time): the table as one moment left it.
+    // The writer puts a record's slot into the file before a header counts it, and saves the map only after a
+    // header that counts the map's records; the reader reads the other way round (the map, then the header,
+    // then the file's size), so each part it reads covers the one before, and an opening that passes its checks
+    // is consistent however busy the writer is. Only what that order cannot cover (a map saved before the header
+    // of its appends, the file shortened under the reader) fails an opening: the reader then opens again, for as
+    // long as the files keep changing, up to kReaderWaitMs; a failure that stays is the table's own. The wait for
+    // the writer's lock is one wait for the whole opening, however often it opens again.
     const auto lockDeadline = deadlineIn(m_lockWaitMs);
-    for (int attempt = 1;; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaderWaitMs);
+    for (;;) {
         const TFileStamp table = FileStampOf(path), map = FileStampOf(MapPath());
         m_openStamps = {table, map};
-        bool stable = true;
         try {
             openFile(path, lockDeadline);
-            stable = !ReadOnly() || (FileStampOf(path) == table && FileStampOf(MapPath()) == map);
+            return;
         } catch (const EDbError&) {
-            if (attempt >= kReaderAttempts || (FileStampOf(path) == table && FileStampOf(MapPath()) == map))
+            const bool moved = !(FileStampOf(path) == table && FileStampOf(MapPath()) == map);
+            if (!moved || std::chrono::steady_clock::now() >= deadline)
                 throw;
-            stable = false;
-        }
-        if (stable || attempt >= kReaderAttempts)
-            break;
-        if (m_active) {
-            releaseFile();
-            m_active = false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kReaderPauseMs));
     }
@@ -329,13 +330,21 @@ void TPVXDataSource::openFile(const QString& path, std::chrono::steady_clock::ti
         throw EOpenCreateError(OpenErrorText(path, why));
 
     try {
+        // A reader takes the map before the header (the writer saves a map only after a header that counts its
+        // records), and the header before the size (a slot is in the file before a header counts it).
+        std::optional<TDataSourceFilter> readerMap;
+        if (ReadOnly() && QFileInfo::exists(MapPath())) {
+            readerMap.emplace();
+            readerMap->SetPath(MapPath());
+            readerMap->Load(UINT32_MAX); // bounded by the map file's own size
+        }
+        uint8_t raw[kHeaderSize];
+        if (!ReadAllAt(m_fd, raw, kHeaderSize, 0))
+            throw EOpenCreateError(OpenErrorText(path, QStringLiteral("Invalid file header")));
         struct stat st {};
         if (::fstat(m_fd, &st) != 0)
             throw EOpenCreateError(OpenErrorText(path, ErrnoText(errno)));
         const uint64_t fileSize = uint64_t(st.st_size);
-        uint8_t raw[kHeaderSize];
-        if (fileSize < kHeaderSize || !ReadAllAt(m_fd, raw, kHeaderSize, 0))
-            throw EOpenCreateError(OpenErrorText(path, QStringLiteral("Invalid file header")));
         const TTableHeader h = DecodeHeader(raw);
         uint32_t sum = 0;
         if (h.RecordCount != h.CountCopy || h.DataOffset < kHeaderSize
@@ -364,7 +373,7 @@ void TPVXDataSource::openFile(const QString& path, std::chrono::steady_clock::ti
         m_storedFields.RecNo = -1;
         m_columns.Attach(TColumnFile::PathFor(path), m_storedFields, m_file.Data() + h.DataOffset, slotSize(),
                          h.RecordCount, st, !ReadOnly());
-        loadMap();
+        loadMap(readerMap ? &*readerMap : nullptr);
     } catch (...) {
         releaseFile();
         throw;
@@ -372,17 +381,27 @@ void TPVXDataSource::openFile(const QString& path, std::chrono::steady_clock::ti
     m_active = true;
 }
 
-void TPVXDataSource::loadMap()
+void TPVXDataSource::loadMap(TDataSourceFilter* readBefore)
 {
     m_map.Clear();
     m_map.SetPath(MapPath());
-    if (!QFileInfo::exists(m_map.Path())) {
+    if (readBefore) {
+        m_map = std::move(*readBefore);
+        const int count = m_map.Count();
+        if (count > 0 && m_map.At(count - 1).RecNo >= m_header.RecordCount)
+            throw EOpenCreateError(QStringLiteral("Error on open of database index file '%1'. It lists record %2, "
+                                                  "the table holds %3")
+                                       .arg(m_map.Path())
+                                       .arg(m_map.At(count - 1).RecNo)
+                                       .arg(m_header.RecordCount));
+    } else if (!QFileInfo::exists(m_map.Path())) {
         rebuildMap();
         if (!ReadOnly())
             m_map.Save();
         return;
+    } else {
+        m_map.Load(m_header.RecordCount);
     }
-    m_map.Load(m_header.RecordCount);
     // Records appended after the map was last saved (the header reached the disk, the map did not) are
     // live records past the map's last entry: take them in.
     const int64_t from = m_map.Count() ? int64_t(m_map.At(m_map.Count() - 1).RecNo) + 1 : 0;

@@ -195,7 +195,8 @@ private:
     void releaseFile();
     void writeHeader();
     void truncate();
-    void loadMap();
+    // readBefore: the map a reader took before the header (checked against it here); else it is read now.
+    void loadMap(TDataSourceFilter* readBefore = nullptr);
     void rebuildMap();
     void addLiveRecords(uint32_t from);
     void notifyState();

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
@@ -150,15 +151,13 @@ void WriteLine(const QString& message)
     ::close(fd);
 }
 
-bool DeleteDayJournal(const QString& name)
+bool DeleteDayJournal(const QDate& date)
 {
-    const QString base = TCStr::NameOnly(name);
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+    if (!date.isValid())
         return false;
-    const QString wanted = base + QStringLiteral(".JRN");
+    const QString wanted = QFileInfo(DayJournalFileName(date)).fileName();
     const QDir dir(JournalFolder());
     bool removed = false;
-    // Day files were written as ".jrn" and are looked up as ".JRN": compare the names without regard to case.
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries)
         if (entry.compare(wanted, Qt::CaseInsensitive) == 0 && QFile::remove(dir.filePath(entry)))

@@ -19,9 +19,9 @@
 // Appends one line to today's day file (creating the journal folder and the file when needed).
 void WriteLine(const QString& message);
 
-// Deletes the day file journal folder + base name of `name` (no folder, no extension) + ".JRN"; the file name is
-// matched without regard to case, so "12.30.03.cds" removes "12.30.03.jrn". Returns true when a file was removed.
-bool DeleteDayJournal(const QString& name);
+// Deletes the day file of a date (the name DayJournalFileName gives, matched without regard to case, so a
+// ".JRN" of the same day goes too). Returns true when a file was removed.
+bool DeleteDayJournal(const QDate& date);
 
 // The journal folder, ending with '/': the one set by SetJournalFolder, else AppPaths::AppHome() + "SJ/".
 QString JournalFolder();

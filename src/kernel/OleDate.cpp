@@ -1,10 +1,20 @@
 #include "kernel/OleDate.h"
 
+#include <QTimeZone>
+
 #include <cmath>
 
 namespace {
 const QDate kOleEpoch(1899, 12, 30);
 constexpr double kMaxOleDays = 2958465.0; // 31 December 9999
+
+// The local zone, read once per process (TZ and /etc/localtime as they are at the first date): a local
+// QDateTime would ask the C library for the zone again, a stat of /etc/localtime, for every value.
+const QTimeZone& localZone()
+{
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone;
+}
 } // namespace
 
 double ToOleDate(const QDate& date, const QTime& time)
@@ -20,10 +30,10 @@ double ToOleDate(const QDateTime& dateTime)
     return ToOleDate(dateTime.date(), dateTime.time());
 }
 
-QDateTime FromOleDate(double value)
+bool OleDateParts(double value, QDate* date, QTime* time)
 {
     if (!std::isfinite(value) || std::fabs(value) > kMaxOleDays)
-        return {};
+        return false;
     const double whole = std::trunc(value);
     const double frac = std::fabs(value - whole);
     qint64 ms = qint64(std::llround(frac * kSecondsPerDay * 1000.0));
@@ -32,7 +42,19 @@ QDateTime FromOleDate(double value)
         ms -= qint64(kSecondsPerDay) * 1000;
         days += value >= 0 ? 1 : -1;
     }
-    return QDateTime(kOleEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    *date = kOleEpoch.addDays(days);
+    *time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    return true;
+}
+
+QDateTime FromOleDate(double value)
+{
+    QDate date;
+    QTime time;
+    if (!OleDateParts(value, &date, &time))
+        return {};
+    const QTimeZone& zone = localZone();
+    return zone.isValid() ? QDateTime(date, time, zone) : QDateTime(date, time);
 }
 
 double OleNow()

@@ -13,9 +13,12 @@ constexpr double kOleEndDate = 2958466.0;
 // Local date and time as an OLE date.
 double ToOleDate(const QDateTime& dateTime);
 double ToOleDate(const QDate& date, const QTime& time = QTime(0, 0));
-// An OLE date as local date and time (to the millisecond). Values far outside the calendar give an invalid
-// QDateTime.
+// An OLE date as local date and time (to the millisecond), in the local time zone as it was when the process
+// first converted a date. Values far outside the calendar give an invalid QDateTime.
 QDateTime FromOleDate(double value);
+// The wall date and time of an OLE date (to the millisecond) without a time zone: what a text of the value shows.
+// False for values far outside the calendar.
+bool OleDateParts(double value, QDate* date, QTime* time);
 // The wall clock as an OLE date.
 double OleNow();
 // The date part (whole days) of an OLE date, and its time part (the fraction).

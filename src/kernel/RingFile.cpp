@@ -14,6 +14,7 @@
 namespace {
 
 thread_local int lastError = 0;
+thread_local TRingCopyFailure lastCopyFailure = TRingCopyFailure::None;
 
 bool fail(int err)
 {
@@ -26,6 +27,11 @@ bool fail(int err)
 int LastRangeError()
 {
     return lastError;
+}
+
+TRingCopyFailure LastRingCopyFailure()
+{
+    return lastCopyFailure;
 }
 
 bool ReadRange64(const QString& name, void* buffer, qint64 count, qint64 position)
@@ -158,27 +164,42 @@ qint64 RingRead(const QString& name, void* buffer, qint64 ringBlocks, qint64 blo
 qint64 RingCopyToFile(const QString& ringName, qint64 ringBlocks, qint64 blockSize, const QString& destName,
                       qint64 count, qint64 startPosition)
 {
+    lastError = 0;
+    lastCopyFailure = TRingCopyFailure::None;
+    const auto failed = [](TRingCopyFailure side, int err) {
+        lastCopyFailure = side;
+        fail(err);
+    };
     const QString root = DriveRoot(destName);
-    if (!DirectoryExists(root))
+    if (!DirectoryExists(root)) {
+        failed(TRingCopyFailure::Destination, ENOENT);
         return -1;
+    }
     constexpr qint64 chunk = 65536;
     const bool ring = ringBlocks > 0 && blockSize > 0;
-    if (count < 0 || startPosition < 0)
+    if (count < 0 || startPosition < 0) {
+        failed(TRingCopyFailure::Ring, EINVAL);
         return -1;
+    }
     std::vector<char> buf(size_t(qMin<qint64>(chunk, count)));
     TReplaceFile out(destName);
-    if (!out.Open())
+    if (!out.Open()) {
+        failed(TRingCopyFailure::Destination, errno);
         return -1;
+    }
     const int fd = count > 0 ? OpenRegularFile(ringName, O_RDONLY) : -1;
     if (count > 0 && fd < 0) {
+        failed(TRingCopyFailure::Ring, errno);
         out.Discard();
         return 0;
     }
     qint64 readPos = startPosition;
     qint64 written = 0;
     while (written < count) {
-        if (!DirectoryExists(root))
+        if (!DirectoryExists(root)) {
+            failed(TRingCopyFailure::Destination, ENOENT);
             break;
+        }
         const qint64 n = qMin(chunk, count - written);
         qint64 next = readPos + n;
         bool ok = false;
@@ -191,8 +212,14 @@ qint64 RingCopyToFile(const QString& ringName, qint64 ringBlocks, qint64 blockSi
                 && (s.firstCount >= n || ReadAllAt(fd, buf.data() + s.firstCount, size_t(n - s.firstCount), 0));
             next = s.next;
         }
-        if (!ok || !out.Write(buf.data(), n))
+        if (!ok) {
+            failed(TRingCopyFailure::Ring, errno);
             break;
+        }
+        if (!out.Write(buf.data(), n)) {
+            failed(TRingCopyFailure::Destination, errno);
+            break;
+        }
         readPos = next;
         written += n;
     }
@@ -202,5 +229,9 @@ qint64 RingCopyToFile(const QString& ringName, qint64 ringBlocks, qint64 blockSi
         out.Discard();
         return written;
     }
-    return out.Commit() ? written : -1;
+    if (!out.Commit()) {
+        failed(TRingCopyFailure::Destination, errno);
+        return -1;
+    }
+    return written;
 }

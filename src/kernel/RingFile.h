@@ -42,6 +42,12 @@ qint64 RingReadFd(int fd, void* buffer, qint64 ringBlocks, qint64 blockSize, qin
 // is not an existing folder; the copy stops when the drive root disappears or a chunk fails. The destination
 // appears only when every byte was copied (written under a temporary name, then renamed over destName); an
 // earlier file of that name stays as it was otherwise. Returns the number of bytes copied, -1 when the whole
-// copy could not be put in place.
+// copy could not be put in place. A copy that falls short leaves its side in LastRingCopyFailure and the system's
+// reason in LastRangeError.
 qint64 RingCopyToFile(const QString& ringName, qint64 ringBlocks, qint64 blockSize, const QString& destName,
                       qint64 count, qint64 startPosition);
+
+// Which side of this thread's last RingCopyToFile failed: the ring (not opened or not read) or the destination
+// (its drive root gone, not created, not written, not renamed into place); None after a whole copy.
+enum class TRingCopyFailure { None, Ring, Destination };
+TRingCopyFailure LastRingCopyFailure();

@@ -354,6 +354,17 @@ QStringList TZnIniFile::ReadSections() const
     return readLocked<QStringList>(fileName_, batch_.get(), [&](const IniDocument& d) { return d.SectionNames(); });
 }
 
+qsizetype TZnIniFile::SectionCount() const
+{
+    return readLocked<qsizetype>(fileName_, batch_.get(), [](const IniDocument& d) { return d.SectionCount(); });
+}
+
+QStringList TZnIniFile::ReadSectionsStartingWith(const QString& prefix) const
+{
+    return readLocked<QStringList>(fileName_, batch_.get(),
+                                   [&](const IniDocument& d) { return d.SectionNamesStartingWith(prefix); });
+}
+
 QStringList TZnIniFile::ReadSectionValues(const QString& section) const
 {
     return readLocked<QStringList>(fileName_, batch_.get(),
@@ -439,17 +450,21 @@ void TZnIniFile::DropCache()
     cache().clear();
 }
 
-void TZnIniFile::BeginBatch()
+void TZnIniFile::BeginBatch(BatchUse use)
 {
     auto batch = std::make_shared<Batch>();
     {
         QMutexLocker lock(&iniLock());
-        // The batch takes the cached text over rather than copying it: a large file is held once.
+        // A batch for writing takes the cached text over rather than copying it: a large file is held once.
         CachedFile& cf = load(fileName_);
         batch->usable = cf.usable;
         batch->problem = cf.problem;
-        batch->doc = std::move(cf.doc);
-        cache().remove(fileName_);
+        if (use == BatchUse::ForReading) {
+            batch->doc = cf.doc;
+        } else {
+            batch->doc = std::move(cf.doc);
+            cache().remove(fileName_);
+        }
     }
     reportPendingProblem();
     batch_ = std::move(batch);

@@ -63,6 +63,8 @@ public:
 
     QStringList ReadSection(const QString& section) const;       // the key names
     QStringList ReadSections() const;                            // the section names
+    qsizetype SectionCount() const; // how many sections the file holds (without making their names)
+    QStringList ReadSectionsStartingWith(const QString& prefix) const; // those starting with prefix (any case)
     QStringList ReadSectionValues(const QString& section) const; // "key=value" lines
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
@@ -82,7 +84,10 @@ public:
     // were written. A save that writes many sections is one rewrite. Other objects on the same file see the file
     // as it was until the commit. An object destroyed with its batch open writes nothing. Copies of the object
     // share its batch.
-    void BeginBatch();
+    // A batch that will only be read (and never committed) keeps the cached text too (`ForReading`): the next
+    // batch on the file, the save after a load, then starts without reading and parsing the file again.
+    enum class BatchUse { ForWriting, ForReading };
+    void BeginBatch(BatchUse use = BatchUse::ForWriting);
     bool InBatch() const { return batch_ != nullptr; }
     // Writes the batch (nothing when nothing changed) and ends it. False when the file could not be written or
     // could not be read when the batch began (it is then left as it was); `why` then names the file and the cause.

@@ -8,7 +8,6 @@
 #include "i18n/TDict.h"
 #include "maint/RecordRows.h"
 #include "kernel/Kernel.h"
-#include "kernel/RingFile.h"
 #include "platform/ErrnoText.h"
 
 #include <QDir>
@@ -141,15 +140,12 @@ TBackupOutcome BackupDay(const TBackupJob& job)
             return fail(message);
 
         for (const auto& [ch, span] : spans) {
-            const TRingState::Channel& ring = job.rings.Of(ch);
             const QString file = staging + QString::number(ch) + QStringLiteral(".pkc");
-            const qint64 readable = job.rings.ReadableBytes(ch, span.first, span.Bytes());
-            const qint64 copied = RingCopyToFile(ring.ring, ring.capacity, TRingState::RecordBytes, file, readable,
-                                                 span.first * TRingState::RecordBytes);
-            if (copied != readable)
-                return fail(cannotWrite(file, LastRangeError()));
+            const TRingState::TCopy copy = job.rings.CopyOut(ch, span.first, span.Bytes(), file);
+            if (!copy.ok)
+                return fail(copy.error);
             // Whole records, as in the ring: the backup day's file is read as a ring of its own size.
-            if (readable < span.Bytes()) {
+            if (copy.bytes < span.Bytes()) {
                 QFile sound(file);
                 if (!sound.resize(span.Bytes()))
                     return fail(cannotWrite(file, errno));

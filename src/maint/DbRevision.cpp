@@ -64,7 +64,7 @@ TRevisionOutcome ReviseDatabase(const TRevisionJob& job)
         TZnEdTbl cursor;
         cursor.SetDataSource(&ds);
         cursor.ZnDelFiles = [&](TZnEdTbl*) {
-            DeleteDayJournal(table);
+            DeleteDayJournal(day);
             WriteLine(Dict().Translate(QStringLiteral("Database %s was deleted")).replace(QStringLiteral("%s"), table));
             progress(Dict().Translate(QStringLiteral("Deleting ")) + table);
         };

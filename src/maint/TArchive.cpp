@@ -7,14 +7,10 @@
 #include "i18n/TDict.h"
 #include "pack/RecordExport.h"
 #include "kernel/Journal.h"
-#include "kernel/RingFile.h"
-#include "platform/ErrnoText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
 
 TArchive::TArchive()
 {
@@ -54,7 +50,11 @@ bool TArchive::Open(QString* error)
         if (readOnly_ && !QFileInfo::exists(folder_ + RecordSchema::ArchiveTableName()))
             return false;
         tbl_.EnsureTable();
-        return ds_.Active();
+        // EnsureTable opens only the table it creates: one that is there already (the recorder's, an earlier
+        // run's) is opened as it stands.
+        if (!ds_.Active())
+            ds_.Open();
+        return true;
     } catch (const EDbError& e) {
         if (error)
             *error = e.Message();
@@ -124,6 +124,11 @@ TArchive::TOutcome TArchive::Add(const TItem& item, const TRingState& rings, con
         out.message = Dict().Translate(QStringLiteral("The row has no channel"));
         return out;
     }
+    // A ring that has come round past the row holds other calls' sound where the row's was.
+    if (!rings.SoundPresent(item.channel, item.startPos)) {
+        out.message = Dict().Translate(QStringLiteral("The sound of the row is no longer in its channel's ring"));
+        return out;
+    }
     const qint64 length = item.lenPos * TRingState::RecordBytes;
     if (!DriveCheck::Examine(folder_, false, &out.message, double(length) / 1048576.0 + 0.1))
         return out;
@@ -137,16 +142,11 @@ TArchive::TOutcome TArchive::Add(const TItem& item, const TRingState& rings, con
         name = SoundFileName(item.channel, moment);
     }
     const QString file = folder_ + name;
-    const TRingState::Channel& ring = rings.Of(item.channel);
     // The copy appears whole or not at all. A ring that has not come round yet holds the newest recording's last
     // record only as far as its last block went: that much is the recording.
-    const qint64 readable = rings.ReadableBytes(item.channel, item.startPos, length);
-    const qint64 copied = RingCopyToFile(ring.ring, ring.capacity, TRingState::RecordBytes, file, readable,
-                                         item.startPos * TRingState::RecordBytes);
-    const int error = LastRangeError();
-    if (copied != readable) {
-        out.message = Dict().Translate(QStringLiteral("Cannot write")) + QStringLiteral(" \"") + file + QLatin1Char('"')
-            + (error ? QStringLiteral(": ") + ErrnoText(error) : QString());
+    const TRingState::TCopy copy = rings.CopyOut(item.channel, item.startPos, length, file);
+    if (!copy.ok) {
+        out.message = copy.error;
         return out;
     }
 

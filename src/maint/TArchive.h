@@ -44,14 +44,15 @@ public:
     void SetFolder(const QString& folder);
     // Client mode: the table is opened for reading only and nothing is archived.
     void SetReadOnly(bool readOnly);
-    // Opens the archive table, creating it when missing (not when read-only). False with the reason.
+    // Opens the archive table, creating it when missing (not when read-only). False with the reason; read-only
+    // with no archive table yet is false without one (there is nothing to show).
     bool Open(QString* error = nullptr);
     void Close();
     TPVXDataSource& DataSource() { return ds_; }
     TZnEdTbl& Cursor() { return tbl_; }
 
     // Archives one row: its sound file first, then its row (under the append handshake). now: the moment that
-    // names the file.
+    // names the file. A failure adds nothing and always says why (TOutcome::message).
     TOutcome Add(const TItem& item, const TRingState& rings, const QDateTime& now);
 
     // The row of a source table at a record number (the data source open).

@@ -1,10 +1,24 @@
 #include "maint/TRingState.h"
 
+#include "i18n/TDict.h"
 #include "pack/Tfrm_SvPack.h"
+#include "kernel/RingFile.h"
+#include "platform/ErrnoText.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+
+namespace {
+
+QString failureText(const char* what, const QString& path, int error)
+{
+    return Dict().Translate(QLatin1String(what)) + QStringLiteral(" \"") + path + QLatin1Char('"')
+        + (error ? QStringLiteral(": ") + ErrnoText(error) : QString());
+}
+
+} // namespace
 
 TRingState TRingState::FromSettings()
 {
@@ -51,4 +65,25 @@ bool TRingState::SoundPresent(int ch, qint64 startPos) const
         return false;
     const Channel& c = Of(ch);
     return c.packPos - startPos < c.capacity;
+}
+
+TRingState::TCopy TRingState::CopyOut(int ch, qint64 startPos, qint64 bytes, const QString& dest) const
+{
+    TCopy out;
+    const Channel& c = Of(ch);
+    const qint64 readable = ReadableBytes(ch, startPos, bytes);
+    if (bytes > 0 && readable == 0) {
+        const QFileInfo ring(c.ring);
+        out.error = failureText("Cannot read", c.ring, ring.exists() ? EIO : ENOENT);
+        return out;
+    }
+    const qint64 copied = RingCopyToFile(c.ring, c.capacity, RecordBytes, dest, readable, startPos * RecordBytes);
+    if (copied != readable) {
+        const bool ringSide = LastRingCopyFailure() == TRingCopyFailure::Ring;
+        out.error = failureText(ringSide ? "Cannot read" : "Cannot write", ringSide ? c.ring : dest, LastRangeError());
+        return out;
+    }
+    out.ok = true;
+    out.bytes = copied;
+    return out;
 }

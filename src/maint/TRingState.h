@@ -35,6 +35,16 @@ public:
     // copy then fails and says so).
     qint64 ReadableBytes(int ch, qint64 startPos, qint64 bytes) const;
 
+    // Copies the readable part of `bytes` bytes from ring record startPos on into the plain file dest, which
+    // appears whole or not at all. `bytes` > 0 with nothing readable is a ring that lost the range (a missing or
+    // shortened file): nothing is written.
+    struct TCopy {
+        bool ok = false;
+        qint64 bytes = 0; // what was copied (the readable part)
+        QString error; // why not: the ring that could not be read or the file that could not be written
+    };
+    TCopy CopyOut(int ch, qint64 startPos, qint64 bytes, const QString& dest) const;
+
     static bool ValidChannel(int ch) { return ch >= 1 && ch <= MaxChannels; }
 
 private:

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <fcntl.h>
 #include <memory>
 
@@ -276,11 +277,49 @@ void openListView(TPVXTable& view, Table& t, const ListOptions& o)
             fields[i]->DisplayFormat = dateFormatOf(fields[i]->FieldType());
 }
 
-// An array of objects with raw values and "RecNo".
-QString jsonRows(TPVXTable& view)
+// Output goes out as it is made, in pieces of about 64 KiB: a listing never holds the table's text in memory.
+class StreamOut {
+public:
+    ~StreamOut() { Flush(); }
+    void Add(const QString& text)
+    {
+        // ASCII, nearly every line of a listing, goes in as it is; the rest as UTF-8.
+        const qsizetype at = buffer_.size();
+        buffer_.resize(at + text.size());
+        char* out = buffer_.data() + at;
+        qsizetype i = 0;
+        for (; i < text.size() && text[i].unicode() < 0x80; ++i)
+            out[i] = char(text[i].unicode());
+        if (i < text.size()) {
+            buffer_.resize(at);
+            buffer_ += text.toUtf8();
+        }
+        if (buffer_.size() >= kPiece)
+            Flush();
+    }
+    void Add(const QByteArray& bytes)
+    {
+        buffer_ += bytes;
+        if (buffer_.size() >= kPiece)
+            Flush();
+    }
+    void Flush()
+    {
+        if (!buffer_.isEmpty())
+            std::fwrite(buffer_.constData(), 1, size_t(buffer_.size()), stdout);
+        buffer_.resize(0); // keeps its room for the next piece
+    }
+
+private:
+    static constexpr qsizetype kPiece = 64 * 1024;
+    QByteArray buffer_;
+};
+
+// An array of objects with raw values and "RecNo", one object per line.
+void writeJsonRows(TPVXTable& view, StreamOut& out)
 {
     TTableFields& fields = view.RowFields();
-    QJsonArray rows;
+    out.Add(QByteArrayLiteral("["));
     for (int pos = 0; pos < view.OrderCount(); ++pos) {
         view.ReadRow(pos);
         QJsonObject row;
@@ -295,13 +334,14 @@ QString jsonRows(TPVXTable& view)
                 row.insert(fields[i]->FieldName, d);
             }
         }
-        rows.append(row);
+        out.Add(pos == 0 ? QByteArrayLiteral("\n") : QByteArrayLiteral(",\n"));
+        out.Add(QJsonDocument(row).toJson(QJsonDocument::Compact));
     }
-    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented));
+    out.Add(QByteArrayLiteral("\n]\n"));
 }
 
-// The header and one row per record of display texts, each one line.
-QList<QStringList> textRows(TPVXTable& view)
+// The header and the display texts of one row after another, each one line, handed to `take`.
+template <typename Take> void forEachTextRow(TPVXTable& view, Take take)
 {
     TTableFields& fields = view.RowFields();
     auto displayOf = [&](int i) {
@@ -311,19 +351,45 @@ QList<QStringList> textRows(TPVXTable& view)
             return fields[i]->Value().ToString();
         }
     };
-    QList<QStringList> table;
-    QStringList header{QStringLiteral("RecNo")};
+    QStringList row{QStringLiteral("RecNo")};
     for (int i = 0; i < fields.Count(); ++i)
-        header << fields[i]->FieldName;
-    table << header;
+        row << fields[i]->FieldName;
+    take(row);
     for (int pos = 0; pos < view.OrderCount(); ++pos) {
         view.ReadRow(pos);
-        QStringList row{QString::number(fields.RecNo)};
+        row.clear();
+        row << QString::number(fields.RecNo);
         for (int i = 0; i < fields.Count(); ++i)
             row << ToolOneLine(displayOf(i));
-        table << row;
+        take(row);
     }
-    return table;
+}
+
+void writeCsv(TPVXTable& view, StreamOut& out)
+{
+    QString line;
+    forEachTextRow(view, [&](const QStringList& row) {
+        line.clear();
+        ToolAppendCsvLine(line, row);
+        out.Add(line);
+    });
+}
+
+// Columns padded to their widest cell, two spaces apart: one pass measures the columns, a second writes them.
+void writeAligned(TPVXTable& view, StreamOut& out)
+{
+    std::vector<qsizetype> widths;
+    forEachTextRow(view, [&](const QStringList& row) {
+        if (widths.empty())
+            widths.assign(size_t(row.size()), 0);
+        ToolWidenColumns(widths, row);
+    });
+    QString line;
+    forEachTextRow(view, [&](const QStringList& row) {
+        line.clear();
+        ToolAppendAlignedLine(line, row, widths);
+        out.Add(line);
+    });
 }
 
 int cmdList(const QStringList& args)
@@ -332,12 +398,13 @@ int cmdList(const QStringList& args)
     Table t(o.file, true, false);
     TPVXTable view;
     openListView(view, t, o);
+    StreamOut out;
     if (o.format == QLatin1String("json"))
-        ToolOut(jsonRows(view));
+        writeJsonRows(view, out);
     else if (o.format == QLatin1String("csv"))
-        ToolOut(ToolCsvText(textRows(view)));
+        writeCsv(view, out);
     else
-        ToolOut(ToolAlignedText(textRows(view)));
+        writeAligned(view, out);
     return ToolOk;
 }
 

@@ -1,10 +1,12 @@
 #include "tools/ToolTables.h"
 
 #include <algorithm>
-#include <vector>
 
 QString ToolOneLine(const QString& text)
 {
+    const auto plain = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7f && c != QLatin1Char('\\'); };
+    if (std::all_of(text.begin(), text.end(), plain))
+        return text; // nothing to escape: the text itself, not a copy
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
@@ -23,29 +25,43 @@ QString ToolOneLine(const QString& text)
     return out;
 }
 
-namespace {
-
-QString csvQuote(const QString& s)
+void ToolAppendCsvLine(QString& out, const QStringList& row)
 {
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')))
-        return s;
-    QString q = s;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    for (int i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char(',');
+        const QString& s = row[i];
+        if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"'))) {
+            out += s;
+            continue;
+        }
+        QString q = s;
+        q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        out += QLatin1Char('"') + q + QLatin1Char('"');
+    }
+    out += QStringLiteral("\r\n");
 }
-
-} // namespace
 
 QString ToolCsvText(const QList<QStringList>& table)
 {
     QString out;
-    for (const QStringList& row : table) {
-        QStringList cells;
-        for (const QString& c : row)
-            cells << csvQuote(c);
-        out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    }
+    for (const QStringList& row : table)
+        ToolAppendCsvLine(out, row);
     return out;
+}
+
+void ToolWidenColumns(std::vector<qsizetype>& widths, const QStringList& row)
+{
+    for (int i = 0; i < row.size() && size_t(i) < widths.size(); ++i)
+        widths[size_t(i)] = std::max(widths[size_t(i)], row[i].size());
+}
+
+void ToolAppendAlignedLine(QString& out, const QStringList& row, const std::vector<qsizetype>& widths)
+{
+    QStringList cells;
+    for (int i = 0; i < row.size(); ++i)
+        cells << (size_t(i) < widths.size() ? row[i].leftJustified(widths[size_t(i)]) : row[i]);
+    out += cells.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
 }
 
 QString ToolAlignedText(const QList<QStringList>& table)
@@ -54,14 +70,9 @@ QString ToolAlignedText(const QList<QStringList>& table)
         return {};
     std::vector<qsizetype> widths(size_t(table.first().size()), 0);
     for (const QStringList& row : table)
-        for (int i = 0; i < row.size() && size_t(i) < widths.size(); ++i)
-            widths[size_t(i)] = std::max(widths[size_t(i)], row[i].size());
+        ToolWidenColumns(widths, row);
     QString out;
-    for (const QStringList& row : table) {
-        QStringList cells;
-        for (int i = 0; i < row.size(); ++i)
-            cells << (size_t(i) < widths.size() ? row[i].leftJustified(widths[size_t(i)]) : row[i]);
-        out += cells.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n');
-    }
+    for (const QStringList& row : table)
+        ToolAppendAlignedLine(out, row, widths);
     return out;
 }

@@ -220,8 +220,16 @@ TEST_F(PackingProcess, AfterSigkillTheNextStartRecoversAndGoesOn)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.write(QByteArray(16, '\xff'));
     }
+    // The second run plays calls of another length: its own rows can never take the (channel, start, length)
+    // of a row of the first run, whatever the wall clock did between the starts (a fast card's start times
+    // repeat every 18 s of its sound), so a key seen twice below is a recording listed twice.
+    std::vector<SoundPiece> laterCalls;
+    for (int i = 0; i < 60; ++i)
+        laterCalls.push_back({4, i % 2 ? 0.0 : 0.5, i % 2 ? 0.5 : 0.0}), laterCalls.push_back({5, 0, 0});
+    const QString laterSound = home_ + QStringLiteral("later-calls.wav");
+    ASSERT_TRUE(WriteTestSound(laterSound, laterCalls));
     const qsizetype ends = Journal().count("end of file");
-    Configure(sound, false, 1, 1);
+    Configure(laterSound, false, 1, 1);
     Start();
     // The stop comes once everything played is packed: the file has ended, the pack lists of both channels are
     // drained and the table has stopped growing. The bound only keeps a hung recorder from blocking the run.
@@ -249,12 +257,13 @@ TEST_F(PackingProcess, AfterSigkillTheNextStartRecoversAndGoesOn)
     for (const QJsonValue& v : after)
         EXPECT_NE(v.toObject().value(QStringLiteral("Chanel")).toInt(), 0) << "empty rows are gone";
     ExpectRowsUnpack(after);
-    // No recording is listed twice: every (channel, start) is there once.
+    // No recording is listed twice: every (channel, start, length) is there once.
     QSet<QString> seen;
     for (const QJsonValue& v : after) {
         const QJsonObject r = v.toObject();
         const QString key = QString::number(r.value(QStringLiteral("Chanel")).toInt()) + QLatin1Char('@')
-            + QString::number(r.value(QStringLiteral("StartTime")).toDouble(), 'f', 6);
+            + QString::number(r.value(QStringLiteral("StartTime")).toDouble(), 'f', 6) + QLatin1Char('+')
+            + QString::number(r.value(QStringLiteral("LenTime")).toDouble() * 86400.0, 'f', 1);
         EXPECT_FALSE(seen.contains(key)) << key.toStdString();
         seen.insert(key);
     }

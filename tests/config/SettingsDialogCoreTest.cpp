@@ -134,6 +134,8 @@ TEST_F(SettingsCore, PackThreadCopiesAChannelWhileTheDialogChangesIt)
     const QString rings[] = {Tfrm_SvOpt::CacheFileFor(folders[0], 3), Tfrm_SvOpt::CacheFileFor(folders[1], 3)};
     std::atomic<bool> done{false};
     std::atomic<int> torn{0};
+    // One of the two values before the reader starts: what stood there before is neither.
+    opt_.SetCacheFolder(3, folders[0]);
     std::thread reader([&] {
         while (!done.load()) {
             const TChannelPackSettings s = ChannelPackSettings(3);
@@ -141,7 +143,6 @@ TEST_F(SettingsCore, PackThreadCopiesAChannelWhileTheDialogChangesIt)
                 ++torn;
         }
     });
-    opt_.SetCacheFolder(3, folders[0]);
     for (int i = 0; i < 20000; ++i) {
         opt_.SetCacheFolder(3, folders[i % 2]);
         ASSERT_TRUE(opt_.SetQuality(3, 10 + i % 80));

@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <sys/stat.h>
 #include <thread>
 
@@ -134,8 +137,9 @@ TEST_F(DbTest, SecondWriterWaitsForTheLockABoundedTime)
     second->Close();
 }
 
-// A reader opening while another writer appends and deletes sees the table of one moment: every opening
-// succeeds (none fails because the header and the map it read were of different moments).
+// A reader opening while another writer appends and deletes without a pause sees the table of one moment:
+// every opening succeeds (none fails because the map, the header and the size it read were of different moments)
+// and no later opening sees fewer records. The reader waits for nothing: the writer never gives it a quiet moment.
 TEST_F(DbTest, ReadersSeeAConsistentTableWhileAnotherWriterChangesIt)
 {
     {
@@ -144,26 +148,53 @@ TEST_F(DbTest, ReadersSeeAConsistentTableWhileAnotherWriterChangesIt)
         ds->Close();
     }
     std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    QString writerError;
     std::thread writer([&] {
-        auto w = source();
-        w->Open();
-        for (int i = 0; !stop; ++i) {
-            w->AppendBlank();
-            w->Flush();
-            if (i % 7 == 6)
-                w->DeleteRecords({int64_t(w->RecordCount()) - 2});
+        try {
+            auto w = source();
+            w->Open();
+            for (int i = 0; !stop; ++i) {
+                w->AppendBlank();
+                w->Flush();
+                if (i % 7 == 6)
+                    w->DeleteRecords({int64_t(w->RecordCount()) - 2});
+                rounds = i + 1;
+            }
+            w->Close();
+        } catch (const EDbError& e) {
+            writerError = e.Message();
         }
-        w->Close();
+        rounds = INT_MAX; // done, one way or the other
     });
-    int opened = 0;
+    // Whatever fails below, the writer is stopped and joined before the test ends.
+    auto joinWriter = qScopeGuard([&] {
+        stop = true;
+        writer.join();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rounds < 20 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_GE(rounds, 20) << "the writer never got going";
+    QStringList failures;
+    uint32_t lastCount = 0;
     for (int i = 0; i < 150; ++i) {
         auto r = source();
         r->SetReadOnly(true);
-        const QString error = openError(*r);
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        ++opened;
+        try {
+            r->Open();
+            if (r->RecordCount() < lastCount)
+                failures
+                    << QStringLiteral("opening %1 saw %2 records after %3").arg(i).arg(r->RecordCount()).arg(lastCount);
+            lastCount = r->RecordCount();
+            r->Close();
+        } catch (const EDbError& e) {
+            failures << QStringLiteral("opening %1: %2").arg(i).arg(e.Message());
+        }
     }
+    joinWriter.dismiss();
     stop = true;
     writer.join();
-    EXPECT_EQ(opened, 150);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(writerError.isEmpty()) << writerError.toStdString();
 }

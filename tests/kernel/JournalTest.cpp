@@ -153,34 +153,37 @@ TEST_F(JournalTest, AFolderThatCannotBeCreatedMakesTheWriteFailSilently)
 TEST_F(JournalTest, DeleteDayJournalMatchesTheDayNameWithoutRegardToCase)
 {
     QDir().mkpath(folder_);
-    const QStringList files = {QStringLiteral("12.30.03.jrn"), QStringLiteral("12.31.03.JRN"),
-                               QStringLiteral("12.30.03.cds"), QStringLiteral("12.30.030.jrn")};
+    const QDate d30(2003, 12, 30), d31(2003, 12, 31);
+    const QString name30 = QFileInfo(DayJournalFileName(d30)).fileName();
+    const QString name31 = QFileInfo(DayJournalFileName(d31)).fileName();
+    const QString base30 = QFileInfo(name30).completeBaseName();
+    const QStringList files = {name30, QFileInfo(name31).completeBaseName() + QStringLiteral(".JRN"),
+                               base30 + QStringLiteral(".cds"), base30 + QStringLiteral("0.jrn")};
     for (const QString& name : files) {
         QFile f(folder_ + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     struct Case {
-        QString name;
+        QDate date;
         bool removed;
         QString gone;
     };
     const Case cases[] = {
-        {QStringLiteral("/some/db/12.30.03.cds"), true, QStringLiteral("12.30.03.jrn")},
-        {QStringLiteral("12.31.03.CDS"), true, QStringLiteral("12.31.03.JRN")},
-        {QStringLiteral("12.31.03.cds"), false, QString()}, // already gone
-        {QStringLiteral("01.01.04.cds"), false, QString()},
-        {QStringLiteral(""), false, QString()},
-        {QStringLiteral("../SJ"), false, QString()},
+        {d30, true, files[0]},
+        {d31, true, files[1]},
+        {d31, false, QString()}, // already gone
+        {QDate(2004, 1, 1), false, QString()},
+        {QDate(), false, QString()},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        EXPECT_EQ(DeleteDayJournal(c.name), c.removed);
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(DeleteDayJournal(c.date), c.removed);
         if (!c.gone.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(folder_ + c.gone));
         }
     }
-    EXPECT_TRUE(QFileInfo::exists(folder_ + QStringLiteral("12.30.03.cds")));
-    EXPECT_TRUE(QFileInfo::exists(folder_ + QStringLiteral("12.30.030.jrn")));
+    EXPECT_TRUE(QFileInfo::exists(folder_ + files[2]));
+    EXPECT_TRUE(QFileInfo::exists(folder_ + files[3]));
 }
 
 TEST_F(JournalTest, WritersOnManyThreadsNeverMixTheirLines)

@@ -41,6 +41,33 @@ TEST(OleDateTest, KnownValuesAndRoundTrip)
     EXPECT_EQ(FromOleDate(1.0 - 0.0004 / 86400.0), QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
 }
 
+// Dates are local wall time: each value means the same moment a local QDateTime of its date and time does,
+// on both sides of a summer-time change and in the hours around it (tests/CMakeLists.txt runs these once more in
+// a zone with summer time).
+TEST(OleDateTest, LocalMomentsAcrossSummerTime)
+{
+    struct Case {
+        QDate date;
+        QTime time;
+    };
+    const Case cases[] = {
+        {{2026, 1, 15}, {12, 0}},       {{2026, 7, 15}, {12, 0}},       {{2026, 3, 29}, {1, 59, 59, 999}},
+        {{2026, 3, 29}, {3, 0}},        {{2026, 10, 25}, {1, 30}},      {{2026, 10, 25}, {3, 30}},
+        {{2026, 10, 24}, {23, 59, 59}}, {{2003, 12, 31}, {23, 59, 59}}, {{1970, 6, 1}, {0, 0}},
+        {{2038, 8, 1}, {8, 0}},
+    };
+    for (const Case& c : cases) {
+        const QDateTime local(c.date, c.time);
+        SCOPED_TRACE(local.toString(Qt::ISODateWithMs).toStdString());
+        const QDateTime converted = FromOleDate(ToOleDate(c.date, c.time));
+        EXPECT_EQ(converted.date(), c.date);
+        EXPECT_EQ(converted.time(), c.time);
+        EXPECT_EQ(converted.toMSecsSinceEpoch(), local.toMSecsSinceEpoch());
+        EXPECT_EQ(converted.offsetFromUtc(), local.offsetFromUtc());
+        EXPECT_DOUBLE_EQ(ToOleDate(converted), ToOleDate(c.date, c.time));
+    }
+}
+
 TEST(TCFileTest, RangesAndSizes)
 {
     QTemporaryDir dir;

@@ -12,6 +12,8 @@
 #include "signal/SyntheticSpeech.h"
 #include "support/FullVolume.h"
 
+#include <functional>
+
 namespace {
 
 class Archive : public MaintTest {
@@ -131,6 +133,68 @@ TEST_F(Archive, ATargetThatCannotTakeTheFileAddsNothing)
                                              QDir::Files | QDir::Hidden),
                       QStringList()) << name;
         }
+    }
+}
+
+// An archive table left by an earlier run (or the recorder's start) is opened as it stands and added to.
+TEST_F(Archive, AnArchiveTableThatExistsAlreadyIsAddedTo)
+{
+    makeRing(1, 100, 50);
+    {
+        TArchive earlier;
+        earlier.SetFolder(arcDir);
+        QString error;
+        ASSERT_TRUE(earlier.Open(&error)) << error.toStdString();
+        ASSERT_TRUE(earlier.Add(item(1, 10, 2), rings, moment).ok);
+        earlier.Close();
+    }
+    QString error;
+    ASSERT_TRUE(archive.Open(&error)) << error.toStdString();
+    EXPECT_TRUE(archive.DataSource().Active());
+    const TArchive::TOutcome out = archive.Add(item(1, 20, 2), rings, moment);
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    archive.Close();
+    EXPECT_EQ(archiveRows().size(), 2u);
+}
+
+// Every way a row fails to reach the archive says why, and leaves neither a sound file nor a row behind.
+TEST_F(Archive, EveryFailureSaysWhyAndAddsNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        TArchive::TItem item;
+        QString reason; // a part of the message
+    };
+    const QString ring1 = root + QStringLiteral("rings/1.pkc");
+    QString error;
+    ASSERT_TRUE(archive.Open(&error)) << error.toStdString();
+    const Case cases[] = {
+        {"no channel", [] {}, item(0, 10, 2), QStringLiteral("The row has no channel")},
+        {"sound overwritten", [] {}, item(1, 5, 2), QStringLiteral("no longer in its channel's ring")},
+        {"ring file gone", [&] { QFile::remove(ring1); }, item(1, 160, 2),
+         QStringLiteral("Cannot read \"") + ring1 + QStringLiteral("\": ")},
+        {"ring shorter than the row", [&] { QFile::resize(ring1, 50 * 1024); }, item(1, 160, 2),
+         QStringLiteral("Cannot read \"") + ring1 + QLatin1Char('"')},
+        {"ring is a folder",
+         [&] {
+             QFile::remove(ring1);
+             QDir().mkpath(ring1);
+         },
+         item(1, 160, 2), QStringLiteral("Cannot read \"") + ring1 + QLatin1Char('"')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(ring1).removeRecursively();
+        makeRing(1, 100, 200); // below 100 overwritten
+        c.arrange();
+        const TArchive::TOutcome out = archive.Add(c.item, rings, moment);
+        EXPECT_FALSE(out.ok);
+        EXPECT_TRUE(out.message.contains(c.reason)) << out.message.toStdString();
+        archive.Close();
+        EXPECT_EQ(archiveRows().size(), 0u);
+        EXPECT_EQ(QDir(arcDir).entryList({QStringLiteral("*.smp*"), QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
     }
 }
 

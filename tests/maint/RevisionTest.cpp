@@ -16,7 +16,7 @@ protected:
         writeTable(dbDir, table, rows);
         for (const char* copy : {"Safe/", "ReAnim/"})
             TableTriple::Copy(dbDir, table, dbDir + QLatin1String(copy), table);
-        QFile journal(JournalFolder() + TableTriple::BaseName(table) + QStringLiteral(".jrn"));
+        QFile journal(DayJournalFileName(day));
         QDir().mkpath(JournalFolder());
         ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
         journal.write("a day\r");
@@ -26,7 +26,7 @@ protected:
         const QString table = tableOf(day);
         return QFileInfo::exists(dbDir + table) || QFileInfo::exists(dbDir + QStringLiteral("Safe/") + table)
             || QFileInfo::exists(dbDir + QStringLiteral("ReAnim/") + table)
-            || QFileInfo::exists(JournalFolder() + TableTriple::BaseName(table) + QStringLiteral(".jrn"));
+            || QFileInfo::exists(DayJournalFileName(day));
     }
     TRevisionJob job(bool dryRun = false) const
     {

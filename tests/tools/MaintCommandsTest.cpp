@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -125,6 +126,17 @@ TEST_F(MaintCommands, ArchiveRowsOfADayTable)
     EXPECT_EQ(QFileInfo(home + QStringLiteral("Arc/") + files[0]).size() + QFileInfo(home + QStringLiteral("Arc/") + files[1]).size(),
               5 * 1024);
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("Arc/SvArc.cds")));
+    // The archive table is there now (as the recorder leaves it at every start): the next run adds to it.
+    const SorvactlResult again = run({QStringLiteral("archive"), table, QStringLiteral("1")});
+    ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_EQ(QDir(home + QStringLiteral("Arc/")).entryList({QStringLiteral("*.smp")}, QDir::Files).size(), 3);
+    // A row whose ring file is gone fails with the ring it could not read, and adds nothing.
+    ASSERT_TRUE(QFile::remove(home + QStringLiteral("rings/2.pkc")));
+    const SorvactlResult lost = run({QStringLiteral("archive"), table, QStringLiteral("1")});
+    EXPECT_EQ(lost.code, 1);
+    EXPECT_TRUE(lost.err.contains(QStringLiteral("Cannot read \"") + home + QStringLiteral("rings/2.pkc\"")))
+        << lost.err.toStdString();
+    EXPECT_EQ(QDir(home + QStringLiteral("Arc/")).entryList({QStringLiteral("*.smp")}, QDir::Files).size(), 3);
     EXPECT_EQ(run({QStringLiteral("archive"), table, QStringLiteral("7")}).code, 1);
     EXPECT_EQ(run({QStringLiteral("archive"), table}).code, 2);
 }
@@ -139,8 +151,24 @@ TEST_F(MaintCommands, ReviseDryRunThenForReal)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("would delete ") + RecordSchema::DayTableName(gone))) << r.out.toStdString();
     EXPECT_TRUE(QFileInfo::exists(db + RecordSchema::DayTableName(gone)));
-    r = run({QStringLiteral("revise")});
+    // The journal names its day files after the locale's short date, which is not the table's name here.
+    const QString journal = home + QStringLiteral("SJ/")
+        + QLocale(QStringLiteral("en_GB"))
+              .toString(gone, QLocale::ShortFormat)
+              .replace(QLatin1Char('/'), QLatin1Char('.'))
+        + QStringLiteral(".jrn");
+    ASSERT_NE(QFileInfo(journal).completeBaseName(), QFileInfo(RecordSchema::DayTableName(gone)).completeBaseName());
+    QDir().mkpath(home + QStringLiteral("SJ"));
+    {
+        QFile f(journal);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QProcessEnvironment british = QProcessEnvironment::systemEnvironment();
+    british.insert(QStringLiteral("SORVA_HOME"), home);
+    british.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_GB.UTF-8"));
+    r = RunSorvactl({QStringLiteral("revise")}, british);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(journal));
     EXPECT_FALSE(QFileInfo::exists(db + RecordSchema::DayTableName(gone)));
     EXPECT_TRUE(QFileInfo::exists(db + RecordSchema::DayTableName(kept)));
     EXPECT_TRUE(QFileInfo::exists(db + RecordSchema::DayTableName(today)));
