@@ -62,6 +62,28 @@ protected:
         table.Post();
     }
 
+    // A day table of another day with one row per channel 1..channels: a 30 s call at 10:00 + channel minutes.
+    static void writeDayTable(const QDate& day, int channels)
+    {
+        TPVXDataSource ds;
+        RecordSchema::Define(ds.DefFields());
+        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetTableName(RecordSchema::DayTableName(day));
+        ds.Open();
+        TZnEdTbl t;
+        t.SetDataSource(&ds);
+        t.SetActive(true);
+        for (int ch = 1; ch <= channels; ++ch) {
+            t.Append();
+            t.SetFieldValue(QStringLiteral("Chanel"), TVariant(ch));
+            t.SetFieldValue(QStringLiteral("StartTime"), TVariant(ToOleDate(QDateTime(day, QTime(10, ch)))));
+            t.SetFieldValue(QStringLiteral("LenTime"), TVariant(30 / 86400.0));
+            t.Post();
+        }
+        t.SetActive(false);
+        ds.Close();
+    }
+
     // The alarm second of the new day (00:00:01).
     void crossMidnight()
     {
@@ -144,20 +166,7 @@ namespace {
 TEST_F(DbGrDayView, AFoundCallOpensItsDayWithItsRowCurrent)
 {
     const QDate day = Monday.addDays(-3);
-    {
-        TPVXDataSource ds;
-        RecordSchema::Define(ds.DefFields());
-        ds.SetDatabaseName(Cfg.DB_Dir);
-        ds.SetTableName(RecordSchema::DayTableName(day));
-        ds.Open();
-        TZnEdTbl t;
-        t.SetDataSource(&ds);
-        t.SetActive(true);
-        for (int ch = 1; ch <= 4; ++ch)
-            appendRow(t, ch);
-        t.SetActive(false);
-        ds.Close();
-    }
+    writeDayTable(day, 4);
     window_->SetChannelFilter(1);
     ASSERT_TRUE(window_->OpenCall(TDbMode::Main, day, 2));
     EXPECT_EQ(window_->SelectedDate, day);
@@ -173,25 +182,7 @@ TEST_F(DbGrDayView, AFoundCallOpensItsDayWithItsRowCurrent)
 TEST_F(DbGrDayView, EditsAndDeletesInTheViewReachTheCallIndexAtOnce)
 {
     const QDate day = Monday.addDays(-1);
-    {
-        TPVXDataSource ds;
-        RecordSchema::Define(ds.DefFields());
-        ds.SetDatabaseName(Cfg.DB_Dir);
-        ds.SetTableName(RecordSchema::DayTableName(day));
-        ds.Open();
-        TZnEdTbl t;
-        t.SetDataSource(&ds);
-        t.SetActive(true);
-        for (int ch = 1; ch <= 3; ++ch) {
-            t.Append();
-            t.SetFieldValue(QStringLiteral("Chanel"), TVariant(ch));
-            t.SetFieldValue(QStringLiteral("StartTime"), TVariant(ToOleDate(QDateTime(day, QTime(10, ch)))));
-            t.SetFieldValue(QStringLiteral("LenTime"), TVariant(30 / 86400.0));
-            t.Post();
-        }
-        t.SetActive(false);
-        ds.Close();
-    }
+    writeDayTable(day, 3);
     ASSERT_TRUE(window_->OpenDayView(day));
     TCallIndexer index(TCallFolders{Cfg.DB_Dir, {}, {}});
     index.SetCheckInterval(3600 * 1000); // the stamps are not looked at again within the test
