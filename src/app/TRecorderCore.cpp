@@ -9,6 +9,7 @@
 
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
+#include "config/TCfgRecord.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/Tfrm_SvNuv.h"
 #include "capture/Tfrm_SvBuf.h"
@@ -37,6 +38,8 @@ TRecorderCore::TRecorderCore(QObject* parent)
     Store = store_.get();
     // The windows are owned by the application (their owner has no name), in this order.
     Main = new Tfrm_SvMain();
+    // The settings record, read and written where the database window carried it before.
+    cfgRecord_ = std::make_unique<TCfgRecord>();
     DbGr = new Tfrm_SvDbGr(*Store);
     Pack = new Tfrm_SvPack(Store->PackParts());
     Buf = new Tfrm_SvBuf();

@@ -34,6 +34,7 @@ class TRecorderSettings;
 class TDbGrWorkFn;
 class TRecordingStore;
 class TCallIndexer;
+class TCfgRecord;
 class ICallIndex;
 
 class TRecorderCore : public QObject {
@@ -102,6 +103,7 @@ private:
     void setCallIndexOfParts(ICallIndex* index);
     std::unique_ptr<TServer> passwordServer_;
     std::unique_ptr<TCallIndexer> callIndex_;
+    std::unique_ptr<TCfgRecord> cfgRecord_; // the settings record's dispatcher (after the windows go)
     std::unique_ptr<TRecorderSettings> settings_;
     std::vector<std::unique_ptr<TDbGrWorkFn>> maintWorks_;
     // The gate's server prompt: the password prompt server (action text in the current language); a server that

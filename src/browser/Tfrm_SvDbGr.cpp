@@ -786,14 +786,8 @@ void Tfrm_SvDbGr::ApplySettings()
     Q_EMIT SettingsApplied();
 }
 
-void Tfrm_SvDbGr::CfgDflt()
-{
-    CfgDefaults();
-}
-
 void Tfrm_SvDbGr::CfgLoad(TRegDisp* sender)
 {
-    ::CfgLoad(sender);
     const TZnIniFile* ini = sender->Ini();
     if (ini) {
         SortIndex = ini->ReadInteger(GridSection, QStringLiteral("sortByInd"), 0); // 0..5 (SettingRanges)
@@ -811,7 +805,6 @@ void Tfrm_SvDbGr::CfgLoad(TRegDisp* sender)
 
 void Tfrm_SvDbGr::CfgSave(TRegDisp* sender)
 {
-    ::CfgSave(sender);
     TZnIniFile* ini = sender->Ini();
     if (ini) {
         ini->WriteStrings(GridSection,
