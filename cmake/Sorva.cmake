@@ -1,9 +1,21 @@
 # Build helpers shared by every subsystem folder.
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Third-party headers (Qt, GoogleTest, the codec libraries) come in as system includes, so their warnings stay
+# out of this: it holds our own code only.
+if(SORVA_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(SORVA_SANITIZE AND SORVA_TSAN)
+  message(FATAL_ERROR "SORVA_SANITIZE and SORVA_TSAN cannot share a build: use two build folders")
+endif()
 if(SORVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(SORVA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # A fuzz build instruments every library, so the fuzzers see the coverage of the code they drive.
@@ -76,7 +88,8 @@ function(sorva_add_fuzzer name)
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   endif()
-  if(SORVA_TESTS)
+  # The replays run single-threaded: the ThreadSanitizer build leaves them to the AddressSanitizer one.
+  if(SORVA_TESTS AND NOT SORVA_TSAN)
     add_executable(replay_${name} ${ARG_SOURCES} "${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp")
     target_link_libraries(replay_${name} PRIVATE ${ARG_LIBS} sorva_testsupport)
     add_test(NAME fuzz_replay_${name} COMMAND replay_${name} "${ARG_CORPUS}")

@@ -9,6 +9,9 @@
 #include "config/Cfg.h"
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
+#include "i18n/TDict.h"
+#include "kernel/ErrorNotifier.h"
+#include "platform/Product.h"
 
 TDbGrWorks WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc, Tfrm_SvDBRev* rev, Tfrm_SvStat* stat)
 {
@@ -34,7 +37,15 @@ TDbGrWorks WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc
     works.push_back(std::make_unique<TDbGrWorkFn>(*dbGr, TDbGrWork::Backup, [bkUp](const TDbGrRequest& r) {
         bkUp->StartBackup(QStringLiteral("Manual BackUp"), r.day);
     }));
+    // "Send to archive" is disabled from the request to the run's end; a request that starts nothing says why.
+    dbGr->ArchiveBusy = [arc] { return arc->Busy(); };
+    QObject::connect(arc, &Tfrm_SvArc::ActionEnabled, dbGr, [dbGr](bool) { Q_EMIT dbGr->ActionsChanged(); });
+    // The end of a run on the status line (a failure has its own box).
+    QObject::connect(arc, &Tfrm_SvArc::ArchiveDone, dbGr, [dbGr](int archived, const QString&) {
+        dbGr->ShowStatus(Dict().Translate(QStringLiteral("%1 record(s) archived")).arg(archived));
+    });
     works.push_back(std::make_unique<TDbGrWorkFn>(*dbGr, TDbGrWork::ToArchive, [dbGr, arc](const TDbGrRequest& r) {
+        const QString step = ProductName() + QStringLiteral(". ") + Dict().Translate(QStringLiteral("Send to Archive"));
         TPVXDataSource* ds = r.table ? r.table->DataSource() : nullptr;
         if (!ds)
             return;
@@ -42,14 +53,17 @@ TDbGrWorks WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc
         try {
             for (uint32_t recNo : r.recNos)
                 items << TArchive::ItemOf(*ds, recNo);
-        } catch (const EDbError&) {
+        } catch (const EDbError& e) {
+            ShowError(step, e.Message());
             return;
         }
+        QString why;
         // In backup mode the rows' sound is in the backup day's own sound files.
-        if (dbGr->DbMode == TDbMode::Backup)
-            arc->SendToArchive(items, TRingState::FromBackupDay(ds->DatabaseName()));
-        else
-            arc->SendToArchive(items);
+        const bool started = dbGr->DbMode == TDbMode::Backup
+            ? arc->SendToArchive(items, TRingState::FromBackupDay(ds->DatabaseName()), &why)
+            : arc->SendToArchive(items, &why);
+        if (!started)
+            ShowError(step, why);
     }));
     dbGr->SetModeSource(TDbMode::Backup,
                         {.Folder = [bkUp] { return bkUp->Settings.BkUpDir; },

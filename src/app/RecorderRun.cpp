@@ -2,9 +2,11 @@
 
 #include "app/MaintenanceSwitch.h"
 #include "app/ServiceNotifier.h"
+#include "app/SettingsWiring.h"
 #include "app/THaltWatchdog.h"
 #include "app/TRecorderCore.h"
 #include "app/TSignalWatcher.h"
+#include "config/Cfg.h"
 #include "config/ConfigStore.h"
 #include "i18n/LangState.h"
 #include "i18n/QtTranslations.h"
@@ -44,24 +46,25 @@ QString RecorderVersionLine()
 
 QString RecorderUsage()
 {
-    return QStringLiteral("Usage: Sorva_VX [--headless] [USER:name] [configuration.CFQ | task.tsk]\n"
-                          "       Sorva_VX -INST | -UNINST | -AUTORUN_ON | -AUTORUN_OFF | -RESTORE\n"
-                          "       Sorva_VX --version | --help\n"
-                          "\n"
-                          "  --headless     run the recorder without windows until SIGINT or SIGTERM\n"
-                          "  --version      print the version text\n"
-                          "  --help         print this text\n"
-                          "  USER:name      user name of the configuration store\n"
-                          "  file.CFQ/.tsk  configuration or task file to load and save instead of the start-up one\n"
-                          "  -INST          register the password server zn_o and the caller-ID server nuv_o\n"
-                          "  -UNINST        unregister both servers and remove the autostart entry\n"
-                          "  -AUTORUN_ON    start the recorder at login (XDG autostart entry)\n"
-                          "  -AUTORUN_OFF   remove the autostart entry\n"
-                          "  -RESTORE       ask a running copy hidden in the tray to show itself\n"
-                          "\n"
-                          "Data and configuration live in $SORVA_HOME (else the program folder when it is a build\n"
-                          "folder that can be written, else $XDG_DATA_HOME/Sorvane-VX/); the registry file and the key\n"
-                          "of the password block in $XDG_CONFIG_HOME/Pavex/. See Sorva_VX(1).\n");
+    return QStringLiteral(
+        "Usage: Sorva_VX [--headless] [USER:name] [configuration.CFQ | task.tsk]\n"
+        "       Sorva_VX -INST | -UNINST | -AUTORUN_ON | -AUTORUN_OFF | -RESTORE\n"
+        "       Sorva_VX --version | --help\n"
+        "\n"
+        "  --headless     run the recorder without windows until SIGINT or SIGTERM\n"
+        "  --version      print the version text\n"
+        "  --help         print this text\n"
+        "  USER:name      user name of the configuration store\n"
+        "  file.CFQ/.tsk  configuration or task file to load and save instead of the start-up one\n"
+        "  -INST          register the password server zn_o and the caller-ID server nuv_o\n"
+        "  -UNINST        unregister both servers and remove the autostart entry\n"
+        "  -AUTORUN_ON    start the recorder at login (XDG autostart entry)\n"
+        "  -AUTORUN_OFF   remove the autostart entry\n"
+        "  -RESTORE       ask a running copy hidden in the tray to show itself\n"
+        "\n"
+        "Data and configuration live in $SORVA_HOME (else the program folder when it is a build\n"
+        "folder that can be written, else $XDG_DATA_HOME/Sorvane-VX/); the registry file and the key\n"
+        "of the password block in $XDG_CONFIG_HOME/Pavex/. See Sorva_VX(1).\n");
 }
 
 int RunRecorder(QCoreApplication& app, const TRunOptions& options)
@@ -133,6 +136,8 @@ int RunRecorder(QCoreApplication& app, const TRunOptions& options)
     InitConfiguration(true, QStringLiteral("Pavex"), QStringLiteral("<Sorvane-VX>"), QStringLiteral(".CFQ"), true,
                       false, 3, options.Args);
     started = true;
+    // The stored process priority holds from the start, not only after the settings dialog changed it.
+    ApplyProcessPriority(Cfg.App_Class);
     if (watcher.Received() != 0 && !finished) {
         watchdog.Start();
         service.Stopping();

@@ -3,6 +3,7 @@
 #include "app/SettingsWiring.h"
 
 #include "app/CacheWiring.h"
+#include "app/HealthWiring.h"
 #include "automation/PasswordServerCheck.h"
 #include "automation/TServer.h"
 #include "kernel/ErrorNotifier.h"
@@ -15,6 +16,7 @@
 #include "capture/Tfrm_SvBuf.h"
 #include "capture/Tfrm_SvVX.h"
 #include "config/TRegMaster.h"
+#include "health/Tfrm_SvHealth.h"
 #include "i18n/TDict.h"
 #include "app/MaintWiring.h"
 #include "maint/Tfrm_SvArc.h"
@@ -58,7 +60,6 @@ TRecorderCore::TRecorderCore(QObject* parent)
     VX->ClientMode = [runMode] { return runMode->IsClient(); };
     VX->SetHandOver(&Store->HandOver());
     // The main window shows what the switch reports; silence is an alarm only for a channel waiting for sound.
-    VX->OnChannelState = [this](int ch, bool on) { Main->ChangeState(ch, on); };
     VX->OnChannelData = [this](int ch, int integral, int samples, const void*) { Main->DataIn(ch, integral, samples); };
     Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == TRecMode::Automatic; };
 
@@ -69,8 +70,15 @@ TRecorderCore::TRecorderCore(QObject* parent)
     maintWorks_ = WireMaintenance(DbGr, BkUp, Arc, DBRev, Stat);
     WireBufferInit(*this);
     wireClientMode();
+    wireHealth();
     // What the settings edit outside the settings record, while the core lives.
     settings_ = std::make_unique<TRecorderSettings>(*this);
+}
+
+void TRecorderCore::wireHealth()
+{
+    Health = new Tfrm_SvHealth(VX->VAS()->Clock());
+    WireHealth(*this);
 }
 
 void TRecorderCore::wireClientMode()
@@ -141,6 +149,9 @@ TRecorderCore::~TRecorderCore()
     while (!views_.isEmpty())
         delete views_.takeLast();
     settings_.reset();
+    // The health core before the switch it watches.
+    delete Health;
+    Health = nullptr;
     // The client mode before the database window it hooks into.
     delete Client;
     Client = nullptr;
@@ -203,6 +214,7 @@ void TRecorderCore::Shutdown()
     Q_EMIT ShutdownStarting();
     if (!savedForExit_)
         RegMaster().AutoSaveConfig();
+    Health->Shutdown(); // a card stopped for the end is no lost capture
     VX->Shutdown(); // every channel stops and lists its last record ("VAS.Stop")
     DbGr->ReopenAtExit();
     // What is listed is packed within a bounded time (well inside the halt timer's); records still waiting

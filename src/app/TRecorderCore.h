@@ -30,6 +30,7 @@ class Tfrm_SvPlr;
 class Tfrm_SvVX;
 class TServer;
 class TClientMode;
+class Tfrm_SvHealth;
 class TRecorderSettings;
 class TDbGrWorkFn;
 class TRecordingStore;
@@ -62,6 +63,8 @@ public:
     Tfrm_SvVX* VX = nullptr;
     // Browsing another recorder's calls (owned by the core; the database window carries the flag).
     TClientMode* Client = nullptr;
+    // The recorder watching itself: line supervision, lost capture lines, alerts and their routes.
+    Tfrm_SvHealth* Health = nullptr;
 
     // The core objects in creation order.
     QList<QObject*> Windows() const;
@@ -100,6 +103,7 @@ private:
     void wirePack();
     void wireTune();
     void wireClientMode();
+    void wireHealth();
     void setCallIndexOfParts(ICallIndex* index);
     std::unique_ptr<TServer> passwordServer_;
     std::unique_ptr<TCallIndexer> callIndex_;

@@ -7,10 +7,12 @@
 
 #include <QScopeGuard>
 
+#include <utility>
+
 TNuvLookupIo NuvTableIo(TPVXDataSource& ds, const TExportPlaces& places, std::function<void()> unpackFailed)
 {
     TNuvLookupIo io;
-    io.Unpack = [&ds, places, unpackFailed](uint32_t recNo, const QString& wav) {
+    io.Unpack = [&ds, places, unpackFailed = std::move(unpackFailed)](uint32_t recNo, const QString& wav) {
         TExportRow row;
         try {
             DataLock lock(ds.Mutex());

@@ -28,6 +28,18 @@
 
 namespace {
 
+// The pack thread checks every row it appends against a table's checks, under its data source's lock; they
+// change under that lock too.
+template <typename Change> void changeChecks(TPVXTable& table, Change&& change)
+{
+    if (TPVXDataSource* ds = table.DataSource()) {
+        DataLock lock(ds->Mutex());
+        change();
+    } else {
+        change();
+    }
+}
+
 const QString GridSection = QStringLiteral("Cfg.DB_Gr");
 const QString ModeSection = QStringLiteral("Cfg.DB_Mode");
 const QString ServerSection = QStringLiteral("Server");
@@ -67,6 +79,7 @@ bool JobBlocks(TDbGrAction action)
     }
 }
 
+const char* const kArchiveBusy = "The archive is still busy with the records sent before.";
 const char* const kModeActions[] = {"View &Main DataBase", "View &BackUp", "View &Archive"};
 
 } // namespace
@@ -103,7 +116,9 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(std::unique_ptr<TRecordingStore> own, TRecordingStore* 
     FindTimeValue = QTime::currentTime();
     tbl_Gr.SetDataSource(&ds_Main);
     Grid.AutoRefresh = AutoRefresh;
-    CheckDrive = [](const QString& folder, bool clientMode) { return DriveCheck::CheckDrive(folder, clientMode); };
+    CheckDrive = [](const QString& folder, bool clientMode, QString* message) {
+        return DriveCheck::CheckDrive(folder, clientMode, message);
+    };
     installTimeCheck();
     connect(&Jobs, &TDbJobState::BusyChanged, this, &Tfrm_SvDbGr::ActionsChanged);
     connect(&Grid, &TPVXGridModel::RecordWritten, this, &Tfrm_SvDbGr::NoteRowWritten);
@@ -266,14 +281,36 @@ bool Tfrm_SvDbGr::SetDbMode(TDbMode mode)
     if (mode != TDbMode::Main && !modeSources_[DbModeIndex(mode)].DataSource)
         return false;
     checkingDrive_ = true;
-    const bool passed = !CheckDrive || CheckDrive(ModeFolder(mode), ClientMode);
+    QString why;
+    const bool passed = !CheckDrive || CheckDrive(ModeFolder(mode), ClientMode, &why);
     checkingDrive_ = false;
-    if (!passed)
+    if (!passed) {
+        // A check refused because another one runs has no message: that one's box speaks.
+        if (!why.isEmpty()) {
+            if (IDbGrDialogs* d = dialogs_.Get())
+                d->Alert(why);
+        }
         return false;
+    }
     WriteLine(QString(QLatin1String(kModeActions[DbModeIndex(mode)])).remove(QLatin1Char('&')));
     DbMode = mode;
     ApplySettings();
     Q_EMIT ActionsChanged();
+    return true;
+}
+
+bool Tfrm_SvDbGr::ChooseMode(TDbMode mode)
+{
+    if (mode == TDbMode::Backup && !PasswordPassed(pwArchiveBackUp, QStringLiteral("BackUp")))
+        return false;
+    if (mode == TDbMode::Archive && !PasswordPassed(pwArchiveBackUp, QStringLiteral("Archive")))
+        return false;
+    if (!SetDbMode(mode))
+        return false;
+    if (mode == TDbMode::Archive)
+        OpenDayView(SelectedDate);
+    else
+        FindDate();
     return true;
 }
 
@@ -337,7 +374,9 @@ QString Tfrm_SvDbGr::Unavailable(TDbGrAction action) const
             return comesWith("archive");
         if (ClientMode)
             return notIn("Not in client mode");
-        return archive ? notIn("Not in archive mode") : QString();
+        if (archive)
+            return notIn("Not in archive mode");
+        return ArchiveBusy && ArchiveBusy() ? notIn(kArchiveBusy) : QString();
     case TDbGrAction::Delete: return ClientMode ? notIn("Not in client mode") : QString();
     case TDbGrAction::CallerId:
         return WorkProvided(TDbGrWork::CallerId) ? QString() : comesWith("caller-ID lookup");
@@ -434,8 +473,13 @@ bool Tfrm_SvDbGr::ExportSelected(int kind)
 
 bool Tfrm_SvDbGr::SendToArchive()
 {
-    if (!Unavailable(TDbGrAction::ToArchive).isEmpty())
+    if (const QString why = Unavailable(TDbGrAction::ToArchive); !why.isEmpty()) {
+        // A request while the archive works (a shortcut pressed again) is answered, not dropped unseen.
+        if (ArchiveBusy && ArchiveBusy())
+            if (IDbGrDialogs* d = dialogs_.Get())
+                d->Alert(why);
         return false;
+    }
     return recordsAction(pwArchiveBackUp, "Archive",
                          [this](const auto& recNos) {
                              runWork(TDbGrWork::ToArchive, {.table = Grid.Table(), .recNos = recNos});
@@ -609,6 +653,7 @@ std::function<bool(double)> Tfrm_SvDbGr::TimeOfDayCheck(const QTime& fromTime, c
         // half-up rounding, as lround of a number that is not negative).
         const double fraction = startTime >= 0 && startTime < 1e9 ? startTime - double(int64_t(startTime))
                                                                   : startTime - std::floor(startTime);
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): the product is never negative, where this is lround
         const int second = std::clamp(int(int64_t(fraction * 86400000.0 + 0.5)), 0, 86399999) / 1000;
         if (from <= to)
             return second >= from && second <= to;
@@ -627,10 +672,12 @@ QString Tfrm_SvDbGr::TimeFilterText() const
 void Tfrm_SvDbGr::installTimeCheck()
 {
     // Set while the filter is on only, so a list without it keeps the filter's fastest path.
-    if (TimeOn)
-        tbl_Gr.FieldCheck = {QStringLiteral("StartTime"), TimeOfDayCheck(TimeFrom, TimeTo)};
-    else
-        tbl_Gr.FieldCheck = {};
+    changeChecks(tbl_Gr, [this] {
+        if (TimeOn)
+            tbl_Gr.FieldCheck = {QStringLiteral("StartTime"), TimeOfDayCheck(TimeFrom, TimeTo)};
+        else
+            tbl_Gr.FieldCheck = {};
+    });
 }
 
 void Tfrm_SvDbGr::SetViewShown(bool shown)
@@ -717,8 +764,8 @@ void Tfrm_SvDbGr::installAvailability()
                 written < 0 ? std::numeric_limits<int64_t>::min() : written - Cfg.smpCBRecs[size_t(ch)];
         }
     }
-    tbl_Gr.BoundCheck = check;
-    tbl_All.BoundCheck = check;
+    changeChecks(tbl_Gr, [&] { tbl_Gr.BoundCheck = check; });
+    changeChecks(tbl_All, [&] { tbl_All.BoundCheck = check; });
 }
 
 void Tfrm_SvDbGr::refreshAllCursor()

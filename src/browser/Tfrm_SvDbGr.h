@@ -66,9 +66,9 @@ inline constexpr int DbGrWorkCount = 10;
 // ToArchive; the export kind (0 WAV, 1 MP3); the selected day for Backup; toggled for ClientModeCheck.
 struct TDbGrRequest {
     TPVXTable* table = nullptr;
-    std::vector<uint32_t> recNos;
+    std::vector<uint32_t> recNos{};
     int kind = 0;
-    QDate day;
+    QDate day{};
     bool toggled = false;
 };
 
@@ -100,6 +100,8 @@ public:
     virtual bool AskTime(QTime& time) = 0;
     // A message that closes itself after delayMs.
     virtual void Inform(const QString& title, const QString& text, int delayMs) = 0;
+    // An error box that waits for OK (a drive that is not ready).
+    virtual void Alert(const QString& text) = 0;
 
 protected:
     ~IDbGrDialogs() = default;
@@ -178,18 +180,27 @@ public:
     // The end of the run: main mode again and the selected day reopened (a failure is journalled).
     void ReopenAtExit();
     // Switches the database mode after the drive check on the mode's folder;
-    // false (the mode stays) when the check fails or the mode has no source. The journal names the mode.
+    // false (the mode stays) when the check fails or the mode has no source. The journal names the mode; a
+    // drive that failed its check is shown in an error box (and journalled by the check).
     bool SetDbMode(TDbMode mode);
+    // "View Main DataBase", "View BackUp", "View Archive": the backup and the archive ask the Archive/BackUp
+    // password (slot 8) first; after the switch the main database and the backup ask the day ("Find date"), the
+    // archive opens its table. False when the password or the switch failed (nothing changed).
+    bool ChooseMode(TDbMode mode);
     // Folder of a mode: DB_Dir for the main database, else its source's folder (empty without a source).
     QString ModeFolder(TDbMode mode) const;
-    // Runs the drive check (replaceable by tests); the default is the drive check worker.
-    std::function<bool(const QString& folder, bool clientMode)> CheckDrive;
+    // Runs the drive check (replaceable by tests); the default is the drive check worker. On a failure the
+    // message says why ("Drive \"/mnt/\" is not ready!").
+    std::function<bool(const QString& folder, bool clientMode, QString* message)> CheckDrive;
 
     // ---- The work of other parts ------------------------------------------------------------------------
     // Each part that does such work provides it for as long as it lives (the latest provided serves); while
     // none is provided its action is disabled with a hint naming what brings it.
     TRegistration ProvideWork(TDbGrWork work, IDbGrWork& impl);
     bool WorkProvided(TDbGrWork work) const;
+    // An archive run works: "Send to archive" waits for its end (the archive's wiring sets it and raises
+    // ActionsChanged when the run starts and ends).
+    std::function<bool()> ArchiveBusy;
     // The source of the backup or the archive mode (the main database has none).
     void SetModeSource(TDbMode mode, TDbModeSource source);
     // The packing window (a Ctrl+click on the status line); false when no part shows one.
@@ -248,6 +259,9 @@ public:
     // meanwhile waits, and is carried out at once (in full) when the window is shown again.
     void SetViewShown(bool shown);
     bool ViewShown() const { return viewShown_; }
+    // The main bar hides into the tray or goes invisible (true), and comes back (false): the window goes with
+    // it and comes back only when it was on screen before (BarHiding).
+    void FollowBarHiding(bool hidden) { Q_EMIT BarHiding(hidden); }
     // The channel box: entry 0 ("All") no channel filter, entry i "Chanel=i"; then the view is refreshed.
     void SetChannelFilter(int entry);
     QString ChannelFilter;
@@ -290,6 +304,8 @@ Q_SIGNALS:
     void StatusChanged(const QString& text);
     // The window is to be shown and brought to the front (its password has passed).
     void ShowRequested();
+    // The main bar hides away or comes back (FollowBarHiding).
+    void BarHiding(bool hidden);
     // A hook was set, the mode or client mode changed: what the actions may do changed.
     void ActionsChanged();
     // Another day, mode or data source is shown (the widget takes the list again).

@@ -25,6 +25,7 @@ TChannelEditor::TChannelEditor(Tfrm_SvVX& vx)
     : vx_(vx)
 {
     Apply = [this] { vx_.ApplySettings(); };
+    RefreshButtons = [this] { vx_.RefreshButtons(); };
 }
 
 void TChannelEditor::SetChannel(int ch)

@@ -85,7 +85,7 @@ public:
     std::function<void()> Apply;
     // The pack form checks the free disk space for the buffers after a section or cache edit.
     std::function<void()> CheckFreeSpace;
-    // The buttons of the main window after a joystick or level change.
+    // The buttons of the main window after a joystick or level change (the default: the switch's own refresh).
     std::function<void()> RefreshButtons;
 
 private:

@@ -26,6 +26,10 @@ TVAS::TVAS(QObject* parent, TClock* clock, int cardCount)
             CardData(c, ch, buf, size, integral);
         };
         card->OnChangeState = [this](TWaveIn* c, int ch, bool& state) { CardState(c, ch, state); };
+        card->OnMeasured = [this](TWaveIn* c, int ch, int levelDb, int frames, int clipped) {
+            if (OnMeasured)
+                OnMeasured(c, ch, levelDb, frames, clipped);
+        };
         card->OnStart = [this](TWaveIn* c) {
             if (OnStart)
                 OnStart(this, c->CardIndex());
@@ -56,6 +60,7 @@ TVAS::~TVAS()
     for (TWaveIn* card : cards_) {
         card->OnChangeState = nullptr;
         card->OnDataIn = nullptr;
+        card->OnMeasured = nullptr;
         card->OnStart = nullptr;
         card->OnStop = nullptr;
         card->OnLineEnded = nullptr;

@@ -98,6 +98,8 @@ public:
     DataInEvent OnDataIn;
     StateEvent OnChangeState;
     BlockReadyEvent OnBufferReady;
+    // Every block of every channel that is not disabled (TWaveIn::OnMeasured).
+    TWaveIn::MeasuredEvent OnMeasured;
     CardEvent OnStart;
     CardEvent OnStop;
     LineEndedEvent OnLineEnded;
@@ -116,7 +118,7 @@ private:
         bool writeErrorShown = false;
     };
     // Samples gathered per channel before one write of the buffer file.
-    static constexpr size_t PendingBytes = 256 * 1024;
+    static constexpr size_t PendingBytes = size_t(256) * 1024;
 
     static bool ValidChannel(int ch) { return ch >= 1 && ch <= MaxChannels; }
     ChannelState& Ch(int ch) { return channels_[size_t(ValidChannel(ch) ? ch : 0)]; }

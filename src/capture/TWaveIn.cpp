@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -246,6 +247,14 @@ void TWaveIn::ProcessBlock(const char* data, int n)
         }
     }
 
+    if (OnMeasured) {
+        const int peaks[3] = {0, peak1, peak2};
+        for (int i = 1; i <= 2; ++i) {
+            if (!disabled_[i])
+                OnMeasured(this, SystemChannel(i), int(std::lrint(level_[i])), frames, ClippedOf(i, peaks[i]));
+        }
+    }
+
     const int size = frames * (bitsPerSample_ == 16 ? 2 : 1);
     for (int i = 1; i <= 2; ++i) {
         if (recording_[i] && !disabled_[i] && OnDataIn) {
@@ -254,6 +263,21 @@ void TWaveIn::ProcessBlock(const char* data, int n)
             OnDataIn(this, SystemChannel(i), buf, size, int(std::lrint(level_[i])));
         }
     }
+}
+
+int TWaveIn::ClippedOf(int i, int peak) const
+{
+    // Most blocks never reach full scale: then nothing is counted.
+    if (bitsPerSample_ == 16) {
+        if (peak < 32767)
+            return 0;
+        return int(std::count_if(split16_[i].begin(), split16_[i].begin() + splitCount_,
+                                 [](qint16 s) { return s == 32767 || s == -32768; }));
+    }
+    if (peak < 127)
+        return 0;
+    return int(std::count_if(split8_[i].begin(), split8_[i].begin() + splitCount_,
+                             [](quint8 s) { return s == 0 || s == 255; }));
 }
 
 void TWaveIn::OffTimerFired(int i)

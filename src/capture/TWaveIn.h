@@ -90,6 +90,10 @@ public:
 
     StateEvent OnChangeState;
     DataInEvent OnDataIn;
+    // (sender, system channel, level rounded to whole dB, frames, frames at full scale): every block of every
+    // channel that is not disabled, on or off; the line supervision reads it.
+    using MeasuredEvent = std::function<void(TWaveIn* sender, int channel, int levelDb, int frames, int clipped)>;
+    MeasuredEvent OnMeasured;
     NotifyEvent OnStart;
     NotifyEvent OnStop;
     // The line stopped on its own (after the channels were switched off and OnStop ran), with the reason.
@@ -102,6 +106,8 @@ private:
     void DeviceEnded(const QString& reason);
     void SwitchOffAll(const char* rest, int restBytes);
     void ReleaseDevice();
+    // Samples of local input i in the last block at full scale (counted only when its peak got there).
+    int ClippedOf(int i, int peak) const;
 
     int cardIndex_;
     int deviceId_;

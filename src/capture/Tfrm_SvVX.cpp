@@ -211,13 +211,14 @@ void Tfrm_SvVX::SetMode(int ch, TRecMode mode)
         return;
     const auto c = size_t(ch);
     Settings.RecState[c] = mode;
+    bool started = true;
     switch (mode) {
     case TRecMode::Automatic:
         if (IsClientMode())
             return;
         vas_->SetThreshold(ch, Settings.Sencitivity[c]);
         vas_->SetOffDelay(ch, Settings.Delay[c]);
-        vas_->StartChannel(ch);
+        started = vas_->StartChannel(ch) == WaveOk;
         break;
     case TRecMode::Manual:
         if (IsClientMode())
@@ -225,15 +226,17 @@ void Tfrm_SvVX::SetMode(int ch, TRecMode mode)
         vas_->SetOffDelay(ch, ManualOffDelay);
         vas_->SetState(ch, false); // a running automatic record ends here
         vas_->SetThreshold(ch, ManualThreshold);
-        vas_->StartChannel(ch);
+        started = vas_->StartChannel(ch) == WaveOk;
         break;
     case TRecMode::Off:
         vas_->StopChannel(ch);
         DispatchPending();
         break;
     }
+    // A channel whose card could not start records nothing: its buttons show it off (the stored mode stays, so
+    // the next start with the card present records again).
     if (OnModeButtons)
-        OnModeButtons(ch, mode);
+        OnModeButtons(ch, started ? mode : TRecMode::Off);
 }
 
 void Tfrm_SvVX::SetModeGuarded(int ch, bool pressed, bool manual)
@@ -372,6 +375,19 @@ void Tfrm_SvVX::StartJoystick(bool act)
         for (int ch = 1; ch <= MaxChannels; ++ch)
             joystick_->Act(ch);
     }
+}
+
+bool Tfrm_SvVX::AutoButtonEnabled(int ch) const
+{
+    return ValidChannel(ch) && !Settings.JoyOn[size_t(ch)];
+}
+
+void Tfrm_SvVX::RefreshButtons()
+{
+    if (!OnModeButtons)
+        return;
+    for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch)
+        OnModeButtons(ch, Mode(ch));
 }
 
 void Tfrm_SvVX::Shutdown()

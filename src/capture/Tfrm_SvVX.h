@@ -104,6 +104,10 @@ public:
     // (Re)starts joystick control from the settings; with acting, every controlled channel acts on its state
     // once (at start-up: manual recording until the first poll reports the button).
     void StartJoystick(bool act);
+    // A channel a joystick drives is started and stopped by its button: its automatic button cannot be used.
+    bool AutoButtonEnabled(int ch) const;
+    // Puts the buttons of channels 1..nChnl in step with their modes and joystick settings (OnModeButtons).
+    void RefreshButtons();
 
     // The sound-card warning (once per run): true when it was shown by this call.
     bool SoundCardWarning();

@@ -172,7 +172,7 @@ QByteArray TPassBlock::ToBytes() const
     QByteArray image(BlockBytes, '\0');
     for (int i = 0; i < SlotCount; ++i) {
         const QByteArray text = CutUtf8(slots_[size_t(i)], SlotBytes);
-        char* p = image.data() + i * (SlotBytes + 1);
+        char* p = image.data() + qsizetype(i) * (SlotBytes + 1);
         p[0] = char(text.size());
         memcpy(p + 1, text.constData(), size_t(text.size()));
     }
@@ -184,7 +184,7 @@ bool TPassBlock::FromBytes(const QByteArray& image)
     if (image.size() != BlockBytes)
         return false;
     for (int i = 0; i < SlotCount; ++i) {
-        const char* p = image.constData() + i * (SlotBytes + 1);
+        const char* p = image.constData() + qsizetype(i) * (SlotBytes + 1);
         const int len = qMin(int(quint8(p[0])), SlotBytes);
         // A text cut inside a character (a block written elsewhere) loses the broken tail only.
         const QByteArray raw(p + 1, len);

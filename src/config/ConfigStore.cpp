@@ -59,7 +59,7 @@ TConfigCommandLine ParseConfigCommandLine(const QStringList& args, const QString
     TConfigCommandLine r;
     if (args.isEmpty())
         return r;
-    const QString first = args.first();
+    const QString& first = args.first();
     r.Embedding = first.left(10).toUpper() == QLatin1String("-EMBEDDING");
     const QString fileArg = TCStr::CommandArgument(args);
     const QString ext = suffixWithDot(fileArg).toUpper();
@@ -162,6 +162,13 @@ bool SaveLanguage()
 {
     TRegFile reg;
     return OpenAppKey(reg, true) && reg.WriteInteger(QStringLiteral("App_Lang"), CurrentLanguage());
+}
+
+bool SaveStoreValues()
+{
+    TRegFile reg;
+    return OpenAppKey(reg, true) && reg.WriteString(QStringLiteral("iniDir"), IniDir())
+        && reg.WriteBool(QStringLiteral("useCfgForOLE"), UseCfgForOLE());
 }
 
 QString IniDir()

@@ -26,6 +26,10 @@ void InitConfiguration(bool useCurrentUser, const QString& masterKey, const QStr
 
 // Writes the current language as "App_Lang" into the application key. False when it could not be written.
 bool SaveLanguage();
+// Writes the working folder ("iniDir") and the embedded start's choice ("useCfgForOLE") into the application key,
+// at every save of the configuration, so a folder chosen in this run is the next run's. False when it could not be
+// written.
+bool SaveStoreValues();
 // Opens the application key on the registry object; true when opened.
 bool OpenAppKey(TRegFile& reg, bool canCreate);
 

@@ -155,6 +155,11 @@ bool TRegMaster::SaveConfig(const QString& key, const QString& fileName)
     reg_.reset();
     if (!written)
         ReportUnsavedConfig(QStringLiteral("SaveConfig"), fileName, why);
+    // The store's own program-wide values go with every save (the registry's failure is its own report).
+    if (!SaveStoreValues())
+        ShowErrorAndJournal(QStringLiteral("SaveConfig"),
+                            QStringLiteral("iniDir and useCfgForOLE were not written to ")
+                                + TRegFile::DefaultFileName());
     NotifyCompleteSave();
     return written;
 }

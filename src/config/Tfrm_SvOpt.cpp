@@ -121,7 +121,7 @@ TOptPage Tfrm_SvOpt::EnterPage(TOptPage page)
 {
     if (!PageVisible(page))
         return TOptPage::Common;
-    if ((page == TOptPage::Passwords || page == TOptPage::Advanced) && !AdminGate())
+    if ((page == TOptPage::Passwords || page == TOptPage::Advanced || page == TOptPage::Health) && !AdminGate())
         return TOptPage::Common;
     if (page == TOptPage::Storage)
         RefreshStorage();

@@ -27,8 +27,8 @@
 #include <array>
 
 // The pages, in their order on the dialog.
-enum class TOptPage { Common = 0, Recording, Storage, Database, Archive, Passwords, Advanced };
-inline constexpr int OptPageCount = 7;
+enum class TOptPage { Common = 0, Recording, Storage, Database, Archive, Passwords, Advanced, Health };
+inline constexpr int OptPageCount = 8;
 
 // One entry of the pack method menu; its position is the value stored in Pack_Meth.
 struct TPackMethodEntry {

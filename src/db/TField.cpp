@@ -109,7 +109,7 @@ QString TField::DisplayText() const
     case ftTimeDate:
     case ftTime:
     case ftDate: {
-        const QString text = DateTimeFormat::Format(DisplayFormat, NumberIn(m_owner->Buffer));
+        QString text = DateTimeFormat::Format(DisplayFormat, NumberIn(m_owner->Buffer));
         if (text.isNull())
             throw EConvertTypeError(QStringLiteral("Conversion error"));
         return text;

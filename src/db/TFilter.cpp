@@ -174,19 +174,19 @@ bool TFilter::rebuildFromColumns(const TPVXDataSource& ds)
     if (check.Passes && !numericColumn(ds, check.FieldName, checkColumn))
         return false;
     const auto& bound = m_table->BoundCheck;
+    const bool bounded = !bound.Above.empty();
     TColumnFile::Column keyColumn, valueColumn;
-    if (!bound.Above.empty()
-        && (!numericColumn(ds, bound.KeyField, keyColumn) || !numericColumn(ds, bound.ValueField, valueColumn)))
+    if (bounded && (!numericColumn(ds, bound.KeyField, keyColumn) || !numericColumn(ds, bound.ValueField, valueColumn)))
         return false;
     const auto& entries = ds.RecordMap().Entries();
     const bool onlyOne = m_conditions.size() == 1 && !IsDateTimeType(m_conditions[0].FieldType);
-    if (!onlyOne || check.Passes || !bound.Above.empty()) {
+    if (!onlyOne || check.Passes || bounded) {
         // One check after the other, each a pass over the entries that passed the ones before: the plain
         // conditions first (the channel leaves a sixteenth), the checks that call out last.
         m_list = entries;
         for (size_t i = 0; i < m_conditions.size(); ++i)
             narrow(columns[i], m_list, [&q = m_conditions[i]](double v) { return q.HoldsNumber(v); });
-        if (!bound.Above.empty())
+        if (bounded)
             narrowBound(bound, keyColumn, valueColumn, m_list);
         if (check.Passes)
             narrow(checkColumn, m_list, check.Passes);

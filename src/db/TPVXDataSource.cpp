@@ -589,7 +589,7 @@ void TPVXDataSource::WriteRecord(int64_t recNo, const uint8_t* image)
     requireSlotForWrite(recNo);
     if (BeforePost)
         BeforePost(this);
-    if (!WriteAllAt(m_fd, image, slotSize(), slotPos(uint32_t(recNo))))
+    if (!WriteAllAt(m_fd, image, slotSize(), slotOffset(uint32_t(recNo))))
         throw EDataWriteError(
             QStringLiteral("Can't write record %1 of '%2': %3").arg(recNo).arg(FullPath(), ErrnoText(errno)));
     m_columns.RecordWritten(uint32_t(recNo), image);
@@ -617,7 +617,7 @@ int TPVXDataSource::AppendBlank()
         throw EDataWriteError(QStringLiteral("The table '%1' is full").arg(FullPath()));
     if (!m_file.Cover(size_t(slotPos(recNo) + slotSize())))
         throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), ErrnoText(errno)));
-    if (!WriteAllAt(m_fd, m_blankRecord.data(), slotSize(), slotPos(recNo)))
+    if (!WriteAllAt(m_fd, m_blankRecord.data(), slotSize(), slotOffset(recNo)))
         throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), ErrnoText(errno)));
     m_columns.RecordWritten(recNo, m_blankRecord.data());
     m_columns.CountChanged(recNo + 1);
@@ -654,7 +654,7 @@ void TPVXDataSource::DeleteRecord(int64_t recNo)
         return;
     requireSlotForWrite(recNo);
     const uint8_t deleted = 1;
-    if (!WriteAllAt(m_fd, &deleted, 1, slotPos(uint32_t(recNo))))
+    if (!WriteAllAt(m_fd, &deleted, 1, slotOffset(uint32_t(recNo))))
         throw EDataWriteError(
             QStringLiteral("Can't delete record %1 of '%2': %3").arg(recNo).arg(FullPath(), ErrnoText(errno)));
     m_columns.StatusWritten(uint32_t(recNo), deleted);
@@ -690,7 +690,7 @@ void TPVXDataSource::DeleteRecords(const std::vector<int64_t>& recNos)
     try {
         for (uint32_t r : sorted) {
             const uint8_t old = *slot(r);
-            if (!WriteAllAt(m_fd, &deleted, 1, slotPos(r)))
+            if (!WriteAllAt(m_fd, &deleted, 1, slotOffset(r)))
                 throw EDataWriteError(
                     QStringLiteral("Can't delete record %1 of '%2': %3").arg(r).arg(FullPath(), ErrnoText(errno)));
             written.emplace_back(r, old);
@@ -704,7 +704,7 @@ void TPVXDataSource::DeleteRecords(const std::vector<int64_t>& recNos)
     } catch (...) {
         if (m_header.RecordCount > 0) { // not shortened: every slot is still there
             for (const auto& [r, old] : written) {
-                WriteAllAt(m_fd, &old, 1, slotPos(r)); // overwrites in place: needs no room on the disk
+                WriteAllAt(m_fd, &old, 1, slotOffset(r)); // overwrites in place: needs no room on the disk
                 m_columns.StatusWritten(r, old);
             }
             m_map = mapBefore;

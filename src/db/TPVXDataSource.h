@@ -201,6 +201,9 @@ private:
     void addLiveRecords(uint32_t from);
     void notifyState();
     uint64_t slotPos(uint32_t recNo) const;
+    // slotPos as a file offset for a positioned write: a 32-bit data offset plus 2^32 slots of at most
+    // kMaxRecordLength + 1 bytes stays far below 2^63.
+    int64_t slotOffset(uint32_t recNo) const { return int64_t(slotPos(recNo)); }
     uint32_t slotSize() const { return m_header.RecordLength + 1; }
     // EDataReadError unless the table is open.
     void requireActive() const;

@@ -15,7 +15,7 @@
 class TLngFile {
 public:
     // Files larger than this are not language files.
-    static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxBytes = qint64(4) * 1024 * 1024;
 
     // Reads and parses the file; null when it is missing, unreadable or too large.
     static std::shared_ptr<const TLngFile> Load(const QString& fileName);

@@ -113,7 +113,7 @@ QString DayJournalFileName(const QDate& date)
 QString JournalDateTimeText(const QDateTime& when)
 {
     const QLocale locale = QLocale::system();
-    const QString date = locale.toString(when.date(), QLocale::ShortFormat);
+    QString date = locale.toString(when.date(), QLocale::ShortFormat);
     if (when.time() == QTime(0, 0))
         return date;
     return date + QLatin1Char(' ') + locale.toString(when.time(), LongTimeFormat(locale));

@@ -54,7 +54,7 @@ void onBusError(int sig, siginfo_t* info, void* context)
         if (begin == 0 || address < begin || address >= slot.end.load(std::memory_order_acquire))
             continue;
         // A page of the mapping that the file no longer has: put zeros there and let the read go on.
-        void* page = reinterpret_cast<void*>(address & ~uintptr_t(pageSize() - 1));
+        void* page = static_cast<char*>(info->si_addr) - (address & uintptr_t(pageSize() - 1));
         if (::mmap(page, pageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
             break;
         slot.shortened.store(true, std::memory_order_release);

@@ -23,6 +23,13 @@ public:
     // Space available to the caller on the folder's volume in MiB (the nearest existing ancestor is asked);
     // -1 when the query fails.
     static double FreeSpaceMB(const QString& folder);
+    // The mount point of the volume the folder is on (its nearest existing ancestor, links resolved), ending
+    // with "/": the place whose room FreeSpaceMB gives. The drive root (DriveRoot) when the mount table cannot
+    // be read.
+    static QString MountPoint(const QString& folder);
+    // The same against a mount table in the form of /proc/self/mountinfo, for a path that exists and is
+    // resolved already; "" when no line names a mount point above it.
+    static QString MountPointIn(const QString& resolvedPath, const QByteArray& mountInfo);
     // The version text of a file: only the running executable carries a version here; any other file gives "".
     static QString VersionText(const QString& file, int partCount, const std::array<int, 4>& minDigits);
 };

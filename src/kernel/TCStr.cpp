@@ -10,7 +10,7 @@
 
 QString TCStr::Before(const QString& text, const QString& part, bool inclusive)
 {
-    const int i = part.isEmpty() ? -1 : text.indexOf(part, 0, Qt::CaseInsensitive);
+    const qsizetype i = part.isEmpty() ? -1 : text.indexOf(part, 0, Qt::CaseInsensitive);
     if (i < 0)
         return text;
     return text.left(i + (inclusive ? part.size() : 0));
@@ -18,7 +18,7 @@ QString TCStr::Before(const QString& text, const QString& part, bool inclusive)
 
 QString TCStr::After(const QString& text, const QString& part, bool inclusive)
 {
-    const int i = part.isEmpty() ? -1 : text.indexOf(part, 0, Qt::CaseInsensitive);
+    const qsizetype i = part.isEmpty() ? -1 : text.indexOf(part, 0, Qt::CaseInsensitive);
     if (i < 0)
         return text;
     return text.mid(inclusive ? i : i + part.size());
@@ -26,7 +26,7 @@ QString TCStr::After(const QString& text, const QString& part, bool inclusive)
 
 QString TCStr::ReplaceFirst(const QString& text, const QString& part, const QString& replacement)
 {
-    const int i = part.isEmpty() ? -1 : text.indexOf(part, 0, Qt::CaseInsensitive);
+    const qsizetype i = part.isEmpty() ? -1 : text.indexOf(part, 0, Qt::CaseInsensitive);
     if (i < 0)
         return text;
     QString out = text;
@@ -183,7 +183,7 @@ QString formatPicture(const QString& picture, double value)
     while (ip.size() < minInt)
         ip.prepend(QLatin1Char('0'));
     if (thousands) {
-        for (int i = ip.size() - 3; i > 0; i -= 3)
+        for (qsizetype i = ip.size() - 3; i > 0; i -= 3)
             ip.insert(i, QLatin1Char(','));
     }
     QString number = ip;
@@ -231,7 +231,7 @@ QString TCStr::CommandArgument(const QStringList& arguments)
 {
     if (arguments.isEmpty())
         return {};
-    const QString first = arguments.first();
+    const QString& first = arguments.first();
     if (first.startsWith(QLatin1Char('"')))
         return first.size() >= 2 ? first.mid(1, first.size() - 2) : QString();
     int n = 0;
@@ -251,7 +251,7 @@ QString TCStr::CommandArgument()
 
 QString TCStr::LongName(const QString& path)
 {
-    const QString resolved = ResolveName(QString(), path);
+    QString resolved = ResolveName(QString(), path);
     const int firstSlash = resolved.indexOf(QLatin1Char('/'));
     if (firstSlash < 0)
         return resolved;

@@ -31,7 +31,7 @@ struct TZnIniFile::Batch {
 namespace {
 
 // A larger file is not a configuration file: it reads as empty and is never rewritten.
-constexpr qint64 kMaxIniBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxIniBytes = qint64(64) * 1024 * 1024;
 constexpr int kMaxCachedFiles = 48;
 
 struct CachedFile {
@@ -137,7 +137,7 @@ CachedFile& load(const QString& name)
             pendingProblem = f.problem;
             pendingIsWrite = false;
         }
-        it = c.insert(name, std::move(f));
+        it = c.emplace(name, std::move(f));
         trimCache();
         it = c.find(name);
     }
@@ -226,7 +226,7 @@ TZnIniFile::TZnIniFile(const QString& fileName, Kind kind)
 QString TZnIniFile::Problem() const
 {
     QMutexLocker lock(&iniLock());
-    const QString problem = load(fileName_).problem;
+    QString problem = load(fileName_).problem;
     pendingProblem.clear(); // the caller asked: it reports what it needs
     return problem;
 }
@@ -497,7 +497,7 @@ bool TZnIniFile::CommitBatch(QString* why)
     f.stamp = FileStampOf(fileName_);
     f.doc = std::move(batch->doc);
     f.lastUse = ++useCounter;
-    cache().insert(fileName_, std::move(f));
+    cache().emplace(fileName_, std::move(f));
     trimCache();
     return true;
 }

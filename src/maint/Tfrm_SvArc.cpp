@@ -78,16 +78,32 @@ void Tfrm_SvArc::WaitForEnd()
         TM().WaitFor(TWorkerKind::Archive, 100);
 }
 
-bool Tfrm_SvArc::SendToArchive(const QList<TArchive::TItem>& items)
+bool Tfrm_SvArc::SendToArchive(const QList<TArchive::TItem>& items, QString* why)
 {
-    return SendToArchive(items, Rings ? Rings() : TRingState::FromSettings());
+    return SendToArchive(items, Rings ? Rings() : TRingState::FromSettings(), why);
 }
 
-bool Tfrm_SvArc::SendToArchive(const QList<TArchive::TItem>& items, const TRingState& rings)
+bool Tfrm_SvArc::SendToArchive(const QList<TArchive::TItem>& items, const TRingState& rings, QString* why)
 {
-    if ((ClientMode && ClientMode()) || items.isEmpty())
+    const auto refuse = [why](const char* reason) {
+        if (why)
+            *why = Dict().Translate(QLatin1String(reason));
         return false;
-    return TM().Start(TWorkerKind::Archive, [this, items, rings] { run(items, rings); });
+    };
+    if (ClientMode && ClientMode())
+        return refuse("Not in client mode");
+    if (items.isEmpty())
+        return refuse("No record to archive");
+    // One run at a time: a second request is refused with its reason, never queued behind the first unseen.
+    if (busy_.exchange(true))
+        return refuse("The archive is still busy with the records sent before.");
+    Q_EMIT ActionEnabled(false);
+    if (!TM().Start(TWorkerKind::Archive, [this, items, rings] { run(items, rings); })) {
+        busy_ = false;
+        Q_EMIT ActionEnabled(true);
+        return refuse("The archive is still busy with the records sent before.");
+    }
+    return true;
 }
 
 void Tfrm_SvArc::run(const QList<TArchive::TItem>& items, const TRingState& rings)
@@ -97,10 +113,7 @@ void Tfrm_SvArc::run(const QList<TArchive::TItem>& items, const TRingState& ring
     int archived = 0;
     QString error;
     for (const TArchive::TItem& item : items) {
-        Q_EMIT ActionEnabled(false);
-        const TArchive::TOutcome outcome =
-            archive_.Add(item, rings, QDateTime::fromMSecsSinceEpoch(clock_->WallMs()));
-        Q_EMIT ActionEnabled(true);
+        const TArchive::TOutcome outcome = archive_.Add(item, rings, QDateTime::fromMSecsSinceEpoch(clock_->WallMs()));
         if (!outcome.ok) {
             error = outcome.message;
             WriteLine(Dict().Translate(QStringLiteral("Send to Archive")) + QStringLiteral(" - ") + error);
@@ -115,5 +128,7 @@ void Tfrm_SvArc::run(const QList<TArchive::TItem>& items, const TRingState& ring
         CallIndex.TableChanged(TCallSourceKind::Archive, archive_.Folder(), RecordSchema::ArchiveTableName());
     lastArchived_ = archived;
     lastError_ = error;
+    busy_ = false;
+    Q_EMIT ActionEnabled(true);
     Q_EMIT ArchiveDone(archived, error);
 }

@@ -40,20 +40,25 @@ public:
     // The sound file of an archive row's Smp.
     QString SoundFileOf(const QString& smp) const { return archive_.SoundFileOf(smp); }
 
-    // Archives the rows in the background; false when nothing started (client mode, a run is going on, no rows).
-    bool SendToArchive(const QList<TArchive::TItem>& items);
+    // Archives the rows in the background; false when nothing started (client mode, a run is going on, no rows),
+    // with the reason in why.
+    bool SendToArchive(const QList<TArchive::TItem>& items, QString* why = nullptr);
     // The same with the sound taken from the rings given (a backup day's sound files in backup mode).
-    bool SendToArchive(const QList<TArchive::TItem>& items, const TRingState& rings);
+    bool SendToArchive(const QList<TArchive::TItem>& items, const TRingState& rings, QString* why = nullptr);
     bool Running() const;
+    // From a request that started a run until that run has announced its end (ArchiveDone): "Send to archive"
+    // is disabled meanwhile.
+    bool Busy() const { return busy_; }
     void WaitForEnd();
     // How many rows the last run archived, and why it stopped early (empty when it did not).
     int LastArchived() const { return lastArchived_; }
     QString LastError() const { return lastError_; }
 
 Q_SIGNALS:
-    // "Send to archive" is to be disabled while a run works, enabled again after (worker thread).
+    // "Send to archive" is to be disabled while a run works, enabled again after (the request's thread, then the
+    // worker thread).
     void ActionEnabled(bool enabled);
-    // The run has ended (worker thread).
+    // The run has ended (worker thread; Busy() is false by then).
     void ArchiveDone(int archived, const QString& error);
 
 private:
@@ -66,5 +71,6 @@ private:
     TClock* clock_;
     TArchive archive_;
     std::atomic<int> lastArchived_{0};
+    std::atomic<bool> busy_{false};
     QString lastError_;
 };

@@ -70,7 +70,7 @@ bool compressRaw(const quint8* samples, int width, int height, int quality, unsi
     JSAMPROW rows[1] = {row};
     while (cinfo.next_scanline < cinfo.image_height) {
         const quint8* s = samples + size_t(cinfo.next_scanline) * size_t(width);
-        for (int x = 0; x < width; ++x)
+        for (size_t x = 0; x < size_t(width); ++x)
             row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = s[x];
         jpeg_write_scanlines(&cinfo, rows, 1);
     }

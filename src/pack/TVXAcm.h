@@ -60,7 +60,7 @@ public:
     // Reason of the last failure of Convert, for logs.
     QString LastError;
     // Most samples a decode may produce; more fails the conversion (a guard against hostile data).
-    qint64 DecodeLimit = 64 * 1024 * 1024;
+    qint64 DecodeLimit = qint64(64) * 1024 * 1024;
     // Codec state kept by the caller over a series of conversions (borrowed; none: every conversion sets its
     // codec up anew).
     AcmCodecs::Session* Session = nullptr;

@@ -1,7 +1,16 @@
 #include "pack/TWavHeader.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
+
+namespace {
+// A RIFF chunk or form tag: four bytes, no terminating zero in the file.
+void putTag(char* at, const char (&tag)[5])
+{
+    std::copy_n(tag, 4, at);
+}
+} // namespace
 
 TWavHeader::TWavHeader(const QString& fileName) : TAbstrHeader(fileName, 44)
 {
@@ -14,14 +23,14 @@ void TWavHeader::InitDefault()
         FileName = QStringLiteral("DEFAULT.WAV");
     Header.fill('\0', HeaderSize);
     char* h = Header.data();
-    std::memcpy(h, "RIFF", 4);
+    putTag(h, "RIFF");
     Put32(4, 36);
-    std::memcpy(h + 8, "WAVE", 4);
-    std::memcpy(h + 12, "fmt ", 4);
+    putTag(h + 8, "WAVE");
+    putTag(h + 12, "fmt ");
     Put32(16, 16);
     Put16(20, 1);
     SetFormat(1, 8192, 8);
-    std::memcpy(h + 36, "data", 4);
+    putTag(h + 36, "data");
     Put32(40, 0);
 }
 

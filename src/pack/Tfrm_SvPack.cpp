@@ -418,6 +418,8 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer, const T
     parts_.ledger.SaveState(run.dbDir, run.channels);
     consume(r);
     Q_EMIT RowAdded();
+    if (TicTac)
+        Q_EMIT PackingEndBeep();
     return TPackResult::Packed;
 }
 
@@ -434,17 +436,20 @@ QStringList Tfrm_SvPack::CheckFreeSpace()
             + double(parts_.handOver.RingSize(ch));
         const double needMB = needBytes / 1048576.0 + 10.0;
         const QString folder = QFileInfo(ring).absolutePath();
-        const double freeMB = TCFile::FreeSpaceMB(folder);
+        const double freeMB = FreeSpaceOf ? FreeSpaceOf(folder) : -1;
         if (freeMB >= 0 && freeMB < needMB) {
             const QString message = Dict().Translate(QStringLiteral(" Channel-")) + QString::number(ch)
                 + QStringLiteral("\n\n")
                 + FillPercentS(Dict().Translate(QStringLiteral("Insufficient space on disk \"%s\" ( %s MB)!!! %s")),
-                               {DriveRoot(folder), QString::number(needMB - freeMB, 'f', 1), QStringLiteral("\n")})
+                               {MountPointOf ? MountPointOf(folder) : DriveRoot(folder),
+                                QString::number(needMB - freeMB, 'f', 1), QStringLiteral("\n")})
                 + Dict().Translate(QStringLiteral("Change size of buffers or free disk space."));
             texts << message;
             WriteLine(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());
-            Q_EMIT SpaceWarning(ProductName(), message);
         }
     }
+    // One box for the whole check: the channels short of room on a volume are read together.
+    if (!texts.isEmpty())
+        Q_EMIT SpaceWarning(ProductName(), texts.join(QStringLiteral("\n\n")));
     return texts;
 }

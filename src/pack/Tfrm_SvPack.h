@@ -25,6 +25,7 @@
 #include "config/Cfg.h"
 #include "config/TWindowCore.h"
 #include "db/TZnEdTbl.h"
+#include "kernel/TCFile.h"
 #include "pack/IPackControl.h"
 #include "pack/TLimitedReport.h"
 #include "pack/TPackLedger.h"
@@ -62,7 +63,7 @@ public:
     // while the settings dialog may change it.
     QTime NewFilesTime{0, 0, 1};
     bool PackingOn = true;
-    bool TicTac = false;
+    std::atomic<bool> TicTac{false}; // beep on the packing end (read by the packing thread)
     std::atomic<int> CycleTime{100};
 
     // The data source rows are appended to (the store's main one), given before the configuration loads.
@@ -117,8 +118,12 @@ public:
     // packing thread calls it every cycle, also when nothing waits to be packed.
     void GiveTableTurn();
 
-    // The free-space check of the packed rings' drives; the texts of the channels that lack room.
+    // The free-space check of the packed rings' volumes; the texts of the channels that lack room (each also
+    // journalled; together raised as one SpaceWarning). The volume is named by its mount point.
     QStringList CheckFreeSpace();
+    // The room on a folder's volume in MiB and the volume's mount point (replaceable by tests).
+    std::function<double(const QString& folder)> FreeSpaceOf = TCFile::FreeSpaceMB;
+    std::function<QString(const QString& folder)> MountPointOf = TCFile::MountPoint;
     // The new-day alarm: the table of the clock's day takes the rows from now on.
     void NewDay();
     TAlClock& NewFilesAlarm() { return alClkNewFiles_; }
@@ -145,13 +150,15 @@ Q_SIGNALS:
     void StatusText(const QString& text);
     // A row was added to the day table.
     void RowAdded();
+    // A row was added while "Beep on the packing end" (TicTac) is on: the program beeps.
+    void PackingEndBeep();
     // The day table was restored from copy 0, 1 or 2 (the database window journals it and takes the state).
     void TableRecovered(int copy, const QString& tableName);
     // The new-day alarm is about to open the new day's table, and has opened it (the database window keeps
     // its view and marks).
     void NewDayStarting();
     void NewDayStarted(const QDate& endedDay, const QDate& newDay);
-    // The free-space check found too little room (the timed message's text).
+    // The free-space check found too little room (the timed message's text: every channel short of room).
     void SpaceWarning(const QString& caption, const QString& text);
 
 protected:

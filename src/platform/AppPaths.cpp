@@ -79,19 +79,19 @@ QString ConfigHome()
 
 QString MakerConfigDir()
 {
-    const QString dir = ConfigHome() + QStringLiteral("Pavex/");
+    QString dir = ConfigHome() + QStringLiteral("Pavex/");
     QDir().mkpath(dir);
     return dir;
 }
 
 QString RuntimeDir()
 {
-    const QString dir = envFolder("XDG_RUNTIME_DIR");
+    QString dir = envFolder("XDG_RUNTIME_DIR");
     if (!dir.isEmpty() && QFileInfo(dir).isDir())
         return dir;
     // /tmp is shared by every user: the fallback is a folder named after this user, private to them. One that
     // another user made in its place is left alone; the lock inside it then fails and says why.
-    const QString own = QStringLiteral("/tmp/%1-%2/").arg(ProductName()).arg(::geteuid());
+    QString own = QStringLiteral("/tmp/%1-%2/").arg(ProductName()).arg(::geteuid());
     const QByteArray path = QFile::encodeName(own);
     if (::mkdir(path.constData(), 0700) != 0 && errno == EEXIST) {
         struct stat st {};
@@ -138,10 +138,10 @@ QString InstalledShareDir()
 
 QString ShareDir()
 {
-    const QString exe = ExeDir();
+    QString exe = ExeDir();
     if (QFileInfo(exe + QStringLiteral("lng")).isDir())
         return exe;
-    const QString installed = InstalledShareDir();
+    QString installed = InstalledShareDir();
     if (QFileInfo(installed).isDir())
         return installed;
     return exe;

@@ -5,8 +5,8 @@
 bool ParseRecordFileName(const QString& fileName, TRecordName* out)
 {
     const QString name = QFileInfo(fileName).completeBaseName();
-    const int first = name.indexOf(QLatin1Char(' '));
-    const int second = first < 0 ? -1 : name.indexOf(QLatin1Char(' '), first + 1);
+    const qsizetype first = name.indexOf(QLatin1Char(' '));
+    const qsizetype second = first < 0 ? -1 : name.indexOf(QLatin1Char(' '), first + 1);
     if (second < 0)
         return false;
     const QString rest = name.mid(second + 1);

@@ -50,7 +50,7 @@ QDBusObjectPath Main::PavexSrv()
     if (!calledFromDBus())
         return {};
     QString error;
-    const QDBusObjectPath path = FServer->NewPavexSrv(message().service(), &error);
+    QDBusObjectPath path = FServer->NewPavexSrv(message().service(), &error);
     if (path.path().isEmpty())
         sendErrorReply(QDBusError::LimitsExceeded, error);
     return path;

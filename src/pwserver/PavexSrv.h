@@ -17,9 +17,9 @@ public:
     explicit PavexSrv(TZnServer* server, QObject* parent = nullptr);
 
 public Q_SLOTS:
-    Q_SCRIPTABLE void SetSrvState(int _WndState);
+    Q_SCRIPTABLE void SetSrvState(int wndState);
     Q_SCRIPTABLE void Busy();
-    Q_SCRIPTABLE void DocOpen(const QString& _FileName);
+    Q_SCRIPTABLE void DocOpen(const QString& fileName);
     Q_SCRIPTABLE void CfgOpen(const QString& FileName);
     Q_SCRIPTABLE void CfgSave(const QString& FileName);
     Q_SCRIPTABLE void CheckLink();

@@ -41,6 +41,7 @@ struct TChannelView {
     QString Text; // level bar text
     int Samples = 0; // samples in the last block
     QDateTime Start; // start of the record running now
+    QString Problem; // the line's active alerts, one per line (empty: none); the panel is marked while set
 };
 
 class Tfrm_SvMain : public TWindowCore, public TOneInstance<Tfrm_SvMain> {

@@ -12,11 +12,14 @@
 #include <fcntl.h>
 
 namespace {
-constexpr qint64 MaxShownBytes = 64 * 1024 * 1024; // a day's journal is far smaller; a huge file is cut
+constexpr qint64 MaxShownBytes = qint64(64) * 1024 * 1024; // a day's journal is far smaller; a huge file is cut
 }
 
 Tfrm_SysJrn::Tfrm_SysJrn(QObject* parent)
-    : TWindowCore(QStringLiteral("frm_SysJrn"), {.SaveSize = true, .SavePos = true, .SaveVisible = true},
+    // Closed until asked for: a journal window that opened by itself at every start would also journal its
+    // opening every time.
+    : TWindowCore(QStringLiteral("frm_SysJrn"),
+                  {.SaveSize = true, .SavePos = true, .SaveVisible = true, .Visible = false},
                   {.Dflt = true, .Load = true, .Save = true}, parent)
 {
 }

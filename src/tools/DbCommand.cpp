@@ -521,7 +521,7 @@ int run(const QStringList& args)
         ToolError(QStringLiteral("db needs a subcommand (see sorvactl db --help)"));
         return ToolBadUsage;
     }
-    const QString sub = args.first();
+    const QString& sub = args.first();
     const QStringList rest = args.mid(1);
     try {
         if (sub == QLatin1String("create")) return cmdCreate(rest);

@@ -220,7 +220,7 @@ int runStatus(const QStringList& args)
                        .arg(tableError.isEmpty() ? QString() : QStringLiteral(" (") + tableError + QLatin1Char(')'))
                        .arg(freeRings, 0, 'f', 1);
     text += QStringLiteral("Channel  Waiting  NextPackPos\n");
-    for (const QJsonValue& v : channels) {
+    for (const QJsonValue v : channels) {
         const QJsonObject c = v.toObject();
         text += QStringLiteral("%1  %2  %3\n")
                     .arg(c.value(QStringLiteral("channel")).toInt(), 7)

@@ -36,7 +36,7 @@ protected:
         TestApp();
         MakeTable(calls);
         database = std::make_unique<Tfrm_SvDbGr>();
-        database->CheckDrive = [](const QString&, bool) { return true; };
+        database->CheckDrive = [](const QString&, bool, QString*) { return true; };
         database->Grid.SetTable(&database->tbl_Gr);
         ASSERT_TRUE(database->OpenDayView(day));
         database->Grid.SelectAll();

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <memory>
 
@@ -215,6 +217,19 @@ TEST_F(Recorder, HeadlessRunWritesRunAndExitAndSavesEveryKey)
     const QByteArray first = read(cfq());
     ASSERT_EQ(terminate(startHeadless(), SIGINT), 0);
     EXPECT_EQ(read(cfq()), first);
+}
+
+// The stored priority class holds from the start: "high" runs the recorder at nice -10 (or, where the system does
+// not allow raising it, the journal says why).
+TEST_F(Recorder, TheStoredProcessPriorityIsAppliedAtStart)
+{
+    write(cfq(), "[<Sorvane>\\Cfg]\nApp_Class=1\nnChnl=2\n");
+    QProcess* p = startHeadless();
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(p->processId()));
+    const bool refused = journal().contains("Process priority -10 not applied");
+    EXPECT_TRUE(nice == -10 || refused) << "nice " << nice;
+    ASSERT_EQ(terminate(p), 0);
 }
 
 TEST_F(Recorder, SettingsSurviveARestartByteForByteWithCommentsAndUnknownKeys)

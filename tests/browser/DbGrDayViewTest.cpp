@@ -39,7 +39,7 @@ protected:
         QObject::connect(pack_.get(), &Tfrm_SvPack::NewDayStarted,
                          [this](const QDate& ended, const QDate& today) { window_->NewDayStarted(ended, today); });
         window_->ViewInUse = [this] { return inUse_; };
-        window_->CheckDrive = [](const QString&, bool) { return true; };
+        window_->CheckDrive = [](const QString&, bool, QString*) { return true; };
         window_->Grid.SetTable(&window_->tbl_Gr);
         // Today's table open for appending with three rows, the view on it.
         ASSERT_TRUE(pack_->OpenDayTable(Monday));

@@ -79,7 +79,7 @@ protected:
              {.channel = 4, .start = QDateTime(day, QTime(9, 3, 0)), .lenPos = v23, .telNo = QStringLiteral("555")}});
 
         database = std::make_unique<Tfrm_SvDbGr>();
-        database->CheckDrive = [](const QString&, bool) { return true; };
+        database->CheckDrive = [](const QString&, bool, QString*) { return true; };
         database->Grid.SetTable(&database->tbl_Gr);
         ASSERT_TRUE(database->OpenDayView(day));
         ConnectCallerIdToDatabase(

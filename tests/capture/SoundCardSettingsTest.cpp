@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -215,6 +216,33 @@ TEST_F(SoundCardSettings, SoundCardWarningIsShownOnceWhenCardsAreTooFew)
     EXPECT_EQ(warningCaption_, QStringLiteral("ATTENTION! Your PC has only 1 Sound Card!"));
     EXPECT_EQ(warningText_, QStringLiteral("The program will be work in emulation mode.\n\n"
                                            "Only 1 and 2  or  3 and 4 channels\nmay work simultaneously."));
+}
+
+// With one card for four channels, channels 3 and 4 have no line: their buttons show them off, channels 1 and 2
+// record, and the stored modes stay for a start with the second card in place.
+TEST_F(SoundCardSettings, ChannelsWithoutACardDoNotLookAsIfTheyRecorded)
+{
+    Cfg.nChnl = 4;
+    Make(1);
+    vx_->VAS()->SetDeviceFactory([this](int slot, int) -> std::unique_ptr<TWaveDevice> {
+        if (slot > 0)
+            return nullptr; // the second card is missing
+        return std::make_unique<FakeLine>(&log_, &clock_, slot);
+    });
+    std::map<int, TRecMode> buttons;
+    vx_->OnModeButtons = [&](int ch, TRecMode mode) { buttons[ch] = mode; };
+    const TRecMode modes[] = {TRecMode::Automatic, TRecMode::Manual, TRecMode::Automatic, TRecMode::Manual};
+    for (int ch = 1; ch <= 4; ++ch)
+        vx_->Settings.RecState[size_t(ch)] = modes[ch - 1];
+    vx_->ApplySettings();
+    EXPECT_EQ(warnings_, 1);
+    const std::map<int, TRecMode> shown = {
+        {1, TRecMode::Automatic}, {2, TRecMode::Manual}, {3, TRecMode::Off}, {4, TRecMode::Off}};
+    EXPECT_EQ(buttons, shown);
+    for (int ch = 1; ch <= 4; ++ch)
+        EXPECT_EQ(vx_->Mode(ch), modes[ch - 1]) << ch;
+    EXPECT_TRUE(vx_->VAS()->CardOf(1)->GetChannelOpen(1));
+    EXPECT_FALSE(vx_->VAS()->CardOf(3)->GetChannelOpen(3));
 }
 
 TEST_F(SoundCardSettings, StartUpStartsChannelsAndShutdownStopsThem)

@@ -180,6 +180,22 @@ TEST_F(InitConfig, EmbeddedStartGetsDefaultsUnlessConfigurationIsWanted)
     EXPECT_EQ(log_.first(), QStringLiteral("Load:") + QFileInfo(defaultConfig()).fileName());
 }
 
+// A save writes the working folder and the embedded start's choice, so the next start reads what this one used.
+TEST_F(InitConfig, ASaveWritesTheWorkingFolderAndTheEmbeddedChoice)
+{
+    init({});
+    ASSERT_TRUE(RegMaster().SaveConfig(QStringLiteral("StartUp"), defaultConfig()));
+    EXPECT_EQ(registry(QStringLiteral("iniDir")), home_);
+    EXPECT_EQ(registry(QStringLiteral("useCfgForOLE")), QStringLiteral("0"));
+
+    const QString work = tmp_.path() + QStringLiteral("/work/");
+    SetIniDir(work);
+    ASSERT_TRUE(RegMaster().SaveConfig(QStringLiteral("StartUp"), defaultConfig()));
+    EXPECT_EQ(registry(QStringLiteral("iniDir")), work);
+    init({});
+    EXPECT_EQ(IniDir(), work);
+}
+
 TEST_F(InitConfig, SaveLanguageWritesTheCurrentLanguage)
 {
     init({});

@@ -27,7 +27,7 @@ protected:
                                    {&table.ZnDelFiles, "delfiles"},
                                    {&table.ZnMapRebuilt, "maprebuilt"},
                                    {&table.ZnNewTable, "newtable"}})
-            *event = [this, name](TZnEdTbl* sender) {
+            *event = [this, name = name](TZnEdTbl* sender) { // clang 14 captures no structured binding
                 EXPECT_EQ(sender, &table);
                 events << QString::fromLatin1(name);
             };

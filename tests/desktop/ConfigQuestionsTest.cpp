@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -23,7 +25,7 @@ void clickWhenShown(const QString& buttonName, QString* shownText)
             clickWhenShown(buttonName, shownText);
             return;
         }
-        *shownText = box->text();
+        *shownText = box->windowTitle() + QLatin1Char('|') + box->text();
         for (QAbstractButton* b : box->buttons()) {
             if (b->objectName() == buttonName || b->text() == buttonName) {
                 b->click();
@@ -42,6 +44,7 @@ TEST(ConfigQuestionDialogs, FirstStartLanguageIsTheButtonChosen)
     EXPECT_EQ(questions.FirstStartLanguage(QStringLiteral("English"), QStringLiteral("Russian")), 1);
     EXPECT_TRUE(text.contains(QLatin1String("English")) && text.contains(QLatin1String("Russian")))
         << text.toStdString();
+    EXPECT_TRUE(text.section(QLatin1Char('|'), 0, 0).endsWith(QLatin1String(" - First StartUp"))) << text.toStdString();
     clickWhenShown(QStringLiteral("znB_Lang0"), &text);
     EXPECT_EQ(questions.FirstStartLanguage(QStringLiteral("English"), QStringLiteral("Russian")), 0);
 }
@@ -57,6 +60,34 @@ TEST(ConfigQuestionDialogs, MissingConfigurationAnsweredNoBrowsesNothing)
     EXPECT_EQ(chosen, QStringLiteral("unchanged"));
     EXPECT_TRUE(text.contains(QLatin1String("Sorva_VX.CFQ"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("Browse other?"))) << text.toStdString();
+}
+
+// "Yes, browse": the file dialog offers configuration and task files, starting in the working folder.
+TEST(ConfigQuestionDialogs, BrowsingOffersConfigurationAndTaskFiles)
+{
+    TConfigQuestionDialogs questions;
+    QString text;
+    QStringList filters;
+    QString folder;
+    clickWhenShown(QStringLiteral("Yes"), &text);
+    std::function<void()> readDialog = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, readDialog);
+            return;
+        }
+        filters = dialog->nameFilters();
+        folder = dialog->directory().absolutePath();
+        dialog->reject();
+    };
+    QTimer::singleShot(0, readDialog);
+    QString chosen;
+    const QString home = QDir::homePath();
+    EXPECT_FALSE(
+        questions.BrowseOtherConfig(QStringLiteral("/srv/rec/Sorva_VX.CFQ"), home, QStringLiteral(".CFQ"), chosen));
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_EQ(filters.first(), QStringLiteral("Config. file (*.CFQ *.tsk)"));
+    EXPECT_EQ(folder, QDir(home).absolutePath());
 }
 
 } // namespace

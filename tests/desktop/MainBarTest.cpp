@@ -4,11 +4,14 @@
 
 #include "app/TRecorderCore.h"
 #include "TestPrompt.h"
+#include "capture/TChannelEditor.h"
 #include "capture/Tfrm_SvVX.h"
 #include "capture/ui/TNoiseTestWindow.h"
 #include "config/Cfg.h"
 #include "config/TRegDisp.h"
+#include "config/TRegMaster.h"
 #include "controls/ui/VisualControls.h"
+#include "health/Tfrm_SvHealth.h"
 #include "shell/Tfrm_SvMain.h"
 #include "kernel/Journal.h"
 #include "shell/ui/TMainBar.h"
@@ -126,6 +129,21 @@ TEST_F(MainBarTest, RefusedRecordingPasswordKeepsTheModeAndTheButtonsInStep)
     EXPECT_EQ(manual->isChecked(), before == TRecMode::Manual);
 }
 
+// A channel driven by a joystick has no usable automatic button; switching the joystick off in the settings gives
+// it back at once.
+TEST_F(MainBarTest, AJoystickDrivenChannelHasNoActiveAutomaticButton)
+{
+    bar_->Relayout();
+    TChannelEditor editor(*core_->VX);
+    editor.SetChannel(1);
+    editor.SetJoystickOn(true);
+    EXPECT_FALSE(bar_->Panel(1)->AutoButton()->isEnabled());
+    EXPECT_TRUE(bar_->Panel(2)->AutoButton()->isEnabled());
+    EXPECT_TRUE(bar_->Panel(1)->ManualButton()->isEnabled());
+    editor.SetJoystickOn(false);
+    EXPECT_TRUE(bar_->Panel(1)->AutoButton()->isEnabled());
+}
+
 TEST_F(MainBarTest, WrongExitPasswordKeepsTheProgramRunningARightOneClosesInOrder)
 {
     // The password gate asks the server only for a slot with a password.
@@ -229,6 +247,16 @@ TEST_F(MainBarTest, JournalWindowShowsTodayAndOnlyFilesOfTheJournalFolder)
     EXPECT_EQ(core_->SysJrn->PrintTitle(), QStringLiteral("Sorvane-VX - System journal : no-such-day.jrn"));
 }
 
+// A first start (no stored bounds) leaves the journal window closed, and nothing journals its opening.
+TEST_F(MainBarTest, TheJournalWindowStaysClosedUntilAskedFor)
+{
+    const qsizetype before = journalText().count(QStringLiteral("View system journal"));
+    TSysJrnWindow w(*core_->SysJrn, core_->SysJrn->RegDisp());
+    core_->SysJrn->RegDisp()->DoCfgDflt(&RegMaster());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(journalText().count(QStringLiteral("View system journal")), before);
+}
+
 TEST_F(MainBarTest, NoiseTestWindowCancelledGivesTheChannelBack)
 {
     core_->VX->Settings.RecState[3] = TRecMode::Off;
@@ -302,4 +330,26 @@ TEST_F(MainBarTest, SettingsOpenOnlyAfterTheSettingsPassword)
         bar_->OpenSettings();
     }
     EXPECT_EQ(opened, 2); // the wrong letter case was refused
+}
+
+TEST_F(MainBarTest, ALinesAlertMarksItsPanelUntilItClears)
+{
+    bar_->Relayout();
+    bar_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar_));
+    TAlertBook& book = core_->Health->Monitor().Book();
+    const QColor normal(64, 0, 64), amber(230, 150, 0);
+    book.Raise(TAlertKind::DeadLine, 2, TSeverity::Warning, QStringLiteral("Channel 2: no sound for 20 min"));
+    EXPECT_EQ(bar_->Panel(1)->Bar()->Background(), normal);
+    EXPECT_EQ(bar_->Panel(2)->Bar()->Background(), amber);
+    EXPECT_TRUE(bar_->Panel(2)->Bar()->toolTip().endsWith(QStringLiteral("\nChannel 2: no sound for 20 min")))
+        << bar_->Panel(2)->Bar()->toolTip().toStdString();
+    // A lost card marks both of its channels.
+    book.Raise(TAlertKind::CaptureLost, 2, TSeverity::Critical, QStringLiteral("Card 2: capture lost (gone)"));
+    EXPECT_EQ(bar_->Panel(3)->Bar()->Background(), amber);
+    book.Clear(TAlertKind::DeadLine, 2, QStringLiteral("Channel 2: sound is back"));
+    book.Clear(TAlertKind::CaptureLost, 2, QStringLiteral("Card 2: capture is back after 3 s"));
+    EXPECT_EQ(bar_->Panel(2)->Bar()->Background(), normal);
+    EXPECT_EQ(bar_->Panel(3)->Bar()->Background(), normal);
+    EXPECT_FALSE(bar_->Panel(2)->Bar()->toolTip().contains(QStringLiteral("no sound")));
 }

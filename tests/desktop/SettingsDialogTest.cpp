@@ -25,6 +25,9 @@
 #include "config/ConfigStore.h"
 #include "config/ui/TSettingsDialog.h"
 #include "controls/ui/TCheckedBox.h"
+#include "health/Tfrm_SvHealth.h"
+#include "health/ui/THealthPage.h"
+#include "controls/ui/TCheckedBox.h"
 #include "controls/ui/TDateTimeDlg.h"
 #include "controls/ui/TPassWrd.h"
 #include "controls/ui/TSelDir.h"
@@ -496,3 +499,40 @@ TEST_F(SettingsDialog, TuneButtonTunesTheAdjustedChannel)
 }
 
 } // namespace
+
+TEST_F(SettingsDialog, HealthPageSetsTheChosenChannelsThresholdsAndTheRoutes)
+{
+    TSettingsDialog& d = Open();
+    auto* page = qobject_cast<THealthPage*>(d.Page(TOptPage::Health));
+    ASSERT_NE(page, nullptr);
+    THealthSettings& s = core_->Health->Settings;
+    auto* dead = page->findChild<TCheckedBox*>(QStringLiteral("InV_HlDeadMin"));
+    auto* clip = page->findChild<TCheckedBox*>(QStringLiteral("InV_HlClipPct"));
+    ASSERT_TRUE(dead && clip);
+
+    page->ChannelBox()->setValue(3);
+    dead->setValue(30);
+    clip->setValue(2.5);
+    EXPECT_EQ(s.Channel[3].DeadMin, 30);
+    EXPECT_DOUBLE_EQ(s.Channel[3].ClipPct, 2.5);
+    EXPECT_EQ(s.Channel[1].DeadMin, 0) << "only the chosen channel";
+    // Back on channel 1 the boxes show channel 1's values.
+    page->ChannelBox()->setValue(1);
+    EXPECT_EQ(dead->value(), 0);
+
+    dead->setValue(5000);
+    ASSERT_EQ(refusals_.size(), 1);
+    EXPECT_TRUE(refusals_[0].contains(QLatin1String("-1 .. 1440"))) << refusals_[0].toStdString();
+    EXPECT_EQ(s.Channel[1].DeadMin, 0);
+
+    // Only an http(s) address is a webhook.
+    for (const auto& [typed, stored] : {std::pair{"ftp://example.org/x", ""},
+                                        std::pair{"https://hooks.example.org/sorva", "https://hooks.example.org/sorva"}}) {
+        page->WebhookEdit()->setText(QLatin1String(typed));
+        Q_EMIT page->WebhookEdit()->editingFinished();
+        EXPECT_EQ(s.WebhookUrl, QLatin1String(stored)) << typed;
+    }
+    EXPECT_EQ(refusals_.size(), 2);
+    // The monitor works with what was typed at once.
+    EXPECT_EQ(core_->Health->Monitor().Settings().Channel[3].DeadMin, 30);
+}

@@ -27,6 +27,40 @@ TEST(VersionTest, Formatting)
     EXPECT_EQ(TCFile::VersionText(QStringLiteral("/bin/sh"), 4, {1, 2, 0, 0}), QString());
 }
 
+// The volume a folder is on: the longest mount point above it, escapes of the table undone ("\040" is a space).
+TEST(MountPointTest, LongestMountAboveThePath)
+{
+    const QByteArray table = "22 1 0:21 / / rw shared:1 - ext4 /dev/sda1 rw\n"
+                             "23 22 0:22 / /proc rw,nosuid - proc proc rw\n"
+                             "40 22 0:40 / /tmp rw - tmpfs tmpfs rw\n"
+                             "41 40 0:41 / /tmp/ring rw - tmpfs tmpfs rw,size=5120k\n"
+                             "42 22 0:42 / /media/usb\\040stick rw - vfat /dev/sdb1 rw\n"
+                             "short line\n";
+    struct Case {
+        const char* path;
+        const char* mount;
+    } const cases[] = {
+        {"/", "/"},
+        {"/proc", "/proc/"},
+        {"/proc/self", "/proc/"},
+        {"/procedures", "/"}, // a mount point is a whole folder name, not a prefix of one
+        {"/tmp/ring", "/tmp/ring/"},
+        {"/tmp/ring/buf/", "/tmp/ring/"},
+        {"/tmp/other", "/tmp/"},
+        {"/media/usb stick/arc", "/media/usb stick/"},
+        {"/media/usb", "/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TCFile::MountPointIn(QString::fromUtf8(c.path), table), QString::fromUtf8(c.mount)) << c.path;
+    EXPECT_EQ(TCFile::MountPointIn(QStringLiteral("/x"), QByteArray()), QString());
+
+    // This machine's own table.
+    EXPECT_EQ(TCFile::MountPoint(QStringLiteral("/")), QStringLiteral("/"));
+    EXPECT_EQ(TCFile::MountPoint(QStringLiteral("/proc/self/")), QStringLiteral("/proc/"));
+    // A folder not made yet is on the volume of the nearest one that exists.
+    EXPECT_EQ(TCFile::MountPoint(QStringLiteral("/proc/no/such/folder/")), QStringLiteral("/proc/"));
+}
+
 TEST(OleDateTest, KnownValuesAndRoundTrip)
 {
     EXPECT_DOUBLE_EQ(ToOleDate(QDate(1899, 12, 30)), 0.0);

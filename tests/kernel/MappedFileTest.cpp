@@ -81,8 +81,14 @@ TEST_F(MappedFileTest, OtherBusErrorsStillEndTheProcess)
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    // Plain builds die of the signal; under the address sanitizer its report ends the process instead.
-    const bool died = WIFSIGNALED(status) ? WTERMSIG(status) == SIGBUS : WEXITSTATUS(status) == 1;
+    // Plain builds die of the signal; under a sanitizer its report ends the process instead, with the exit code
+    // of its reports (1 for the address sanitizer, 66 for the thread sanitizer).
+#if defined(__SANITIZE_THREAD__)
+    constexpr int reportExit = 66;
+#else
+    constexpr int reportExit = 1;
+#endif
+    const bool died = WIFSIGNALED(status) ? WTERMSIG(status) == SIGBUS : WEXITSTATUS(status) == reportExit;
     EXPECT_TRUE(died) << status;
 }
 

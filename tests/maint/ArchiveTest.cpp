@@ -6,6 +6,8 @@
 #include "maint/DayBackup.h"
 #include "maint/DbRevision.h"
 #include "maint/TArchive.h"
+#include "maint/Tfrm_SvArc.h"
+#include "kernel/TTM.h"
 #include "pack/RecordExport.h"
 #include "pack/TWavPack.h"
 #include "kernel/RingFile.h"
@@ -13,6 +15,8 @@
 #include "support/FullVolume.h"
 
 #include <functional>
+#include <future>
+#include <mutex>
 
 namespace {
 
@@ -100,6 +104,65 @@ TEST_F(Archive, TheNewestRowOfARingThatHasNotComeRoundYet)
     for (qint64 r = 20; r < 30; ++r)
         expected += recordBytes(1, r);
     EXPECT_EQ(readAll(out.soundFile), expected.left(9 * 1024 + 300));
+}
+
+// "Send to archive" that starts no run says why; a run keeps the action disabled from the request until it has
+// announced its end.
+TEST_F(Archive, ARequestThatStartsNoRunSaysWhyAndARunHoldsTheActionToItsEnd)
+{
+    Tfrm_SvArc arc;
+    arc.Settings.ArcDir = arcDir;
+    bool client = true;
+    arc.ClientMode = [&] { return client; };
+    std::mutex seenMutex;
+    std::vector<bool> enabled;
+    std::vector<bool> busyAtDone;
+    QObject::connect(
+        &arc, &Tfrm_SvArc::ActionEnabled, &arc,
+        [&](bool on) {
+            const std::lock_guard<std::mutex> lock(seenMutex);
+            enabled.push_back(on);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &arc, &Tfrm_SvArc::ArchiveDone, &arc,
+        [&](int, const QString&) {
+            const std::lock_guard<std::mutex> lock(seenMutex);
+            busyAtDone.push_back(arc.Busy());
+        },
+        Qt::DirectConnection);
+    const QString busyText = QStringLiteral("The archive is still busy with the records sent before.");
+
+    QString why;
+    EXPECT_FALSE(arc.SendToArchive({item(1, 0, 1)}, &why));
+    EXPECT_EQ(why, QStringLiteral("Not in client mode"));
+    client = false;
+    EXPECT_FALSE(arc.SendToArchive({}, &why));
+    EXPECT_EQ(why, QStringLiteral("No record to archive"));
+
+    // The archive worker is held by another run: refused with the reason, and the action is not left disabled.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(TM().Start(TWorkerKind::Archive, [released] { released.wait(); }));
+    why.clear();
+    EXPECT_FALSE(arc.SendToArchive({item(1, 0, 1)}, &why));
+    EXPECT_EQ(why, busyText);
+    EXPECT_FALSE(arc.Busy());
+    release.set_value();
+    arc.WaitForEnd();
+    {
+        const std::lock_guard<std::mutex> lock(seenMutex);
+        EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+        enabled.clear();
+    }
+
+    // A run of its own: busy from the request, disabled once and enabled once, no longer busy when it is done.
+    ASSERT_TRUE(arc.SendToArchive({item(1, 0, 1), item(2, 0, 1)}, &why));
+    arc.WaitForEnd();
+    const std::lock_guard<std::mutex> lock(seenMutex);
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(busyAtDone, std::vector<bool>{false});
+    EXPECT_FALSE(arc.Busy());
 }
 
 TEST_F(Archive, ATargetThatCannotTakeTheFileAddsNothing)

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -117,14 +118,15 @@ protected:
 class MaintClockTest : public MaintTest {
 protected:
     TClock clock;
-    qint64 nowMs = 0;
+    // Read by the workers (the pack thread asks the clock) while the test moves it on.
+    std::atomic<qint64> nowMs{0};
 
     void SetUp() override
     {
         MaintTest::SetUp();
         if (!QCoreApplication::instance())
             app_ = std::make_unique<QCoreApplication>(argc_, argv_);
-        clock.SetWallSource([this] { return nowMs; });
+        clock.SetWallSource([this] { return nowMs.load(); });
         CfgDefaults();
         SetJournalFolder(root + QStringLiteral("SJ/")); // the defaults point the journal into the shared home
         Cfg.DB_Dir = dbDir;

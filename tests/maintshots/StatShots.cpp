@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     Tfrm_SvArc archive;
     Tfrm_SvDBRev revision;
     const TDbGrWorks works = WireMaintenance(&dbCore, &backup, &archive, &revision, &core);
-    dbCore.CheckDrive = [](const QString&, bool) { return true; };
+    dbCore.CheckDrive = [](const QString&, bool, QString*) { return true; };
     // As in the program, where the player takes the rows: "Play" is there in both modes.
     const TDbGrWorkFn play(dbCore, TDbGrWork::Play, [](const TDbGrRequest&) {});
     dbCore.SortIndex = 1;

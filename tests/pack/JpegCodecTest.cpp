@@ -16,7 +16,15 @@
 
 namespace {
 
-qint32 at32(const QByteArray& b, qint64 at) { return qFromLittleEndian<qint32>(b.constData() + at); }
+// The 32-bit number at a byte offset; a container too short to hold it fails the test instead of reading past it.
+qint32 at32(const QByteArray& b, qint64 at)
+{
+    if (at < 0 || at + 4 > b.size()) {
+        ADD_FAILURE() << "no 32-bit number at " << at << " in " << b.size() << " bytes";
+        return 0;
+    }
+    return qFromLittleEndian<qint32>(b.constData() + at);
+}
 
 QByteArray encode(const QByteArray& samples, int quality, int acm = 0, TJPegThreadMan* keep = nullptr)
 {

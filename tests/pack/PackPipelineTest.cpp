@@ -299,6 +299,21 @@ TEST_F(PackPipeline, EveryCallBecomesOneRowWithItsSound)
     }
 }
 
+// "Beep on the packing end": one beep for every row the packing thread adds.
+TEST_F(PackPipeline, EachPackedRowBeepsWhenTheBeepIsOn)
+{
+    pack_->TicTac = true;
+    std::atomic<int> beeps{0};
+    QObject::connect(
+        pack_.get(), &Tfrm_SvPack::PackingEndBeep, pack_.get(), [&] { ++beeps; }, Qt::DirectConnection);
+    const QString file = root_ + QStringLiteral("calls.wav");
+    ASSERT_TRUE(WriteTestSound(file, Calls));
+    Record(file);
+    PackWithThread();
+    EXPECT_EQ(beeps, int(Rows(Day()).size()));
+    EXPECT_EQ(beeps, 2);
+}
+
 TEST_F(PackPipeline, EditingAnActivationLevelPacksWhatWasListedBefore)
 {
     // Packing is off while the calls are recorded: their records wait in the lists.
@@ -437,6 +452,54 @@ TEST_F(PackPipeline, AFullDiskIsReportedAndPackingRetriesLater)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(Unpacked(rows[0]), first);
     EXPECT_EQ(Unpacked(rows[1]).size(), 60000);
+}
+
+// The free-space check: a ring of 102400 records (100 MB) whose file holds 60 MB and a 16 MB channel buffer need
+// 100 - 60 + 16 + 10 = 66 MB. With 50 MB free the box names the volume's mount point and the 16.0 MB missing; with
+// 66 MB, or when the room cannot be read, nothing is said.
+TEST_F(PackPipeline, TheFreeSpaceCheckNamesTheVolumeAndWhatIsMissing)
+{
+    Cfg.smpCBRecs[1] = 102400;
+    QDir().mkpath(root_ + QStringLiteral("buf"));
+    QFile ring(Cfg.smpCBPath[1]);
+    ASSERT_TRUE(ring.open(QIODevice::ReadWrite) && ring.resize(60 * 1048576));
+    ring.close();
+    pack_->HandOver().SetRingSize(1, 16 * 1048576);
+    QStringList asked;
+    pack_->MountPointOf = [&](const QString& folder) {
+        asked << folder;
+        return QStringLiteral("/tmp/ring/");
+    };
+    struct Case {
+        double freeMB;
+        const char* missing; // nullptr: no warning
+    } const cases[] = {{50, "16.0"}, {65.9, "0.1"}, {66, nullptr}, {1000, nullptr}, {-1, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.freeMB);
+        pack_->FreeSpaceOf = [&](const QString&) { return c.freeMB; };
+        QStringList boxes;
+        const auto connection =
+            QObject::connect(pack_.get(), &Tfrm_SvPack::SpaceWarning, [&](const QString& caption, const QString& text) {
+                EXPECT_EQ(caption, QStringLiteral("Sorvane-VX"));
+                boxes << text;
+            });
+        asked.clear();
+        const QStringList texts = pack_->CheckFreeSpace();
+        QObject::disconnect(connection);
+        if (!c.missing) {
+            EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(boxes.isEmpty());
+            continue;
+        }
+        const QString expected = QStringLiteral(" Channel-1\n\nInsufficient space on disk \"/tmp/ring/\" ( %1 MB)!!! \n"
+                                                "Change size of buffers or free disk space.")
+                                     .arg(QLatin1String(c.missing));
+        EXPECT_EQ(texts, QStringList{expected}); // channel 2's small ring fits
+        EXPECT_EQ(boxes, QStringList{expected});
+        EXPECT_EQ(asked, QStringList{root_ + QStringLiteral("buf")});
+        EXPECT_TRUE(Journal().contains(
+            QStringLiteral("Insufficient space on disk \"/tmp/ring/\" ( %1 MB)!!!").arg(QLatin1String(c.missing))));
+    }
 }
 
 TEST_F(PackPipeline, BadInputIsReportedAndLosesNothingStored)

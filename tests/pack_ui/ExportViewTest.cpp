@@ -75,7 +75,7 @@ TEST_F(ExportView, TheDatabaseWindowsExportRunsOverItsMarkedRows)
     MakeTable({{.channel = 2, .start = QDateTime(day, QTime(9, 0, 0)), .lenPos = len},
                {.channel = 2, .start = QDateTime(day, QTime(9, 1, 0)), .lenPos = len}});
     Tfrm_SvDbGr database;
-    database.CheckDrive = [](const QString&, bool) { return true; };
+    database.CheckDrive = [](const QString&, bool, QString*) { return true; };
     database.Grid.SetTable(&database.tbl_Gr);
     ASSERT_TRUE(database.OpenDayView(day));
     Tfrm_SvToWav core;

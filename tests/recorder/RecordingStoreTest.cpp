@@ -220,8 +220,9 @@ TEST_F(RecordingStoreTest, SettingsChangedWhileThePackThreadRunsLoseNoRecord)
     for (const TRow& r : rows) {
         ASSERT_TRUE(r.channel == 1 || r.channel == 2) << r.channel;
         EXPECT_GT(r.lenPos, 0);
-        if (next.count(r.channel))
+        if (next.count(r.channel)) {
             EXPECT_EQ(r.startPos, next[r.channel]) << "channel " << r.channel;
+        }
         next[r.channel] = r.startPos + r.lenPos;
     }
     for (const auto& [ch, end] : next)

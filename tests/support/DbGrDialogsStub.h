@@ -19,6 +19,7 @@ public:
     std::function<bool(QDate& date)> OnDate;
     std::function<bool(QTime& time)> OnTime;
     std::function<void(const QString& title, const QString& text, int delayMs)> OnInform;
+    std::function<void(const QString& text)> OnAlert;
     TRegistration Registration;
 
     bool Ask(const QString& label, const QString& expected) override
@@ -32,5 +33,10 @@ public:
     {
         if (OnInform)
             OnInform(title, text, delayMs);
+    }
+    void Alert(const QString& text) override
+    {
+        if (OnAlert)
+            OnAlert(text);
     }
 };

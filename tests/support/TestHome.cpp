@@ -2,8 +2,9 @@
 // into a real home (a journal "SJ/" beside the test executables, a registry file in the user's ~/.config).
 // A fixture that needs a particular home still sets SORVA_HOME itself. The folder goes when the process ends.
 //
-// The leak checker's suppressions of tests/lsan.supp are built in here too. This file is linked into every test
-// executable (tests/CMakeLists.txt keeps its anchor symbol undefined so the linker always takes it).
+// The leak checker's suppressions of tests/lsan.supp are built in here too, and ThreadSanitizer's of
+// tests/tsan.supp (read in the ThreadSanitizer build only). This file is linked into every test executable
+// (tests/CMakeLists.txt keeps its anchor symbol undefined so the linker always takes it).
 
 #include <cerrno>
 #include <csignal>
@@ -20,6 +21,13 @@ const char* __lsan_default_suppressions()
 {
     return
 #include "lsan_suppressions.inc"
+        ;
+}
+
+const char* __tsan_default_suppressions()
+{
+    return
+#include "tsan_suppressions.inc"
         ;
 }
 }

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -79,7 +80,8 @@ void ConnectCallerIdToDatabase(Tfrm_SvDbGr& database, Tfrm_SvNuv& nuv, QWidget* 
                                std::function<qint64(int)> ringWritePos, std::function<QString()> archiveFolder)
 {
     new TCallerIdWiring(database, nuv, messageParent,
-                        [&database, ringWritePos, archiveFolder](const TPVXDataSource& ds) {
+                        [&database, ringWritePos = std::move(ringWritePos),
+                         archiveFolder = std::move(archiveFolder)](const TPVXDataSource& ds) {
                             return ExportPlacesOf(database, ds, ringWritePos, archiveFolder);
                         });
 }

@@ -17,9 +17,11 @@
 #include "config/ConfigQuestions.h"
 #include "config/ui/TConfigQuestionDialogs.h"
 #include "config/ui/TSettingsDialog.h"
+#include "controls/ui/TTermMsg.h"
 #include "maint/Tfrm_SvArc.h"
 #include "maint/ui/TRevisionWait.h"
 #include "maint/ui/TStatWindow.h"
+#include "capture/Tfrm_SvVX.h"
 #include "pack/Tfrm_SvPack.h"
 #include "pack/ui/TExportView.h"
 #include "recorder/TRecordingStore.h"
@@ -28,7 +30,9 @@
 #include "shell/ui/TMainBar.h"
 #include "shell/ui/TSysJrnWindow.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -120,6 +124,20 @@ void AttachRecorderViews(TRecorderCore& core)
     AttachTuneWindow(*core.Tune);
     // Client mode's questions and file dialogs.
     core.AdoptView(new TClientModeView(*core.Client, database));
+    // The free-space check's warning: a message that closes itself, as every minute's check may raise it again.
+    Tfrm_SvPack* pack = core.Pack;
+    auto* spaceBox = new TTermMsg(bar);
+    QObject::connect(pack, &Tfrm_SvPack::SpaceWarning, spaceBox,
+                     [spaceBox](const QString& caption, const QString& text) { spaceBox->Show(caption, text, {}); });
+    // "Beep on the packing end".
+    QObject::connect(pack, &Tfrm_SvPack::PackingEndBeep, bar, [] { QApplication::beep(); });
+    // Too few sound cards for the channels: a message of 15 s (the bar's channels that cannot record show so).
+    auto* cardsBox = new TTermMsg(bar);
+    cardsBox->Delay = 15000;
+    core.VX->OnWarning = [box = QPointer<TTermMsg>(cardsBox)](const QString& caption, const QString& text) {
+        if (box)
+            box->Show(caption, text, {});
+    };
     // "Reserve" of the settings: the buffer initialisation's progress and its error boxes.
     core.AdoptView(new TBufWindow(*core.Buf));
 }

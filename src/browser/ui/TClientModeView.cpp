@@ -52,7 +52,7 @@ QFileDialog* openDialog(QWidget* parent, const QString& title, const QString& fi
 QString runForFile(QFileDialog* dialog)
 {
     const bool chosen = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
-    const QString file = chosen ? dialog->selectedFiles().constFirst() : QString();
+    QString file = chosen ? dialog->selectedFiles().constFirst() : QString();
     delete dialog;
     return file;
 }

@@ -32,6 +32,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 QString tr8(const char* text)
 {
@@ -78,6 +80,7 @@ public:
         w_.m_termMsg->Delay = delayMs;
         w_.m_termMsg->Show(title, text, QString());
     }
+    void Alert(const QString& text) override { QMessageBox::critical(&w_, Tfrm_SvMain::AppTitle(), text); }
 
 private:
     TDbGrWindow& w_;
@@ -124,7 +127,8 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     QAction* findDate = addAction(view, "Act_DB_FindDate", "&Find date", QKeySequence(Qt::CTRL | Qt::Key_D));
     QAction* findTime = addAction(view, "Act_Db_FindTime", "Find &time", QKeySequence(Qt::CTRL | Qt::Key_T), -1, true);
     QAction* findText = addAction(view, "Act_DB_FindText", "Find te&xt", QKeySequence(Qt::CTRL | Qt::Key_F), -1, true);
-    QAction* searchAll = addAction(view, "Act_DB_SearchAll", "Search &all days", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    QAction* searchAll =
+        addAction(view, "Act_DB_SearchAll", "Search &all days", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     QAction* timeFilter = addAction(view, "Act_DB_FiltTime", "Time filter", QKeySequence(Qt::CTRL | Qt::Key_L));
     timeFilter->setCheckable(true);
     QAction* refresh = addAction(view, "Act_Db_Refresh", "Refresh DB", QKeySequence(Qt::Key_F5));
@@ -305,6 +309,15 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
             raise();
             activateWindow();
         });
+        // Hidden with the bar, back with it when it was on screen (a window never opened stays closed).
+        connect(c, &Tfrm_SvDbGr::BarHiding, this, [this](bool hidden) {
+            if (hidden) {
+                m_backWithBar = m_backWithBar || isVisible();
+                hide();
+            } else if (std::exchange(m_backWithBar, false)) {
+                show();
+            }
+        });
         if (TRegDisp* disp = c->RegDisp())
             disp->SetGeometryTarget(
                 [this] {
@@ -455,7 +468,8 @@ void TDbGrWindow::SetTable(TPVXTable* table)
 {
     m_table = table;
     m_grid->SetTable(table);
-    SetSortIndex(m_sortIndex);
+    // The core's order holds: the configuration may have loaded it after this window was made.
+    SetSortIndex(m_core ? m_core->SortIndex : m_sortIndex);
     if (table && table->Active() && table->DataSource())
         SetAllCount(allCountOf(*table));
     else
@@ -525,12 +539,7 @@ void TDbGrWindow::chooseMode(TDbMode mode)
 {
     if (!m_core)
         return;
-    if (m_core->SetDbMode(mode)) {
-        if (mode == TDbMode::Archive)
-            m_core->OpenDayView(m_core->SelectedDate);
-        else
-            m_core->FindDate();
-    }
+    m_core->ChooseMode(mode);
     Retranslate();
 }
 

@@ -92,6 +92,7 @@ private:
     std::unique_ptr<TDialogs> m_dialogs;
     TRegistration m_dialogsRegistration;
     int m_sortIndex = 0;
+    bool m_backWithBar = false; // on screen when the bar hid away: shown again when it comes back
     int m_allCount = 0;
     struct Act {
         const char* name;

@@ -77,7 +77,7 @@ QString RunNoiseTest(Tfrm_SvVX& vx, int ch, QWidget* parent)
     TNoiseTestWindow window(vx, ch, parent);
     if (!window.Run())
         return QString();
-    const QString text = Tfrm_SvVX::NoiseLevelText(vx.NoiseMaximum());
+    QString text = Tfrm_SvVX::NoiseLevelText(vx.NoiseMaximum());
     QMessageBox::information(parent, QApplication::applicationName(), text);
     return text;
 }

@@ -19,7 +19,8 @@ QString tr_(const char* text)
 
 int TConfigQuestionDialogs::FirstStartLanguage(const QString& language0, const QString& language1)
 {
-    QMessageBox box(QMessageBox::Question, Tfrm_SvMain::AppTitle(),
+    // The title says why the program asks before anything else is shown.
+    QMessageBox box(QMessageBox::Question, Tfrm_SvMain::AppTitle() + tr_(" - First StartUp"),
                     tr_("Select Application language:   [Yes] - ") + language0 + tr_(";   [No] - ") + language1);
     box.setObjectName(QStringLiteral("msg_FirstLanguage"));
     QPushButton* first = box.addButton(language0, QMessageBox::YesRole);
@@ -42,7 +43,8 @@ bool TConfigQuestionDialogs::BrowseOtherConfig(const QString& missingFile, const
     box.button(QMessageBox::No)->setText(tr_("No"));
     if (box.exec() != QMessageBox::Yes)
         return false;
-    const QString filter = QLatin1Char('*') + extension + QStringLiteral(";;*");
+    // Task files have the configuration's format: both are offered.
+    const QString filter = tr_("Config. file") + QStringLiteral(" (*") + extension + QStringLiteral(" *.tsk);;*");
     const QString file = QFileDialog::getOpenFileName(nullptr, tr_("Open Config. file"), firstFolder, filter);
     if (file.isEmpty())
         return false;

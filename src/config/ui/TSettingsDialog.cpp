@@ -1,6 +1,7 @@
 #include "config/ui/TSettingsDialog.h"
 
 #include "config/ui/TSettingsPages.h"
+#include "health/ui/THealthPage.h"
 #include "controls/ui/ObjectName.h"
 #include "controls/ui/TDateTimeDlg.h"
 #include "controls/ui/TPassWrd.h"
@@ -98,11 +99,26 @@ const TControlText dialogTexts[] = {
     // Advanced
     {"Lbl_App_Prior", "Application priority:", nullptr},
     {"Lbl_PackThr_Prior", "Pack thread priority:", nullptr},
+    {"tbSh_Health", "Health", nullptr},
+    {"Lbl_HlChannel", "Channel:", nullptr},
+    {"Lbl_HlDeadMin", "Dead line after, min (0: inactivity check, -1: off):", nullptr},
+    {"Lbl_HlFloorDb", "Noise floor, dB:", nullptr},
+    {"Lbl_HlWorkFrom", "Working hours from:", nullptr},
+    {"Lbl_HlWorkTo", "Working hours to:", nullptr},
+    {"Lbl_HlStuckMin", "Stuck open: one recording over, min:", nullptr},
+    {"Lbl_HlStuckPct", "Stuck open: active over, % of an hour:", nullptr},
+    {"Lbl_HlClipPct", "Clipping over, % of a minute:", nullptr},
+    {"Lbl_HlRepeatMin", "Repeat alerts every, min:", nullptr},
+    {"znB_HlJournal", "Alerts to the journal", nullptr},
+    {"znB_HlDesktop", "Alerts as desktop notifications", nullptr},
+    {"Lbl_HlWebhook", "Webhook address:", nullptr},
+    {"Lbl_HlMailTo", "Mail alerts to:", nullptr},
+    {"Lbl_HlMetrics", "Metrics file:", nullptr},
     {"InV_PackThr_Prior", nullptr, "Applied when the packing thread next starts"},
 };
 
 const char* const pageNames[OptPageCount] = {"tbSh_Common", "TbSh_VX",  "TbSh_Compr", "TbSh_DataBase",
-                                             "tbSh_Arc",    "TbSh_Prl", "tbSh_Adv"};
+                                             "tbSh_Arc",    "TbSh_Prl", "tbSh_Adv",   "tbSh_Health"};
 
 } // namespace
 
@@ -118,6 +134,8 @@ TSettingsDialog::TSettingsDialog(Tfrm_SvVX& recording, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     pages_ = named(new QTabWidget(this), "PgCtrl");
+    // Every page's tab stays in sight (the dialog grows to hold them, in either language).
+    pages_->setUsesScrollButtons(false);
     layout->addWidget(pages_, 1);
     common_ = new TCommonPage(*this);
     recording_ = new TRecordingPage(*this, recording);
@@ -129,7 +147,8 @@ TSettingsDialog::TSettingsDialog(Tfrm_SvVX& recording, QWidget* parent)
                     new TDatabasePage(*this),
                     new TArchivePage(*this),
                     passwords_,
-                    new TAdvancedPage(*this)};
+                    new TAdvancedPage(*this),
+                    new THealthPage(*this)};
     for (int p = 0; p < OptPageCount; ++p) {
         TSettingsPage* page = pageWidgets_[size_t(p)];
         page->setObjectName(QString::fromLatin1(pageNames[p]));

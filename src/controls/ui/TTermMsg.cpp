@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TTermMsgWindow::TTermMsgWindow(QWidget* parent)
     : QDialog(parent)
 {
@@ -36,6 +38,13 @@ void TTermMsgWindow::Present(const QString& title, const QString& line1, const Q
     setWindowTitle(title);
     line1_->setText(line1);
     line2_->setText(line2);
+    // A line of a long message is wrapped only beyond a comfortable width, not at the smallest one.
+    for (QLabel* l : {line1_, line2_}) {
+        int widest = 0;
+        for (const QString& line : l->text().split(QLatin1Char('\n')))
+            widest = std::max(widest, l->fontMetrics().horizontalAdvance(line));
+        l->setMinimumWidth(std::clamp(widest + 4, 300, 640));
+    }
     line2_->setVisible(!line2.isEmpty());
     adjustSize();
     show();

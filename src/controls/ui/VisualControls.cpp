@@ -95,9 +95,9 @@ void TLevelBar::paintEvent(QPaintEvent*)
     const int textWidth = text_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(text_) + 6;
     auto draw = [&](const QString& t, Qt::Alignment a) {
         p.setPen(QColor(0, 0, 0, 170));
-        p.drawText(textArea.translated(1, 1), a, t);
+        p.drawText(textArea.translated(1, 1), static_cast<int>(a.toInt()), t);
         p.setPen(Qt::white);
-        p.drawText(textArea, a, t);
+        p.drawText(textArea, static_cast<int>(a.toInt()), t);
     };
     if (!caption_.isEmpty())
         draw(fontMetrics().elidedText(caption_, Qt::ElideRight, textArea.width() - textWidth),

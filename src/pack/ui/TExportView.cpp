@@ -12,8 +12,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-TExportView::TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database, std::function<qint64(int channel)> ringWritePos,
-                         std::function<QString()> archiveFolder, QObject* parent)
+TExportView::TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database,
+                         const std::function<qint64(int channel)>& ringWritePos,
+                         const std::function<QString()>& archiveFolder, QObject* parent)
     : QObject(parent)
     , m_core(core)
     , m_wait(std::make_unique<TWait>())

@@ -25,8 +25,8 @@ class TExportView : public QObject {
 public:
     // ringWritePos: a channel's next pack position in its ring (1024-byte records), or -1 when unknown;
     // archiveFolder: the archive's sound file folder.
-    TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database, std::function<qint64(int channel)> ringWritePos,
-                std::function<QString()> archiveFolder, QObject* parent = nullptr);
+    TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database, const std::function<qint64(int channel)>& ringWritePos,
+                const std::function<QString()>& archiveFolder, QObject* parent = nullptr);
     ~TExportView() override;
 
     // The window the dialogs belong to (the database window).

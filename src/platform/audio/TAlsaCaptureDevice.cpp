@@ -37,7 +37,7 @@ TAlsaCaptureDevice::TAlsaCaptureDevice(const QString& pcmName, const QString& de
 
 TAlsaCaptureDevice::~TAlsaCaptureDevice()
 {
-    Close();
+    TAlsaCaptureDevice::Close(); // this class's own: a derived part is gone by now
 }
 
 int TAlsaCaptureDevice::Open(const TWaveFormat& format, int blockBytes)

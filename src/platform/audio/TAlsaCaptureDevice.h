@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): ALSA's own name, declared to keep its header out
 typedef struct _snd_pcm snd_pcm_t;
 
 class TAlsaCaptureDevice : public TWaveDevice {

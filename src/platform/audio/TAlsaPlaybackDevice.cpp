@@ -9,7 +9,7 @@ TAlsaPlaybackDevice::TAlsaPlaybackDevice(const QString& pcmName)
 
 TAlsaPlaybackDevice::~TAlsaPlaybackDevice()
 {
-    Close();
+    TAlsaPlaybackDevice::Close(); // this class's own: a derived part is gone by now
 }
 
 bool TAlsaPlaybackDevice::Open(int rate, int channels)

@@ -4,6 +4,7 @@
 
 #include "platform/audio/TPlaybackDevice.h"
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): ALSA's own name, declared to keep its header out
 typedef struct _snd_pcm snd_pcm_t;
 
 class TAlsaPlaybackDevice : public TPlaybackDevice {

@@ -55,7 +55,7 @@ TWavFileDevice::TWavFileDevice(const TVirtualCard& vcard, int source, TClock* cl
 
 TWavFileDevice::~TWavFileDevice()
 {
-    Close();
+    TWavFileDevice::Close(); // this class's own: a derived part is gone by now
 }
 
 QString TWavFileDevice::Description() const
@@ -204,7 +204,7 @@ bool TWavFileDevice::DeliverBlock()
         if (frames == blockFrames_)
             Q_EMIT BlockReady(block_);
         else
-            Q_EMIT BlockReady(block_.left(frames * format_.BlockAlign()));
+            Q_EMIT BlockReady(block_.left(qsizetype(frames) * format_.BlockAlign()));
         if (generation != generation_ || !file_)
             return false;
     }
@@ -255,7 +255,7 @@ int TWavFileDevice::Produce(char* out, int frames)
     } else {
         for (int i = 0; i < n * 2; ++i) {
             const auto v = static_cast<qint16>(std::clamp(std::lrint(in[i] * 32768.0f), -32768L, 32767L));
-            qToLittleEndian(v, out + 2 * i);
+            qToLittleEndian(v, out + ptrdiff_t(i) * 2);
         }
     }
     return n;
@@ -302,7 +302,7 @@ int TWavFileDevice::ProduceFloat(float* out, int frames)
         SRC_DATA data{};
         data.data_in = input_.data() + 2 * inputUsed_;
         data.input_frames = inputFrames_ - inputUsed_;
-        data.data_out = out + 2 * produced;
+        data.data_out = out + ptrdiff_t(produced) * 2;
         data.output_frames = frames - produced;
         data.src_ratio = double(format_.sampleRate) / double(fileRate_);
         data.end_of_input = inputEnded_ ? 1 : 0;

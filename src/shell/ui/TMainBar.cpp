@@ -6,6 +6,7 @@
 #include "capture/Tfrm_SvVX.h"
 #include "config/Cfg.h"
 #include "config/TRegDisp.h"
+#include "health/Tfrm_SvHealth.h"
 #include "controls/ui/Icons.h"
 #include "controls/ui/VisualControls.h"
 #include "i18n/LangState.h"
@@ -43,6 +44,7 @@ QString tr_(const char* text)
 // Colours of the channel display: the normal level bar (dark purple) and the no-activity alarm.
 const QColor NormalBar(64, 0, 64);
 const QColor AlarmRed(255, 0, 0);
+const QColor ProblemAmber(230, 150, 0); // the line has an active alert
 const QColor BarBackground(38, 50, 61); // calm slate behind the panels
 
 constexpr int HorizontalDisplayWidth = 104;
@@ -161,7 +163,8 @@ void TChannelPanel::Refresh()
     const TChannelView& v = core_.Main->Channels[size_t(channel_)];
     bar_->SetPosition(v.Position);
     bar_->SetText(v.Text);
-    bar_->SetBackground(v.Alarm ? AlarmRed : NormalBar);
+    bar_->SetBackground(v.Alarm ? AlarmRed : !v.Problem.isEmpty() ? ProblemAmber : NormalBar);
+    bar_->setToolTip(v.Problem.isEmpty() ? levelHint_ : levelHint_ + QLatin1Char('\n') + v.Problem);
     osc_->SetAlarm(v.Alarm);
     osc_->update();
 }
@@ -170,13 +173,15 @@ void TChannelPanel::SetModeButtons(TRecMode mode)
 {
     auto_->SetDown(mode == TRecMode::Automatic);
     manual_->SetDown(mode == TRecMode::Manual);
+    auto_->setEnabled(core_.VX->AutoButtonEnabled(channel_));
 }
 
 void TChannelPanel::SetHints(const QString& title)
 {
     bar_->SetCaption(title);
     osc_->Caption = title;
-    bar_->setToolTip(title + tr_(": signal level"));
+    levelHint_ = title + tr_(": signal level");
+    bar_->setToolTip(levelHint_);
     osc_->setToolTip(title + tr_(": oscillogramme"));
     auto_->setToolTip(title + tr_(": autorecording (VAS)"));
     manual_->setToolTip(title + tr_(": start recording"));
@@ -295,6 +300,10 @@ TMainBar::TMainBar(TRecorderCore& core)
     connect(tray_, &TTrayIcon::MinimizeAsked, this, &TMainBar::HideAway);
     connect(tray_, &TTrayIcon::ExitAsked, this, [this] { RequestClose(); });
     connect(tray_, &TTrayIcon::TitleAsked, this, &TMainBar::showAbout);
+    // The tray's tip names the recorder's active alerts.
+    if (core_.Health)
+        connect(core_.Health, &Tfrm_SvHealth::AlertEvent, this,
+                [this] { tray_->SetProblems(core_.Health->Monitor().ProblemLines()); });
     core_.VX->OnModeButtons = [this](int ch, TRecMode mode) {
         if (ch >= 1 && ch <= MaxChannels)
             panels_[size_t(ch)]->SetModeButtons(mode);
@@ -584,6 +593,7 @@ void TMainBar::HideAway()
     hidden_ = true;
     tray_->SetMinimized(true);
     hide();
+    core_.DbGr->FollowBarHiding(true);
     if (s.InVisOn)
         core_.Main->StartRestorePoll();
 }
@@ -598,6 +608,7 @@ bool TMainBar::RestoreFromHiding()
     hidden_ = false;
     tray_->SetMinimized(false);
     showNormal();
+    core_.DbGr->FollowBarHiding(false);
     raise();
     activateWindow();
     return true;

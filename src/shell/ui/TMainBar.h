@@ -75,6 +75,7 @@ private:
     QStackedWidget* display_ = nullptr;
     TLevelBar* bar_ = nullptr;
     TOscView* osc_ = nullptr;
+    QString levelHint_; // the level bar's tip without the line's alerts
 };
 
 class TMainBar : public QWidget {

@@ -75,6 +75,13 @@ void TTrayIcon::SetMinimized(bool minimized)
     restore_->setEnabled(minimized);
 }
 
+void TTrayIcon::SetProblems(const QStringList& problems)
+{
+    icon_->setToolTip(problems.isEmpty()
+                          ? Tfrm_SvMain::AppTitle()
+                          : Tfrm_SvMain::AppTitle() + QLatin1Char('\n') + problems.join(QLatin1Char('\n')));
+}
+
 void TTrayIcon::Retranslate(const QString& titleVersion)
 {
     title_->setText(titleVersion);

@@ -4,6 +4,7 @@
 // for "Restore" after 50 ms, as the menu item does.
 
 #include <QObject>
+#include <QStringList>
 
 class QAction;
 class QMenu;
@@ -23,6 +24,8 @@ public:
     // Minimised: "Minimize" off and "Restore" on; restored: the other way round.
     void SetMinimized(bool minimized);
     void Retranslate(const QString& titleVersion);
+    // The tip: the application title, then the active alerts one per line.
+    void SetProblems(const QStringList& problems);
     QMenu* Menu() const { return menu_; }
 
 Q_SIGNALS:

@@ -6,6 +6,8 @@
 #include "browser/Tfrm_SvDbGr.h"
 #include "config/Cfg.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <map>
@@ -146,6 +148,30 @@ TEST_F(DbGrCoreTest, ArchiveAndStatisticsAreRefusedWhereTheyMeanNothing)
 
 // A job on the rows (an export, the unpacking for the external player, a caller-ID lookup) dispatches events while it
 // runs: meanwhile the row actions are refused and shown disabled, and they come back however the job ends.
+// While an archive run works "Send to archive" is disabled with the reason, and a request made all the same (a
+// shortcut) is answered with it instead of being dropped unseen.
+TEST_F(DbGrCoreTest, SendToArchiveWaitsForTheRunningArchiveAndSaysSo)
+{
+    int sent = 0;
+    const TDbGrWorkFn archiveWork(core, TDbGrWork::ToArchive, [&](const TDbGrRequest&) { ++sent; });
+    bool busy = true;
+    core.ArchiveBusy = [&] { return busy; };
+    QStringList alerts;
+    dialogs.OnAlert = [&](const QString& text) { alerts << text; };
+    core.Grid.SetCurrentRow(0);
+    core.Grid.MarkCurrentOnly();
+    const QString busyText = QStringLiteral("The archive is still busy with the records sent before.");
+    EXPECT_EQ(core.Unavailable(TDbGrAction::ToArchive), busyText);
+    EXPECT_FALSE(core.SendToArchive());
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(alerts, QStringList{busyText});
+    busy = false;
+    EXPECT_TRUE(core.Unavailable(TDbGrAction::ToArchive).isEmpty());
+    EXPECT_TRUE(core.SendToArchive());
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(alerts.size(), 1);
+}
+
 TEST_F(DbGrCoreTest, RowActionsWaitWhileAJobRunsAndComeBackWhenItEnds)
 {
     const TDbGrAction rowActions[] = {TDbGrAction::Play,       TDbGrAction::ExportWav,  TDbGrAction::ExportMp3,
@@ -336,6 +362,62 @@ TEST_F(DbGrCoreTest, RecordsWhoseSoundTheRingOverwroteAreNeitherShownNorCounted)
     core.Grid.SetTable(nullptr);
     core.tbl_Gr.SetDataSource(nullptr);
     Cfg.smpCBRecs = savedRings;
+}
+
+// "View BackUp" (Ctrl+2) and "View Archive" (Ctrl+3) ask the Archive/BackUp password before anything else: a
+// wrong or cancelled one neither checks the drive nor changes the mode.
+TEST_F(DbGrCoreTest, BackupAndArchiveModesAskTheArchiveBackUpPassword)
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/");
+    core.SetModeSource(TDbMode::Backup, {[folder] { return folder; }, [](const QDate&) { return nullptr; }});
+    core.SetModeSource(TDbMode::Archive, {[folder] { return folder; }, [](const QDate&) { return nullptr; }});
+    int checks = 0;
+    core.CheckDrive = [&](const QString&, bool, QString*) { return ++checks, true; };
+    Cfg.Passwords.SetSlot(pwArchiveBackUp, QStringLiteral("arc"));
+    struct Case {
+        TDbMode mode;
+        const char* label;
+    } const cases[] = {{TDbMode::Backup, "BackUp"}, {TDbMode::Archive, "Archive"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QString label;
+        for (const char* typed : {"", "wrong"}) {
+            dialogs.OnPassword = [&](const QString& l, const QString& expected) {
+                label = l;
+                return expected == QLatin1String(typed);
+            };
+            checks = 0;
+            EXPECT_FALSE(core.ChooseMode(c.mode)) << typed;
+            EXPECT_EQ(core.DbMode, TDbMode::Main);
+            EXPECT_EQ(checks, 0);
+            EXPECT_EQ(label, QLatin1String(c.label));
+        }
+        dialogs.OnPassword = [](const QString&, const QString& expected) { return expected == QStringLiteral("arc"); };
+        EXPECT_TRUE(core.ChooseMode(c.mode));
+        EXPECT_EQ(core.DbMode, c.mode);
+        EXPECT_EQ(checks, 1);
+        label.clear();
+        dialogs.OnPassword = [&](const QString& l, const QString&) { return label = l, false; };
+        EXPECT_TRUE(core.ChooseMode(TDbMode::Main)); // the main database asks nothing
+        EXPECT_TRUE(label.isEmpty());
+        EXPECT_EQ(core.DbMode, TDbMode::Main);
+    }
+}
+
+// A backup drive that is missing: the drive check's message shows in a box, and the mode and the status line stay.
+TEST_F(DbGrCoreTest, AMissingBackupDriveIsShownAndChangesNothing)
+{
+    const QString root = QStringLiteral("/sorva-no-such-drive-%1/").arg(QCoreApplication::applicationPid());
+    ASSERT_FALSE(QDir(root).exists());
+    core.SetModeSource(TDbMode::Backup,
+                       {[root] { return root + QStringLiteral("backup/"); }, [](const QDate&) { return nullptr; }});
+    QStringList alerts;
+    dialogs.OnAlert = [&](const QString& text) { alerts << text; };
+    const QString status = core.StatusText();
+    EXPECT_FALSE(core.ChooseMode(TDbMode::Backup));
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("Drive \"%1\" is not ready!").arg(root)});
+    EXPECT_EQ(core.DbMode, TDbMode::Main);
+    EXPECT_EQ(core.StatusText(), status);
 }
 
 // A hidden window does not filter its day again; shown again, it does at once. The ring positions are read all

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -62,6 +63,56 @@ TEST_F(DbGrWindowTest, HeaderClickSortsAndMarksTheSection)
     EXPECT_EQ(list.CurrentIndex(), nullptr);
     EXPECT_EQ(core.SortIndex, 0);
     EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Channel"));
+}
+
+// The configuration loads after the window exists ("sortByInd=3"): the table it is given next is sorted so, and
+// the core keeps 3 for the next save.
+TEST_F(DbGrWindowTest, TheSortLoadedAfterTheWindowWasMadeIsApplied)
+{
+    core.SortIndex = 3;
+    window->SetTable(&list);
+    EXPECT_EQ(core.SortIndex, 3);
+    EXPECT_EQ(window->SortIndex(), 3);
+    EXPECT_EQ(list.IndexName(), QStringLiteral("Chanel"));
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("^Channel"));
+}
+
+// The bar hides into the tray (or goes invisible) and comes back: the window goes with it, and comes back only
+// when it was on screen.
+TEST_F(DbGrWindowTest, TheWindowHidesWithTheBarAndComesBackOnlyIfItWasShown)
+{
+    struct Case {
+        bool shownBefore;
+        bool shownAfter;
+    } const cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        window->setVisible(c.shownBefore);
+        core.FollowBarHiding(true);
+        EXPECT_FALSE(window->isVisible()) << c.shownBefore;
+        core.FollowBarHiding(true); // hidden twice (tray, then invisible) still remembers the first state
+        core.FollowBarHiding(false);
+        EXPECT_EQ(window->isVisible(), c.shownAfter) << c.shownBefore;
+    }
+}
+
+// Ctrl+2 and Ctrl+3 with the Archive/BackUp password set: nothing opens without it.
+TEST_F(DbGrWindowTest, BackupAndArchiveKeysAskTheArchiveBackUpPassword)
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/");
+    core.SetModeSource(TDbMode::Backup, {[folder] { return folder; }, [](const QDate&) { return nullptr; }});
+    core.SetModeSource(TDbMode::Archive, {[folder] { return folder; }, [](const QDate&) { return nullptr; }});
+    core.CheckDrive = [](const QString&, bool, QString*) { return true; };
+    Cfg.Passwords.SetSlot(pwArchiveBackUp, QStringLiteral("arc"));
+    QStringList asked;
+    dialogs().OnPassword = [&](const QString& label, const QString&) { return asked << label, false; };
+    for (const char* action : {"Act_DB_BkUp", "Act_DB_Arc"}) {
+        QAction* a = window->Action(QLatin1String(action));
+        ASSERT_TRUE(a && a->isEnabled()) << action;
+        a->trigger();
+        EXPECT_EQ(core.DbMode, TDbMode::Main) << action;
+    }
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("BackUp"), QStringLiteral("Archive")}));
+    Cfg.Passwords = TPassBlock();
 }
 
 TEST_F(DbGrWindowTest, FindTextTimeAndDelete)
