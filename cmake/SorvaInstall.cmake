@@ -1,5 +1,5 @@
 # What `cmake --install` puts where (the Debian package is this tree installed with the prefix /usr):
-#   bin/          Sorva_VX, sorvactl, zn_o, nuv_o
+#   bin/          Sorva_VX, sorvactl, zn_o, nuv_o, sorva_web
 #   share/sorvane-vx/   lng/, help/, icons/ (AppPaths::ShareDir finds them from bin/../share/sorvane-vx/)
 #   share/applications/, share/icons/hicolor/scalable/apps/   the desktop entry and its icon
 #   share/dbus-1/services/   activation of the two automation servers on the session bus
@@ -16,7 +16,7 @@ set(SORVA_FULL_BINDIR "${CMAKE_INSTALL_FULL_BINDIR}")
 set(pkg "${CMAKE_SOURCE_DIR}/packaging")
 set(gen "${CMAKE_BINARY_DIR}/packaging")
 
-install(TARGETS Sorva_VX sorvactl zn_o nuv_o RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS Sorva_VX sorvactl zn_o nuv_o sorva_web_service RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/share/" DESTINATION "${CMAKE_INSTALL_DATADIR}/sorvane-vx")
 install(FILES "${pkg}/desktop/sorvane-vx.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${CMAKE_SOURCE_DIR}/share/icons/sorva.svg" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
@@ -35,6 +35,11 @@ configure_file("${pkg}/systemd/sorvane-vx.service.in" "${gen}/systemd/system/sor
 configure_file("${pkg}/systemd/sorvane-vx.user.service.in" "${gen}/systemd/user/sorvane-vx.service" @ONLY)
 install(FILES "${gen}/systemd/system/sorvane-vx.service" DESTINATION "${SORVA_SYSTEMD_UNIT_DIR}")
 install(FILES "${gen}/systemd/user/sorvane-vx.service" DESTINATION "${SORVA_SYSTEMD_USER_UNIT_DIR}")
+# The web service, beside the recorder, with the same user and home.
+configure_file("${pkg}/systemd/sorvane-vx-web.service.in" "${gen}/systemd/system/sorvane-vx-web.service" @ONLY)
+configure_file("${pkg}/systemd/sorvane-vx-web.user.service.in" "${gen}/systemd/user/sorvane-vx-web.service" @ONLY)
+install(FILES "${gen}/systemd/system/sorvane-vx-web.service" DESTINATION "${SORVA_SYSTEMD_UNIT_DIR}")
+install(FILES "${gen}/systemd/user/sorvane-vx-web.service" DESTINATION "${SORVA_SYSTEMD_USER_UNIT_DIR}")
 
 if(SORVA_MAN)
   find_program(SORVA_SCDOC scdoc REQUIRED)

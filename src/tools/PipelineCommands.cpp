@@ -7,6 +7,7 @@
 #include "capture/RecordedList.h"
 #include "capture/THandOver.h"
 #include "config/Cfg.h"
+#include "config/ReaderSettings.h"
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 #include "db/TField.h"
@@ -41,21 +42,7 @@ bool LoadPipelineSettings(const ToolArgs& parsed, const QString& command, int* e
     } else {
         configFile = AppPaths::AppHome() + QStringLiteral("Sorva_VX.CFQ");
     }
-    CfgDefaults();
-    const TZnIniFile ini(configFile);
-    const QString single = QLatin1String(CfgMainSection);
-    QString db = ini.ReadString(single, QStringLiteral("DB_Dir"), Cfg.DB_Dir);
-    if (!db.isEmpty() && !db.endsWith(QLatin1Char('/')))
-        db += QLatin1Char('/');
-    if (!db.isEmpty())
-        Cfg.DB_Dir = db;
-    Cfg.nChnl = std::clamp(ini.ReadInteger(single, QStringLiteral("nChnl"), Cfg.nChnl), 1, MaxChannels);
-    for (int c = 1; c <= MaxChannels; ++c) {
-        const auto i = size_t(c);
-        const QString key = QString::number(c);
-        Cfg.smpCBPath[i] = ini.ReadString(QStringLiteral("Cfg.smpCBPath"), key, Cfg.smpCBPath[i]);
-        Cfg.smpCBRecs[i] = std::max(1, ini.ReadInteger(QStringLiteral("Cfg.smpCBRecs"), key, Cfg.smpCBRecs[i]));
-    }
+    LoadReaderSettings(configFile);
     return true;
 }
 

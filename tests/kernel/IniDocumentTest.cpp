@@ -41,8 +41,9 @@ TEST(IniDocumentTest, LookupsAndRewritesKeepEveryOtherByte)
         IniDocument doc = IniDocument::Parse(c.text);
         const QString found = doc.Value(c.section, c.key);
         EXPECT_EQ(found.isNull(), c.found == nullptr);
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(found, QString::fromUtf8(c.found));
+        }
         doc.SetValue(c.section, c.key, c.set);
         EXPECT_EQ(doc.Serialize(), c.written);
         EXPECT_EQ(doc.Value(c.section, c.key), c.set);

@@ -13,13 +13,7 @@ protected:
     void SetUp() override
     {
         ExportTest::SetUp();
-        QByteArray cfg = "[<Sorvane>\\Cfg]\nnChnl=4\nDB_Dir=" + QFile::encodeName(Cfg.DB_Dir) + "\n[Cfg.smpCBPath]\n";
-        for (int c = 1; c <= 4; ++c)
-            cfg += QByteArray::number(c) + "=" + QFile::encodeName(Cfg.smpCBPath[size_t(c)]) + "\n";
-        cfg += "[Cfg.smpCBRecs]\n";
-        for (int c = 1; c <= 4; ++c)
-            cfg += QByteArray::number(c) + "=" + QByteArray::number(RingRecords) + "\n";
-        ASSERT_TRUE(WriteAll(root + QStringLiteral("Sorva_VX.CFQ"), cfg));
+        ASSERT_TRUE(WriteAll(root + QStringLiteral("Sorva_VX.CFQ"), ReaderConfig()));
     }
 };
 

@@ -46,6 +46,19 @@ protected:
         QDir().mkpath(Cfg.DB_Dir);
     }
 
+    // A configuration file's text naming the database folder and the rings of channels 1 to 4 of this home, as a
+    // reader of them (sorvactl, the web service) takes it.
+    QByteArray ReaderConfig() const
+    {
+        QByteArray cfg = "[<Sorvane>\\Cfg]\nnChnl=4\nDB_Dir=" + QFile::encodeName(Cfg.DB_Dir) + "\n[Cfg.smpCBPath]\n";
+        for (int c = 1; c <= 4; ++c)
+            cfg += QByteArray::number(c) + "=" + QFile::encodeName(Cfg.smpCBPath[size_t(c)]) + "\n";
+        cfg += "[Cfg.smpCBRecs]\n";
+        for (int c = 1; c <= 4; ++c)
+            cfg += QByteArray::number(c) + "=" + QByteArray::number(RingRecords) + "\n";
+        return cfg;
+    }
+
     // Packs samples into the channel's ring at the record position startPos with the method; returns the
     // recording's length in ring records (0 on failure).
     qint64 PackCall(int channel, const QByteArray& samples, int method, qint64 startPos)

@@ -21,7 +21,7 @@ prefix="$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")"
 DESTDIR="$root" cmake --install "$build" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log" >&2; exit 1; }
 usr="$root$prefix"
 bin="$usr/bin"
-for exe in Sorva_VX sorvactl zn_o nuv_o; do
+for exe in Sorva_VX sorvactl zn_o nuv_o sorva_web; do
   [ -x "$bin/$exe" ] || fail "$exe is not installed in $prefix/bin"
 done
 for f in lng/SvVX.lng help/en/1_1.htm help/ru/1_1.htm icons/sorva.svg; do
@@ -51,6 +51,26 @@ for unit in "$system_unit" "$user_unit"; do
   done
   grep -qE '^WatchdogSec=[1-9]' "$unit" || fail "$unit has no watchdog"
 done
+# The web service's units: verified the same way, and run as the recorder's user in its home.
+web_system_unit="$usr/lib/systemd/system/sorvane-vx-web.service"
+web_user_unit="$usr/lib/systemd/user/sorvane-vx-web.service"
+for unit in "$web_system_unit" "$web_user_unit"; do
+  [ -f "$unit" ] || { fail "$unit is missing"; continue; }
+  kind="$(basename "$(dirname "$unit")")"
+  copy="$tmp/verify/$kind/sorvane-vx-web.service"
+  sed "s|^ExecStart=$prefix/bin/|ExecStart=$bin/|" "$unit" > "$copy"
+  scope=--system
+  [ "$kind" = user ] && scope=--user
+  if ! XDG_RUNTIME_DIR="$tmp/run" SYSTEMD_LOG_LEVEL=warning systemd-analyze "$scope" verify --man=no "$copy" \
+      >"$tmp/verify.log" 2>&1 || grep -q . "$tmp/verify.log"; then
+    fail "systemd-analyze verify of the $kind web unit:"
+    cat "$tmp/verify.log" >&2
+  fi
+  grep -qx "ExecStart=$prefix/bin/sorva_web" "$unit" || fail "$unit does not start sorva_web"
+done
+for line in "User=sorvane" "ProtectSystem=strict" "RuntimeDirectory=sorvane-vx" "RuntimeDirectoryPreserve=yes"; do
+  grep -qx "$line" "$web_system_unit" || fail "the web service's system unit lacks $line"
+done
 for line in "User=sorvane" "SupplementaryGroups=audio" "ProtectSystem=strict" "ReadWritePaths=/var/lib/sorvane-vx" \
             "ProtectHome=yes" "PrivateTmp=yes" "RuntimeDirectory=sorvane-vx"; do
   grep -qx "$line" "$system_unit" || fail "the system unit lacks $line"
@@ -58,7 +78,7 @@ done
 grep -q '^Environment=.*SORVA_HOME=/var/lib/sorvane-vx/' "$system_unit" || fail "the system unit sets no SORVA_HOME"
 
 # --- manual pages
-for page in man1/Sorva_VX.1 man1/sorvactl.1 man1/zn_o.1 man1/nuv_o.1 man5/sorva-vx.CFQ.5; do
+for page in man1/Sorva_VX.1 man1/sorvactl.1 man1/zn_o.1 man1/nuv_o.1 man1/sorva_web.1 man5/sorva-vx.CFQ.5; do
   file="$usr/share/man/$page"
   [ -f "$file" ] || { fail "manual page $page is missing"; continue; }
   warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null || true)"

@@ -216,8 +216,9 @@ TEST_F(SearchTest, AnIndexFileThatIsNotUsableIsBuiltAgainWithAJournalLine)
         EXPECT_EQ(indexer.Query(q).total, 1);
         const QStringList journalNow = journalLines();
         EXPECT_EQ(journalNow.size(), 1) << journalNow.join(QLatin1Char('\n')).toStdString();
-        if (!journalNow.isEmpty())
+        if (!journalNow.isEmpty()) {
             EXPECT_TRUE(journalNow[0].startsWith(QStringLiteral("Call index - rebuilt")));
+        }
     }
 }
 

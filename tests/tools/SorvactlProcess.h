@@ -12,12 +12,17 @@ struct SorvactlResult {
     QString err;
 };
 
+// input, when given, is written to its standard input (which is then closed).
 inline SorvactlResult RunSorvactl(const QStringList& args,
-                                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+                                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                                  const QByteArray& input = {})
 {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(SORVA_BIN_DIR "/sorvactl"), args);
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
     SorvactlResult r;
     if (!p.waitForFinished(120000))
         return r;

@@ -1,0 +1,210 @@
+#include "web/WebAudit.h"
+
+#include "kernel/FdIo.h"
+#include "platform/files/SafeFile.h"
+#include "web/WebCrypto.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kNoPrevious(64, '0');
+
+QString headFile(const QString& log)
+{
+    return log + QStringLiteral(".head");
+}
+
+// The hash of an entry: its compact JSON without "hash" (QJsonObject orders its keys, so the text is one).
+QByteArray entryHash(QJsonObject o)
+{
+    o.remove(QStringLiteral("hash"));
+    return WebCrypto::Blake2bHex(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+struct LastEntry {
+    qint64 size = 0; // of the log: where the next entry goes
+    qint64 seq = 0;
+    QByteArray hash = kNoPrevious;
+};
+
+// The last complete line of the open log.
+bool lastEntry(int fd, LastEntry* last, QString* error)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return (*error = QString::fromLocal8Bit(strerror(errno))), false;
+    const qint64 size = st.st_size;
+    last->size = size;
+    if (size == 0)
+        return true;
+    const qint64 tail = std::min<qint64>(size, 64 * 1024);
+    QByteArray buf(tail, '\0');
+    if (::pread(fd, buf.data(), size_t(tail), size - tail) != tail)
+        return (*error = QStringLiteral("cannot read the end of the audit log")), false;
+    if (!buf.endsWith('\n'))
+        return (*error = QStringLiteral("the audit log ends inside an entry")), false;
+    buf.chop(1);
+    const QByteArray line = buf.mid(buf.lastIndexOf('\n') + 1);
+    const QJsonObject o = QJsonDocument::fromJson(line).object();
+    if (o.isEmpty())
+        return (*error = QStringLiteral("the last entry of the audit log is damaged")), false;
+    last->seq = o.value(QStringLiteral("seq")).toInteger();
+    last->hash = o.value(QStringLiteral("hash")).toString().toLatin1();
+    return true;
+}
+
+} // namespace
+
+TWebAudit::TWebAudit(QString file)
+    : file_(std::move(file))
+{
+}
+
+bool TWebAudit::Append(const TAuditEntry& entry, QString* error)
+{
+    QString why;
+    QString* err = error ? error : &why;
+    QMutexLocker guard(&lock_);
+    const int fd = OpenRegularFile(file_, O_RDWR | O_CREAT | O_NOFOLLOW, err, 0600);
+    if (fd < 0)
+        return false;
+    auto done = [&](bool ok) {
+        ::close(fd);
+        return ok;
+    };
+    if (::flock(fd, LOCK_EX) != 0)
+        return (*err = QStringLiteral("cannot lock the audit log '%1'").arg(file_)), done(false);
+    LastEntry last;
+    if (!lastEntry(fd, &last, err))
+        return (*err = QStringLiteral("%1: %2").arg(file_, *err)), done(false);
+    QJsonObject o{{QStringLiteral("seq"), last.seq + 1},
+                  {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                  {QStringLiteral("user"), entry.user},
+                  {QStringLiteral("from"), entry.from},
+                  {QStringLiteral("event"), entry.event},
+                  {QStringLiteral("call"), entry.call},
+                  {QStringLiteral("detail"), entry.detail},
+                  {QStringLiteral("prev"), QString::fromLatin1(last.hash)}};
+    const QByteArray hash = entryHash(o);
+    o.insert(QStringLiteral("hash"), QString::fromLatin1(hash));
+    const QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    if (!WriteAllAt(fd, line.constData(), size_t(line.size()), last.size) || ::fdatasync(fd) != 0) {
+        *err =
+            QStringLiteral("cannot write the audit log '%1': %2").arg(file_, QString::fromLocal8Bit(strerror(errno)));
+        // A part of the entry written before the disk refused the rest would end the log inside an entry: cut it off.
+        if (::ftruncate(fd, last.size) != 0)
+            *err += QStringLiteral(" (and the part written stays: %1)").arg(QString::fromLocal8Bit(strerror(errno)));
+        return done(false);
+    }
+    const QByteArray head = QJsonDocument(QJsonObject{{QStringLiteral("seq"), last.seq + 1},
+                                                      {QStringLiteral("hash"), QString::fromLatin1(hash)}})
+                                .toJson(QJsonDocument::Compact);
+    if (!TReplaceFile::WriteWhole(headFile(file_), head, TReplaceFile::LinkRule::ReplaceLink, err, 0600)) {
+        // The action is refused, so the log must not claim it, and log and head must stay of one moment: take the
+        // entry back.
+        if (::ftruncate(fd, last.size) != 0 || ::fdatasync(fd) != 0)
+            *err += QStringLiteral(" (and the entry stays in the log without its head: %1)")
+                        .arg(QString::fromLocal8Bit(strerror(errno)));
+        return done(false);
+    }
+    return done(true);
+}
+
+QList<TAuditRecord> TWebAudit::Read(QString* error) const
+{
+    QList<TAuditRecord> out;
+    QByteArray bytes;
+    QString why;
+    if (!ReadRegularFile(file_, &bytes, &why)) {
+        if (error && QFile::exists(file_))
+            *error = why;
+        return out;
+    }
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("a damaged line in the audit log");
+            break;
+        }
+        TAuditRecord r;
+        r.seq = o.value(QStringLiteral("seq")).toInteger();
+        r.time = o.value(QStringLiteral("time")).toString();
+        r.user = o.value(QStringLiteral("user")).toString();
+        r.from = o.value(QStringLiteral("from")).toString();
+        r.event = o.value(QStringLiteral("event")).toString();
+        r.call = o.value(QStringLiteral("call")).toString();
+        r.detail = o.value(QStringLiteral("detail")).toString();
+        out.append(r);
+    }
+    return out;
+}
+
+TAuditCheck TWebAudit::Verify() const
+{
+    TAuditCheck c;
+    auto fail = [&](qint64 line, const QString& problem) {
+        c.ok = false;
+        c.badLine = line;
+        c.problem = problem;
+        return c;
+    };
+    QByteArray bytes;
+    QString why;
+    const bool exists = QFile::exists(file_);
+    if (exists && !ReadRegularFile(file_, &bytes, &why))
+        return fail(0, why);
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        return fail(bytes.count('\n') + 1, QStringLiteral("the log ends inside an entry"));
+    QByteArray prev = kNoPrevious;
+    qint64 lineNo = 0;
+    for (const QByteArray& line : bytes.split('\n')) {
+        ++lineNo;
+        if (line.isEmpty() && lineNo == bytes.count('\n') + 1)
+            break;
+        QJsonParseError pe{};
+        const QJsonObject o = QJsonDocument::fromJson(line, &pe).object();
+        if (pe.error != QJsonParseError::NoError || o.isEmpty())
+            return fail(lineNo, QStringLiteral("the entry is no JSON object"));
+        if (o.value(QStringLiteral("seq")).toInteger() != c.entries + 1)
+            return fail(lineNo,
+                        QStringLiteral("entry number %1 where %2 was due (an entry was removed or moved)")
+                            .arg(o.value(QStringLiteral("seq")).toInteger())
+                            .arg(c.entries + 1));
+        if (o.value(QStringLiteral("prev")).toString().toLatin1() != prev)
+            return fail(lineNo, QStringLiteral("the entry does not follow the one before it (an entry was removed)"));
+        const QByteArray hash = o.value(QStringLiteral("hash")).toString().toLatin1();
+        if (entryHash(o) != hash)
+            return fail(lineNo, QStringLiteral("the entry was changed after it was written"));
+        prev = hash;
+        ++c.entries;
+    }
+    QByteArray head;
+    if (!ReadRegularFile(headFile(file_), &head, &why)) {
+        if (c.entries == 0 && !QFile::exists(headFile(file_)))
+            return c;
+        return fail(
+            0, QStringLiteral("the head file '%1' is missing: the log cannot be shown complete").arg(headFile(file_)));
+    }
+    const QJsonObject h = QJsonDocument::fromJson(head).object();
+    if (h.value(QStringLiteral("seq")).toInteger() != c.entries
+        || h.value(QStringLiteral("hash")).toString().toLatin1() != prev)
+        return fail(
+            0,
+            QStringLiteral("the log ends at entry %1 but %2 entries were written (entries at the end were removed)")
+                .arg(c.entries)
+                .arg(h.value(QStringLiteral("seq")).toInteger()));
+    return c;
+}
