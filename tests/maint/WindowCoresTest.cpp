@@ -184,7 +184,11 @@ TEST_F(WindowCores, BackupArchiveAndRevisionTellTheCallIndexOfTheTablesTheyChang
     archive.Rings = [this] { return rings; };
     archive.CallIndex.Set(&index);
     ASSERT_TRUE(archive.OpenArchive());
-    ASSERT_TRUE(archive.SendToArchive({{.channel = 1, .startTime = 46000.5, .lenTime = 0.001, .startPos = 450,
+    ASSERT_TRUE(archive.SendToArchive({{.channel = 1,
+                                        .startTime = 46000.5,
+                                        .lenTime = 0.001,
+                                        .comment = QStringLiteral("kept"),
+                                        .startPos = 450,
                                         .lenPos = 5}},
                                       rings));
     archive.WaitForEnd();
