@@ -5,7 +5,9 @@
 // each channel split on silence with sox's "silence" effect and every segment encoded with lame, as one would
 // script it without this system; and, for method 4, lame alone on each whole channel, the idle line between the
 // calls included (lame with the product's settings: quality 7, 8 kbit/s CBR mono). A second part plays one
-// card in real time and measures the time from a call's listing to its row in the day table.
+// card in real time and measures the time from a call's listing to its row in the day table. Method 1 runs
+// a second time with the call index told of every row (as in the recorder), the index's share of the CPU
+// printed against the first run.
 //
 //   bench_pack_pipeline [--minutes N] [--dir FOLDER] [--skip-anchor]
 //
@@ -20,6 +22,7 @@
 #include "pack/Tfrm_SvPack.h"
 #include "platform/clock/TClock.h"
 #include "platform/memory/ProcessMemory.h"
+#include "search/TCallIndexer.h"
 #include "kernel/Journal.h"
 #include "kernel/Kernel.h"
 
@@ -187,7 +190,9 @@ void PointConfig(const QString& work, int method)
     }
 }
 
-Result RunPipeline(const QStringList& files, const QString& work, int method, int minutes)
+// withIndex: the call index runs and hears of every row; its thread's time (until it has taken the last row)
+// is in the CPU time.
+Result RunPipeline(const QStringList& files, const QString& work, int method, int minutes, bool withIndex = false)
 {
     QDir(work).removeRecursively();
     QDir().mkpath(work);
@@ -198,10 +203,16 @@ Result RunPipeline(const QStringList& files, const QString& work, int method, in
     RecordSchema::Define(ds.DefFields());
     Result r;
     {
+        TCallIndexer index(TCallFolders{Cfg.DB_Dir, {}, {}});
         Tfrm_SvPack pack(nullptr, &clock);
         pack.SetDataSource(&ds);
         pack.HandOver().BuildBufferPaths();
         pack.OpenDayTable(QDate::currentDate());
+        if (withIndex) {
+            index.Start();
+            index.WaitIdle(60000);
+            pack.SetCallIndex(&index);
+        }
         auto* vas = new TVAS(nullptr, &clock, 0);
         int ended = 0;
         vas->OnLineEnded = [&ended](TVAS*, int, const QString&) { ++ended; };
@@ -229,8 +240,11 @@ Result RunPipeline(const QStringList& files, const QString& work, int method, in
                 QThread::msleep(5);
         }
         pack.StopAndWaitPacking();
+        if (withIndex)
+            index.WaitIdle(600000);
         r.wall = double(timer.nsecsElapsed()) / 1e9;
         r.cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
+        pack.SetCallIndex(nullptr);
         r.rssEndKb = RssKb();
         r.rows = ds.RecordCount();
         for (int c = 1; c <= MaxChannels; ++c)
@@ -389,6 +403,10 @@ int main(int argc, char** argv)
     std::printf("%-34s %9s %9s %7s %12s\n", "", "x real", "x CPU", "rows", "packed B/s");
     const Result m1 = RunPipeline(files, dir + QStringLiteral("run/"), 1, minutes);
     Print("pipeline, method 1 (picture)", m1, sound);
+    const Result m1i = RunPipeline(files, dir + QStringLiteral("run/"), 1, minutes, true);
+    Print("pipeline, method 1, call index on", m1i, sound);
+    std::printf("call index share of the CPU (method 1, index on vs off): %+.2f %% (goal < 2 %%)\n",
+                100.0 * (m1i.cpu - m1.cpu) / std::max(m1.cpu, 1e-9));
     const Result m4 = RunPipeline(files, dir + QStringLiteral("run/"), 4, minutes);
     Print("pipeline, method 4 (MP3 8 kbit/s)", m4, sound);
     if (!skipAnchor) {

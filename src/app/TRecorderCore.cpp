@@ -11,6 +11,7 @@
 
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
+#include "config/TCfgRecord.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "browser/Tfrm_SvNuv.h"
 #include "capture/Tfrm_SvBuf.h"
@@ -40,6 +41,8 @@ TRecorderCore::TRecorderCore(QObject* parent)
     Store = store_.get();
     // The windows are owned by the application (their owner has no name), in this order.
     Main = new Tfrm_SvMain();
+    // The settings record, read and written where the database window carried it before.
+    cfgRecord_ = std::make_unique<TCfgRecord>();
     DbGr = new Tfrm_SvDbGr(*Store);
     Pack = new Tfrm_SvPack(Store->PackParts());
     Buf = new Tfrm_SvBuf();
@@ -216,7 +219,17 @@ void TRecorderCore::StartCallIndex()
     callIndex_ = std::make_unique<TCallIndexer>(TCallFolders{Cfg.DB_Dir, BkUp->Settings.BkUpDir, Arc->Settings.ArcDir});
     callIndex_->SetCheckInterval(CallIndexCheckMs);
     callIndex_->Start();
-    Pack->SetCallIndex(callIndex_.get());
+    setCallIndexOfParts(callIndex_.get());
+}
+
+void TRecorderCore::setCallIndexOfParts(ICallIndex* index)
+{
+    // The pack ledger tells it of each row (the database window reaches it through the store), the
+    // maintenance of each table it changes.
+    Pack->SetCallIndex(index);
+    BkUp->CallIndex.Set(index);
+    Arc->CallIndex.Set(index);
+    DBRev->CallIndex.Set(index);
 }
 
 void TRecorderCore::Shutdown()
@@ -233,7 +246,7 @@ void TRecorderCore::Shutdown()
     // What is listed is packed within a bounded time (well inside the halt timer's); records still waiting
     // then keep their buffer for the next start. A client browses another recorder's buffers and keeps them.
     Pack->Shutdown(ShutdownPackingMs);
-    Pack->SetCallIndex(nullptr);
+    setCallIndexOfParts(nullptr);
     if (callIndex_)
         callIndex_->Stop(); // what it had not taken yet is found by the tables' stamps at the next start
     Main->Shutdown();

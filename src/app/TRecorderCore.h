@@ -35,6 +35,8 @@ class TRecorderSettings;
 class TDbGrWorkFn;
 class TRecordingStore;
 class TCallIndexer;
+class TCfgRecord;
+class ICallIndex;
 
 // Where an exit of the recorder was asked: the bar's own exit (its button, its menu, closing the bar), or a
 // key or menu of another window (the database window, the tray), where a slip of the hand must not stop every
@@ -113,16 +115,18 @@ Q_SIGNALS:
 private:
     // Time the end of the run gives the pack pipeline for what is listed.
     static constexpr int ShutdownPackingMs = 12000;
-    // How often the call index compares the tables' stamps (edits in the database window, revision, backup,
-    // archive, other programs).
+    // How often the call index compares the tables' stamps (other programs' edits: sorvactl, a copy put back;
+    // the recorder's own edits, revision, backup and archive tell it at once).
     static constexpr int CallIndexCheckMs = 30000;
 
     void wirePack();
     void wireTune();
     void wireClientMode();
     void wireHealth();
+    void setCallIndexOfParts(ICallIndex* index);
     std::unique_ptr<TServer> passwordServer_;
     std::unique_ptr<TCallIndexer> callIndex_;
+    std::unique_ptr<TCfgRecord> cfgRecord_; // the settings record's dispatcher (after the windows go)
     std::unique_ptr<TRecorderSettings> settings_;
     std::vector<std::unique_ptr<TDbGrWorkFn>> maintWorks_;
     // The gate's server prompt: the password prompt server (action text in the current language); a server that

@@ -51,6 +51,11 @@ std::optional<TNuvLookupEnd> TCallerIdFromDatabase::Run()
             database.Grid.SetCurrentRow(row);
         return unpack(recNo, wav);
     };
+    // A number written into a row reaches the call index at once.
+    io.WriteTelNo = [&database, write = io.WriteTelNo](uint32_t recNo, const QString& telNo) {
+        write(recNo, telNo);
+        database.NoteRowWritten(recNo);
+    };
     const TNuvLookupEnd end = nuv_.LookupRecords(recNos, io);
     database_.Grid.MarkCurrentOnly();
     // The window may have gone while the lookup dispatched events.

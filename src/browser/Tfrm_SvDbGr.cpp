@@ -10,6 +10,8 @@
 #include "db/TableTriple.h"
 #include "i18n/TDict.h"
 #include "pack/RecordExport.h"
+#include "search/CallSources.h"
+#include "search/ICallIndex.h"
 #include "shell/Tfrm_SvMain.h"
 #include "kernel/Journal.h"
 #include "kernel/TZnIniFile.h"
@@ -148,6 +150,8 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(std::unique_ptr<TRecordingStore> own, TRecordingStore* 
     };
     installTimeCheck();
     connect(&Jobs, &TDbJobState::BusyChanged, this, &Tfrm_SvDbGr::ActionsChanged);
+    connect(&Grid, &TPVXGridModel::RecordWritten, this, &Tfrm_SvDbGr::NoteRowWritten);
+    connect(&Grid, &TPVXGridModel::RecordsDeleted, this, &Tfrm_SvDbGr::NoteRowsDeleted);
     const auto recovered = [this](int copy) {
         return [this, copy](TZnEdTbl* t) {
             TableRecovered(copy, t->DataSource()->TableName(), t->DataSource() == &ds_Main);
@@ -511,6 +515,40 @@ bool Tfrm_SvDbGr::SendToArchive()
                          });
 }
 
+namespace {
+
+TCallSourceKind callSourceOf(TDbMode mode)
+{
+    switch (mode) {
+    case TDbMode::Main: return TCallSourceKind::Main;
+    case TDbMode::Backup: return TCallSourceKind::Backup;
+    case TDbMode::Archive: return TCallSourceKind::Archive;
+    }
+    return TCallSourceKind::Main;
+}
+
+} // namespace
+
+void Tfrm_SvDbGr::NoteRowWritten(uint32_t recNo)
+{
+    ICallIndex* index = store_.CallIndex();
+    TPVXDataSource* ds = tbl_Gr.DataSource();
+    TCallRow row;
+    if (index && ds && CallSources::ReadRow(*ds, recNo, row))
+        index->Update({callSourceOf(DbMode), QDir::cleanPath(ds->FullPath())}, row);
+}
+
+void Tfrm_SvDbGr::NoteRowsDeleted(const std::vector<uint32_t>& recNos)
+{
+    ICallIndex* index = store_.CallIndex();
+    const TPVXDataSource* ds = tbl_Gr.DataSource();
+    if (!index || !ds)
+        return;
+    const TCallTable table{callSourceOf(DbMode), QDir::cleanPath(ds->FullPath())};
+    for (const uint32_t recNo : recNos)
+        index->Remove(table, recNo);
+}
+
 bool Tfrm_SvDbGr::DeleteSelected()
 {
     if (!Unavailable(TDbGrAction::Delete).isEmpty() || Grid.MarkCount() == 0 || !Grid.Table()
@@ -833,14 +871,8 @@ void Tfrm_SvDbGr::ApplySettings()
     Q_EMIT SettingsApplied();
 }
 
-void Tfrm_SvDbGr::CfgDflt()
-{
-    CfgDefaults();
-}
-
 void Tfrm_SvDbGr::CfgLoad(TRegDisp* sender)
 {
-    ::CfgLoad(sender);
     const TZnIniFile* ini = sender->Ini();
     if (ini) {
         SortIndex = ini->ReadInteger(GridSection, QStringLiteral("sortByInd"), 0); // 0..5 (SettingRanges)
@@ -858,7 +890,6 @@ void Tfrm_SvDbGr::CfgLoad(TRegDisp* sender)
 
 void Tfrm_SvDbGr::CfgSave(TRegDisp* sender)
 {
-    ::CfgSave(sender);
     TZnIniFile* ini = sender->Ini();
     if (ini) {
         ini->WriteStrings(GridSection,

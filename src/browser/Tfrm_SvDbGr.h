@@ -1,8 +1,8 @@
 #pragma once
 // Tfrm_SvDbGr: the database window (core object; its widget attaches later).
 //
-// Its configuration handlers carry the settings record `Cfg`: the defaults, the load and the save of the
-// record go through this window's dispatcher, followed by the window's own keys.
+// Its configuration handlers read and write the window's own keys; the settings record `Cfg` is loaded and
+// saved by the configuration store's own dispatcher (config/TCfgRecord), made just before this window.
 //
 // It shows the recording store's main data source of the recordings tables (ds_Main, folder DB_Dir), through
 // which the pack pipeline appends, with the list cursor on it (tbl_Gr); the ring positions and the client mode
@@ -228,6 +228,11 @@ public:
     bool OpenDatabaseWindow();
     // The records an action works on: the marked ones, else the current one, else none.
     std::vector<uint32_t> SelectedRecNos() const;
+    // A row of the shown table was written (comment, caller-ID number) or rows were deleted: the run's call
+    // index (the recording store's, when one runs) takes the change at once. The grid's own edits and deletes
+    // come here by themselves.
+    void NoteRowWritten(uint32_t recNo);
+    void NoteRowsDeleted(const std::vector<uint32_t>& recNos);
     bool PlaySelected();
     bool ExportSelected(int kind);
     bool SendToArchive();
@@ -311,7 +316,6 @@ Q_SIGNALS:
 
 private:
     Tfrm_SvDbGr(std::unique_ptr<TRecordingStore> own, TRecordingStore* shared, QObject* parent);
-    void CfgDflt() override;
     void CfgLoad(TRegDisp* sender) override;
     void CfgSave(TRegDisp* sender) override;
     void CompleteLoad() override;

@@ -94,6 +94,8 @@ void TRegDisp::release()
 
 void TRegDisp::applyDefaultGeometry()
 {
+    if (!KeepsBounds)
+        return;
     applyKeptGeometry(DflLeft, DflTop, DflWidth, DflHeight, DflVisible);
 }
 
@@ -115,7 +117,7 @@ void TRegDisp::applyKeptGeometry(int left, int top, int width, int height, bool 
 
 void TRegDisp::loadGeometry()
 {
-    if (!ini_)
+    if (!ini_ || !KeepsBounds)
         return;
     const QString s = WindowSection();
     const int left = ini_->ReadInteger(s, QStringLiteral("Left"), DflLeft);
@@ -128,7 +130,7 @@ void TRegDisp::loadGeometry()
 
 void TRegDisp::saveGeometry()
 {
-    if (!ini_)
+    if (!ini_ || !KeepsBounds)
         return;
     try {
         const TWindowGeometry g = Geometry();

@@ -48,6 +48,8 @@ public:
     // With SavePos, save this window's settings as soon as a caption drag ends (the widget calls
     // CaptionDragEnded()).
     bool AutoSavePos = false;
+    // Off for a dispatcher that is no window (the settings record): no bounds are applied, read or written.
+    bool KeepsBounds = true;
 
     // The owner's window section: application title + "\" + owner's owner name + "\" + owner name
     // ("Sorvane-VX\\frm_SvMain" for a window owned by the application).

@@ -510,6 +510,7 @@ void TPVXGridModel::DeleteMarked()
         auto done = qScopeGuard([this] { m_selfWrite = false; });
         m_table->DataSource()->DeleteRecords(recNos);
     }
+    Q_EMIT RecordsDeleted(std::vector<uint32_t>(recNos.begin(), recNos.end()));
     m_marks.clear();
     m_anchor = -1;
     m_currentRow = -1;
@@ -657,6 +658,7 @@ bool TPVXGridModel::CommitText(int row, int column, const QString& text, QString
     }
     TPVXDataSource* ds = m_table->DataSource();
     const TVariant value(text);
+    const uint32_t recNo = m_rows[size_t(row)];
     {
         DataLock lock(ds->Mutex());
         TField* field = rowField(column);
@@ -667,7 +669,6 @@ bool TPVXGridModel::CommitText(int row, int column, const QString& text, QString
             return false;
         }
         TTableFields& rowFields = m_table->RowFields();
-        const uint32_t recNo = m_rows[size_t(row)];
         ds->ReadRecord(recNo, rowFields.Buffer);
         rowFields.RecNo = recNo;
         field->SetValue(value);
@@ -679,6 +680,7 @@ bool TPVXGridModel::CommitText(int row, int column, const QString& text, QString
     }
     rebuildRows();
     Q_EMIT MarksChanged();
+    Q_EMIT RecordWritten(recNo);
     return true;
 }
 

@@ -130,6 +130,9 @@ Q_SIGNALS:
     // The columns were bound to a cursor again (the view sets its column widths).
     void LaidOut();
     void CommitFailed(const QString& message);
+    // A record was written by an in-place edit (CommitText), or records were deleted (DeleteMarked).
+    void RecordWritten(uint32_t recNo);
+    void RecordsDeleted(const std::vector<uint32_t>& recNos);
 
 private:
     class Link;

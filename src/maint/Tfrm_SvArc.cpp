@@ -1,6 +1,7 @@
 #include "maint/Tfrm_SvArc.h"
 
 #include "config/TRegDisp.h"
+#include "db/RecordSchema.h"
 #include "i18n/TDict.h"
 #include "platform/Product.h"
 #include "platform/clock/TClock.h"
@@ -132,6 +133,8 @@ void Tfrm_SvArc::run(const QList<TArchive::TItem>& items, const TRingState& ring
     archive_.Cursor().Close();
     if (error.isEmpty())
         error = alreadyThere;
+    if (archived > 0)
+        CallIndex.TableChanged(TCallSourceKind::Archive, archive_.Folder(), RecordSchema::ArchiveTableName());
     lastArchived_ = archived;
     lastError_ = error;
     busy_ = false;

@@ -6,6 +6,7 @@
 // works the action is disabled; a failure is journalled and reported and ends the run (the rows before it stay
 // archived).
 
+#include "search/TCallIndexRef.h"
 #include "config/TWindowCore.h"
 #include "maint/MaintSettings.h"
 #include "maint/TArchive.h"
@@ -27,6 +28,8 @@ public:
     TArchiveSettings Settings;
     std::function<bool()> ClientMode;
     std::function<TRingState()> Rings;
+    // The run's call index, told of each table this changes (set by the program while the index runs).
+    TCallIndexRef CallIndex;
 
     // Closes and opens the archive table in the archive folder (read-only in client mode); after a load, a
     // change of the settings and a switch of client mode.

@@ -160,6 +160,8 @@ void Tfrm_SvBkUp::run(const QString& title, const QList<QDate>& days, const QStr
                       outcome.message);
         } else if (outcome.status == TBackupOutcome::Status::NoTable) {
             WriteLine(runTitle + QStringLiteral(" - ") + Dict().Translate(QStringLiteral("no table of the day")));
+        } else {
+            CallIndex.TableChanged(TCallSourceKind::Backup, outcome.folder, RecordSchema::DayTableName(day));
         }
         Q_EMIT DayDone(day, ok, outcome.message);
 

@@ -7,6 +7,7 @@
 // the end of the start-up, a backup that a killed process left unfinished is run again. Nothing runs in client
 // mode.
 
+#include "search/TCallIndexRef.h"
 #include "config/TWindowCore.h"
 #include "db/TPVXDataSource.h"
 #include "maint/DayBackup.h"
@@ -36,6 +37,8 @@ public:
     std::function<bool()> ClientMode;
     // The rings and pack positions now (TRingState::FromSettings unless set).
     std::function<TRingState()> Rings;
+    // The run's call index, told of each table this changes (set by the program while the index runs).
+    TCallIndexRef CallIndex;
 
     // Starts a run for the days in the background; false when none started (client mode, a run is going on).
     bool StartBackup(const QString& title, const QList<QDate>& days);

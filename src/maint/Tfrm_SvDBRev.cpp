@@ -2,6 +2,7 @@
 
 #include "config/Cfg.h"
 #include "config/TRegDisp.h"
+#include "db/RecordSchema.h"
 #include "i18n/TDict.h"
 #include "platform/clock/TClock.h"
 #include "kernel/Journal.h"
@@ -108,6 +109,9 @@ void Tfrm_SvDBRev::run(bool dryRun, int revDeep, const QString& dbDir)
     job.progress = [this](const QString& text) { Q_EMIT WaitText(text); };
     job.daysDone = [this](int done, int total) { Q_EMIT WaitProgress(done, total); };
     const TRevisionOutcome outcome = ReviseDatabase(job);
+    if (!dryRun)
+        for (const QString& table : outcome.deleted)
+            CallIndex.TableChanged(TCallSourceKind::Main, dbDir, table);
     for (const QString& problem : outcome.unreadable)
         WriteLine(Dict().Translate(QStringLiteral("DB revision: kept a table that cannot be read")) + QStringLiteral(" - ")
                   + problem);
@@ -125,6 +129,9 @@ int Tfrm_SvDBRev::DeleteChannelRecords(int channel, QStringList* problemsOut)
     QStringList problems;
     const QDate today = QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).date();
     const int deleted = ::DeleteChannelRecords(Cfg.DB_Dir, today, Settings.RevDeep, channel, OpenSource, &problems);
+    if (deleted > 0)
+        for (int i = 0; i < Settings.RevDeep; ++i)
+            CallIndex.TableChanged(TCallSourceKind::Main, Cfg.DB_Dir, RecordSchema::DayTableName(today.addDays(-i)));
     for (const QString& problem : problems)
         WriteLine(QStringLiteral("DeleteChannelRecords - ") + problem);
     if (problemsOut)

@@ -6,6 +6,7 @@
 // Start", the wait window shows each step, the deleted tables are journalled, the database window's view is
 // refreshed, "DB revision - Stop".
 
+#include "search/TCallIndexRef.h"
 #include "config/TWindowCore.h"
 #include "maint/DbRevision.h"
 #include "maint/MaintSettings.h"
@@ -31,6 +32,8 @@ public:
 
     std::function<bool()> ClientMode;
     std::function<TRingState()> Rings;
+    // The run's call index, told of each table this changes (set by the program while the index runs).
+    TCallIndexRef CallIndex;
 
     // Starts the revision in the background (false in client mode or while one runs).
     bool StartRevision(bool dryRun = false);

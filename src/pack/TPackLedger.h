@@ -68,6 +68,8 @@ public:
     // The call index that hears of every row once it is flushed (none: nothing is told). It only queues the
     // row, so the pack thread never waits for it.
     void SetCallIndex(ICallIndex* index) { callIndex_ = index; }
+    // The call index of the run (nullptr while none runs): the windows tell it of their own edits too.
+    ICallIndex* CallIndex() const { return callIndex_; }
 
     // ---- the pack state ------------------------------------------------------------------------------------
     struct TStoredState {

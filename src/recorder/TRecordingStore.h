@@ -60,6 +60,10 @@ public:
     // What the pack pipeline works on.
     TPackParts PackParts() { return parts_.Parts(); }
 
+    // The call index of the run, the one the ledger tells of each row (nullptr while none runs): readers that
+    // change rows (comments, numbers, deletes, revision, backup, archive) tell it too, so it is in step at once.
+    ICallIndex* CallIndex() const { return parts_.ledger.CallIndex(); }
+
     // The pack pipeline's controls, registered by the program for the life of the pipeline (nullptr clears).
     void SetPacking(IPackControl* packing) { packing_ = packing; }
     // nullptr while none is registered (a database window made alone).

@@ -107,6 +107,71 @@ QString Stamp(const QString& tablePath)
     return statText(tablePath) + QLatin1Char('/') + statText(map);
 }
 
+namespace {
+
+// The fields of a call row in a table's stored records, found once per table.
+class TRowReader {
+public:
+    explicit TRowReader(const TPVXDataSource& ds)
+        : chanel_(field(ds, "Chanel"))
+        , startTime_(field(ds, "StartTime"))
+        , lenTime_(field(ds, "LenTime"))
+        , comment_(field(ds, "Comment"))
+        , telNo_(field(ds, "TelNo"))
+    {
+    }
+
+    TCallRow Row(uint32_t recNo, const uint8_t* image) const
+    {
+        TCallRow r;
+        r.recNo = recNo;
+        r.channel = int(chanel_->NumberIn(image));
+        r.startTime = startTime_->NumberIn(image);
+        const double len = lenTime_->NumberIn(image) * 86400.0;
+        r.lenSeconds = std::isfinite(len) ? int(std::clamp(std::llround(len), 0LL, 86400LL)) : 0;
+        r.comment = textOf(comment_, image);
+        r.telNo = textOf(telNo_, image);
+        return r;
+    }
+
+private:
+    const TField* chanel_;
+    const TField* startTime_;
+    const TField* lenTime_;
+    const TField* comment_;
+    const TField* telNo_;
+
+    static const TField* field(const TPVXDataSource& ds, const char* name)
+    {
+        const TField* f = ds.StoredFields().FieldByName(QLatin1String(name));
+        if (!f)
+            throw EDataReadError(QStringLiteral("\"%1\" has no field \"%2\"").arg(ds.FullPath(), QLatin1String(name)));
+        return f;
+    }
+    static QString textOf(const TField* f, const uint8_t* image)
+    {
+        const char* p = reinterpret_cast<const char*>(image + f->Offset);
+        const void* zero = std::memchr(p, 0, f->FieldSize);
+        const qsizetype n = zero ? static_cast<const char*>(zero) - p : qsizetype(f->FieldSize);
+        return QString::fromUtf8(p, n).trimmed();
+    }
+};
+
+} // namespace
+
+bool ReadRow(TPVXDataSource& ds, uint32_t recNo, TCallRow& row, QString* error)
+{
+    try {
+        DataLock lock(ds.Mutex());
+        row = TRowReader(ds).Row(recNo, ds.RecordImages().At(recNo));
+        return true;
+    } catch (const EDbError& e) {
+        if (error)
+            *error = e.Message();
+        return false;
+    }
+}
+
 bool ReadRows(const QString& tablePath, std::vector<TCallRow>& rows, QString* error)
 {
     rows.clear();
@@ -119,40 +184,12 @@ bool ReadRows(const QString& tablePath, std::vector<TCallRow>& rows, QString* er
         ds.SetReadOnly(true);
         ds.Open();
         DataLock lock(ds.Mutex());
-        const TTableFields& fields = ds.StoredFields();
-        const auto field = [&](const char* name) {
-            const TField* f = fields.FieldByName(QLatin1String(name));
-            if (!f)
-                throw EDataReadError(
-                    QStringLiteral("\"%1\" has no field \"%2\"").arg(ds.FullPath(), QLatin1String(name)));
-            return f;
-        };
-        const TField* chanel = field("Chanel");
-        const TField* startTime = field("StartTime");
-        const TField* lenTime = field("LenTime");
-        const TField* comment = field("Comment");
-        const TField* telNo = field("TelNo");
-        const auto textOf = [](const TField* f, const uint8_t* image) {
-            const char* p = reinterpret_cast<const char*>(image + f->Offset);
-            const void* zero = std::memchr(p, 0, f->FieldSize);
-            const qsizetype n = zero ? static_cast<const char*>(zero) - p : qsizetype(f->FieldSize);
-            return QString::fromUtf8(p, n).trimmed();
-        };
+        const TRowReader reader(ds);
         const TMapList& entries = ds.RecordMap().Entries();
         const TPVXDataSource::Images images = ds.RecordImages();
         rows.reserve(entries.size());
-        for (const TMapEntry& e : entries) {
-            const uint8_t* image = images.At(e.RecNo);
-            TCallRow r;
-            r.recNo = e.RecNo;
-            r.channel = int(chanel->NumberIn(image));
-            r.startTime = startTime->NumberIn(image);
-            const double len = lenTime->NumberIn(image) * 86400.0;
-            r.lenSeconds = std::isfinite(len) ? int(std::clamp(std::llround(len), 0LL, 86400LL)) : 0;
-            r.comment = textOf(comment, image);
-            r.telNo = textOf(telNo, image);
-            rows.push_back(std::move(r));
-        }
+        for (const TMapEntry& e : entries)
+            rows.push_back(reader.Row(e.RecNo, images.At(e.RecNo)));
         ds.CheckIntact();
         return true;
     } catch (const EDbError& e) {

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class TPVXDataSource;
+
 struct TCallFolders {
     QString database; // main database folder, ending with '/'
     QString backup; // backup root ("" when there is none)
@@ -33,5 +35,8 @@ QString Stamp(const QString& tablePath);
 
 // The live rows of a table. False with the reason when the table does not open or read.
 bool ReadRows(const QString& tablePath, std::vector<TCallRow>& rows, QString* error);
+// One row of an open table as it is stored now (under the table's lock). False with the reason when it does
+// not read.
+bool ReadRow(TPVXDataSource& ds, uint32_t recNo, TCallRow& row, QString* error = nullptr);
 
 } // namespace CallSources

@@ -1,6 +1,7 @@
 #include "config/ConfigFixture.h"
 
 #include "browser/Tfrm_SvDbGr.h"
+#include "config/TCfgRecord.h"
 #include "config/TRegDisp.h"
 
 #include <memory>
@@ -14,14 +15,18 @@ protected:
         ConfigFixture::SetUp();
         RegMaster().MasterKey = QStringLiteral("Pavex");
         RegMaster().AppKey = QStringLiteral("<Sorvane-VX>");
+        // The settings record goes with the window, made just before it as the program does.
+        record_ = std::make_unique<TCfgRecord>();
         window_ = std::make_unique<Tfrm_SvDbGr>();
         cfq_ = home_ + QStringLiteral("Sorva_VX.CFQ");
     }
     void TearDown() override
     {
         window_.reset();
+        record_.reset();
         ConfigFixture::TearDown();
     }
+    std::unique_ptr<TCfgRecord> record_;
     std::unique_ptr<Tfrm_SvDbGr> window_;
     QString cfq_;
 };

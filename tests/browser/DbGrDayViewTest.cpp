@@ -9,6 +9,8 @@
 #include "db/TPVXGridModel.h"
 #include "pack/Tfrm_SvPack.h"
 #include "platform/clock/TClock.h"
+#include "kernel/OleDate.h"
+#include "search/TCallIndexer.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -58,6 +60,28 @@ protected:
         table.Append();
         table.SetFieldValue(QStringLiteral("Chanel"), TVariant(channel));
         table.Post();
+    }
+
+    // A day table of another day with one row per channel 1..channels: a 30 s call at 10:00 + channel minutes.
+    static void writeDayTable(const QDate& day, int channels)
+    {
+        TPVXDataSource ds;
+        RecordSchema::Define(ds.DefFields());
+        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetTableName(RecordSchema::DayTableName(day));
+        ds.Open();
+        TZnEdTbl t;
+        t.SetDataSource(&ds);
+        t.SetActive(true);
+        for (int ch = 1; ch <= channels; ++ch) {
+            t.Append();
+            t.SetFieldValue(QStringLiteral("Chanel"), TVariant(ch));
+            t.SetFieldValue(QStringLiteral("StartTime"), TVariant(ToOleDate(QDateTime(day, QTime(10, ch)))));
+            t.SetFieldValue(QStringLiteral("LenTime"), TVariant(30 / 86400.0));
+            t.Post();
+        }
+        t.SetActive(false);
+        ds.Close();
     }
 
     // The alarm second of the new day (00:00:01).
@@ -142,20 +166,7 @@ namespace {
 TEST_F(DbGrDayView, AFoundCallOpensItsDayWithItsRowCurrent)
 {
     const QDate day = Monday.addDays(-3);
-    {
-        TPVXDataSource ds;
-        RecordSchema::Define(ds.DefFields());
-        ds.SetDatabaseName(Cfg.DB_Dir);
-        ds.SetTableName(RecordSchema::DayTableName(day));
-        ds.Open();
-        TZnEdTbl t;
-        t.SetDataSource(&ds);
-        t.SetActive(true);
-        for (int ch = 1; ch <= 4; ++ch)
-            appendRow(t, ch);
-        t.SetActive(false);
-        ds.Close();
-    }
+    writeDayTable(day, 4);
     window_->SetChannelFilter(1);
     ASSERT_TRUE(window_->OpenCall(TDbMode::Main, day, 2));
     EXPECT_EQ(window_->SelectedDate, day);
@@ -164,6 +175,49 @@ TEST_F(DbGrDayView, AFoundCallOpensItsDayWithItsRowCurrent)
     EXPECT_TRUE(window_->ChannelFilter.isEmpty()) << "the filter that hid it is lifted";
     EXPECT_FALSE(window_->OpenCall(TDbMode::Main, day, 9)) << "a record that is not there";
     EXPECT_FALSE(window_->OpenCall(TDbMode::Main, day.addDays(-1), 0)) << "a day without a table";
+}
+
+// The run's call index hears of the view's own edits and deletes through the recording store at once: a search
+// finds the new words as soon as the index has taken the change, long before its next look at the stamps.
+TEST_F(DbGrDayView, EditsAndDeletesInTheViewReachTheCallIndexAtOnce)
+{
+    const QDate day = Monday.addDays(-1);
+    writeDayTable(day, 3);
+    ASSERT_TRUE(window_->OpenDayView(day));
+    TCallIndexer index(TCallFolders{Cfg.DB_Dir, {}, {}});
+    index.SetCheckInterval(3600 * 1000); // the stamps are not looked at again within the test
+    index.Start();
+    ASSERT_TRUE(index.WaitIdle(30000));
+    window_->Store().Ledger().SetCallIndex(&index);
+    const auto found = [&index, &day](const QString& text) {
+        EXPECT_TRUE(index.WaitIdle(30000));
+        TCallQuery q;
+        q.from = ToOleDate(QDateTime(day, QTime(0, 0)));
+        q.to = ToOleDate(QDateTime(day.addDays(1), QTime(0, 0)));
+        q.text = text;
+        std::vector<uint32_t> recNos;
+        for (const TCallHit& h : index.Query(q).hits)
+            recNos.push_back(h.row.recNo);
+        return recNos;
+    };
+    TPVXGridModel& grid = window_->Grid;
+    ASSERT_EQ(found({}), (std::vector<uint32_t>{0, 1, 2})) << "the rows of the day, read at the index's start";
+
+    const int comment = grid.ColumnOfField(QStringLiteral("Comment"));
+    ASSERT_GT(comment, 0);
+    const int row = grid.RowOfRecNo(1);
+    QString why;
+    ASSERT_TRUE(grid.CommitText(row, comment, QStringLiteral("needle valve"), &why)) << why.toStdString();
+    EXPECT_EQ(found(QStringLiteral("needle")), std::vector<uint32_t>{1});
+    ASSERT_TRUE(grid.CommitText(row, comment, QStringLiteral("pressure drop"), &why)) << why.toStdString();
+    EXPECT_TRUE(found(QStringLiteral("needle")).empty()) << "the old words are gone";
+    EXPECT_EQ(found(QStringLiteral("pressure")), std::vector<uint32_t>{1});
+
+    grid.MarkRecNos({0, 1});
+    grid.DeleteMarked();
+    EXPECT_EQ(found({}), std::vector<uint32_t>{2});
+    EXPECT_TRUE(found(QStringLiteral("pressure")).empty());
+    window_->Store().Ledger().SetCallIndex(nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ConfigFixture.h"
 
+#include "config/TCfgRecord.h"
 #include "config/TRegDisp.h"
 #include "kernel/ErrorNotifier.h"
 
@@ -7,21 +8,6 @@
 #include <QObject>
 
 namespace {
-
-// A window whose dispatcher carries the settings record, as the database window's does.
-class RecordOwner {
-public:
-    RecordOwner()
-    {
-        owner.setObjectName(QStringLiteral("frm_Record"));
-        disp = new TRegDisp(&owner);
-        disp->OnCfgDflt = [] { CfgDefaults(); };
-        disp->OnCfgLoad = [](TRegDisp* s) { CfgLoad(s); };
-        disp->OnCfgSave = [](TRegDisp* s) { CfgSave(s); };
-    }
-    QObject owner;
-    TRegDisp* disp = nullptr;
-};
 
 class CfgRecord : public ConfigFixture {
 protected:
@@ -45,7 +31,7 @@ protected:
         return TZnIniFile(cfq_).ReadString(section, key, QStringLiteral("<missing>"));
     }
 
-    RecordOwner window_;
+    TCfgRecord record_; // the settings record's own dispatcher
     QString cfq_;
 };
 
@@ -235,6 +221,27 @@ TEST_F(CfgRecord, TheJournalFollowsTheRecordsJournalFolder)
 {
     CfgDefaults();
     EXPECT_EQ(JournalFolder(), home_ + QStringLiteral("SJ/"));
+}
+
+// The record's dispatcher is no window: a save writes the record's sections and no bounds of its own, and a
+// window made after it is saved after the record, as when the database window carried it.
+TEST_F(CfgRecord, TheRecordKeepsNoWindowSectionAndGoesBeforeTheWindowAfterIt)
+{
+    QObject owner;
+    owner.setObjectName(QStringLiteral("frm_After"));
+    TRegDisp window(&owner);
+    window.SavePos = true;
+    window.OnCfgSave = [](TRegDisp*) {};
+    CfgDefaults();
+    ASSERT_TRUE(RegMaster().SaveConfig(QStringLiteral("StartUp"), cfq_));
+    TZnIniFile::DropCache();
+    const QStringList sections = TZnIniFile(cfq_).ReadSections();
+    EXPECT_TRUE(sections.filter(QStringLiteral("CfgRecord")).isEmpty()) << sections.join(u' ').toStdString();
+    const qsizetype record = sections.indexOf(QStringLiteral("<Sorvane>\\Cfg"));
+    const qsizetype after = sections.indexOf(window.WindowSection());
+    ASSERT_GE(record, 0) << sections.join(u' ').toStdString();
+    ASSERT_GE(after, 0) << sections.join(u' ').toStdString();
+    EXPECT_LT(record, after);
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // The maintenance windows' cores: their alarms, their workers and the run a killed process left unfinished.
 
 #include "MaintFixture.h"
+#include "maint/Tfrm_SvArc.h"
 #include "maint/Tfrm_SvBkUp.h"
 #include "maint/Tfrm_SvDBRev.h"
 #include "maint/Tfrm_SvStat.h"
 #include "kernel/TTM.h"
+#include "search/CallSources.h"
+
+#include <mutex>
 
 namespace {
 
@@ -119,6 +123,92 @@ TEST_F(WindowCores, StatisticsInTheBackgroundAndStopOnClose)
     EXPECT_EQ(stat.Result().channels[3].count, 2);
     EXPECT_EQ(stat.Channels(), 4);
     stat.Stop();
+}
+
+// A call index that keeps the tables it was told of.
+class TToldIndex final : public ICallIndex {
+public:
+    void Add(const TCallTable&, const TCallRow&) override {}
+    void Update(const TCallTable&, const TCallRow&) override {}
+    void Remove(const TCallTable&, uint32_t) override {}
+    void TableChanged(const TCallTable& table) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        told_.push_back(table);
+    }
+    TCallResult Query(const TCallQuery&) override { return {}; }
+    std::vector<TCallTable> Told()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(told_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<TCallTable> told_;
+};
+
+// Backup, archive and revision tell the run's call index of each table they changed, by the path the index
+// itself lists the table under (so the change is read at once, not at its next look at the stamps); a run that
+// changed nothing tells nothing.
+TEST_F(WindowCores, BackupArchiveAndRevisionTellTheCallIndexOfTheTablesTheyChanged)
+{
+    const QDate today(2026, 12, 15), yesterday = today.addDays(-1);
+    makeRing(1, 100, 500);
+    writeTable(dbDir, tableOf(yesterday), {{.channel = 1, .startPos = 10, .lenPos = 5}});
+    writeTable(dbDir, tableOf(today), {{.channel = 1, .startPos = 450, .lenPos = 5}});
+    const TCallFolders folders{dbDir, root + QStringLiteral("BkUp/"), root + QStringLiteral("Arc/")};
+    TToldIndex index;
+    const auto listed = [&folders](TCallSourceKind kind) {
+        std::vector<TCallTable> out;
+        for (const TCallTable& t : CallSources::List(folders))
+            if (t.kind == kind)
+                out.push_back(t);
+        return out;
+    };
+
+    Tfrm_SvBkUp backup(nullptr, &clock);
+    backup.Settings.BkUpDir = folders.backup;
+    backup.Rings = [this] { return rings; };
+    backup.CallIndex.Set(&index);
+    ASSERT_TRUE(backup.StartBackup(QStringLiteral("Manual BackUp"), today));
+    backup.WaitForEnd();
+    ASSERT_EQ(listed(TCallSourceKind::Backup).size(), 1u);
+    EXPECT_EQ(index.Told(), listed(TCallSourceKind::Backup));
+    ASSERT_TRUE(backup.StartBackup(QStringLiteral("Manual BackUp"), today.addDays(-5)));
+    backup.WaitForEnd();
+    EXPECT_TRUE(index.Told().empty()) << "a day without a table";
+
+    Tfrm_SvArc archive(nullptr, &clock);
+    archive.Settings.ArcDir = folders.archive;
+    archive.Rings = [this] { return rings; };
+    archive.CallIndex.Set(&index);
+    ASSERT_TRUE(archive.OpenArchive());
+    ASSERT_TRUE(archive.SendToArchive({{.channel = 1,
+                                        .startTime = 46000.5,
+                                        .lenTime = 0.001,
+                                        .comment = QStringLiteral("kept"),
+                                        .startPos = 450,
+                                        .lenPos = 5}},
+                                      rings));
+    archive.WaitForEnd();
+    ASSERT_EQ(listed(TCallSourceKind::Archive).size(), 1u);
+    EXPECT_EQ(index.Told(), listed(TCallSourceKind::Archive));
+
+    Tfrm_SvDBRev revision(nullptr, &clock);
+    revision.Rings = [this] { return rings; };
+    revision.CallIndex.Set(&index);
+    setNow(today, QTime(12, 0));
+    ASSERT_TRUE(revision.StartRevision(true));
+    revision.WaitForEnd();
+    EXPECT_TRUE(index.Told().empty()) << "a dry run deletes nothing";
+    const std::vector<TCallTable> before = listed(TCallSourceKind::Main);
+    ASSERT_TRUE(revision.StartRevision());
+    revision.WaitForEnd();
+    ASSERT_EQ(revision.LastOutcome().deleted, QStringList{tableOf(yesterday)});
+    const std::vector<TCallTable> told = index.Told();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], before[0]) << "the deleted day, by the path it was listed under";
 }
 
 } // namespace
