@@ -47,9 +47,11 @@ int main(int argc, char** argv)
         QString file;
     } cases[] = {
         {"DTMF dialled", CallerIdSignal::Dtmf(QStringLiteral("84957771234"), -6, -50), {}},
-        {"FSK Bell 202 MDMF", CallerIdSignal::FskMessage(CallerIdSignal::Fsk::Bell202, CallerIdSignal::Format::Mdmf,
-                                                        {QStringLiteral("4957771234"), QStringLiteral("12150930"),
-                                                         QStringLiteral("PETROV A")}, -6, -50), {}},
+        {"FSK Bell 202 MDMF",
+         CallerIdSignal::FskMessage(
+             CallerIdSignal::Fsk::Bell202, CallerIdSignal::Format::Mdmf,
+             {QStringLiteral("4957771234"), QStringLiteral("12150930"), QStringLiteral("PETROV A")}, -6, -50),
+         {}},
     };
     std::printf("caller-ID decoding of a %.0f s call, median of %d rounds\n", callSeconds, rounds);
     for (Case& c : cases) {

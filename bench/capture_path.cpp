@@ -73,8 +73,8 @@ void FillSide(std::vector<unsigned char>& frames, int side, qint64 count, const 
                 // Speech-like: a few partials under a syllable envelope, plus noise.
                 const double t = double(n) / Rate;
                 const double env = 0.5 + 0.5 * std::sin(2 * M_PI * 4.0 * t);
-                const double s = env * (0.6 * std::sin(2 * M_PI * 220 * t) + 0.3 * std::sin(2 * M_PI * 660 * t)) +
-                                 0.1 * noise(rng);
+                const double s =
+                    env * (0.6 * std::sin(2 * M_PI * 220 * t) + 0.3 * std::sin(2 * M_PI * 660 * t)) + 0.1 * noise(rng);
                 frames[size_t(2 * n + side)] =
                     static_cast<unsigned char>(std::clamp(std::lrint(128 + 127 * amp * s), 0L, 255L));
             }
@@ -149,7 +149,8 @@ double FloorWithWritesSeconds(const QStringList& files, const CaptureResult& cap
     QDir(work).removeRecursively();
     QDir().mkpath(work);
     constexpr size_t Piece = 256 * 1024;
-    std::vector<unsigned char> chunk(65536), split[2] = {std::vector<unsigned char>(32768), std::vector<unsigned char>(32768)};
+    std::vector<unsigned char> chunk(65536),
+        split[2] = {std::vector<unsigned char>(32768), std::vector<unsigned char>(32768)};
     QElapsedTimer timer;
     timer.start();
     for (int k = 0; k < files.size(); ++k) {
@@ -275,12 +276,14 @@ int main(int argc, char** argv)
     for (qint64 b : capture.bytes)
         written += b;
 
-    std::printf("capture path, %d cards (%d channels) x %d min of call-like sound, one core\n", cards, 2 * cards, minutes);
+    std::printf("capture path, %d cards (%d channels) x %d min of call-like sound, one core\n", cards, 2 * cards,
+                minutes);
     std::printf("  floor (read + split):   %8.3f s  %10.0f x real time\n", anchor, audio / anchor);
     std::printf("  capture path:           %8.3f s  %10.0f x real time  (%llu records listed)\n", capture.seconds,
                 audio / capture.seconds, static_cast<unsigned long long>(capture.records));
     std::printf("  capture / floor:        %8.2f\n", capture.seconds / anchor);
-    std::printf("  for comparison: floor + the same %.0f MB written into the buffer rings: %.3f s; capture / that: %.2f\n",
-                double(written) / 1e6, withWrites, capture.seconds / withWrites);
+    std::printf(
+        "  for comparison: floor + the same %.0f MB written into the buffer rings: %.3f s; capture / that: %.2f\n",
+        double(written) / 1e6, withWrites, capture.seconds / withWrites);
     return 0;
 }

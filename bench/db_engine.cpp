@@ -38,7 +38,10 @@ void check(int rc, sqlite3* db, const char* what)
     }
 }
 
-void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
+void exec(sqlite3* db, const char* sql)
+{
+    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
+}
 
 sqlite3_stmt* prepare(sqlite3* db, const char* sql)
 {
@@ -149,12 +152,14 @@ std::vector<Line> appendRows(Bench& b)
         check(sqlite3_open(sqlitePath.constData(), &db), db, "open");
         exec(db, "PRAGMA journal_mode=WAL");
         exec(db, "PRAGMA synchronous=NORMAL");
-        exec(db, "CREATE TABLE rec(Chanel INTEGER, StartTime REAL, LenTime REAL, Comment TEXT, StartPos INTEGER,"
-                 " LenPos INTEGER, TelNo TEXT, Smp TEXT)");
+        exec(db,
+             "CREATE TABLE rec(Chanel INTEGER, StartTime REAL, LenTime REAL, Comment TEXT, StartPos INTEGER,"
+             " LenPos INTEGER, TelNo TEXT, Smp TEXT)");
         exec(db, "CREATE INDEX rec_start ON rec(StartTime)");
         exec(db, "CREATE INDEX rec_chanel ON rec(Chanel)");
-        sqlite3_stmt* ins = prepare(db, "INSERT INTO rec(Chanel, StartTime, LenTime, Comment, StartPos, LenPos, TelNo,"
-                                        " Smp) VALUES(?, ?, ?, '', 0, 0, '', '')");
+        sqlite3_stmt* ins = prepare(db,
+                                    "INSERT INTO rec(Chanel, StartTime, LenTime, Comment, StartPos, LenPos, TelNo,"
+                                    " Smp) VALUES(?, ?, ?, '', 0, 0, '', '')");
         sqlite3_stmt* upd = prepare(db, "UPDATE rec SET StartPos=?, LenPos=?, Comment=? WHERE rowid=?");
         for (int i = 0; i < n; ++i) {
             const Row& r = rows[size_t(i)];
@@ -257,21 +262,21 @@ std::vector<Line> filterChannels(Bench& b)
                 cursor.SetDataSource(&fresh);
                 cursor.SetActive(true);
                 oursBest = std::min(oursBest, millis([&] {
-                    cursor.SetFilterText(text);
-                    cursor.SetFiltered(true);
-                    oursCount = cursor.RecordCount();
-                }));
+                                        cursor.SetFilterText(text);
+                                        cursor.SetFiltered(true);
+                                        oursCount = cursor.RecordCount();
+                                    }));
                 cursor.SetDataSource(nullptr);
             }
             sqlite3* fresh = nullptr;
             check(sqlite3_open_v2(sqlitePath.constData(), &fresh, SQLITE_OPEN_READONLY, nullptr), fresh, "open");
             const QByteArray sql = "SELECT COUNT(*) FROM rec WHERE Chanel=" + QByteArray::number(channel);
             sqliteBest = std::min(sqliteBest, millis([&] {
-                sqlite3_stmt* s = prepare(fresh, sql.constData());
-                check(sqlite3_step(s), fresh, "count");
-                sqliteCount = sqlite3_column_int(s, 0);
-                sqlite3_finalize(s);
-            }));
+                                      sqlite3_stmt* s = prepare(fresh, sql.constData());
+                                      check(sqlite3_step(s), fresh, "count");
+                                      sqliteCount = sqlite3_column_int(s, 0);
+                                      sqlite3_finalize(s);
+                                  }));
             sqlite3_close(fresh);
         }
         oursFilter += oursBest;
@@ -317,7 +322,8 @@ std::vector<Line> sortAndFind(Bench& b)
         oursFound = pos < 0 ? -1 : int(view.RecNoOfPosition(pos));
     });
     const double sqliteFind = millis([&] {
-        sqlite3_stmt* s = prepare(db, "SELECT rowid FROM rec WHERE Comment LIKE '%needle%' ORDER BY StartTime DESC, rowid DESC LIMIT 1");
+        sqlite3_stmt* s = prepare(
+            db, "SELECT rowid FROM rec WHERE Comment LIKE '%needle%' ORDER BY StartTime DESC, rowid DESC LIMIT 1");
         if (sqlite3_step(s) == SQLITE_ROW)
             sqliteFound = sqlite3_column_int64(s, 0) - 1;
         sqlite3_finalize(s);

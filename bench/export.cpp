@@ -142,7 +142,9 @@ Payload Code(int method, const QByteArray& samples, qint64 callSamples)
                 }
             }
         }
-        p.callEnd.push_back(method == 0 ? p.raw.size() : method == 2 || method == 3 ? p.sndfile.size() : p.streams.size());
+        p.callEnd.push_back(method == 0                      ? p.raw.size()
+                                : method == 2 || method == 3 ? p.sndfile.size()
+                                                             : p.streams.size());
     }
     return p;
 }
@@ -200,7 +202,9 @@ void Decode(int method, const Payload& p, const Sink& sink)
 // The coded bytes of one unit of the payload.
 size_t UnitBytes(int method, const Payload& p, size_t u)
 {
-    return method == 0 ? size_t(p.raw[u].size()) : method == 2 || method == 3 ? p.sndfile[u].b.size() : p.streams[u].size();
+    return method == 0               ? size_t(p.raw[u].size())
+        : method == 2 || method == 3 ? p.sndfile[u].b.size()
+                                     : p.streams[u].size();
 }
 
 // bare+io: for each call, a WAV file of its own; each coded unit read from the file (one read into a buffer kept

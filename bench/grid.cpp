@@ -56,7 +56,8 @@ Cost measure(const std::function<void()>& work)
     const double cpu = threadCpuMs();
     const auto start = std::chrono::steady_clock::now();
     work();
-    return {threadCpuMs() - cpu, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()};
+    return {threadCpuMs() - cpu,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()};
 }
 
 long residentKb()
@@ -437,19 +438,21 @@ int main(int argc, char** argv)
     // keeps its indexes from the inserts on. "again": back to a column sorted before, from another one.
     for (int i = 0; i < 5; ++i) {
         const QString column = QString::fromLatin1(kColumns[i]);
-        screens(QByteArray("sort by ") + kColumns[i] + " first",
-                [&] {
-                    list.SetIndexName(QString());
-                    list.SetFiltered(false); // drops every index
-                },
-                [&] { list.SetIndexName(column); }, ours, {}, {}, {}, kColumns[i]);
+        screens(
+            QByteArray("sort by ") + kColumns[i] + " first",
+            [&] {
+                list.SetIndexName(QString());
+                list.SetFiltered(false); // drops every index
+            },
+            [&] { list.SetIndexName(column); }, ours, {}, {}, {}, kColumns[i]);
     }
     for (int i = 0; i < 5; ++i) {
         const QString column = QString::fromLatin1(kColumns[i]);
         const QString other = QString::fromLatin1(kColumns[(i + 1) % 5]);
         list.SetIndexName(column);
-        screens(QByteArray("sort by ") + kColumns[i] + " again", [&] { list.SetIndexName(other); },
-                [&] { list.SetIndexName(column); }, ours, {}, kColumns[(i + 1) % 5], {}, kColumns[i]);
+        screens(
+            QByteArray("sort by ") + kColumns[i] + " again", [&] { list.SetIndexName(other); },
+            [&] { list.SetIndexName(column); }, ours, {}, kColumns[(i + 1) % 5], {}, kColumns[i]);
     }
 
     // Sorted by start time: filter by a channel, then by a time range, first screen each, from the whole day.

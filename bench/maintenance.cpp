@@ -180,11 +180,11 @@ int main(int argc, char** argv)
         job.last = day;
         job.rings = rings;
         statsMs = std::min(statsMs, millis([&] {
-            const TStatOutcome out = ComputeStatistics(job);
-            counted = 0;
-            for (int ch = 1; ch <= Channels; ++ch)
-                counted += out.channels[size_t(ch)].count;
-        }));
+                               const TStatOutcome out = ComputeStatistics(job);
+                               counted = 0;
+                               for (int ch = 1; ch <= Channels; ++ch)
+                                   counted += out.channels[size_t(ch)].count;
+                           }));
     }
     std::printf("statistics over %d days of %d calls (%d rows with sound)\n", Days, calls, counted);
     std::printf("  ComputeStatistics               %8.1f ms\n", statsMs);

@@ -188,9 +188,10 @@ int main(int argc, char** argv)
             smpSnr = snr;
         }
     }
-    std::printf("\ncolumns: pack x RT = seconds of sound packed per second (whole packer with file I/O); codec x RT = the\n"
-                "bare codec on the same samples; pack cost = packer time over codec time - 1; unpack/dec. likewise;\n"
-                "B/s = bytes stored per second of sound; vs codec = unpacker time over bare decoder time - 1.\n");
+    std::printf(
+        "\ncolumns: pack x RT = seconds of sound packed per second (whole packer with file I/O); codec x RT = the\n"
+        "bare codec on the same samples; pack cost = packer time over codec time - 1; unpack/dec. likewise;\n"
+        "B/s = bytes stored per second of sound; vs codec = unpacker time over bare decoder time - 1.\n");
     std::printf("SMP at q90 vs GSM 6.10: %.0f vs %.0f bytes per second, segmental SNR %.2f vs %.2f dB\n", smpBytes,
                 gsmBytes, smpSnr, gsmSnr);
     return 0;

@@ -33,8 +33,8 @@ QStringList UnknownSwitchWarnings(const QStringList& args)
             continue;
         if (a.left(10).toUpper() == QLatin1String("-EMBEDDING"))
             continue;
-        warnings << QStringLiteral("\"%1\" is no switch; it is taken as part of the file name of a normal start")
-                        .arg(a);
+        warnings
+            << QStringLiteral("\"%1\" is no switch; it is taken as part of the file name of a normal start").arg(a);
     }
     return warnings;
 }
@@ -52,8 +52,7 @@ QString CallerIdServerFile()
 void RunMaintenanceSwitch(TMaintenanceSwitch sw)
 {
     switch (sw) {
-    case TMaintenanceSwitch::None:
-        break;
+    case TMaintenanceSwitch::None: break;
     case TMaintenanceSwitch::Inst:
         TCFile::Run(PasswordServerFile(), {QStringLiteral("/REGSERVER")});
         TCFile::Run(CallerIdServerFile(), {QStringLiteral("/REGSERVER")});
@@ -63,14 +62,8 @@ void RunMaintenanceSwitch(TMaintenanceSwitch sw)
         TCFile::Run(CallerIdServerFile(), {QStringLiteral("/UNREGSERVER")});
         Autostart::AutorunOff();
         break;
-    case TMaintenanceSwitch::AutorunOn:
-        Autostart::AutorunOn(TCApp::ExeName());
-        break;
-    case TMaintenanceSwitch::AutorunOff:
-        Autostart::AutorunOff();
-        break;
-    case TMaintenanceSwitch::Restore:
-        Tfrm_SvMain::WriteRestoreRequest(true);
-        break;
+    case TMaintenanceSwitch::AutorunOn: Autostart::AutorunOn(TCApp::ExeName()); break;
+    case TMaintenanceSwitch::AutorunOff: Autostart::AutorunOff(); break;
+    case TMaintenanceSwitch::Restore: Tfrm_SvMain::WriteRestoreRequest(true); break;
     }
 }

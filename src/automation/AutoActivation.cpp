@@ -19,8 +19,8 @@ bool IsNameElement(QStringView element)
     if (element.isEmpty() || element.front().isDigit())
         return false;
     for (QChar c : element) {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                        c == u'_' || c == u'-';
+        const bool ok =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
         if (!ok)
             return false;
     }
@@ -52,8 +52,8 @@ QStringList NameList(QDBusConnection& connection, const QString& member, const Q
 // equal to it ignoring letter case (program identifiers are case-insensitive). Empty when none.
 QString ResolveName(QDBusConnection& connection, const QString& progId, const QDeadlineTimer& deadline)
 {
-    const QStringList known = NameList(connection, QStringLiteral("ListNames"), deadline) +
-                              NameList(connection, QStringLiteral("ListActivatableNames"), deadline);
+    const QStringList known = NameList(connection, QStringLiteral("ListNames"), deadline)
+        + NameList(connection, QStringLiteral("ListActivatableNames"), deadline);
     if (known.contains(progId))
         return progId;
     QString found;
@@ -104,8 +104,8 @@ TAutoObject CreateAutoObject(const QString& progId)
     if (name.isEmpty())
         return {};
     // Already running or started now: both are fine. The bus gives up on its own limit; ours is shorter.
-    if (AskBus(connection, QStringLiteral("StartServiceByName"), {name, 0u}, deadline).type() !=
-        QDBusMessage::ReplyMessage)
+    if (AskBus(connection, QStringLiteral("StartServiceByName"), {name, 0u}, deadline).type()
+        != QDBusMessage::ReplyMessage)
         return {};
     const QDBusMessage owner = AskBus(connection, QStringLiteral("GetNameOwner"), {name}, deadline);
     if (owner.type() != QDBusMessage::ReplyMessage)
@@ -115,8 +115,7 @@ TAutoObject CreateAutoObject(const QString& progId)
         return {};
 
     // Only a server of our own user gets our calls (and the texts they carry).
-    const QDBusMessage uid =
-        AskBus(connection, QStringLiteral("GetConnectionUnixUser"), {unique}, deadline);
+    const QDBusMessage uid = AskBus(connection, QStringLiteral("GetConnectionUnixUser"), {unique}, deadline);
     if (uid.type() != QDBusMessage::ReplyMessage || uid.arguments().first().toUInt() != uint(geteuid()))
         return {};
 

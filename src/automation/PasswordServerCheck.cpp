@@ -6,8 +6,8 @@ namespace {
 
 bool NeverDelivered(const TAutoResult& r)
 {
-    return r.errorName == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-           r.errorName == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+    return r.errorName == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+        || r.errorName == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
 } // namespace

@@ -11,19 +11,19 @@
 #include <memory>
 
 enum class TAutoError {
-    None,          // the call succeeded
-    NullObject,    // the handle holds no object (the server could not be reached or started)
-    ServerGone,    // the server process is gone, or the call could not be delivered or answered in time
+    None, // the call succeeded
+    NullObject, // the handle holds no object (the server could not be reached or started)
+    ServerGone, // the server process is gone, or the call could not be delivered or answered in time
     UnknownMember, // the object has no member (or interface, or path) of that name
-    BadArguments,  // the member exists but refused the arguments
-    ServerError,   // the member ran and reported an error of its own
+    BadArguments, // the member exists but refused the arguments
+    ServerError, // the member ran and reported an error of its own
 };
 
 struct TAutoResult {
     TAutoError error = TAutoError::None;
-    QString errorName;    // the bus error name, e.g. "org.freedesktop.DBus.Error.ServiceUnknown"
-    QString errorText;    // the error's message (never carries the call's arguments)
-    QVariantList values;  // out values of a successful call
+    QString errorName; // the bus error name, e.g. "org.freedesktop.DBus.Error.ServiceUnknown"
+    QString errorText; // the error's message (never carries the call's arguments)
+    QVariantList values; // out values of a successful call
 
     bool Ok() const { return error == TAutoError::None; }
     // The first out value; an invalid (empty) variant when the member returns nothing.
@@ -59,8 +59,7 @@ public:
     QString Path() const { return FPath; }
 
     // Calls a member by name with the given arguments and waits at most timeoutMs for the answer.
-    TAutoResult Call(const QString& member, const QVariantList& args = {},
-                     int timeoutMs = kAutoCallTimeoutMs) const;
+    TAutoResult Call(const QString& member, const QVariantList& args = {}, int timeoutMs = kAutoCallTimeoutMs) const;
 
     // Another object of the same server, e.g. one whose path a member returned. Null stays null.
     TAutoObject ObjectAt(const QString& path) const;

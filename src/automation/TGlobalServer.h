@@ -26,7 +26,7 @@ public:
     // Makes sure the object is alive (connects again when not) and returns a copy of it.
     TAutoObject LiveObject();
 
-    void AddUser();     // the first user connects
+    void AddUser(); // the first user connects
     void ReleaseUser(); // the last user releases the object (and with it the server)
 
     // The process-wide list. Search: ignoring letter case, the last match wins; -1 when none.

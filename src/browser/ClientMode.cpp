@@ -90,10 +90,10 @@ TServerConfig TServerConfig::Read(const QString& serverFile)
         s.BufPath[c] = ClientPaths::Translate(s.RawBufPath[c], s.Root, s.Folder);
         s.BufRecs[c] = std::max(0, ini.ReadInteger(RecsSection, num(ch), 0));
     }
-    s.ArcDir = ClientPaths::Translate(ini.ReadString(BackUpSection, QStringLiteral("ArcDir"), QString()), s.Root,
-                                      s.Folder);
-    s.BkUpDir = ClientPaths::Translate(ini.ReadString(BackUpSection, QStringLiteral("BkUpDir"), QString()), s.Root,
-                                       s.Folder);
+    s.ArcDir =
+        ClientPaths::Translate(ini.ReadString(BackUpSection, QStringLiteral("ArcDir"), QString()), s.Root, s.Folder);
+    s.BkUpDir =
+        ClientPaths::Translate(ini.ReadString(BackUpSection, QStringLiteral("BkUpDir"), QString()), s.Root, s.Folder);
     return s;
 }
 
@@ -218,7 +218,8 @@ void TClientMode::saveOwnSettings(const TServerConfig& server)
     own.append({QStringLiteral("DB"), Cfg.DB_Dir});
     own.append({QStringLiteral("nChnls"), num(Cfg.nChnl)});
     for (int ch = 1; ch <= MaxChannels; ++ch)
-        own.append({QStringLiteral("PrevBufPath") + num(ch), ch <= server.nChnl ? server.RawBufPath[size_t(ch)] : QString()});
+        own.append(
+            {QStringLiteral("PrevBufPath") + num(ch), ch <= server.nChnl ? server.RawBufPath[size_t(ch)] : QString()});
     for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch) {
         own.append({QStringLiteral("smpCBPath") + num(ch), Cfg.smpCBPath[size_t(ch)]});
         own.append({QStringLiteral("smpCBRecs") + num(ch), num(Cfg.smpCBRecs[size_t(ch)])});
@@ -234,7 +235,8 @@ void TClientMode::writeTakenOver(bool serverKeys)
     TZnIniFile::KeyValues backUp{{QStringLiteral("ArcDir"), arcDir()}, {QStringLiteral("BkUpDir"), bkUpDir()}};
     TZnIniFile::KeyValues main{{QStringLiteral("DB_Dir"), Cfg.DB_Dir}, {QStringLiteral("nChnl"), num(Cfg.nChnl)}};
     TZnIniFile::KeyValues paths, recs;
-    TZnIniFile::KeyValues server{{QStringLiteral("ClientMode"), db_.ClientMode ? QStringLiteral("1") : QStringLiteral("0")}};
+    TZnIniFile::KeyValues server{
+        {QStringLiteral("ClientMode"), db_.ClientMode ? QStringLiteral("1") : QStringLiteral("0")}};
     if (serverKeys)
         server.append({QStringLiteral("ServerCFG"), db_.ServerCfg});
     for (int ch = 1; ch <= MaxChannels; ++ch) {
@@ -244,7 +246,10 @@ void TClientMode::writeTakenOver(bool serverKeys)
             server.append({QStringLiteral("PrevBufPath") + num(ch), db_.PrevBufPath[size_t(ch)]});
     }
     TZnIniFile ini(StUpCfg());
-    if (!ini.WriteSections({{BackUpSection, backUp}, {mainSection(), main}, {PathSection, paths}, {RecsSection, recs},
+    if (!ini.WriteSections({{BackUpSection, backUp},
+                            {mainSection(), main},
+                            {PathSection, paths},
+                            {RecsSection, recs},
                             {ServerSection, server}}))
         WriteLine(QStringLiteral("Client mode: the settings could not be written to ") + StUpCfg());
 }
@@ -466,10 +471,10 @@ void TClientMode::setLost(bool lost, const QString& folder)
     if (lost == ServerLost())
         return;
     state_ = lost ? TClientState::ServerLost : TClientState::Server;
-    const QString text = lost ? tr_("The server's folder cannot be reached:") + QLatin1Char(' ')
-                                    + QDir::toNativeSeparators(folder) + QLatin1Char('\n')
-                                    + tr_("The list is shown as it was; it is read again when the folder is back.")
-                              : tr_("The server's folder can be reached again.");
+    const QString text = lost
+        ? tr_("The server's folder cannot be reached:") + QLatin1Char(' ') + QDir::toNativeSeparators(folder)
+            + QLatin1Char('\n') + tr_("The list is shown as it was; it is read again when the folder is back.")
+        : tr_("The server's folder can be reached again.");
     // Said once per loss and once when found: the status line, the journal and a message that closes itself (a
     // client left alone must not collect a box a minute).
     const QString line = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));

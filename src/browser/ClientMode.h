@@ -44,14 +44,14 @@ QString Translate(const QString& serverPath, const QString& root, const QString&
 
 // What the client takes from the server's configuration file.
 struct TServerConfig {
-    QString File;   // the file as the client reaches it
+    QString File; // the file as the client reaches it
     QString Folder; // its folder, ending with '/'
-    QString Root;   // the server root (ClientPaths::ServerRoot of its DB_Dir)
-    int nChnl = 1;  // 1..16
+    QString Root; // the server root (ClientPaths::ServerRoot of its DB_Dir)
+    int nChnl = 1; // 1..16
     ChannelArray<QString> RawBufPath{}; // the server's own packed ring paths
-    ChannelArray<QString> BufPath{};    // the same, translated
-    ChannelArray<qint32> BufRecs{};     // packed ring sizes (0 when not given)
-    QString ArcDir, BkUpDir;            // translated archive folder and backup root
+    ChannelArray<QString> BufPath{}; // the same, translated
+    ChannelArray<qint32> BufRecs{}; // packed ring sizes (0 when not given)
+    QString ArcDir, BkUpDir; // translated archive folder and backup root
 
     // Reads the file (a missing file or missing keys give one channel, sizes 0 and empty folders).
     static TServerConfig Read(const QString& serverFile);

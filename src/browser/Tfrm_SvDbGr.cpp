@@ -407,8 +407,7 @@ QString Tfrm_SvDbGr::Unavailable(TDbGrAction action) const
             return notIn("Not in archive mode");
         return ArchiveBusy && ArchiveBusy() ? notIn(kArchiveBusy) : QString();
     case TDbGrAction::Delete: return ClientMode ? notIn("Not in client mode") : QString();
-    case TDbGrAction::CallerId:
-        return WorkProvided(TDbGrWork::CallerId) ? QString() : comesWith("caller-ID lookup");
+    case TDbGrAction::CallerId: return WorkProvided(TDbGrWork::CallerId) ? QString() : comesWith("caller-ID lookup");
     case TDbGrAction::Statistics:
         if (!WorkProvided(TDbGrWork::Statistics))
             return comesWith("statistics");
@@ -493,11 +492,10 @@ bool Tfrm_SvDbGr::ExportSelected(int kind)
 {
     if (!Unavailable(TDbGrAction::ExportWav).isEmpty())
         return false;
-    return recordsAction(pwExport, kind == 1 ? "Converting to MP3" : "Converting to WAV",
-                         [this, kind](const auto& recNos) {
-                             runWork(TDbGrWork::Export,
-                                     {.table = Grid.Table(), .recNos = recNos, .kind = kind == 1 ? 1 : 0});
-                         });
+    return recordsAction(
+        pwExport, kind == 1 ? "Converting to MP3" : "Converting to WAV", [this, kind](const auto& recNos) {
+            runWork(TDbGrWork::Export, {.table = Grid.Table(), .recNos = recNos, .kind = kind == 1 ? 1 : 0});
+        });
 }
 
 bool Tfrm_SvDbGr::SendToArchive()
@@ -509,10 +507,9 @@ bool Tfrm_SvDbGr::SendToArchive()
                 d->Alert(why);
         return false;
     }
-    return recordsAction(pwArchiveBackUp, "Archive",
-                         [this](const auto& recNos) {
-                             runWork(TDbGrWork::ToArchive, {.table = Grid.Table(), .recNos = recNos});
-                         });
+    return recordsAction(pwArchiveBackUp, "Archive", [this](const auto& recNos) {
+        runWork(TDbGrWork::ToArchive, {.table = Grid.Table(), .recNos = recNos});
+    });
 }
 
 namespace {

@@ -48,15 +48,15 @@ enum class TDbGrAction {
 
 // The work other parts of the program do behind the window's actions.
 enum class TDbGrWork {
-    Play,            // "&Play", double click, Enter
-    Export,          // "Export as WAV" (kind 0), "Export as MP3" (kind 1)
-    ToArchive,       // "Se&nd to archive"
-    Backup,          // "Do &BackUp" of the selected day
-    Statistics,      // "&Statistics"
-    CallerId,        // "&CallerID"
-    Journal,         // "System &journal"
-    Settings,        // "&Settings"
-    PackWindow,      // the packing window (a Ctrl+click on the status line)
+    Play, // "&Play", double click, Enter
+    Export, // "Export as WAV" (kind 0), "Export as MP3" (kind 1)
+    ToArchive, // "Se&nd to archive"
+    Backup, // "Do &BackUp" of the selected day
+    Statistics, // "&Statistics"
+    CallerId, // "&CallerID"
+    Journal, // "System &journal"
+    Settings, // "&Settings"
+    PackWindow, // the packing window (a Ctrl+click on the status line)
     ClientModeCheck, // the client mode check (toggled false at start-up, true from the settings' switch)
 };
 inline constexpr int DbGrWorkCount = 10;

@@ -72,20 +72,11 @@ bool Parse(const uint8_t* msg, int len, TCallerId* id)
             if (pos + 2 + n > bodyLen)
                 return false;
             switch (type) {
-            case kFieldDateTime:
-                SetDateTime(field, n, &out);
-                break;
-            case kFieldNumber:
-                SetNumber(field, n, &out);
-                break;
-            case kFieldNoNumber:
-                out.withheld = true;
-                break;
-            case kFieldName:
-                out.name = Text(field, n);
-                break;
-            default:
-                break;
+            case kFieldDateTime: SetDateTime(field, n, &out); break;
+            case kFieldNumber: SetNumber(field, n, &out); break;
+            case kFieldNoNumber: out.withheld = true; break;
+            case kFieldName: out.name = Text(field, n); break;
+            default: break;
             }
             pos += 2 + n;
         }

@@ -6,13 +6,10 @@
 QString CallerIdKindText(TCallerIdKind kind)
 {
     switch (kind) {
-    case TCallerIdKind::None:
-        return {};
-    case TCallerIdKind::Dtmf:
-        return QStringLiteral("DTMF");
+    case TCallerIdKind::None: return {};
+    case TCallerIdKind::Dtmf: return QStringLiteral("DTMF");
     case TCallerIdKind::FskBell202:
-    case TCallerIdKind::FskV23:
-        return QStringLiteral("FSK");
+    case TCallerIdKind::FskV23: return QStringLiteral("FSK");
     }
     return {};
 }
@@ -20,12 +17,9 @@ QString CallerIdKindText(TCallerIdKind kind)
 QString CallerIdStandardText(TCallerIdKind kind)
 {
     switch (kind) {
-    case TCallerIdKind::FskBell202:
-        return QStringLiteral("Bell 202");
-    case TCallerIdKind::FskV23:
-        return QStringLiteral("V.23");
-    default:
-        return {};
+    case TCallerIdKind::FskBell202: return QStringLiteral("Bell 202");
+    case TCallerIdKind::FskV23: return QStringLiteral("V.23");
+    default: return {};
     }
 }
 

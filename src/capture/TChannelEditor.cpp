@@ -40,17 +40,50 @@ bool TChannelEditor::CheckChannel(int ch, QString* problem)
     return CheckTypedValue(tr_("Channel"), ch, 1, std::clamp(Cfg.nChnl, 1, MaxChannels), problem);
 }
 
-int TChannelEditor::SectionMinutes() const { return vx_.Settings.SectSize[size_t(ch_)]; }
-int TChannelEditor::SectionCount() const { return vx_.Settings.SectCount[size_t(ch_)]; }
-int TChannelEditor::CacheMinutes() const { return vx_.Settings.CacheMinutes(ch_); }
-int TChannelEditor::ActivationLevel() const { return vx_.Settings.Sencitivity[size_t(ch_)]; }
-int TChannelEditor::OffDelay() const { return vx_.Settings.Delay[size_t(ch_)]; }
-int TChannelEditor::MinRecordSeconds() const { return Cfg.recMinLen[size_t(ch_)]; }
-bool TChannelEditor::JoystickOn() const { return vx_.Settings.JoyOn[size_t(ch_)]; }
-bool TChannelEditor::JoystickInverted() const { return vx_.Settings.JoyInv[size_t(ch_)]; }
-int TChannelEditor::JoystickNumber() const { return vx_.Settings.JoyID[size_t(ch_)]; }
-int TChannelEditor::DeviceID() const { return vx_.Settings.DevID[size_t(CardSlot())]; }
-TVirtualCard TChannelEditor::VirtualCard() const { return vx_.Settings.DevFile[size_t(CardSlot())]; }
+int TChannelEditor::SectionMinutes() const
+{
+    return vx_.Settings.SectSize[size_t(ch_)];
+}
+int TChannelEditor::SectionCount() const
+{
+    return vx_.Settings.SectCount[size_t(ch_)];
+}
+int TChannelEditor::CacheMinutes() const
+{
+    return vx_.Settings.CacheMinutes(ch_);
+}
+int TChannelEditor::ActivationLevel() const
+{
+    return vx_.Settings.Sencitivity[size_t(ch_)];
+}
+int TChannelEditor::OffDelay() const
+{
+    return vx_.Settings.Delay[size_t(ch_)];
+}
+int TChannelEditor::MinRecordSeconds() const
+{
+    return Cfg.recMinLen[size_t(ch_)];
+}
+bool TChannelEditor::JoystickOn() const
+{
+    return vx_.Settings.JoyOn[size_t(ch_)];
+}
+bool TChannelEditor::JoystickInverted() const
+{
+    return vx_.Settings.JoyInv[size_t(ch_)];
+}
+int TChannelEditor::JoystickNumber() const
+{
+    return vx_.Settings.JoyID[size_t(ch_)];
+}
+int TChannelEditor::DeviceID() const
+{
+    return vx_.Settings.DevID[size_t(CardSlot())];
+}
+TVirtualCard TChannelEditor::VirtualCard() const
+{
+    return vx_.Settings.DevFile[size_t(CardSlot())];
+}
 
 QString TChannelEditor::VirtualCardProblem() const
 {
@@ -126,7 +159,8 @@ bool TChannelEditor::SetOffDelay(int seconds, QString* problem)
 
 bool TChannelEditor::SetMinRecordSeconds(int seconds, QString* problem)
 {
-    if (!CheckTypedSetting(QStringLiteral("Cfg.recMinLen"), key(ch_), tr_("Minimal record length, s"), seconds, problem))
+    if (!CheckTypedSetting(QStringLiteral("Cfg.recMinLen"), key(ch_), tr_("Minimal record length, s"), seconds,
+                           problem))
         return false;
     EditCfg([this, seconds](TCfg& cfg) { cfg.recMinLen[size_t(ch_)] = seconds; });
     return true;

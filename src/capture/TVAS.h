@@ -29,7 +29,6 @@ class THandOver;
 class TVAS : public QObject {
     Q_OBJECT
 public:
-
     using DataInEvent = std::function<void(TVAS* sender, int channel, const void* buf, int size, int integral)>;
     using StateEvent = std::function<void(TVAS* sender, int channel, bool& state)>;
     using BlockReadyEvent = std::function<void(TVAS* sender, int channel, qint64 blockPos, qint64 blockSize)>;

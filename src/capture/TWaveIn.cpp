@@ -10,7 +10,10 @@
 #include <cstdlib>
 
 TWaveIn::TWaveIn(int cardIndex, QObject* owner, TClock* clock)
-    : QObject(owner), cardIndex_(cardIndex), deviceId_(cardIndex), clock_(clock ? clock : &TClock::Instance())
+    : QObject(owner)
+    , cardIndex_(cardIndex)
+    , deviceId_(cardIndex)
+    , clock_(clock ? clock : &TClock::Instance())
 {
     for (int i = 1; i <= 2; ++i) {
         offTimer_[i] = new TClockTimer(cardIndex_, this, clock_);

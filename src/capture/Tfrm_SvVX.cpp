@@ -25,7 +25,7 @@ const QString kSecJoyOn = QStringLiteral("Cfg.VX.vx_Joy_On");
 const QString kSecJoyInv = QStringLiteral("Cfg.VX.vx_Joy_Inv");
 const QString kSecJoyID = QStringLiteral("Cfg.VX.vx_Joy_ID");
 
-constexpr int ManualOffDelay = 600;   // seconds: a manual record only ends at its section length
+constexpr int ManualOffDelay = 600; // seconds: a manual record only ends at its section length
 constexpr int ManualThreshold = -10000; // every block counts as loud
 
 bool ValidChannel(int ch)
@@ -120,7 +120,8 @@ void TCaptureSettings::Save(TZnIniFile& ini) const
         const TVirtualCard& vcard = DevFile[size_t(k)];
         card.append({QStringLiteral("DevID%1").arg(k), QString::number(DevID[size_t(k)])});
         card.append({QStringLiteral("DevFile%1").arg(k), vcard.file});
-        card.append({QStringLiteral("DevFileSpeed%1").arg(k), vcard.realTime ? QStringLiteral("1") : QStringLiteral("0")});
+        card.append(
+            {QStringLiteral("DevFileSpeed%1").arg(k), vcard.realTime ? QStringLiteral("1") : QStringLiteral("0")});
         card.append({QStringLiteral("DevFileLoop%1").arg(k), vcard.loop ? QStringLiteral("1") : QStringLiteral("0")});
     }
     card.append({QStringLiteral("Freq"), QString::number(Freq)});
@@ -131,11 +132,11 @@ void TCaptureSettings::Save(TZnIniFile& ini) const
 // ---------------------------------------------------------------------------------------------------------------
 
 Tfrm_SvVX::Tfrm_SvVX(QObject* parent, TVAS* vas)
-    : TWindowCore(QStringLiteral("frm_SvVX"),
-                  TWindowBounds{.Left = 0, .Top = 0, .Width = 200, .Height = 54, .Visible = false},
-                  TWindowEvents{.CompleteIni = true, .CompleteDflt = true, .CompleteLoad = true,
-                                .Dflt = true, .Load = true, .Save = true},
-                  parent)
+    : TWindowCore(
+        QStringLiteral("frm_SvVX"), TWindowBounds{.Left = 0, .Top = 0, .Width = 200, .Height = 54, .Visible = false},
+        TWindowEvents{
+            .CompleteIni = true, .CompleteDflt = true, .CompleteLoad = true, .Dflt = true, .Load = true, .Save = true},
+        parent)
 {
     Settings.SetDefaults();
 
@@ -283,10 +284,11 @@ bool Tfrm_SvVX::SoundCardWarning()
         return false;
     warningShown_ = true;
     const QString caption = Dict().Translate(QStringLiteral("ATTENTION! Your PC has only 1 Sound Card!"));
-    const QString text = Dict().Translate(QStringLiteral("The program will be work in emulation mode.")) +
-                         QStringLiteral("\n\n") +
-                         Dict().Translate(QStringLiteral("Only 1 and 2  or  3 and 4 channels%smay work simultaneously."))
-                             .replace(QStringLiteral("%s"), QStringLiteral("\n"));
+    const QString text = Dict().Translate(QStringLiteral("The program will be work in emulation mode."))
+        + QStringLiteral("\n\n")
+        + Dict()
+              .Translate(QStringLiteral("Only 1 and 2  or  3 and 4 channels%smay work simultaneously."))
+              .replace(QStringLiteral("%s"), QStringLiteral("\n"));
     if (OnWarning)
         OnWarning(caption, text);
     else
@@ -371,15 +373,16 @@ void Tfrm_SvVX::EndNoiseTest()
 
 QString Tfrm_SvVX::NoiseLevelText(int maximum)
 {
-    return Dict().Translate(QStringLiteral("Noise level: ")) +
-           (maximum <= -1000 ? QStringLiteral("-Inf. dB") : QString::number(maximum) + QStringLiteral(" dB"));
+    return Dict().Translate(QStringLiteral("Noise level: "))
+        + (maximum <= -1000 ? QStringLiteral("-Inf. dB") : QString::number(maximum) + QStringLiteral(" dB"));
 }
 
 void Tfrm_SvVX::StartJoystick(bool act)
 {
     std::array<TJoystickChannel, MaxChannels + 1> channels{};
     for (int ch = 1; ch <= MaxChannels; ++ch)
-        channels[size_t(ch)] = {.On = Settings.JoyOn[size_t(ch)], .Inv = Settings.JoyInv[size_t(ch)], .ID = Settings.JoyID[size_t(ch)]};
+        channels[size_t(ch)] = {
+            .On = Settings.JoyOn[size_t(ch)], .Inv = Settings.JoyInv[size_t(ch)], .ID = Settings.JoyID[size_t(ch)]};
     joystick_->Start(Cfg.nChnl, channels);
     if (act) {
         for (int ch = 1; ch <= MaxChannels; ++ch)

@@ -115,7 +115,7 @@ public:
     int AvailableCards() const;
 
     // Hooks for the windows and the rest of the run.
-    std::function<bool()> ClientMode;                            // the database window browses another recorder
+    std::function<bool()> ClientMode; // the database window browses another recorder
     std::function<void(int ch, TRecMode mode)> OnModeButtons; // put the channel's buttons in step
     std::function<void(const QString& caption, const QString& text)> OnWarning; // timed message (15 s)
     // The switch's events as the main window receives them (the record is already listed).

@@ -29,10 +29,10 @@ bool Register(const QString& exePath, QString* error)
 {
     if (!ZnRegistration::ExecPathUsable(exePath, error))
         return false;
-    return ZnRegistration::WriteFile(ServiceFile(),
-                                     ZnRegistration::ServiceFileText(TNuvServer::BusName(), exePath, QStringLiteral("NuvOLE")),
-                                     error) &&
-           ZnRegistration::WriteFile(InterfaceFile(), ZnRegistration::InterfaceFileText(NUV_INUVOLE_XML), error);
+    return ZnRegistration::WriteFile(
+               ServiceFile(), ZnRegistration::ServiceFileText(TNuvServer::BusName(), exePath, QStringLiteral("NuvOLE")),
+               error)
+        && ZnRegistration::WriteFile(InterfaceFile(), ZnRegistration::InterfaceFileText(NUV_INUVOLE_XML), error);
 }
 
 bool Unregister(QString* error)

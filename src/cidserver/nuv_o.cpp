@@ -45,8 +45,9 @@ int main(int argc, char** argv)
 
     QString error;
     if (mode != Mode::Serve) {
-        const bool ok = mode == Mode::Register ? NuvRegistration::Register(QCoreApplication::applicationFilePath(), &error)
-                                               : NuvRegistration::Unregister(&error);
+        const bool ok = mode == Mode::Register
+            ? NuvRegistration::Register(QCoreApplication::applicationFilePath(), &error)
+            : NuvRegistration::Unregister(&error);
         if (!ok)
             PrintError(error);
         return ok ? 0 : 1;
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
         PrintError(error);
         return 1;
     }
-    ServeUntilAlone(app, server.Clients(), [&server] { server.Withdraw(); }, byBus);
+    ServeUntilAlone(
+        app, server.Clients(), [&server] { server.Withdraw(); }, byBus);
     return app.exec();
 }

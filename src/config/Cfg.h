@@ -19,25 +19,24 @@ class TRegDisp;
 class TRegFile;
 
 // Indexed by channel number 1..MaxChannels (index 0 unused).
-template <typename T>
-using ChannelArray = std::array<T, MaxChannels + 1>;
+template <typename T> using ChannelArray = std::array<T, MaxChannels + 1>;
 
 // The 14 password slots; an empty slot means the action is not protected.
 enum TPasswordSlot : int {
     pwAdministrator = 0, // settings dialog: passwords and advanced pages, reserve/delete of the packed ring
-    pwDatabase = 1,      // opening the database window
-    pwPlay = 2,          // playing a record
-    pwExport = 3,        // converting records to WAV or MP3
-    pwStatistics = 4,    // opening the statistics
+    pwDatabase = 1, // opening the database window
+    pwPlay = 2, // playing a record
+    pwExport = 3, // converting records to WAV or MP3
+    pwStatistics = 4, // opening the statistics
     pwSystemJournal = 5, // opening the system journal from the database window
-    pwSettings = 6,      // opening the settings dialog
-    pwExit = 7,          // closing the main window
+    pwSettings = 6, // opening the settings dialog
+    pwExit = 7, // closing the main window
     pwArchiveBackUp = 8, // backup, archive and their database modes
     pwUnused9 = 9,
     pwUnused10 = 10,
-    pwStartStop = 11,    // switching recording by hand
+    pwStartStop = 11, // switching recording by hand
     pwDeleteRecords = 12, // deleting records
-    pwRestore = 13,      // bringing the main window back from the tray
+    pwRestore = 13, // bringing the main window back from the tray
 };
 
 // The password block: 14 slots of at most 20 bytes of UTF-8 text each (cut on a character boundary).
@@ -79,32 +78,32 @@ enum class TPassBlockState {
 };
 
 struct TCfg {
-    QString DB_Dir;      // database folder
-    QString SJ_Dir;      // system journal folder (not stored)
-    QString WavDir;      // folder of exported records
-    QString Tmp_Dir;     // scratch folder for export and unpacking (not stored)
+    QString DB_Dir; // database folder
+    QString SJ_Dir; // system journal folder (not stored)
+    QString WavDir; // folder of exported records
+    QString Tmp_Dir; // scratch folder for export and unpacking (not stored)
     QString TmpPlay_Dir; // scratch folder for playback (not stored)
     bool AdvPage_On = false; // the settings dialog shows its "Advanced" page (not stored)
-    qint32 App_Class = 0;     // process priority: 0 normal, 1 high, 2 real-time, other normal
+    qint32 App_Class = 0; // process priority: 0 normal, 1 high, 2 real-time, other normal
     qint32 PackThr_Prior = 0; // pack thread priority 0 idle .. 6 time-critical, other normal
-    bool extPlr_On = false;   // play with an external audio player
-    QString extPlr_Path;      // full name of the external audio player
+    bool extPlr_On = false; // play with an external audio player
+    QString extPlr_Path; // full name of the external audio player
     ChannelArray<QString> smpCBPath{}; // packed ring file per channel; its folder also holds .BUF and .PAR
-    ChannelArray<qint32> smpCBRecs{};  // packed ring capacity in records of 1024 bytes
-    ChannelArray<qint32> Pack_Meth{};  // packing method
-    ChannelArray<qint32> Pack_QF{};    // quality factor of the image method
-    ChannelArray<qint32> Pack_XF{};    // image width in samples: always 32
-    ChannelArray<qint32> Pack_AF{};    // amplitude divisor
-    ChannelArray<double> Pack_K{};     // pack tuning coefficient
-    qint32 nChnl = 0;                  // number of channels in use
-    qint32 DBCopy1_T = 0;              // safety copy 1 after this many new records
+    ChannelArray<qint32> smpCBRecs{}; // packed ring capacity in records of 1024 bytes
+    ChannelArray<qint32> Pack_Meth{}; // packing method
+    ChannelArray<qint32> Pack_QF{}; // quality factor of the image method
+    ChannelArray<qint32> Pack_XF{}; // image width in samples: always 32
+    ChannelArray<qint32> Pack_AF{}; // amplitude divisor
+    ChannelArray<double> Pack_K{}; // pack tuning coefficient
+    qint32 nChnl = 0; // number of channels in use
+    qint32 DBCopy1_T = 0; // safety copy 1 after this many new records
     bool DBCopy1_On = false;
-    qint32 DBCopy2_N = 0;              // safety copy 2 after this many new records
+    qint32 DBCopy2_N = 0; // safety copy 2 after this many new records
     bool DBCopy2_On = false;
-    ChannelArray<qint32> recMinLen{};  // minimum record length in seconds
-    qint32 MaxChnl = 0;                // highest channel count: always 16
+    ChannelArray<qint32> recMinLen{}; // minimum record length in seconds
+    qint32 MaxChnl = 0; // highest channel count: always 16
 
-    TPassBlock Passwords;              // the action passwords (stored in the registry file, protected)
+    TPassBlock Passwords; // the action passwords (stored in the registry file, protected)
     TPassBlockState PassState = TPassBlockState::NotRead; // what became of the stored block
     QString PassProblem; // why the stored block cannot be opened
 };
@@ -119,13 +118,13 @@ extern TCfg Cfg;
 std::shared_mutex& CfgChannelLock();
 
 struct TChannelPackSettings {
-    QString ring;            // smpCBPath
-    qint32 ringRecords = 0;  // smpCBRecs
-    qint32 method = 0;       // Pack_Meth
-    qint32 quality = 0;      // Pack_QF
-    qint32 echo = 0;         // Pack_XF
-    qint32 amplitude = 0;    // Pack_AF
-    qint32 minSeconds = 0;   // recMinLen
+    QString ring; // smpCBPath
+    qint32 ringRecords = 0; // smpCBRecs
+    qint32 method = 0; // Pack_Meth
+    qint32 quality = 0; // Pack_QF
+    qint32 echo = 0; // Pack_XF
+    qint32 amplitude = 0; // Pack_AF
+    qint32 minSeconds = 0; // recMinLen
 };
 // A copy of channel ch's settings (1..MaxChannels; another number gives the empty settings).
 TChannelPackSettings ChannelPackSettings(int ch);

@@ -5,7 +5,7 @@
 namespace {
 THeadlessQuestions headless;
 IConfigQuestions* installed = nullptr;
-}
+} // namespace
 
 int THeadlessQuestions::FirstStartLanguage(const QString&, const QString&)
 {

@@ -10,9 +10,9 @@ class TRegFile;
 // What the command line says to the configuration store.
 struct TConfigCommandLine {
     QString UserKey = QStringLiteral("adm"); // "USER:" + name, else "adm"
-    bool Embedding = false;                  // first argument begins with "-EMBEDDING"
-    bool ConfigNamed = false;                // a ".CF*" or ".TS*" file was named
-    QString ConfigName;                      // the named configuration, resolved against the program folder
+    bool Embedding = false; // first argument begins with "-EMBEDDING"
+    bool ConfigNamed = false; // a ".CF*" or ".TS*" file was named
+    QString ConfigName; // the named configuration, resolved against the program folder
 };
 
 // Parses the arguments (without the program name) the way the store does; programFolder ends with '/'.
@@ -34,16 +34,16 @@ bool SaveStoreValues();
 bool OpenAppKey(TRegFile& reg, bool canCreate);
 
 // Process-wide state of the store.
-QString IniDir();          // working folder (ends with '/')
-QString StUpCfg();         // the start-up configuration file
+QString IniDir(); // working folder (ends with '/')
+QString StUpCfg(); // the start-up configuration file
 void SetStUpCfg(const QString& fileName);
 bool UseCfgForOLE();
-bool AutoSaveOn();         // save the configuration automatically on exit
+bool AutoSaveOn(); // save the configuration automatically on exit
 void SetAutoSave(bool on);
-bool EmbeddingStart();     // started with "-EMBEDDING"
+bool EmbeddingStart(); // started with "-EMBEDDING"
 bool SingleInstanceFlag(); // another copy already runs
 void SetSingleInstanceFlag(bool set);
-int CurrentLanguage();     // 0 English, 1 Russian
+int CurrentLanguage(); // 0 English, 1 Russian
 void SetCurrentLanguage(int language);
 QString ConfigUserKey();
 

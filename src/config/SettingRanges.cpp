@@ -162,14 +162,15 @@ bool CheckTypedValue(const QString& field, double value, double min, double max,
         return true;
     if (problem) {
         const QString shown = std::isnan(value) ? QStringLiteral("?") : rangeNumber(value);
-        *problem = Dict().Translate(QStringLiteral("%1: the value %2 cannot be used. Allowed: %3 .. %4."))
+        *problem = Dict()
+                       .Translate(QStringLiteral("%1: the value %2 cannot be used. Allowed: %3 .. %4."))
                        .arg(field, shown, rangeNumber(min), rangeNumber(max));
     }
     return false;
 }
 
-bool CheckTypedSetting(const QString& section, const QString& key, const QString& field, double value,
-                       QString* problem, double perValue)
+bool CheckTypedSetting(const QString& section, const QString& key, const QString& field, double value, QString* problem,
+                       double perValue)
 {
     const TSettingRange* r = FindSettingRange(section, key);
     if (!r)

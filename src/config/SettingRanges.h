@@ -41,5 +41,5 @@ QStringList ApplySettingRanges(TZnIniFile& ini);
 bool CheckTypedValue(const QString& field, double value, double min, double max, QString* problem);
 // The same check with the bounds of the table (a section/key without a range passes). A "per" range takes the
 // divisor given (the section length for the section count).
-bool CheckTypedSetting(const QString& section, const QString& key, const QString& field, double value,
-                       QString* problem, double perValue = 0);
+bool CheckTypedSetting(const QString& section, const QString& key, const QString& field, double value, QString* problem,
+                       double perValue = 0);

@@ -61,7 +61,8 @@ void TRegDisp::SetGeometry(const TWindowGeometry& g)
         geometrySetter_(g);
 }
 
-void TRegDisp::SetGeometryTarget(std::function<TWindowGeometry()> getter, std::function<void(const TWindowGeometry&)> setter)
+void TRegDisp::SetGeometryTarget(std::function<TWindowGeometry()> getter,
+                                 std::function<void(const TWindowGeometry&)> setter)
 {
     geometryGetter_ = std::move(getter);
     geometrySetter_ = std::move(setter);
@@ -134,11 +135,12 @@ void TRegDisp::saveGeometry()
         return;
     try {
         const TWindowGeometry g = Geometry();
-        ini_->WriteStrings(WindowSection(), {{QStringLiteral("Left"), QString::number(g.Left)},
-                                             {QStringLiteral("Top"), QString::number(g.Top)},
-                                             {QStringLiteral("Width"), QString::number(g.Width)},
-                                             {QStringLiteral("Height"), QString::number(g.Height)},
-                                             {QStringLiteral("Visible"), g.Visible ? QStringLiteral("1") : QStringLiteral("0")}});
+        ini_->WriteStrings(WindowSection(),
+                           {{QStringLiteral("Left"), QString::number(g.Left)},
+                            {QStringLiteral("Top"), QString::number(g.Top)},
+                            {QStringLiteral("Width"), QString::number(g.Width)},
+                            {QStringLiteral("Height"), QString::number(g.Height)},
+                            {QStringLiteral("Visible"), g.Visible ? QStringLiteral("1") : QStringLiteral("0")}});
     } catch (...) {
         // A window whose bounds cannot be written keeps its old ones in the file.
     }

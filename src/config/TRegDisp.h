@@ -32,13 +32,13 @@ public:
     using NotifyEvent = std::function<void()>;
     using RegEvent = std::function<void(TRegDisp* sender)>;
 
-    NotifyEvent OnCompleteIni;  // after the start-up load of all windows
+    NotifyEvent OnCompleteIni; // after the start-up load of all windows
     NotifyEvent OnCompleteDflt; // after defaults were applied to all windows
     NotifyEvent OnCompleteLoad; // after a load of all windows
     NotifyEvent OnCompleteSave; // after a save of all windows
-    NotifyEvent OnCfgDflt;      // set this window's defaults
-    RegEvent OnCfgLoad;         // read this window's keys
-    RegEvent OnCfgSave;         // write this window's keys
+    NotifyEvent OnCfgDflt; // set this window's defaults
+    RegEvent OnCfgLoad; // read this window's keys
+    RegEvent OnCfgSave; // write this window's keys
 
     bool SaveSize = false;
     bool SavePos = false;

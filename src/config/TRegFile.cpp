@@ -31,7 +31,8 @@ QString TRegFile::DefaultFileName()
 
 QString TRegFile::SectionOf(const QString& key)
 {
-    QStringList parts = QString(key).replace(QLatin1Char('/'), QLatin1Char('\\')).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    QStringList parts =
+        QString(key).replace(QLatin1Char('/'), QLatin1Char('\\')).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     return parts.join(QLatin1Char('\\'));
 }
 

@@ -103,12 +103,9 @@ bool Tfrm_SvOpt::PageVisible(TOptPage page) const
     const bool client = ClientMode();
     switch (page) {
     case TOptPage::Recording:
-    case TOptPage::Database:
-        return !client;
-    case TOptPage::Advanced:
-        return Cfg.AdvPage_On;
-    default:
-        return true;
+    case TOptPage::Database: return !client;
+    case TOptPage::Advanced: return Cfg.AdvPage_On;
+    default: return true;
     }
 }
 
@@ -135,8 +132,9 @@ QStringList Tfrm_SvOpt::AppPriorityNames()
 
 QStringList Tfrm_SvOpt::PackThreadPriorityNames()
 {
-    return {QStringLiteral("Idle"), QStringLiteral("Lowest"), QStringLiteral("Lower"), QStringLiteral("Normal"),
-            QStringLiteral("Higher"), QStringLiteral("Highest"), QStringLiteral("TimeCritical")};
+    return {QStringLiteral("Idle"),        QStringLiteral("Lowest"), QStringLiteral("Lower"),
+            QStringLiteral("Normal"),      QStringLiteral("Higher"), QStringLiteral("Highest"),
+            QStringLiteral("TimeCritical")};
 }
 
 // ---- Config page ------------------------------------------------------------------------------------------

@@ -32,10 +32,10 @@ inline constexpr int OptPageCount = 8;
 
 // One entry of the pack method menu; its position is the value stored in Pack_Meth.
 struct TPackMethodEntry {
-    const char* name;    // menu item name
+    const char* name; // menu item name
     const char* caption; // shown as it stands (the blanks line the rates up)
-    int formatCode;      // format code of the codec (100 for PCM and the picture method)
-    double capacity;     // sound stored per byte against 8-bit PCM; negative: cannot be told in advance
+    int formatCode; // format code of the codec (100 for PCM and the picture method)
+    double capacity; // sound stored per byte against 8-bit PCM; negative: cannot be told in advance
 };
 extern const std::array<TPackMethodEntry, 6> PackMethodMenu;
 
@@ -128,7 +128,7 @@ public:
     void SetCacheFolder(int ch, const QString& folder);
     bool QualityEditable() const; // method 1 only
     bool Reserve(); // administrator gate, then InitChannelCache
-    bool Delete();  // administrator gate, then DeleteChannelCache
+    bool Delete(); // administrator gate, then DeleteChannelCache
     bool RunTune();
     bool TuneAvailable() const { return RecorderAvailable() && QualityEditable(); }
     bool TicTac() const;

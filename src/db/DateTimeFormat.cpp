@@ -66,8 +66,14 @@ QString RegionalShortDate()
     }
     return format;
 }
-QString RegionalShortTime() { return fromQtFormat(QLocale().timeFormat(QLocale::ShortFormat)); }
-QString RegionalLongTime() { return fromQtFormat(QLocale().timeFormat(QLocale::LongFormat)); }
+QString RegionalShortTime()
+{
+    return fromQtFormat(QLocale().timeFormat(QLocale::ShortFormat));
+}
+QString RegionalLongTime()
+{
+    return fromQtFormat(QLocale().timeFormat(QLocale::LongFormat));
+}
 
 // A format taken apart once into its pieces (a grid or a listing formats every row with the same few formats).
 namespace {

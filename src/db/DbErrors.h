@@ -6,7 +6,11 @@
 
 class EDbError : public std::runtime_error {
 public:
-    explicit EDbError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit EDbError(const QString& message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
     const QString& Message() const { return m_message; }
 
 private:

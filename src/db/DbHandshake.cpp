@@ -94,6 +94,9 @@ void Release()
     gate().unlock();
 }
 
-bool HeldByThisThread() { return t_depth > 0; }
+bool HeldByThisThread()
+{
+    return t_depth > 0;
+}
 
 } // namespace DbHandshake

@@ -32,8 +32,17 @@ QString BackupDayFolder(const QString& backupRoot, const QDate& day)
     return backupRoot + day.toString(QStringLiteral("MM.dd.yy")) + QLatin1Char('/');
 }
 
-QString DefaultDatabaseFolder(const QString& appHome) { return appHome + QStringLiteral("db/"); }
-QString DefaultBackupFolder(const QString& appHome) { return appHome + QStringLiteral("BkUp/"); }
-QString DefaultArchiveFolder(const QString& appHome) { return appHome + QStringLiteral("Arc/"); }
+QString DefaultDatabaseFolder(const QString& appHome)
+{
+    return appHome + QStringLiteral("db/");
+}
+QString DefaultBackupFolder(const QString& appHome)
+{
+    return appHome + QStringLiteral("BkUp/");
+}
+QString DefaultArchiveFolder(const QString& appHome)
+{
+    return appHome + QStringLiteral("Arc/");
+}
 
 } // namespace RecordSchema

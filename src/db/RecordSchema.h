@@ -28,6 +28,9 @@ QString DefaultDatabaseFolder(const QString& appHome);
 QString DefaultBackupFolder(const QString& appHome);
 QString DefaultArchiveFolder(const QString& appHome);
 // The archive's single table.
-inline QString ArchiveTableName() { return QStringLiteral("SvArc.cds"); }
+inline QString ArchiveTableName()
+{
+    return QStringLiteral("SvArc.cds");
+}
 
 } // namespace RecordSchema

@@ -19,8 +19,14 @@ constexpr char kMagic[8] = {'S', 'V', 'X', 'C', 'O', 'L', '0', '1'};
 constexpr uint32_t kMinCapacity = 1024;
 constexpr uint32_t kChunkEntries = 8192; // entries per column gathered before one write while building
 
-template <typename T> void put(uint8_t* p, T v) { std::memcpy(p, &v, sizeof v); }
-int64_t mtimeNs(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+template <typename T> void put(uint8_t* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+int64_t mtimeNs(const struct stat& st)
+{
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
 
 uint32_t fnv(uint32_t h, uint32_t v)
 {
@@ -134,14 +140,14 @@ bool TColumnFile::trusted(const struct stat& table, uint32_t count, bool writabl
         return false;
     m_capacity = LoadLE<uint32_t>(h + 16);
     const bool fits = std::memcmp(h, kMagic, 8) == 0 && m_capacity >= count && LoadLE<uint32_t>(h + 20) == m_slotSize
-                      && LoadLE<uint32_t>(h + 24) == m_fieldCount && LoadLE<uint32_t>(h + 28) == m_layoutCheck
-                      && uint64_t(own.st_size) >= fileSizeFor(m_capacity);
+        && LoadLE<uint32_t>(h + 24) == m_fieldCount && LoadLE<uint32_t>(h + 28) == m_layoutCheck
+        && uint64_t(own.st_size) >= fileSizeFor(m_capacity);
     if (!fits)
         return false;
     if (LoadLE<uint32_t>(h + 8) == 1)
         return LoadLE<uint32_t>(h + 12) == count && LoadLE<uint64_t>(h + 32) == uint64_t(table.st_size)
-               && LoadLE<int64_t>(h + 40) == mtimeNs(table) && LoadLE<uint64_t>(h + 48) == uint64_t(table.st_ino)
-               && LoadLE<uint64_t>(h + 56) == uint64_t(table.st_dev);
+            && LoadLE<int64_t>(h + 40) == mtimeNs(table) && LoadLE<uint64_t>(h + 48) == uint64_t(table.st_ino)
+            && LoadLE<uint64_t>(h + 56) == uint64_t(table.st_dev);
     if (writable)
         return false;
     // In use: trusted only while its writer holds the lock (a crashed writer's lock is gone).
@@ -183,7 +189,8 @@ template <typename Fill> bool TColumnFile::replaceFile(uint32_t capacity, Fill f
     const int fd = OpenRegularFile(QFile::decodeName(temp), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
     bool ok = fd >= 0 && ::ftruncate(fd, off_t(fileSizeFor(capacity))) == 0 && writeHeader(fd, false, nullptr);
     for (size_t column = 0; ok && column <= m_layout.size(); ++column)
-        ok = fill(fd, column, columnStart(column, capacity), column == 0 ? 1u : FieldTypeSize(m_layout[column - 1].type));
+        ok = fill(fd, column, columnStart(column, capacity),
+                  column == 0 ? 1u : FieldTypeSize(m_layout[column - 1].type));
     ok = ok && ::flock(fd, LOCK_EX) == 0 && ::rename(temp.constData(), QFile::encodeName(m_path).constData()) == 0;
     if (!ok) {
         if (fd >= 0) {
@@ -221,9 +228,11 @@ bool TColumnFile::build(const uint8_t* images, uint32_t count, uint32_t capacity
 bool TColumnFile::grow(uint32_t needed)
 {
     const uint32_t oldCapacity = m_capacity;
-    const uint32_t capacity = uint32_t(std::min<uint64_t>(UINT32_MAX, std::max<uint64_t>(needed, uint64_t(oldCapacity) * 2)));
+    const uint32_t capacity =
+        uint32_t(std::min<uint64_t>(UINT32_MAX, std::max<uint64_t>(needed, uint64_t(oldCapacity) * 2)));
     return replaceFile(capacity, [&](int fd, size_t column, uint64_t start, uint32_t width) {
-        return WriteAllAt(fd, m_file.Data() + columnStart(column, oldCapacity), size_t(m_count) * width, int64_t(start));
+        return WriteAllAt(fd, m_file.Data() + columnStart(column, oldCapacity), size_t(m_count) * width,
+                          int64_t(start));
     });
 }
 
@@ -245,7 +254,8 @@ void TColumnFile::RecordWritten(uint32_t recNo, const uint8_t* image)
     bool ok = writeCell(kHeaderSize + uint64_t(recNo), image, 1);
     for (size_t i = 0; ok && i < m_layout.size(); ++i) {
         const uint32_t width = FieldTypeSize(m_layout[i].type);
-        ok = writeCell(columnStart(i + 1, m_capacity) + uint64_t(recNo) * width, image + m_layout[i].imageOffset, width);
+        ok =
+            writeCell(columnStart(i + 1, m_capacity) + uint64_t(recNo) * width, image + m_layout[i].imageOffset, width);
     }
     if (!ok)
         disable();
@@ -266,7 +276,8 @@ void TColumnFile::CountChanged(uint32_t count)
 
 bool TColumnFile::ColumnOf(int fieldPos, Column& column) const
 {
-    if (!m_usable || fieldPos < 0 || size_t(fieldPos) >= m_columnOfField.size() || m_columnOfField[size_t(fieldPos)] < 0)
+    if (!m_usable || fieldPos < 0 || size_t(fieldPos) >= m_columnOfField.size()
+        || m_columnOfField[size_t(fieldPos)] < 0)
         return false;
     const size_t index = size_t(m_columnOfField[size_t(fieldPos)]);
     const uint64_t start = columnStart(index + 1, m_capacity);

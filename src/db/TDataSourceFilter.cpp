@@ -41,8 +41,8 @@ static void parseMap(const uint8_t* p, size_t size, uint32_t recordCount, const 
     if (uint32_t(wordA + count + wordB) != check)
         throw EOpenCreateError(indexError(path, QStringLiteral("Invalid file header")));
     if (count > recordCount)
-        throw EOpenCreateError(indexError(path, QStringLiteral("It lists %1 records, the table holds %2")
-                                                    .arg(count).arg(recordCount)));
+        throw EOpenCreateError(
+            indexError(path, QStringLiteral("It lists %1 records, the table holds %2").arg(count).arg(recordCount)));
     if (uint64_t(size) < TDataSourceFilter::kHeaderSize + 4ull * count)
         throw EOpenCreateError(indexError(path, QStringLiteral("The file is shorter than its header says")));
     uint32_t previous = 0;
@@ -144,9 +144,10 @@ void TDataSourceFilter::Save()
                 put32(bytes.data() + 4 * i, m_entries[m_savedCount + i].RecNo);
             const QByteArray header = encodeHeader(uint32_t(m_entries.size()));
             // The entries go first: until the header names them, a reader sees the old, consistent map.
-            const bool ok = WriteAllAt(fd, bytes.constData(), size_t(bytes.size()), kHeaderSize + 4 * qint64(m_savedCount))
-                            && ::ftruncate(fd, off_t(kHeaderSize + 4 * qint64(m_entries.size()))) == 0
-                            && WriteAllAt(fd, header.constData(), size_t(header.size()), 0);
+            const bool ok =
+                WriteAllAt(fd, bytes.constData(), size_t(bytes.size()), kHeaderSize + 4 * qint64(m_savedCount))
+                && ::ftruncate(fd, off_t(kHeaderSize + 4 * qint64(m_entries.size()))) == 0
+                && WriteAllAt(fd, header.constData(), size_t(header.size()), 0);
             const QString reason = ErrnoText(errno);
             const bool closed = ::close(fd) == 0;
             if (!ok || !closed)
@@ -195,11 +196,10 @@ void TDataSourceFilter::RemoveSorted(const std::vector<uint32_t>& sorted)
     if (sorted.empty())
         return;
     const size_t before = m_entries.size();
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                   [&](const TMapEntry& e) {
-                                       return std::binary_search(sorted.begin(), sorted.end(), e.RecNo);
-                                   }),
-                    m_entries.end());
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(),
+                       [&](const TMapEntry& e) { return std::binary_search(sorted.begin(), sorted.end(), e.RecNo); }),
+        m_entries.end());
     if (m_entries.size() != before)
         MarkChanged();
 }
@@ -219,7 +219,10 @@ int TDataSourceFilter::FindId(int32_t recId) const
     return it != m_entries.end() && it->RecId == recId ? int(it - m_entries.begin()) : -1;
 }
 
-int TDataSourceFilter::PositionOfRecNo(uint32_t recNo) const { return std::max(FindRecNo(recNo), 0); }
+int TDataSourceFilter::PositionOfRecNo(uint32_t recNo) const
+{
+    return std::max(FindRecNo(recNo), 0);
+}
 
 int32_t TDataSourceFilter::IdOfRecNo(uint32_t recNo) const
 {
@@ -233,4 +236,7 @@ uint32_t TDataSourceFilter::RecNoOfId(int32_t recId) const
     return p < 0 ? 0 : m_entries[size_t(p)].RecNo;
 }
 
-int TDataSourceFilter::PositionOfId(int32_t recId) const { return std::max(FindId(recId), 0); }
+int TDataSourceFilter::PositionOfId(int32_t recId) const
+{
+    return std::max(FindId(recId), 0);
+}

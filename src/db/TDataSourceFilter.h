@@ -53,7 +53,11 @@ public:
     int PositionOfId(int32_t recId) const;
 
     bool Changed() const { return m_changed; }
-    void MarkChanged() { m_changed = true; m_prefixOnDisk = false; }
+    void MarkChanged()
+    {
+        m_changed = true;
+        m_prefixOnDisk = false;
+    }
 
 private:
     QString m_path;

@@ -19,7 +19,9 @@ static std::bitset<256> charSet(const char* chars)
 
 static const char kDigits[] = "0123456789";
 
-TField::TField(TTableFields* owner, int id) : m_owner(owner), m_id(id)
+TField::TField(TTableFields* owner, int id)
+    : m_owner(owner)
+    , m_id(id)
 {
     ValidChars = charSet(kDigits);
     DisplayFormat = DateTimeFormat::RegionalShortDate();
@@ -203,29 +205,28 @@ bool TField::Converts(const TVariant& value, QString* why) const
     }
     if (IsIntegerType(m_type)) {
         const int64_t low = m_type == ftInteger ? INT32_MIN : 0;
-        const int64_t high = m_type == ftByte    ? 255
-                             : m_type == ftWord  ? 65535
-                             : m_type == ftDWORD ? int64_t(UINT32_MAX)
-                                                 : int64_t(INT32_MAX);
+        const int64_t high = m_type == ftByte ? 255
+            : m_type == ftWord                ? 65535
+            : m_type == ftDWORD               ? int64_t(UINT32_MAX)
+                                              : int64_t(INT32_MAX);
         int64_t v = 0;
         if (!value.ToInt64(v) || v < low || v > high)
             return refuse(QStringLiteral("takes whole numbers from %1 to %2").arg(low).arg(high));
         return true;
     }
     double d = 0.0;
-    const bool parsed = value.IsString() && m_type != ftDouble
-                            ? DateTimeFormat::Parse(value.ToString(), m_type, d)
-                            : value.ToDouble(d) && std::isfinite(d);
+    const bool parsed = value.IsString() && m_type != ftDouble ? DateTimeFormat::Parse(value.ToString(), m_type, d)
+                                                               : value.ToDouble(d) && std::isfinite(d);
     switch (m_type) {
-    case ftDouble:
-        return parsed || refuse(QStringLiteral("takes a number"));
+    case ftDouble: return parsed || refuse(QStringLiteral("takes a number"));
     case ftTime:
         if (!parsed || d < 0.0 || d >= 1.0)
             return refuse(QStringLiteral("takes a time \"hh:mm:ss\" or a fraction of a day from 0 to below 1"));
         return true;
     default: // a date, with or without its time
         if (!parsed || d < kOleFirstDate || d >= kOleEndDate)
-            return refuse(QStringLiteral("takes a date of the years 100 to 9999 (\"yyyy-mm-dd hh:mm:ss\" or an OLE date number)"));
+            return refuse(QStringLiteral(
+                "takes a date of the years 100 to 9999 (\"yyyy-mm-dd hh:mm:ss\" or an OLE date number)"));
         return true;
     }
 }

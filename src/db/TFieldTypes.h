@@ -37,8 +37,14 @@ constexpr uint32_t FieldTypeSize(TFieldTypes type)
     return 0;
 }
 
-constexpr bool IsIntegerType(TFieldTypes t) { return t == ftByte || t == ftWord || t == ftDWORD || t == ftInteger; }
-constexpr bool IsDateTimeType(TFieldTypes t) { return t == ftTimeDate || t == ftTime || t == ftDate; }
+constexpr bool IsIntegerType(TFieldTypes t)
+{
+    return t == ftByte || t == ftWord || t == ftDWORD || t == ftInteger;
+}
+constexpr bool IsDateTimeType(TFieldTypes t)
+{
+    return t == ftTimeDate || t == ftTime || t == ftDate;
+}
 
 // A value stored in a record image or a column (the build targets are little-endian, as the files are).
 template <typename T> T LoadLE(const uint8_t* p)

@@ -14,7 +14,10 @@ class TPVXTable;
 
 class TFilter {
 public:
-    explicit TFilter(TPVXTable* table) : m_table(table) {}
+    explicit TFilter(TPVXTable* table)
+        : m_table(table)
+    {
+    }
 
     // Stores and parses the text (only while the cursor's Filtered switch is on), then rebuilds the list.
     void SetText(const QString& text);

@@ -33,7 +33,10 @@ bool passes(TFilterOp op, int cmp)
     return false;
 }
 
-int compareNumbers(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int compareNumbers(double a, double b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 } // namespace
 
 std::vector<TFilterQuery> TFilterQuery::Parse(const QString& text, const TTableFields& fields, QStringList* errors)

@@ -14,13 +14,13 @@ class TTableFields;
 enum TFilterOp { foEqual = 1, foNotEqual = 2, foGreater = 3, foLess = 4, foGreaterEqual = 5, foLessEqual = 6 };
 
 struct TFilterQuery {
-    QString Text;        // the piece of the filter text
-    int FieldPos = -1;   // position of the field in the table's fields
+    QString Text; // the piece of the filter text
+    int FieldPos = -1; // position of the field in the table's fields
     TFieldTypes FieldType = ftWord;
     TFilterOp Op = foEqual;
-    TVariant Value;      // int32 for integer fields, double for double and date fields, text for text fields
-    double Number = 0;   // the value as a number (numeric fields)
-    QByteArray Utf8;     // the value's bytes (text fields)
+    TVariant Value; // int32 for integer fields, double for double and date fields, text for text fields
+    double Number = 0; // the value as a number (numeric fields)
+    QByteArray Utf8; // the value's bytes (text fields)
     bool Valid = false;
 
     // Parses a filter text: pieces separated by ';', the first operator found in search order, the field name

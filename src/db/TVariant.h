@@ -13,13 +13,34 @@ public:
     enum Kind { Empty, Null, Byte, Word, DWord, Int, Double, String };
 
     TVariant() = default;
-    TVariant(uint8_t v) : m_value(v) {}
-    TVariant(uint16_t v) : m_value(v) {}
-    TVariant(uint32_t v) : m_value(v) {}
-    TVariant(int32_t v) : m_value(v) {}
-    TVariant(double v) : m_value(v) {}
-    TVariant(const QString& text) : m_value(text.toUtf8()) {}
-    TVariant(const char* text) : m_value(QByteArray(text)) {}
+    TVariant(uint8_t v)
+        : m_value(v)
+    {
+    }
+    TVariant(uint16_t v)
+        : m_value(v)
+    {
+    }
+    TVariant(uint32_t v)
+        : m_value(v)
+    {
+    }
+    TVariant(int32_t v)
+        : m_value(v)
+    {
+    }
+    TVariant(double v)
+        : m_value(v)
+    {
+    }
+    TVariant(const QString& text)
+        : m_value(text.toUtf8())
+    {
+    }
+    TVariant(const char* text)
+        : m_value(QByteArray(text))
+    {
+    }
     static TVariant FromUtf8(const QByteArray& bytes);
     static TVariant MakeNull();
 

@@ -113,7 +113,8 @@ void DecodeDescriptors(const QByteArray& area, const TTableHeader& h, TTableFiel
             size = get32(p + pos);
             pos += 4;
             if (size == 0 || size > kMaxRecordLength)
-                throw EOpenCreateError(OpenErrorText(path, QStringLiteral("Invalid size %1 of field '%2'").arg(size).arg(name)));
+                throw EOpenCreateError(
+                    OpenErrorText(path, QStringLiteral("Invalid size %1 of field '%2'").arg(size).arg(name)));
         }
         TField* f = fields.Add(name, TFieldTypes(type), size);
         f->Offset = int(offset);
@@ -123,8 +124,8 @@ void DecodeDescriptors(const QByteArray& area, const TTableHeader& h, TTableFiel
     }
     if (offset - 1 != h.RecordLength || uint32_t(fields.Count()) != h.FieldCount) {
         fields.Clear();
-        throw EOpenCreateError(
-            OpenErrorText(path, QStringLiteral("The field sizes do not match the record length %1").arg(h.RecordLength)));
+        throw EOpenCreateError(OpenErrorText(
+            path, QStringLiteral("The field sizes do not match the record length %1").arg(h.RecordLength)));
     }
 }
 

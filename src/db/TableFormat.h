@@ -9,12 +9,12 @@
 #include <cstdint>
 
 struct TTableHeader {
-    uint32_t DataOffset = 0;   // byte position of record slot 0 (32 + descriptor area)
-    uint32_t RecordCount = 0;  // record slots, deleted ones included
+    uint32_t DataOffset = 0; // byte position of record slot 0 (32 + descriptor area)
+    uint32_t RecordCount = 0; // record slots, deleted ones included
     uint32_t RecordLength = 0; // sum of the field sizes, status byte not included
     uint32_t FieldCount = 0;
     uint32_t Checksum = 0;
-    uint32_t CountCopy = 0;    // copy of the record count taken at every header write
+    uint32_t CountCopy = 0; // copy of the record count taken at every header write
     uint8_t Reserved[8] = {};
 };
 
@@ -40,8 +40,7 @@ QByteArray EncodeDescriptors(const TTableFields& fields);
 // Reads the descriptors into fields (names, types, sizes, offsets from 1). Raises EOpenCreateError naming the
 // file when a descriptor runs past the area, a type is unknown, a size is zero or too large, or the sizes do
 // not add up to the header's record length.
-void DecodeDescriptors(const QByteArray& area, const TTableHeader& header, TTableFields& fields,
-                       const QString& path);
+void DecodeDescriptors(const QByteArray& area, const TTableHeader& header, TTableFields& fields, const QString& path);
 
 // "Error on open of database '<path>'. <reason>"
 QString OpenErrorText(const QString& path, const QString& reason);

@@ -54,7 +54,8 @@ bool Apply(int language)
 void Follow(QCoreApplication& app, TMessenger& hub)
 {
     Apply(LangState::CurrentLanguage());
-    new TLangFollower(&app, [] { Apply(LangState::CurrentLanguage()); }, hub);
+    new TLangFollower(
+        &app, [] { Apply(LangState::CurrentLanguage()); }, hub);
 }
 
 } // namespace QtTranslations

@@ -10,7 +10,8 @@ TLangFollower::TLangFollower(QObject* window, std::function<void()> retranslate,
     : QObject(window)
     , hub_(hub)
 {
-    hub_.Subscribe(QLatin1String(kLangsKey), tMsgProc(this, FollowerTag, [fn = std::move(retranslate)](const QVariant&) {
+    hub_.Subscribe(QLatin1String(kLangsKey),
+                   tMsgProc(this, FollowerTag, [fn = std::move(retranslate)](const QVariant&) {
                        if (fn)
                            fn();
                    }));

@@ -72,11 +72,7 @@ public:
     // Lists the controls of the owner named in the table (caption names and hint names) and puts their
     // compiled-in texts on them with the default applier. Names the owner has no control of are skipped.
     void AddControls(const TControlText* texts, size_t count);
-    template <size_t N>
-    void AddControls(const TControlText (&texts)[N])
-    {
-        AddControls(texts, N);
-    }
+    template <size_t N> void AddControls(const TControlText (&texts)[N]) { AddControls(texts, N); }
 
     // Re-captions and re-hints the listed controls for Language(), then raises OnLangChange.
     void Apply();

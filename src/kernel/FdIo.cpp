@@ -33,11 +33,13 @@ template <typename Op> bool transferAll(size_t count, int64_t position, Op op)
 bool ReadAllAt(int fd, void* buffer, size_t count, int64_t position)
 {
     auto* out = static_cast<char*>(buffer);
-    return transferAll(count, position, [&](size_t done, size_t n, off_t at) { return ::pread(fd, out + done, n, at); });
+    return transferAll(count, position,
+                       [&](size_t done, size_t n, off_t at) { return ::pread(fd, out + done, n, at); });
 }
 
 bool WriteAllAt(int fd, const void* buffer, size_t count, int64_t position)
 {
     const auto* in = static_cast<const char*>(buffer);
-    return transferAll(count, position, [&](size_t done, size_t n, off_t at) { return ::pwrite(fd, in + done, n, at); });
+    return transferAll(count, position,
+                       [&](size_t done, size_t n, off_t at) { return ::pwrite(fd, in + done, n, at); });
 }

@@ -41,8 +41,7 @@ int clampPercent(int percent)
 
 } // namespace
 
-template <typename F>
-quint32 mapComponents(quint32 rgb, F f)
+template <typename F> quint32 mapComponents(quint32 rgb, F f)
 {
     const int r = int((rgb >> 16) & 0xFF), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
     return (quint32(f(r)) << 16) | (quint32(f(g)) << 8) | quint32(f(b));
@@ -92,8 +91,8 @@ void PauseWithMessages(int ms)
 {
     QElapsedTimer timer; // monotonic: no wrap of a 32-bit tick counter
     timer.start();
-    const bool canDispatch = QCoreApplication::instance()
-        && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const bool canDispatch =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     while (timer.elapsed() < ms) {
         const qint64 left = ms - timer.elapsed();
         if (canDispatch)

@@ -141,8 +141,7 @@ qint64 RingReadFd(int fd, void* buffer, qint64 ringBlocks, qint64 blockSize, qin
     return s.next;
 }
 
-qint64 RingRead(const QString& name, void* buffer, qint64 ringBlocks, qint64 blockSize, qint64 count,
-                qint64 position)
+qint64 RingRead(const QString& name, void* buffer, qint64 ringBlocks, qint64 blockSize, qint64 count, qint64 position)
 {
     lastError = 0;
     if (count < 0 || position < 0) {

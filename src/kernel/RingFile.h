@@ -30,8 +30,7 @@ qint64 RingWrite(const QString& name, const void* buffer, qint64 ringBlocks, qin
 
 // Mirror of RingWrite with ReadRange64. Plain when ringBlocks <= 0 or blockSize <= 0 (result position + count,
 // or -1 when the read fails); -1 when a read fails.
-qint64 RingRead(const QString& name, void* buffer, qint64 ringBlocks, qint64 blockSize, qint64 count,
-                qint64 position);
+qint64 RingRead(const QString& name, void* buffer, qint64 ringBlocks, qint64 blockSize, qint64 count, qint64 position);
 
 // RingRead on a descriptor the caller keeps open (a reader walking many blocks opens the file once); the error
 // of a failed read is kept for LastRangeError.

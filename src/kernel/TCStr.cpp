@@ -37,8 +37,8 @@ namespace {
 
 struct NameParts {
     QString folder; // with its trailing '/', or empty
-    QString name;   // without extension
-    QString ext;    // with its dot, or empty
+    QString name; // without extension
+    QString ext; // with its dot, or empty
 };
 
 NameParts splitName(const QString& path)
@@ -271,7 +271,8 @@ QString TCStr::LongName(const QString& path)
         if (QFileInfo::exists(built + part)) {
             found = part;
         } else {
-            const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            const QStringList entries =
+                QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             for (const QString& e : entries) {
                 if (e.compare(part, Qt::CaseInsensitive) == 0) {
                     found = e;

@@ -28,7 +28,7 @@ class TZnIniFile {
 public:
     enum class Kind {
         Configuration, // ".CFQ", ".tsk", the registry file, language files
-        Generated,     // recorded lists, pack state, request files
+        Generated, // recorded lists, pack state, request files
     };
     explicit TZnIniFile(const QString& fileName, Kind kind = Kind::Configuration);
     const QString& FileName() const { return fileName_; }
@@ -61,8 +61,8 @@ public:
     // section is added after the existing ones). A reader of the file sees all of them or none.
     bool WriteSections(const QList<QPair<QString, KeyValues>>& sections);
 
-    QStringList ReadSection(const QString& section) const;       // the key names
-    QStringList ReadSections() const;                            // the section names
+    QStringList ReadSection(const QString& section) const; // the key names
+    QStringList ReadSections() const; // the section names
     qsizetype SectionCount() const; // how many sections the file holds (without making their names)
     QStringList ReadSectionsStartingWith(const QString& prefix) const; // those starting with prefix (any case)
     QStringList ReadSectionValues(const QString& section) const; // "key=value" lines

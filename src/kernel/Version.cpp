@@ -8,7 +8,9 @@ FileVersion ProgramVersion()
 QString FormatVersion(const FileVersion& v, int partCount, const std::array<int, 4>& minDigits)
 {
     const int parts[4] = {v.major, v.minor, v.release, v.build};
-    auto digits = [](int value, int width) { return QStringLiteral("%1").arg(value, qMax(width, 0), 10, QLatin1Char('0')); };
+    auto digits = [](int value, int width) {
+        return QStringLiteral("%1").arg(value, qMax(width, 0), 10, QLatin1Char('0'));
+    };
     QString text = digits(parts[0], minDigits[0]);
     for (int k = 2; k <= 4; ++k) {
         if (partCount >= k && minDigits[size_t(k - 1)] != 0)

@@ -132,8 +132,9 @@ TBackupOutcome BackupDay(const TBackupJob& job)
         qint64 soundBytes = 0;
         for (const auto& [ch, span] : spans) {
             if (span.lastEnd - span.first + 1 > job.rings.Of(ch).capacity)
-                return fail(QStringLiteral("%1 %2: %3").arg(translated("Channel"), QString::number(ch),
-                                                           translated("the rows of the day do not fit its ring")));
+                return fail(QStringLiteral("%1 %2: %3")
+                                .arg(translated("Channel"), QString::number(ch),
+                                     translated("the rows of the day do not fit its ring")));
             soundBytes += span.Bytes();
         }
         if (!DriveCheck::Examine(job.backupRoot, false, &message, double(soundBytes) / MiB + 1))

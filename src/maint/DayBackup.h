@@ -23,9 +23,9 @@
 
 struct TBackupJob {
     QDate day;
-    QString dbDir;      // the main database folder, ending with '/'
+    QString dbDir; // the main database folder, ending with '/'
     QString backupRoot; // ending with '/'
-    TRingState rings;   // rings and pack positions when the run starts
+    TRingState rings; // rings and pack positions when the run starts
     // The pack positions after the sound was copied (rows overwritten meanwhile are dropped); none: no re-check.
     std::function<TRingState()> ringsAfterCopy;
 };
@@ -33,11 +33,11 @@ struct TBackupJob {
 struct TBackupOutcome {
     enum class Status { Done, NoTable, Failed };
     Status status = Status::Failed;
-    QString message;  // why it failed ("Drive \"/mnt/\" is not ready!", "Insufficient space on disk ...")
-    QString folder;   // the backup day folder
+    QString message; // why it failed ("Drive \"/mnt/\" is not ready!", "Insufficient space on disk ...")
+    QString folder; // the backup day folder
     int rowsKept = 0;
     int rowsDropped = 0; // rows whose sound was gone
-    int channels = 0;    // sound files written
+    int channels = 0; // sound files written
     qint64 soundBytes = 0;
     qint64 tableBytes = 0;
 };

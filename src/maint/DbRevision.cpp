@@ -74,8 +74,7 @@ TRevisionOutcome ReviseDatabase(const TRevisionJob& job)
 }
 
 int DeleteChannelRecords(const QString& dbDir, const QDate& today, int revDeep, int channel,
-                         const std::function<TPVXDataSource*(const QString& table)>& openSource,
-                         QStringList* problems)
+                         const std::function<TPVXDataSource*(const QString& table)>& openSource, QStringList* problems)
 {
     int deleted = 0;
     const auto deleteIn = [channel](TPVXDataSource& ds) {

@@ -15,7 +15,7 @@
 #include <functional>
 
 struct TRevisionJob {
-    QString dbDir;   // the main database folder, ending with '/'
+    QString dbDir; // the main database folder, ending with '/'
     QDate newestDay; // yesterday: the first day examined
     int revDeep = 30; // days examined, newest first
     TRingState rings;
@@ -28,8 +28,8 @@ struct TRevisionJob {
 };
 
 struct TRevisionOutcome {
-    QStringList deleted;    // day table names deleted (or, dry, to be deleted), newest first
-    QStringList kept;       // day tables that keep playable sound
+    QStringList deleted; // day table names deleted (or, dry, to be deleted), newest first
+    QStringList kept; // day tables that keep playable sound
     QStringList unreadable; // day tables that could not be read, with the reason
     bool stopped = false;
 };

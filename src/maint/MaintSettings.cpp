@@ -50,9 +50,10 @@ void TBackupSettings::Load(const TZnIniFile& ini)
 
 void TBackupSettings::Save(TZnIniFile& ini) const
 {
-    ini.WriteStrings(BackUpSection, {{QStringLiteral("BkUpDir"), BkUpDir},
-                                     {QStringLiteral("AutoBkUp_On"), AutoBkUp_On ? QStringLiteral("1") : QStringLiteral("0")},
-                                     {QStringLiteral("tm_AutoBkUp"), timeText(tm_AutoBkUp)}});
+    ini.WriteStrings(BackUpSection,
+                     {{QStringLiteral("BkUpDir"), BkUpDir},
+                      {QStringLiteral("AutoBkUp_On"), AutoBkUp_On ? QStringLiteral("1") : QStringLiteral("0")},
+                      {QStringLiteral("tm_AutoBkUp"), timeText(tm_AutoBkUp)}});
 }
 
 void TArchiveSettings::Defaults()
@@ -86,6 +87,7 @@ void TRevisionSettings::Load(const TZnIniFile& ini)
 
 void TRevisionSettings::Save(TZnIniFile& ini) const
 {
-    ini.WriteStrings(RevisionSection, {{QStringLiteral("RevDeep"), QString::number(RevDeep)},
-                                       {QStringLiteral("tm_revDB"), timeText(tm_revDB)}});
+    ini.WriteStrings(
+        RevisionSection,
+        {{QStringLiteral("RevDeep"), QString::number(RevDeep)}, {QStringLiteral("tm_revDB"), timeText(tm_revDB)}});
 }

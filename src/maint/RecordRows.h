@@ -15,8 +15,8 @@ struct TRecordRow {
     uint32_t recNo = 0;
     int channel = 0;
     double startTime = 0; // OLE date
-    double lenTime = 0;   // fraction of a day
-    qint64 startPos = 0;  // 1024-byte ring records
+    double lenTime = 0; // fraction of a day
+    qint64 startPos = 0; // 1024-byte ring records
     qint64 lenPos = 0;
 };
 
@@ -25,5 +25,4 @@ std::vector<TRecordRow> ReadRecordRows(TPVXDataSource& ds);
 
 // Opens folder + tableName for reading (the recordings definitions) and reads its rows; false with the reason
 // when the table does not open. A missing table is no error: false with an empty reason.
-bool ReadTableRows(const QString& folder, const QString& tableName, std::vector<TRecordRow>& rows,
-                   QString* error);
+bool ReadTableRows(const QString& folder, const QString& tableName, std::vector<TRecordRow>& rows, QString* error);

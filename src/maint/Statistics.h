@@ -17,10 +17,10 @@
 
 struct TChannelStat {
     int count = 0;
-    double totalLen = 0;     // days
-    double newest = 0;       // OLE date of the newest counted start
-    double oldest = 0;       // and of the oldest
-    double longestLen = 0;   // days
+    double totalLen = 0; // days
+    double newest = 0; // OLE date of the newest counted start
+    double oldest = 0; // and of the oldest
+    double longestLen = 0; // days
     double longestStart = 0; // start of the longest
 };
 
@@ -28,14 +28,14 @@ struct TStatJob {
     QString folder; // the folder of the day tables, ending with '/'
     QDate first, last;
     int channels = MaxChannels; // channels 1..channels are computed
-    bool onlyPlayable = true;   // main database: rows whose sound is gone do not count
+    bool onlyPlayable = true; // main database: rows whose sound is gone do not count
     TRingState rings;
     std::function<bool()> stopRequested; // looked at before each day
 };
 
 struct TStatOutcome {
     ChannelArray<TChannelStat> channels{};
-    int tables = 0;         // day tables read
+    int tables = 0; // day tables read
     QStringList unreadable; // day tables that could not be read, with the reason
     bool stopped = false;
 };

@@ -14,9 +14,9 @@
 class TRingState {
 public:
     struct Channel {
-        QString ring;       // the packed ring file
+        QString ring; // the packed ring file
         qint64 capacity = 0; // in 1024-byte records
-        qint64 packPos = 0;  // the next pack position, in 1024-byte records
+        qint64 packPos = 0; // the next pack position, in 1024-byte records
     };
     static constexpr qint64 RecordBytes = 1024;
 

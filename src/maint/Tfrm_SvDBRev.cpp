@@ -113,8 +113,8 @@ void Tfrm_SvDBRev::run(bool dryRun, int revDeep, const QString& dbDir)
         for (const QString& table : outcome.deleted)
             CallIndex.TableChanged(TCallSourceKind::Main, dbDir, table);
     for (const QString& problem : outcome.unreadable)
-        WriteLine(Dict().Translate(QStringLiteral("DB revision: kept a table that cannot be read")) + QStringLiteral(" - ")
-                  + problem);
+        WriteLine(Dict().Translate(QStringLiteral("DB revision: kept a table that cannot be read"))
+                  + QStringLiteral(" - ") + problem);
     {
         std::lock_guard<std::mutex> lock(outcomeMutex_);
         lastOutcome_ = outcome;

@@ -25,10 +25,18 @@ Tfrm_SvStat::~Tfrm_SvStat()
     Stop();
 }
 
-void Tfrm_SvStat::CfgDflt() {}
-void Tfrm_SvStat::CfgLoad(TRegDisp*) {}
-void Tfrm_SvStat::CfgSave(TRegDisp*) {}
-void Tfrm_SvStat::CompleteIni() {}
+void Tfrm_SvStat::CfgDflt()
+{
+}
+void Tfrm_SvStat::CfgLoad(TRegDisp*)
+{
+}
+void Tfrm_SvStat::CfgSave(TRegDisp*)
+{
+}
+void Tfrm_SvStat::CompleteIni()
+{
+}
 
 void Tfrm_SvStat::ResetRange()
 {

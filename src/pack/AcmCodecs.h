@@ -12,7 +12,7 @@
 namespace Mp3Codec {
 class Decoder;
 class Encoder;
-}
+} // namespace Mp3Codec
 
 namespace AcmCodecs {
 
@@ -53,6 +53,9 @@ inline quint8 To8(qint16 s)
     const int v = (int(s) + 32768 + 128) >> 8;
     return quint8(v > 255 ? 255 : v);
 }
-inline qint16 To16(quint8 b) { return qint16((int(b) - 128) << 8); }
+inline qint16 To16(quint8 b)
+{
+    return qint16((int(b) - 128) << 8);
+}
 
 } // namespace AcmCodecs

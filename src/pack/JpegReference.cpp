@@ -120,9 +120,9 @@ std::array<std::uint8_t, JpegReferenceSize> build()
         h.push_back(std::uint8_t(c));
         h.push_back(c == 1 ? 0x00 : 0x11);
     }
-    h.push_back(0);  // spectral selection start
+    h.push_back(0); // spectral selection start
     h.push_back(63); // end
-    h.push_back(0);  // successive approximation
+    h.push_back(0); // successive approximation
     h.push_back(0x64);
     std::array<std::uint8_t, JpegReferenceSize> a{};
     for (std::size_t i = 0; i < a.size() && i < h.size(); ++i)

@@ -118,7 +118,7 @@ namespace Mp3Codec {
 struct Encoder::State {
     LameHandle lame;
     int kbps = 0;
-    qint64 fed = 0;             // samples given to LAME since it was set up
+    qint64 fed = 0; // samples given to LAME since it was set up
     qint64 trailingSilence = 0; // silent samples at the end of what it was given
     int pieces = 0;
 
@@ -149,7 +149,10 @@ qint64 leadingSilence(const quint8* pcm, qint64 count)
 
 } // namespace
 
-Encoder::Encoder() : m_state(std::make_unique<State>()) {}
+Encoder::Encoder()
+    : m_state(std::make_unique<State>())
+{
+}
 Encoder::~Encoder() = default;
 
 bool Encoder::Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QString* error,
@@ -250,7 +253,10 @@ struct Decoder::Handle {
     }
 };
 
-Decoder::Decoder() : m_handle(std::make_unique<Handle>()) {}
+Decoder::Decoder()
+    : m_handle(std::make_unique<Handle>())
+{
+}
 Decoder::~Decoder() = default;
 
 bool Decoder::Decode(const quint8* coded, qint64 count, qint64 maxSamples, QByteArray& pcm, QString* error)

@@ -6,15 +6,18 @@
 #include <optional>
 
 struct RiffChunk {
-    QByteArray Id;        // four characters
-    quint32 Size = 0;     // size of the chunk's data as declared
+    QByteArray Id; // four characters
+    quint32 Size = 0; // size of the chunk's data as declared
     qint64 DataOffset = 0; // offset of the data in the device
     quint32 Available = 0; // bytes of the data that the device really holds (Size cut at the end of the device)
 };
 
 class RiffReader {
 public:
-    explicit RiffReader(QIODevice& device) : m_device(device) {}
+    explicit RiffReader(QIODevice& device)
+        : m_device(device)
+    {
+    }
     // The top-level "RIFF" chunk of the given form type ("WAVE").
     std::optional<RiffChunk> FindRiff(const QByteArray& formType);
     // A chunk with the given id among the sub-chunks of a RIFF chunk (searched from the start of its body).
@@ -28,7 +31,10 @@ private:
 
 class RiffWriter {
 public:
-    explicit RiffWriter(QIODevice& device) : m_device(device) {}
+    explicit RiffWriter(QIODevice& device)
+        : m_device(device)
+    {
+    }
     // Starts the "RIFF" chunk of the form type; closed by Finish.
     bool BeginRiff(const QByteArray& formType);
     // A whole chunk with its data (padded to an even length).

@@ -19,7 +19,10 @@ struct MemFile {
     sf_count_t pos = 0;
 };
 
-sf_count_t vLength(void* user) { return static_cast<MemFile*>(user)->bytes.size(); }
+sf_count_t vLength(void* user)
+{
+    return static_cast<MemFile*>(user)->bytes.size();
+}
 
 sf_count_t vSeek(sf_count_t offset, int whence, void* user)
 {
@@ -53,7 +56,10 @@ sf_count_t vWrite(const void* ptr, sf_count_t count, void* user)
     return count;
 }
 
-sf_count_t vTell(void* user) { return static_cast<MemFile*>(user)->pos; }
+sf_count_t vTell(void* user)
+{
+    return static_cast<MemFile*>(user)->pos;
+}
 
 SF_VIRTUAL_IO virtualIo{vLength, vSeek, vRead, vWrite, vTell};
 
@@ -145,7 +151,9 @@ bool Decode(int tag, const quint8* coded, qint64 count, qint64 maxSamples, QByte
     SF_INFO info{};
     SNDFILE* sf = sf_open_virtual(&virtualIo, SFM_READ, &info, &file);
     if (!sf)
-        return fail(error, QStringLiteral("libsndfile rejects the coded data: %1").arg(QString::fromUtf8(sf_strerror(nullptr))));
+        return fail(
+            error,
+            QStringLiteral("libsndfile rejects the coded data: %1").arg(QString::fromUtf8(sf_strerror(nullptr))));
     std::vector<short> buf(8192);
     pcm.clear();
     pcm.reserve(qsizetype(qMin(maxSamples, blocks * perBlock)));

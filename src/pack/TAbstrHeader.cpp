@@ -6,7 +6,9 @@
 #include <QFileInfo>
 
 TAbstrHeader::TAbstrHeader(const QString& fileName, int headerSize)
-    : FileName(fileName), HeaderSize(headerSize), Header(headerSize, '\0')
+    : FileName(fileName)
+    , HeaderSize(headerSize)
+    , Header(headerSize, '\0')
 {
 }
 

@@ -126,7 +126,10 @@ qint64 RoundHalfEven(long double x)
     return qint64(r);
 }
 
-TArray1D::TArray1D(qint32 lo, qint32 hi, quint8 elemType) : TArray1D(lo, hi, elemType, 0, 1) {}
+TArray1D::TArray1D(qint32 lo, qint32 hi, quint8 elemType)
+    : TArray1D(lo, hi, elemType, 0, 1)
+{
+}
 
 TArray1D::TArray1D(qint32 lo, qint32 hi, quint8 elemType, qint32 elemSizeForRaw, qint64 rows)
 {
@@ -284,12 +287,36 @@ qint64 TArray1D::ReadInt(const quint8* p) const
     switch (kindOf(m_elemType)) {
     case Kind::I8: return qint8(p[0]);
     case Kind::U8: return p[0];
-    case Kind::I16: { qint16 v; std::memcpy(&v, p, 2); return v; }
-    case Kind::U16: { quint16 v; std::memcpy(&v, p, 2); return v; }
-    case Kind::I32: { qint32 v; std::memcpy(&v, p, 4); return v; }
-    case Kind::I64: { qint64 v; std::memcpy(&v, p, 8); return v; }
-    case Kind::F32: { float v; std::memcpy(&v, p, 4); return RoundHalfEven(v); }
-    case Kind::F64: { double v; std::memcpy(&v, p, 8); return RoundHalfEven(v); }
+    case Kind::I16: {
+        qint16 v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case Kind::U16: {
+        quint16 v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case Kind::I32: {
+        qint32 v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case Kind::I64: {
+        qint64 v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    case Kind::F32: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return RoundHalfEven(v);
+    }
+    case Kind::F64: {
+        double v;
+        std::memcpy(&v, p, 8);
+        return RoundHalfEven(v);
+    }
     case Kind::F80: return RoundHalfEven(unpackExtended(p));
     case Kind::Raw: { // unsigned little-endian of the element's size (at most 8 bytes count)
         quint64 v = 0;
@@ -303,8 +330,16 @@ qint64 TArray1D::ReadInt(const quint8* p) const
 void TArray1D::WriteInt(quint8* p, qint64 v) const
 {
     switch (kindOf(m_elemType)) {
-    case Kind::F32: { const float f = float(v); std::memcpy(p, &f, 4); return; }
-    case Kind::F64: { const double d = double(v); std::memcpy(p, &d, 8); return; }
+    case Kind::F32: {
+        const float f = float(v);
+        std::memcpy(p, &f, 4);
+        return;
+    }
+    case Kind::F64: {
+        const double d = double(v);
+        std::memcpy(p, &d, 8);
+        return;
+    }
     case Kind::F80: packExtended(p, (long double)v); return;
     case Kind::Raw: std::memcpy(p, &v, size_t(qMin(m_elemSize, 8))); return;
     default: std::memcpy(p, &v, size_t(m_elemSize)); return; // the low-order bytes that fit (little-endian)
@@ -314,8 +349,16 @@ void TArray1D::WriteInt(quint8* p, qint64 v) const
 long double TArray1D::ReadFloat(const quint8* p) const
 {
     switch (kindOf(m_elemType)) {
-    case Kind::F32: { float v; std::memcpy(&v, p, 4); return v; }
-    case Kind::F64: { double v; std::memcpy(&v, p, 8); return v; }
+    case Kind::F32: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case Kind::F64: {
+        double v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
     case Kind::F80: return unpackExtended(p);
     default: return (long double)ReadInt(p);
     }
@@ -324,8 +367,16 @@ long double TArray1D::ReadFloat(const quint8* p) const
 void TArray1D::WriteFloat(quint8* p, long double x) const
 {
     switch (kindOf(m_elemType)) {
-    case Kind::F32: { const float f = float(x); std::memcpy(p, &f, 4); return; }
-    case Kind::F64: { const double d = double(x); std::memcpy(p, &d, 8); return; }
+    case Kind::F32: {
+        const float f = float(x);
+        std::memcpy(p, &f, 4);
+        return;
+    }
+    case Kind::F64: {
+        const double d = double(x);
+        std::memcpy(p, &d, 8);
+        return;
+    }
     case Kind::F80: packExtended(p, x); return;
     default: WriteInt(p, RoundHalfEven(x)); return;
     }
@@ -343,7 +394,19 @@ quint8* TArray1D::Element(qint32 i)
     return const_cast<quint8*>(static_cast<const TArray1D*>(this)->Element(i));
 }
 
-qint64 TArray1D::GetInt(qint32 i) const { return ReadInt(Element(i)); }
-void TArray1D::SetInt(qint32 i, qint64 v) { WriteInt(Element(i), v); }
-long double TArray1D::GetFloat(qint32 i) const { return ReadFloat(Element(i)); }
-void TArray1D::SetFloat(qint32 i, long double x) { WriteFloat(Element(i), x); }
+qint64 TArray1D::GetInt(qint32 i) const
+{
+    return ReadInt(Element(i));
+}
+void TArray1D::SetInt(qint32 i, qint64 v)
+{
+    WriteInt(Element(i), v);
+}
+long double TArray1D::GetFloat(qint32 i) const
+{
+    return ReadFloat(Element(i));
+}
+void TArray1D::SetFloat(qint32 i, long double x)
+{
+    WriteFloat(Element(i), x);
+}

@@ -28,7 +28,7 @@ public:
         ElDoublec = 18,
         ElExtended = 19,
         ElExtendedb = 20,
-        ElRaw = 26,         // untyped storage, element size taken from a source array
+        ElRaw = 26, // untyped storage, element size taken from a source array
         ElByteBorrowed = 27 // construction only: bytes over memory the caller owns
     };
 
@@ -113,7 +113,7 @@ protected:
 
 private:
     std::unique_ptr<quint8[]> m_storage;
-    quint8* m_base = nullptr;  // start of the storage (owned or borrowed)
+    quint8* m_base = nullptr; // start of the storage (owned or borrowed)
     qint64 m_storageBytes = 0; // size of the storage from m_base
 };
 

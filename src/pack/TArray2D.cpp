@@ -52,9 +52,27 @@ void TArray2D::CopyRect(const TArray2D& source, qint32 a, qint32 d, qint32 e, qi
     }
 }
 
-const quint8* TArray2D::ItemAddress(qint32 col, qint32 row) const { return ElementAt(Linear(col, row)); }
-quint8* TArray2D::ItemAddress(qint32 col, qint32 row) { return ElementAt(Linear(col, row)); }
-qint64 TArray2D::GetInt(qint32 col, qint32 row) const { return ReadInt(ItemAddress(col, row)); }
-void TArray2D::SetInt(qint32 col, qint32 row, qint64 v) { WriteInt(ItemAddress(col, row), v); }
-long double TArray2D::GetFloat(qint32 col, qint32 row) const { return ReadFloat(ItemAddress(col, row)); }
-void TArray2D::SetFloat(qint32 col, qint32 row, long double x) { WriteFloat(ItemAddress(col, row), x); }
+const quint8* TArray2D::ItemAddress(qint32 col, qint32 row) const
+{
+    return ElementAt(Linear(col, row));
+}
+quint8* TArray2D::ItemAddress(qint32 col, qint32 row)
+{
+    return ElementAt(Linear(col, row));
+}
+qint64 TArray2D::GetInt(qint32 col, qint32 row) const
+{
+    return ReadInt(ItemAddress(col, row));
+}
+void TArray2D::SetInt(qint32 col, qint32 row, qint64 v)
+{
+    WriteInt(ItemAddress(col, row), v);
+}
+long double TArray2D::GetFloat(qint32 col, qint32 row) const
+{
+    return ReadFloat(ItemAddress(col, row));
+}
+void TArray2D::SetFloat(qint32 col, qint32 row, long double x)
+{
+    WriteFloat(ItemAddress(col, row), x);
+}

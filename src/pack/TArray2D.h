@@ -14,8 +14,7 @@ public:
 
     // Copies the source columns a..d of the source rows e..f row by row to this array, whose top-left target
     // element is (targetCol, targetRow).
-    void CopyRect(const TArray2D& source, qint32 a, qint32 d, qint32 e, qint32 f, qint32 targetCol,
-                  qint32 targetRow);
+    void CopyRect(const TArray2D& source, qint32 a, qint32 d, qint32 e, qint32 f, qint32 targetCol, qint32 targetRow);
     // Address of element (col, row).
     quint8* ItemAddress(qint32 col, qint32 row);
     const quint8* ItemAddress(qint32 col, qint32 row) const;

@@ -19,14 +19,22 @@ void append32(QByteArray& out, qint32 v)
     out.append(b, 4);
 }
 
-qint32 read32(const quint8* p) { return qFromLittleEndian<qint32>(p); }
+qint32 read32(const quint8* p)
+{
+    return qFromLittleEndian<qint32>(p);
+}
 
 } // namespace
 
-TJPegThreadMan::TJPegThreadMan(int bitsPerPixel) : BitsPerPixel(bitsPerPixel == 8 ? 8 : 24) {}
+TJPegThreadMan::TJPegThreadMan(int bitsPerPixel)
+    : BitsPerPixel(bitsPerPixel == 8 ? 8 : 24)
+{
+}
 
 TJPegThreadMan::SessionSlot::SessionSlot() = default;
-TJPegThreadMan::SessionSlot::SessionSlot(const SessionSlot&) {}
+TJPegThreadMan::SessionSlot::SessionSlot(const SessionSlot&)
+{
+}
 TJPegThreadMan::SessionSlot& TJPegThreadMan::SessionSlot::operator=(const SessionSlot&)
 {
     return *this;

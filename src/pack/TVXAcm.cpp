@@ -19,7 +19,10 @@ namespace {
 // coders see no step at the edges of the sound.
 constexpr quint8 PadByte = 128;
 
-bool isCoded(int tag) { return tag == 2 || tag == 49 || tag == 85; }
+bool isCoded(int tag)
+{
+    return tag == 2 || tag == 49 || tag == 85;
+}
 
 } // namespace
 
@@ -46,7 +49,7 @@ void TVXAcm::FormatOfCode(TWaveFormat& r, int code)
         r.SetBitsPerSample(4);
         r.SetCbSize(32);
         r.Put16(18, 500); // samples per block
-        r.Put16(20, 7);   // coefficient pairs
+        r.Put16(20, 7); // coefficient pairs
         static const qint16 coef[7][2] = {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
         for (int i = 0; i < 7; ++i) {
             r.Put16(22 + 4 * i, quint16(coef[i][0]));
@@ -69,14 +72,13 @@ void TVXAcm::FormatOfCode(TWaveFormat& r, int code)
         r.SetBlockAlign(1);
         r.SetBitsPerSample(0);
         r.SetCbSize(12);
-        r.Put16(18, 1);                           // ID: MPEG
-        r.Put32(20, 2);                           // flags: padding off
+        r.Put16(18, 1); // ID: MPEG
+        r.Put32(20, 2); // flags: padding off
         r.Put16(24, code == CodeMp3Low ? 72 : 144); // block size
-        r.Put16(26, 1);                           // frames per block
-        r.Put16(28, 1393);                        // codec delay
+        r.Put16(26, 1); // frames per block
+        r.Put16(28, 1393); // codec delay
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -289,7 +291,8 @@ int TVXAcm::Convert(const TWaveFormat& target)
     // the same PCM.
     auto pcmOk = [](const TWaveFormat& f) { return f.FormatTag() == 1 && f.Channels() == 1 && f.BitsPerSample() == 8; };
     auto codedOk = [](const TWaveFormat& f, int code) {
-        return f.Channels() == 1 && f.SamplesPerSec() == 8000 && AcmCodecs::Available(code == CodeMp3High ? CodeMp3Low : code);
+        return f.Channels() == 1 && f.SamplesPerSec() == 8000
+            && AcmCodecs::Available(code == CodeMp3High ? CodeMp3Low : code);
     };
     if (!(targetTag == 1 ? pcmOk(target) : isCoded(targetTag) && codedOk(target, targetCode))) {
         LastError = QStringLiteral("format %1 cannot be produced").arg(targetCode);

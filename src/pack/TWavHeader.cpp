@@ -12,7 +12,8 @@ void putTag(char* at, const char (&tag)[5])
 }
 } // namespace
 
-TWavHeader::TWavHeader(const QString& fileName) : TAbstrHeader(fileName, 44)
+TWavHeader::TWavHeader(const QString& fileName)
+    : TAbstrHeader(fileName, 44)
 {
     Init();
 }
@@ -49,16 +50,52 @@ void TWavHeader::SetSizes(quint32 dataSize)
     Put32(4, dataSize + 36);
 }
 
-quint16 TWavHeader::FormatTag() const { return Get16(20); }
-quint16 TWavHeader::Channels() const { return Get16(22); }
-quint32 TWavHeader::SamplesPerSec() const { return Get32(24); }
-quint32 TWavHeader::BytesPerSec() const { return Get32(28); }
-quint16 TWavHeader::BlockAlign() const { return Get16(32); }
-quint16 TWavHeader::BitsPerSample() const { return Get16(34); }
-quint32 TWavHeader::RiffSize() const { return Get32(4); }
-quint32 TWavHeader::DataSize() const { return Get32(40); }
+quint16 TWavHeader::FormatTag() const
+{
+    return Get16(20);
+}
+quint16 TWavHeader::Channels() const
+{
+    return Get16(22);
+}
+quint32 TWavHeader::SamplesPerSec() const
+{
+    return Get32(24);
+}
+quint32 TWavHeader::BytesPerSec() const
+{
+    return Get32(28);
+}
+quint16 TWavHeader::BlockAlign() const
+{
+    return Get16(32);
+}
+quint16 TWavHeader::BitsPerSample() const
+{
+    return Get16(34);
+}
+quint32 TWavHeader::RiffSize() const
+{
+    return Get32(4);
+}
+quint32 TWavHeader::DataSize() const
+{
+    return Get32(40);
+}
 
-void TWavHeader::Put16(int at, quint16 v) { qToLittleEndian(v, Header.data() + at); }
-void TWavHeader::Put32(int at, quint32 v) { qToLittleEndian(v, Header.data() + at); }
-quint16 TWavHeader::Get16(int at) const { return qFromLittleEndian<quint16>(Header.constData() + at); }
-quint32 TWavHeader::Get32(int at) const { return qFromLittleEndian<quint32>(Header.constData() + at); }
+void TWavHeader::Put16(int at, quint16 v)
+{
+    qToLittleEndian(v, Header.data() + at);
+}
+void TWavHeader::Put32(int at, quint32 v)
+{
+    qToLittleEndian(v, Header.data() + at);
+}
+quint16 TWavHeader::Get16(int at) const
+{
+    return qFromLittleEndian<quint16>(Header.constData() + at);
+}
+quint32 TWavHeader::Get32(int at) const
+{
+    return qFromLittleEndian<quint32>(Header.constData() + at);
+}

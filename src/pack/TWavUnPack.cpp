@@ -15,7 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TWavUnPack::TWavUnPack(QObject* parent) : QObject(parent) {}
+TWavUnPack::TWavUnPack(QObject* parent)
+    : QObject(parent)
+{
+}
 
 TWavUnPack::~TWavUnPack()
 {
@@ -48,9 +51,9 @@ bool TWavUnPack::OpenTarget(int flags)
 
 bool TWavUnPack::ReadHeaderAt(qint64 pos, qint64* next)
 {
-    const qint64 n = m_sourceFd < 0 ? -1
-                                    : RingReadFd(m_sourceFd, Header.Bytes.data(), smp_CBSize, smp_CBRec,
-                                                 S7wBlockHeader::Size, pos);
+    const qint64 n = m_sourceFd < 0
+        ? -1
+        : RingReadFd(m_sourceFd, Header.Bytes.data(), smp_CBSize, smp_CBRec, S7wBlockHeader::Size, pos);
     if (n < 0) {
         LastError = QStringLiteral("cannot read a block header at position %1 of \"%2\"").arg(pos).arg(SourcePath);
         return false;
@@ -115,7 +118,7 @@ bool TWavUnPack::ReadNextBlock()
     const qint32 packed = Header.PackedSize();
     // The block must fit what the source can hold: the ring's capacity, or the rest of a plain file.
     const bool ring = smp_CBSize > 0 && smp_CBRec > 0;
-    struct stat st{};
+    struct stat st {};
     const qint64 fileSize = ::fstat(m_sourceFd, &st) == 0 ? qint64(st.st_size) : 0;
     const qint64 room = ring ? qMin(fileSize, smp_CBSize * smp_CBRec) : fileSize - next;
     if (packed < 8 || packed > MaxPackedSize || packed > room) {

@@ -37,5 +37,8 @@ struct TWaveFormat {
     void Put32(int at, quint32 v) { qToLittleEndian(v, Bytes.data() + at); }
 
     QByteArray ToBytes() const { return QByteArray(reinterpret_cast<const char*>(Bytes.data()), Size()); }
-    bool operator==(const TWaveFormat& o) const { return Size() == o.Size() && std::memcmp(Bytes.data(), o.Bytes.data(), size_t(Size())) == 0; }
+    bool operator==(const TWaveFormat& o) const
+    {
+        return Size() == o.Size() && std::memcmp(Bytes.data(), o.Bytes.data(), size_t(Size())) == 0;
+    }
 };

@@ -53,11 +53,11 @@ TTuneTrial RunTuneTrial(const QString& source, const QString& packed, const QStr
     QFile::remove(result);
     int raw = 0;
     QString rawReason;
-    const TWavFilePackResult p = PackWavFile(source, packed, method, quality, echoWidth,
-                                             [&](qint64, const QString& why) {
-                                                 ++raw;
-                                                 rawReason = why;
-                                             });
+    const TWavFilePackResult p =
+        PackWavFile(source, packed, method, quality, echoWidth, [&](qint64, const QString& why) {
+            ++raw;
+            rawReason = why;
+        });
     if (!p.ok) {
         t.error = p.error;
     } else {
@@ -157,7 +157,7 @@ void Tfrm_SvTune::Prepare()
     SourceFile = Cfg.WavDir + QStringLiteral("source.wav");
     ResultFile = Cfg.WavDir + QStringLiteral("result.wav");
     PackedFile = QFileInfo(ResultFile).path() + QLatin1Char('/') + QFileInfo(ResultFile).completeBaseName()
-                 + QStringLiteral(".s7w");
+        + QStringLiteral(".s7w");
     SourceDown = ResultDown = Running = false;
     SourSizeText = PackSizeText = ComprText = QStringLiteral("??");
     ErrorText.clear();

@@ -36,11 +36,11 @@ TTuneTrial RunTuneTrial(const QString& source, const QString& packed, const QStr
 
 // The texts of the size panel for a source and a packed size in bytes (0: missing or empty).
 struct TTuneSizeTexts {
-    QString source;  // "100044", or "***"
-    QString packed;  // "12544 = 13%.", or "***"
-    QString ratio;   // "7.98 times", or empty when a size is missing
-    double value = 0;    // source / packed, 0 when a size is missing
-    qint64 percent = 0;  // packed x 100 / source, rounded half to even
+    QString source; // "100044", or "***"
+    QString packed; // "12544 = 13%.", or "***"
+    QString ratio; // "7.98 times", or empty when a size is missing
+    double value = 0; // source / packed, 0 when a size is missing
+    qint64 percent = 0; // packed x 100 / source, rounded half to even
 };
 TTuneSizeTexts TuneSizeTexts(qint64 sourceSize, qint64 packedSize);
 // A ratio as the panel writes it: x 100 rounded half to even, with the point before the last two digits.

@@ -8,10 +8,10 @@
 
 struct TWavFilePackResult {
     bool ok = false;
-    QString error;       // why it failed (one line naming the file)
-    qint64 samples = 0;  // samples of the sound packed
+    QString error; // why it failed (one line naming the file)
+    qint64 samples = 0; // samples of the sound packed
     qint64 blocks = 0;
-    int rawBlocks = 0;   // blocks the codec refused, stored as raw samples
+    int rawBlocks = 0; // blocks the codec refused, stored as raw samples
 };
 
 // Packs wavFile into target (replaced; removed again when packing fails). method 0..5, quality 0..100 (used by

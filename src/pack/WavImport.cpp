@@ -108,7 +108,8 @@ bool ReadAs8kMono8(const QString& fileName, QByteArray& samples, QString* error)
         // The converter may keep the last sample or two back: the sound keeps its duration.
         const qint64 expected = qint64(std::llround(double(framesIn) * ratio));
         if (ok && samples.size() < expected && expected - samples.size() < 64)
-            samples.append(QByteArray(qsizetype(expected - samples.size()), char(samples.isEmpty() ? 128 : samples.back())));
+            samples.append(
+                QByteArray(qsizetype(expected - samples.size()), char(samples.isEmpty() ? 128 : samples.back())));
     }
     sf_close(sf);
     if (ok && samples.isEmpty())

@@ -28,9 +28,8 @@ bool TFilePlay::Play(const QString& file, QString* error)
     }
     // The output thread makes the device: it gets a copy of the setting of this moment.
     const QString device = m_deviceName ? m_deviceName() : QStringLiteral("default");
-    m_engine = std::make_unique<TPlayEngine>([factory = m_factory, device] {
-        return factory ? factory() : MakePlaybackDevice(device);
-    });
+    m_engine = std::make_unique<TPlayEngine>(
+        [factory = m_factory, device] { return factory ? factory() : MakePlaybackDevice(device); });
     m_source = std::move(source);
     m_engine->SetSource(m_source);
     m_engine->Play(0, std::numeric_limits<qint64>::max());

@@ -189,8 +189,8 @@ Tfrm_SvPlr::OpenResult Tfrm_SvPlr::OpenCurrent(int index)
     UpdateTimes(0);
 
     m_summary = tr8("Channel: ") + QStringLiteral("%1").arg(RecordChannel, 2, 10, QLatin1Char('0'))
-        + QStringLiteral("       ") + tr8("Begin: ") + StartTimeText(ToOleDate(RecordStart)) + QStringLiteral("   ") + tr8("Length: ") + SpanText(LengthMs)
-        + QStringLiteral("   ");
+        + QStringLiteral("       ") + tr8("Begin: ") + StartTimeText(ToOleDate(RecordStart)) + QStringLiteral("   ")
+        + tr8("Length: ") + SpanText(LengthMs) + QStringLiteral("   ");
     Buttons = TButtons{
         .Start = true, .Stop = false, .Pause = false, .Forward = true, .Backward = true, .Prev = true, .Next = true};
     Play();

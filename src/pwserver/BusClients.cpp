@@ -32,7 +32,8 @@ void TBusClients::Note(const QString& client)
     FWatcher->addWatchedService(client);
     // A caller that left before the watch began would never be reported: look once after watching.
     if (!FConnection.interface()->isServiceRegistered(client).value())
-        QMetaObject::invokeMethod(this, [this, client] { Gone(client); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, client] { Gone(client); }, Qt::QueuedConnection);
 }
 
 void TBusClients::Gone(const QString& client)

@@ -56,8 +56,7 @@ QDBusObjectPath Main::PavexSrv()
     return path;
 }
 
-bool Main::PW_Check(const QString& AppName, const QString& Caption, const QString& Action,
-                    const QString& PassWord)
+bool Main::PW_Check(const QString& AppName, const QString& Caption, const QString& Action, const QString& PassWord)
 {
     NoteCaller();
     if (PassWord.isEmpty()) {

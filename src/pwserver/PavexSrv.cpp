@@ -16,9 +16,27 @@ void PavexSrv::NoteCaller()
         FServer->NoteClient(message().service());
 }
 
-void PavexSrv::SetSrvState(int) { NoteCaller(); }
-void PavexSrv::Busy() { NoteCaller(); }
-void PavexSrv::DocOpen(const QString&) { NoteCaller(); }
-void PavexSrv::CfgOpen(const QString&) { NoteCaller(); }
-void PavexSrv::CfgSave(const QString&) { NoteCaller(); }
-void PavexSrv::CheckLink() { NoteCaller(); }
+void PavexSrv::SetSrvState(int)
+{
+    NoteCaller();
+}
+void PavexSrv::Busy()
+{
+    NoteCaller();
+}
+void PavexSrv::DocOpen(const QString&)
+{
+    NoteCaller();
+}
+void PavexSrv::CfgOpen(const QString&)
+{
+    NoteCaller();
+}
+void PavexSrv::CfgSave(const QString&)
+{
+    NoteCaller();
+}
+void PavexSrv::CheckLink()
+{
+    NoteCaller();
+}

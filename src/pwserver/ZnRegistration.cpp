@@ -28,8 +28,8 @@ QString InterfaceFileText(const char* introspection)
 {
     return QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
                           " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
-                          "<node>\n") +
-           QString::fromUtf8(introspection) + QStringLiteral("</node>\n");
+                          "<node>\n")
+        + QString::fromUtf8(introspection) + QStringLiteral("</node>\n");
 }
 
 bool WriteFile(const QString& path, const QString& text, QString* error)

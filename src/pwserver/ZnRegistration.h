@@ -10,7 +10,7 @@ namespace ZnRegistration {
 
 // $XDG_DATA_HOME (an absolute path) or ~/.local/share, ending with '/'.
 QString DataHome();
-QString ServiceDir();   // DataHome() + "dbus-1/services/"
+QString ServiceDir(); // DataHome() + "dbus-1/services/"
 QString InterfaceDir(); // DataHome() + "dbus-1/interfaces/"
 
 // Every file that registration writes, with its full path.

@@ -20,8 +20,9 @@ bool ExportAndClaimBusName(QDBusConnection& connection, QObject* object, const Q
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = connection.interface()->registerService(
         name, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
-        *error = QStringLiteral("cannot take the bus name ") + name +
-                 (reply.isValid() ? QStringLiteral(": another server has it") : QStringLiteral(": ") + reply.error().message());
+        *error = QStringLiteral("cannot take the bus name ") + name
+            + (reply.isValid() ? QStringLiteral(": another server has it")
+                               : QStringLiteral(": ") + reply.error().message());
         return false;
     }
     return true;
@@ -85,7 +86,8 @@ void TZnServer::NoteClient(const QString& client)
 
 QDBusObjectPath TZnServer::NewPavexSrv(const QString& client, QString* error)
 {
-    const auto owned = std::count_if(FObjects.begin(), FObjects.end(), [&](const OwnedObject& o) { return o.client == client; });
+    const auto owned =
+        std::count_if(FObjects.begin(), FObjects.end(), [&](const OwnedObject& o) { return o.client == client; });
     if (owned >= kMaxObjectsPerClient) {
         *error = QStringLiteral("too many PavexSrv objects for one client");
         return {};

@@ -42,7 +42,8 @@ Options ParseOptions(int argc, char** argv)
             o.mode = Mode::Unregister;
         else if (arg == QLatin1String("AUTOMATION")) {
             o.byBus = true;
-            if (i + 1 < argc && QString::fromLocal8Bit(argv[i + 1]).compare(QLatin1String("PavexSrv"), Qt::CaseInsensitive) == 0) {
+            if (i + 1 < argc
+                && QString::fromLocal8Bit(argv[i + 1]).compare(QLatin1String("PavexSrv"), Qt::CaseInsensitive) == 0) {
                 o.cls = TZnClass::PavexSrv;
                 ++i;
             }
@@ -93,8 +94,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("zn_o"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("zn_o"));
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("dialog-password"),
-                                                 app.style()->standardIcon(QStyle::SP_MessageBoxWarning)));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("dialog-password"), app.style()->standardIcon(QStyle::SP_MessageBoxWarning)));
 
     std::unique_ptr<Tfrm_zn_o> prompt;
     if (screen && options.cls == TZnClass::Main)
@@ -106,6 +107,7 @@ int main(int argc, char** argv)
         PrintError(error);
         return 1;
     }
-    ServeUntilAlone(app, server.Clients(), [&server] { server.Withdraw(); }, options.byBus);
+    ServeUntilAlone(
+        app, server.Clients(), [&server] { server.Withdraw(); }, options.byBus);
     return app.exec(); // the server goes before the prompt it uses, the application last
 }

@@ -26,8 +26,8 @@ int runCallerId(const QStringList& args)
     QString text = id.number + u'\n';
     if (id.Found()) {
         const QString standard = CallerIdStandardText(id.kind);
-        text += QStringLiteral("kind: ") + CallerIdKindText(id.kind) +
-                (standard.isEmpty() ? QString() : QStringLiteral(" (") + standard + u')') + u'\n';
+        text += QStringLiteral("kind: ") + CallerIdKindText(id.kind)
+            + (standard.isEmpty() ? QString() : QStringLiteral(" (") + standard + u')') + u'\n';
         if (!id.date.isEmpty())
             text += QStringLiteral("date: ") + id.date + QStringLiteral("\ntime: ") + id.time + u'\n';
         if (!id.name.isEmpty())

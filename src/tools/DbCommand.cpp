@@ -116,7 +116,8 @@ std::vector<std::pair<TField*, TVariant>> parseAssignments(const TTableFields& f
         const TVariant value(arg.mid(eq + 1));
         QString why;
         if (!f->Converts(value, &why))
-            throw UsageError{QStringLiteral("\"%1\" is no value for the field %2, which %3").arg(shownValue(arg.mid(eq + 1)), f->FieldName, why)};
+            throw UsageError{QStringLiteral("\"%1\" is no value for the field %2, which %3")
+                                 .arg(shownValue(arg.mid(eq + 1)), f->FieldName, why)};
         out.emplace_back(f, value);
     }
     return out;
@@ -173,16 +174,22 @@ int cmdInfo(const QStringList& args)
     if (head.size() < int(TableFormat::kHeaderSize))
         throw DataError{QStringLiteral("'%1' is shorter than a table header").arg(path)};
     const TTableHeader h = TableFormat::DecodeHeader(reinterpret_cast<const uint8_t*>(head.constData()));
-    const qint64 areaSize = h.DataOffset >= 32 ? std::min<qint64>(h.DataOffset - 32, TableFormat::kMaxDescriptorArea) : 0;
+    const qint64 areaSize =
+        h.DataOffset >= 32 ? std::min<qint64>(h.DataOffset - 32, TableFormat::kMaxDescriptorArea) : 0;
     const QByteArray area = file.read(areaSize);
     uint32_t sum = 0;
     const bool sumHolds = TableFormat::Checksum(h, area, sum) && area.size() == areaSize && sum == h.Checksum;
     QString out;
     out += QStringLiteral("file:            %1 (%2 bytes)\n").arg(path).arg(file.size());
     out += QStringLiteral("data offset:     %1\nrecord count:    %2\nrecord length:   %3\nfield count:     %4\n")
-               .arg(h.DataOffset).arg(h.RecordCount).arg(h.RecordLength).arg(h.FieldCount);
+               .arg(h.DataOffset)
+               .arg(h.RecordCount)
+               .arg(h.RecordLength)
+               .arg(h.FieldCount);
     out += QStringLiteral("checksum:        %1 (%2)\ncount copy:      %3\n")
-               .arg(h.Checksum).arg(sumHolds ? QStringLiteral("holds") : QStringLiteral("does not hold")).arg(h.CountCopy);
+               .arg(h.Checksum)
+               .arg(sumHolds ? QStringLiteral("holds") : QStringLiteral("does not hold"))
+               .arg(h.CountCopy);
     file.close();
     const bool mapPresent = QFileInfo::exists(t.ds->MapPath());
     try {
@@ -200,24 +207,27 @@ int cmdInfo(const QStringList& args)
         QByteArray map;
         ReadRegularFile(t.ds->MapPath(), &map);
         mapState = map == TDataSourceFilter::Encode(t.ds->RecordMap().Entries())
-                       ? QStringLiteral("in step, %1 entries").arg(live)
-                       : QStringLiteral("behind the table (completed in memory at open)");
+            ? QStringLiteral("in step, %1 entries").arg(live)
+            : QStringLiteral("behind the table (completed in memory at open)");
     }
     out += QStringLiteral("record map:      %1 %2\n").arg(t.ds->MapPath(), mapState);
     const QString columnPath = TColumnFile::PathFor(t.ds->FullPath());
     out += QStringLiteral("column file:     %1 %2\n")
-               .arg(columnPath, t.ds->Columns().Usable() ? QStringLiteral("in step")
-                                : QFileInfo::exists(columnPath)
-                                    ? QStringLiteral("not in step (rebuilt at the next open for writing)")
-                                    : QStringLiteral("missing (built at the next open for writing)"));
+               .arg(columnPath,
+                    t.ds->Columns().Usable() ? QStringLiteral("in step")
+                        : QFileInfo::exists(columnPath)
+                        ? QStringLiteral("not in step (rebuilt at the next open for writing)")
+                        : QStringLiteral("missing (built at the next open for writing)"));
     out += QStringLiteral("fields:\n");
     const TTableFields& f = t.ds->StoredFields();
-    static const char* const typeNames[] = {"ftByte", "ftWord", "ftDWORD", "ftInteger", "ftDouble",
-                                            "ftString", "ftTimeDate", "ftTime", "ftDate"};
+    static const char* const typeNames[] = {"ftByte",   "ftWord",     "ftDWORD", "ftInteger", "ftDouble",
+                                            "ftString", "ftTimeDate", "ftTime",  "ftDate"};
     for (int i = 0; i < f.Count(); ++i)
         out += QStringLiteral("  %1 %2 size %3 offset %4\n")
-                   .arg(f[i]->FieldName, -12).arg(QLatin1String(typeNames[f[i]->FieldType()]), -11)
-                   .arg(f[i]->FieldSize).arg(f[i]->Offset);
+                   .arg(f[i]->FieldName, -12)
+                   .arg(QLatin1String(typeNames[f[i]->FieldType()]), -11)
+                   .arg(f[i]->FieldSize)
+                   .arg(f[i]->Offset);
     ToolOut(out);
     return ToolOk;
 }
@@ -235,8 +245,9 @@ struct ListOptions {
 
 ListOptions parseListOptions(const QStringList& args)
 {
-    const ToolArgs parsed = ParseToolArgs(args, {QStringLiteral("--filter"), QStringLiteral("--sort"), QStringLiteral("--format")},
-                                          {QStringLiteral("--desc")});
+    const ToolArgs parsed =
+        ParseToolArgs(args, {QStringLiteral("--filter"), QStringLiteral("--sort"), QStringLiteral("--format")},
+                      {QStringLiteral("--desc")});
     if (parsed.operands.isEmpty())
         throw UsageError{QStringLiteral("db list needs a file")};
     if (parsed.operands.size() > 1)
@@ -506,7 +517,8 @@ int cmdCheck(const QStringList& args)
         t.open(true);
         const QString problem = checkProblem(*t.ds);
         if (problem.isEmpty()) {
-            ToolOut(QStringLiteral("ok: %1 live records of %2\n").arg(t.ds->RecordMap().Count()).arg(t.ds->RecordCount()));
+            ToolOut(
+                QStringLiteral("ok: %1 live records of %2\n").arg(t.ds->RecordMap().Count()).arg(t.ds->RecordCount()));
             return ToolOk;
         }
         if (attempt >= kAttempts || !(t.ds->HeldByWriter() || t.ds->ChangedSinceOpen()))
@@ -524,13 +536,20 @@ int run(const QStringList& args)
     const QString& sub = args.first();
     const QStringList rest = args.mid(1);
     try {
-        if (sub == QLatin1String("create")) return cmdCreate(rest);
-        if (sub == QLatin1String("info")) return cmdInfo(rest);
-        if (sub == QLatin1String("list")) return cmdList(rest);
-        if (sub == QLatin1String("append")) return cmdAppend(rest);
-        if (sub == QLatin1String("set")) return cmdSet(rest);
-        if (sub == QLatin1String("delete")) return cmdDelete(rest);
-        if (sub == QLatin1String("check")) return cmdCheck(rest);
+        if (sub == QLatin1String("create"))
+            return cmdCreate(rest);
+        if (sub == QLatin1String("info"))
+            return cmdInfo(rest);
+        if (sub == QLatin1String("list"))
+            return cmdList(rest);
+        if (sub == QLatin1String("append"))
+            return cmdAppend(rest);
+        if (sub == QLatin1String("set"))
+            return cmdSet(rest);
+        if (sub == QLatin1String("delete"))
+            return cmdDelete(rest);
+        if (sub == QLatin1String("check"))
+            return cmdCheck(rest);
         ToolError(QStringLiteral("unknown db subcommand \"%1\" (see sorvactl db --help)").arg(sub));
         return ToolBadUsage;
     } catch (const UsageError& e) {
@@ -547,5 +566,6 @@ int run(const QStringList& args)
 
 } // namespace
 
-static const bool registered = RegisterToolCommand(
-    {QStringLiteral("db"), QStringLiteral("create, inspect, list and change recordings tables"), QString::fromLatin1(kUsage), run});
+static const bool registered =
+    RegisterToolCommand({QStringLiteral("db"), QStringLiteral("create, inspect, list and change recordings tables"),
+                         QString::fromLatin1(kUsage), run});

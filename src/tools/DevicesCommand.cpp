@@ -18,7 +18,8 @@ int run(const QStringList& args)
 {
     const ToolArgs parsed = ParseToolArgs(args, {QStringLiteral("--config")});
     if (!parsed.operands.isEmpty()) {
-        ToolError(QStringLiteral("devices: unexpected argument \"%1\" (see sorvactl devices --help)").arg(parsed.operands[0]));
+        ToolError(QStringLiteral("devices: unexpected argument \"%1\" (see sorvactl devices --help)")
+                      .arg(parsed.operands[0]));
         return ToolBadUsage;
     }
     QString configFile = parsed.values.value(QStringLiteral("--config"));
@@ -57,12 +58,13 @@ int run(const QStringList& args)
     const TZnIniFile ini(configFile);
     const QString section = QStringLiteral("Cfg.VX");
     for (int k = 0; k < CardSlots; ++k) {
-        const QString file = haveConfig ? ini.ReadString(section, QStringLiteral("DevFile%1").arg(k), QString()).trimmed()
-                                        : QString();
+        const QString file =
+            haveConfig ? ini.ReadString(section, QStringLiteral("DevFile%1").arg(k), QString()).trimmed() : QString();
         const int slotChannels = 2 * k + 1;
         if (file.isEmpty()) {
             const int id = haveConfig ? ini.ReadInteger(section, QStringLiteral("DevID%1").arg(k), k) : k;
-            const QString name = id >= 0 && id < devices.size() ? devices.at(id).name : QStringLiteral("no such device");
+            const QString name =
+                id >= 0 && id < devices.size() ? devices.at(id).name : QStringLiteral("no such device");
             ToolOut(QStringLiteral("  slot %1 (channels %2, %3): device %4  %5\n")
                         .arg(k)
                         .arg(slotChannels)
@@ -77,7 +79,9 @@ int run(const QStringList& args)
         const TSoundFileInfo info = SoundFileInfo(path);
         QString state;
         if (info.ok)
-            state = QStringLiteral("%1 channel(s), %2 Hz, %3 s").arg(info.channels).arg(info.sampleRate)
+            state = QStringLiteral("%1 channel(s), %2 Hz, %3 s")
+                        .arg(info.channels)
+                        .arg(info.sampleRate)
                         .arg(double(info.frames) / info.sampleRate, 0, 'f', 1);
         else {
             state = QStringLiteral("UNUSABLE: ") + info.error;

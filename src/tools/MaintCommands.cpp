@@ -64,15 +64,12 @@ int runBackup(const QStringList& args)
     WriteLine(title + QStringLiteral(" - Stop"));
 
     switch (out.status) {
-    case TBackupOutcome::Status::Failed:
-        ToolError(QStringLiteral("backup: %1").arg(out.message));
-        return ToolBadData;
+    case TBackupOutcome::Status::Failed: ToolError(QStringLiteral("backup: %1").arg(out.message)); return ToolBadData;
     case TBackupOutcome::Status::NoTable:
         ToolError(QStringLiteral("backup: the main database \"%1\" has no table of %2 (%3)")
                       .arg(Cfg.DB_Dir, day.toString(Qt::ISODate), RecordSchema::DayTableName(day)));
         return ToolBadData;
-    case TBackupOutcome::Status::Done:
-        break;
+    case TBackupOutcome::Status::Done: break;
     }
     ToolOut(QStringLiteral("%1: %2 rows kept, %3 rows without sound left out, %4 sound files, %5 bytes of sound\n")
                 .arg(out.folder)
@@ -144,7 +141,8 @@ int runArchive(const QStringList& args)
             ToolError(QStringLiteral("archive: record %1: %2").arg(recNos[i]).arg(out.message));
             return ToolBadData;
         }
-        ToolOut(QStringLiteral("%1: record %2 of channel %3\n").arg(out.soundFile).arg(recNos[i]).arg(items[i].channel));
+        ToolOut(
+            QStringLiteral("%1: record %2 of channel %3\n").arg(out.soundFile).arg(recNos[i]).arg(items[i].channel));
     }
     archive.Close();
     return ToolOk;
@@ -187,7 +185,8 @@ int runRevise(const QStringList& args)
 int runStats(const QStringList& args)
 {
     const ToolArgs parsed = ParseToolArgs(
-        args, {QStringLiteral("--config"), QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--format")});
+        args,
+        {QStringLiteral("--config"), QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--format")});
     if (!parsed.operands.isEmpty())
         throw ToolUsageError{QStringLiteral("stats: unexpected argument \"%1\"").arg(parsed.operands[0])};
     const QString format = parsed.values.value(QStringLiteral("--format"), QStringLiteral("table"));

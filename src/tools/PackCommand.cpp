@@ -59,9 +59,10 @@ int runPack(QStringList args)
     }
     const QString in = args[0];
     const QString out = args[1];
-    const TWavFilePackResult r = PackWavFile(in, out, int(method), int(quality), 32, [](qint64 block, const QString& why) {
-        ToolError(QStringLiteral("warning: block %1 stored as raw samples: %2").arg(block).arg(why));
-    });
+    const TWavFilePackResult r =
+        PackWavFile(in, out, int(method), int(quality), 32, [](qint64 block, const QString& why) {
+            ToolError(QStringLiteral("warning: block %1 stored as raw samples: %2").arg(block).arg(why));
+        });
     if (!r.ok) {
         ToolError(r.error);
         return ToolBadData;

@@ -59,9 +59,9 @@ qint64 StateRingPos(int channel)
 
 int runExport(const QStringList& args)
 {
-    const ToolArgs parsed = ParseToolArgs(
-        args, {QStringLiteral("--config"), QStringLiteral("--format"), QStringLiteral("--source")},
-        {QStringLiteral("--mp3")});
+    const ToolArgs parsed =
+        ParseToolArgs(args, {QStringLiteral("--config"), QStringLiteral("--format"), QStringLiteral("--source")},
+                      {QStringLiteral("--mp3")});
     if (parsed.operands.size() != 3)
         throw ToolUsageError{QStringLiteral("export needs DAYTABLE.cds RECNO OUT")};
     TExportFormat format = TExportFormat::Wav;
@@ -127,8 +127,7 @@ int runExport(const QStringList& args)
                       .arg(r.error));
         return ToolBadData;
     }
-    const TExportStep converted =
-        ConvertExport(format, wav, out, TMp3Tags{start, row.channel, row.telNo, row.comment});
+    const TExportStep converted = ConvertExport(format, wav, out, TMp3Tags{start, row.channel, row.telNo, row.comment});
     if (!converted.ok) {
         ToolError(QStringLiteral("export: the MPEG Layer-3 conversion failed: %1").arg(converted.error));
         return ToolBadData;
@@ -220,16 +219,17 @@ int runStatus(const QStringList& args)
 
 const bool exportRegistered = RegisterToolCommand(
     {QStringLiteral("export"), QStringLiteral("write a row of a table as a WAV or MP3 file"),
-     QStringLiteral("Usage: sorvactl export TABLE.cds RECNO OUT [--format wav|mp3wav|mp3] [--source main|backup|archive]\n"
-                    "                      [--config FILE]\n"
-                    "Unpacks the sound of record RECNO of a table into OUT (a folder: the default file name in it):\n"
-                    "  wav     an 8 kHz 8-bit mono WAV file (the default)\n"
-                    "  mp3wav  MPEG Layer-3 in a WAV file, as the database window's \"Export as MP3\" (--mp3 too)\n"
-                    "  mp3     a plain .mp3 file with ID3v2 tags: start time, channel, telephone number, comment\n"
-                    "--source main (default): the channel's packed ring, file and size from the configuration\n"
-                    "(default the application home's Sorva_VX.CFQ); a record the ring has overwritten since is\n"
-                    "refused. backup: the table's folder holds the day's <channel>.pkc files. archive: the table's\n"
-                    "folder holds the record's own sound file.\n"),
+     QStringLiteral(
+         "Usage: sorvactl export TABLE.cds RECNO OUT [--format wav|mp3wav|mp3] [--source main|backup|archive]\n"
+         "                      [--config FILE]\n"
+         "Unpacks the sound of record RECNO of a table into OUT (a folder: the default file name in it):\n"
+         "  wav     an 8 kHz 8-bit mono WAV file (the default)\n"
+         "  mp3wav  MPEG Layer-3 in a WAV file, as the database window's \"Export as MP3\" (--mp3 too)\n"
+         "  mp3     a plain .mp3 file with ID3v2 tags: start time, channel, telephone number, comment\n"
+         "--source main (default): the channel's packed ring, file and size from the configuration\n"
+         "(default the application home's Sorva_VX.CFQ); a record the ring has overwritten since is\n"
+         "refused. backup: the table's folder holds the day's <channel>.pkc files. archive: the table's\n"
+         "folder holds the record's own sound file.\n"),
      runExport});
 
 const bool statusRegistered = RegisterToolCommand(

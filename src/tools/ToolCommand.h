@@ -13,9 +13,9 @@
 enum ToolExit { ToolOk = 0, ToolBadData = 1, ToolBadUsage = 2 };
 
 struct ToolCommand {
-    QString name;        // first word on the command line, e.g. "db"
-    QString summary;     // one line for `sorvactl --help`
-    QString usage;       // full help text for `sorvactl NAME --help`
+    QString name; // first word on the command line, e.g. "db"
+    QString summary; // one line for `sorvactl --help`
+    QString usage; // full help text for `sorvactl NAME --help`
     std::function<int(const QStringList& args)> run; // args after the command name
 };
 
@@ -36,7 +36,7 @@ struct ToolUsageError {
 struct ToolArgs {
     QStringList operands;
     QMap<QString, QString> values; // "--name" -> value, for the options that take one
-    QSet<QString> flags;           // the options without a value that were given
+    QSet<QString> flags; // the options without a value that were given
 };
 
 // Splits a subcommand's arguments. Before a "--" argument, an argument starting with '-' must be one of the

@@ -10,7 +10,8 @@
 
 namespace {
 
-const QString kUsage = QStringLiteral("usage: sorvactl tune IN.wav --method 0..5 [--quality 1..100] [--format text|json]");
+const QString kUsage =
+    QStringLiteral("usage: sorvactl tune IN.wav --method 0..5 [--quality 1..100] [--format text|json]");
 
 bool intOption(const ToolArgs& parsed, const QString& name, int lo, int hi, int* value)
 {
@@ -32,14 +33,14 @@ int runTune(const QStringList& args)
     if (parsed.operands.size() != 1 || (format != QLatin1String("text") && format != QLatin1String("json")))
         throw ToolUsageError{kUsage};
     int method = -1;
-    if (!parsed.values.contains(QStringLiteral("--method")) || !intOption(parsed, QStringLiteral("--method"), 0, 5, &method))
-        throw ToolUsageError{QStringLiteral(
-            "--method must be 0 (PCM), 1 (SMP), 2 (ADPCM), 3 (GSM 6.10), 4 or 5 (MPEG Layer-3)")};
+    if (!parsed.values.contains(QStringLiteral("--method"))
+        || !intOption(parsed, QStringLiteral("--method"), 0, 5, &method))
+        throw ToolUsageError{
+            QStringLiteral("--method must be 0 (PCM), 1 (SMP), 2 (ADPCM), 3 (GSM 6.10), 4 or 5 (MPEG Layer-3)")};
     int quality = 90;
     if (!intOption(parsed, QStringLiteral("--quality"), Tfrm_SvTune::MinQuality, Tfrm_SvTune::MaxQuality, &quality))
-        throw ToolUsageError{QStringLiteral("--quality must be %1..%2")
-                                 .arg(Tfrm_SvTune::MinQuality)
-                                 .arg(Tfrm_SvTune::MaxQuality)};
+        throw ToolUsageError{
+            QStringLiteral("--quality must be %1..%2").arg(Tfrm_SvTune::MinQuality).arg(Tfrm_SvTune::MaxQuality)};
     const QString in = parsed.operands.first();
 
     // The trial's files are scratch files, as in the window: they go with the temporary folder.

@@ -55,7 +55,8 @@ ToolArgs ParseToolArgs(const QStringList& args, const QStringList& valued, const
                 out.values[a] = args[++i];
             } else {
                 throw ToolUsageError{
-                    QStringLiteral("unknown option \"%1\" (a file whose name starts with '-' goes after \"--\")").arg(a)};
+                    QStringLiteral("unknown option \"%1\" (a file whose name starts with '-' goes after \"--\")")
+                        .arg(a)};
             }
         } else if (a.isEmpty()) {
             throw ToolUsageError{QStringLiteral("an empty argument is no file name and no value")};

@@ -150,12 +150,18 @@ protected:
         const QByteArray s = QFile::encodeName(server_);
         const QByteArray ch2 = channel2.isEmpty() ? s + "buf/02.pkc" : QFile::encodeName(channel2);
         writeFile(server_ + QStringLiteral("Sorva_VX.CFQ"),
-                  "[<Sorvane>\\Cfg]\nnChnl=2\nDB_Dir=" + s + "db/\nWavDir=" + s + "wav/\n"
-                  "[Cfg.smpCBPath]\n1=" + s + "buf/01.pkc\n2=" + ch2 + "\n"
-                  "[Cfg.smpCBRecs]\n1=10240\n2=10240\n[Cfg.recMinLen]\n1=1\n2=1\n[Cfg.Pack_Meth]\n1=0\n2=0\n"
-                  "[Cfg.BackUp]\nArcDir=" + s + "arc/\nBkUpDir=" + s + "bkup/\n"
-                  "[Cfg.VX.RecState]\n1=1\n2=1\n"
-                  "[Cfg.VX]\nDevFile0=" + QFile::encodeName(root_) + "calls.wav\nDevFileSpeed0=1\nDevFileLoop0=1\n");
+                  "[<Sorvane>\\Cfg]\nnChnl=2\nDB_Dir=" + s + "db/\nWavDir=" + s
+                      + "wav/\n"
+                        "[Cfg.smpCBPath]\n1="
+                      + s + "buf/01.pkc\n2=" + ch2
+                      + "\n"
+                        "[Cfg.smpCBRecs]\n1=10240\n2=10240\n[Cfg.recMinLen]\n1=1\n2=1\n[Cfg.Pack_Meth]\n1=0\n2=0\n"
+                        "[Cfg.BackUp]\nArcDir="
+                      + s + "arc/\nBkUpDir=" + s
+                      + "bkup/\n"
+                        "[Cfg.VX.RecState]\n1=1\n2=1\n"
+                        "[Cfg.VX]\nDevFile0="
+                      + QFile::encodeName(root_) + "calls.wav\nDevFileSpeed0=1\nDevFileLoop0=1\n");
     }
 
     // The client's own settings: three channels, its own folders, channel 1 voice-activated, 3 continuous.
@@ -163,14 +169,19 @@ protected:
     {
         const QByteArray c = QFile::encodeName(client_);
         writeFile(client_ + QStringLiteral("Sorva_VX.CFQ"),
-                  "[<Sorvane>\\Cfg]\nnChnl=3\nDB_Dir=" + c + "db/\nWavDir=" + c + "wav/\n"
-                  "[Cfg.smpCBPath]\n1=" + c + "buf/01.pkc\n2=" + c + "buf/02.pkc\n3=" + c + "buf/03.pkc\n"
-                  "[Cfg.smpCBRecs]\n1=2048\n2=2048\n3=2048\n"
-                  "[Cfg.VX.RecState]\n1=1\n2=0\n3=2\n"
-                  "[Cfg.BackUp]\nArcDir=" + c + "arc/\nBkUpDir=" + c + "bkup/\n"
-                  "[Cfg.Player]\nPlayDevice=null\n"
-                  "[Server]\nClientMode=" + QByteArray(clientMode ? "1" : "0") + "\nServerCFG="
-                  + QFile::encodeName(serverFile()) + "\n");
+                  "[<Sorvane>\\Cfg]\nnChnl=3\nDB_Dir=" + c + "db/\nWavDir=" + c
+                      + "wav/\n"
+                        "[Cfg.smpCBPath]\n1="
+                      + c + "buf/01.pkc\n2=" + c + "buf/02.pkc\n3=" + c
+                      + "buf/03.pkc\n"
+                        "[Cfg.smpCBRecs]\n1=2048\n2=2048\n3=2048\n"
+                        "[Cfg.VX.RecState]\n1=1\n2=0\n3=2\n"
+                        "[Cfg.BackUp]\nArcDir="
+                      + c + "arc/\nBkUpDir=" + c
+                      + "bkup/\n"
+                        "[Cfg.Player]\nPlayDevice=null\n"
+                        "[Server]\nClientMode="
+                      + QByteArray(clientMode ? "1" : "0") + "\nServerCFG=" + QFile::encodeName(serverFile()) + "\n");
     }
 
     QString serverFile() const { return share_ + QStringLiteral("Sorva_VX.CFQ"); }
@@ -208,8 +219,8 @@ protected:
     QString serverKey(const char* key) const
     {
         TZnIniFile::DropCache();
-        return TZnIniFile(client_ + QStringLiteral("Sorva_VX.CFQ")).ReadString(QStringLiteral("Server"),
-                                                                             QLatin1String(key), QStringLiteral("?"));
+        return TZnIniFile(client_ + QStringLiteral("Sorva_VX.CFQ"))
+            .ReadString(QStringLiteral("Server"), QLatin1String(key), QStringLiteral("?"));
     }
 
     int Listed() const { return core_->DbGr->tbl_Gr.Active() ? int(core_->DbGr->tbl_Gr.RecordCount()) : 0; }
@@ -360,8 +371,9 @@ TEST_F(ClientModeTest, NoServerChosenAfterTheSwitchChangesNothing)
     StartClient();
     // Keys of an earlier session: giving them back now would cost the user the settings made since.
     TZnIniFile(client_ + QStringLiteral("Sorva_VX.CFQ"))
-        .WriteStrings(QStringLiteral("Server"), {{QStringLiteral("nChnls"), QStringLiteral("7")},
-                                                 {QStringLiteral("DB"), root_ + QStringLiteral("old/")}});
+        .WriteStrings(
+            QStringLiteral("Server"),
+            {{QStringLiteral("nChnls"), QStringLiteral("7")}, {QStringLiteral("DB"), root_ + QStringLiteral("old/")}});
     dialogs_->OnServerFile = [](const QString&, const QString&, const QString&) { return QString(); };
     Switch(true);
     EXPECT_FALSE(core_->DbGr->ClientMode);
@@ -383,7 +395,8 @@ TEST_F(ClientModeTest, ARingTheClientCannotReachAsksForItsFolder)
     ASSERT_TRUE(core_->DbGr->ClientMode);
     EXPECT_EQ(folderQuestions, 1);
     ASSERT_EQ(informed.size(), 1);
-    EXPECT_TRUE(informed[0].startsWith(QStringLiteral("Path to buffer of channel 2 not found."))) << informed[0].toStdString();
+    EXPECT_TRUE(informed[0].startsWith(QStringLiteral("Path to buffer of channel 2 not found.")))
+        << informed[0].toStdString();
     EXPECT_EQ(Cfg.smpCBPath[2], share_ + QStringLiteral("buf2/2.pkc"));
     // The server's own spelling is kept to compare at the next start.
     EXPECT_EQ(serverKey("PrevBufPath2"), root_ + QStringLiteral("elsewhere/buf/02.pkc"));
@@ -395,8 +408,9 @@ TEST_F(ClientModeTest, GivingUpTheFolderQuestionEndsClientMode)
     StartClient();
     Switch(true);
     EXPECT_FALSE(core_->DbGr->ClientMode);
-    EXPECT_EQ(errors, QStringList{QStringLiteral(
-                          "Invalid path to buffer file was specified. Sorvane can't work in client mode.")});
+    EXPECT_EQ(
+        errors,
+        QStringList{QStringLiteral("Invalid path to buffer file was specified. Sorvane can't work in client mode.")});
     EXPECT_EQ(Cfg.DB_Dir, client_ + QStringLiteral("db/"));
     EXPECT_EQ(Cfg.nChnl, 3);
     EXPECT_EQ(serverKey("ClientMode"), QStringLiteral("0"));

@@ -30,9 +30,11 @@ protected:
         ASSERT_EQ(bus->Run(BinPath(QStringLiteral("nuv_o")), {QStringLiteral("/REGSERVER")}), 0);
         Cfg.Tmp_Dir = dir.path() + QStringLiteral("/Tmp/");
         ASSERT_TRUE(QDir().mkpath(Cfg.Tmp_Dir));
-        sounds[1] = CallerIdSignal::FskMessage(Fsk::Bell202, Format::Mdmf, {QStringLiteral("4957771234"), {}, {}}, -6, -50);
+        sounds[1] =
+            CallerIdSignal::FskMessage(Fsk::Bell202, Format::Mdmf, {QStringLiteral("4957771234"), {}, {}}, -6, -50);
         sounds[2] = CallerIdSignal::Dtmf(QStringLiteral("89031234567"), -6, -50);
-        sounds[3] = CallerIdSignal::FskMessage(Fsk::V23, Format::Sdmf, {QStringLiteral("3432123456"), QStringLiteral("01020304"), {}}, -6, -50);
+        sounds[3] = CallerIdSignal::FskMessage(Fsk::V23, Format::Sdmf,
+                                               {QStringLiteral("3432123456"), QStringLiteral("01020304"), {}}, -6, -50);
         sounds[4] = {}; // speech only
         sounds[5] = CallerIdSignal::Dtmf(QStringLiteral("12345678901234567890"), -6, -50);
         for (auto& [recNo, s] : sounds)

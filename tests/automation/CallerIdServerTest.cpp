@@ -72,8 +72,15 @@ TEST_F(CallerIdServerTest, AnswersTheNumberOfEachFileInTurn)
         std::vector<int16_t> samples;
         const char* number;
     } cases[] = {
-        {"bell202.wav", CallerIdSignal::FskMessage(Fsk::Bell202, Format::Mdmf, {QStringLiteral("4957771234"), QStringLiteral("12150930"), QStringLiteral("PETROV")}, -6, -50), "4957771234"},
-        {"v23.wav", CallerIdSignal::FskMessage(Fsk::V23, Format::Sdmf, {QStringLiteral("3432123456"), QStringLiteral("01020304"), {}}, -6, -50), "3432123456"},
+        {"bell202.wav",
+         CallerIdSignal::FskMessage(
+             Fsk::Bell202, Format::Mdmf,
+             {QStringLiteral("4957771234"), QStringLiteral("12150930"), QStringLiteral("PETROV")}, -6, -50),
+         "4957771234"},
+        {"v23.wav",
+         CallerIdSignal::FskMessage(Fsk::V23, Format::Sdmf,
+                                    {QStringLiteral("3432123456"), QStringLiteral("01020304"), {}}, -6, -50),
+         "3432123456"},
         {"dtmf.wav", CallerIdSignal::Dtmf(QStringLiteral("89031234567"), -6, -50), "89031234567"},
         {"speech.wav", {}, ""},
         {"missing.wav", {}, ""},

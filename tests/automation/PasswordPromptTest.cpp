@@ -52,13 +52,14 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), x->Display());
         typist->setProcessEnvironment(env);
-        static const QString script = QStringLiteral(
-            "id=$(xdotool search --sync --onlyvisible --name \"$1\" | head -n 1) && [ -n \"$id\" ] &&"
-            " xdotool windowfocus --sync \"$id\" &&"
-            " { [ -z \"$2\" ] || xdotool type --delay 20 -- \"$2\"; } &&"
-            " xdotool key Return");
-        typist->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral("typist"),
-                                                  kTitle + QStringLiteral(" - Password"), text});
+        static const QString script =
+            QStringLiteral("id=$(xdotool search --sync --onlyvisible --name \"$1\" | head -n 1) && [ -n \"$id\" ] &&"
+                           " xdotool windowfocus --sync \"$id\" &&"
+                           " { [ -z \"$2\" ] || xdotool type --delay 20 -- \"$2\"; } &&"
+                           " xdotool key Return");
+        typist->start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), script, QStringLiteral("typist"), kTitle + QStringLiteral(" - Password"), text});
         return typist;
     }
 

@@ -35,7 +35,8 @@ class ServerLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bus = std::make_unique<DBusSession>(QMap<QString, QString>{{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+        bus = std::make_unique<DBusSession>(
+            QMap<QString, QString>{{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
         ASSERT_TRUE(bus->Started()) << bus->Error().toStdString();
         ASSERT_EQ(bus->Run(BinPath(QStringLiteral("zn_o")), {QStringLiteral("/REGSERVER")}), 0);
         probe = std::make_unique<BusProbe>(bus->Address());
@@ -191,9 +192,9 @@ TEST_F(ServerLinkTest, APromptNobodyCanSeeIsRefusedAtOnce)
 {
     // These tests run the server on the offscreen platform: no person could answer a prompt there.
     TServer link(kMain);
-    const TAutoResult r = link.GetObject().Call(QStringLiteral("PW_Check"),
-                                                {QStringLiteral("A"), QStringLiteral("A - Password"),
-                                                 QStringLiteral("Exit"), QStringLiteral("Secret")});
+    const TAutoResult r = link.GetObject().Call(
+        QStringLiteral("PW_Check"),
+        {QStringLiteral("A"), QStringLiteral("A - Password"), QStringLiteral("Exit"), QStringLiteral("Secret")});
     EXPECT_EQ(r.error, TAutoError::ServerError);
     EXPECT_EQ(r.errorName, QStringLiteral("zn_o.Error.NoDisplay"));
     EXPECT_FALSE(r.errorText.contains(QStringLiteral("Secret")));

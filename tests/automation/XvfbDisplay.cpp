@@ -6,7 +6,7 @@
 namespace {
 // Safety limit for the server to report its display; it normally does so at once.
 constexpr int kStartLimitMs = 20000;
-}
+} // namespace
 
 bool XvfbDisplay::Installed()
 {
@@ -16,9 +16,10 @@ bool XvfbDisplay::Installed()
 XvfbDisplay::XvfbDisplay()
 {
     // -displayfd: the server chooses a free display and writes its number to our pipe.
-    FServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                           QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                           QStringLiteral("640x480x24")});
+    FServer.start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                   QStringLiteral("640x480x24")});
     if (!FServer.waitForStarted(kStartLimitMs)) {
         FError = QStringLiteral("Xvfb did not start: ") + FServer.errorString();
         return;

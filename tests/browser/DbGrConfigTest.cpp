@@ -46,10 +46,12 @@ TEST_F(DbGrConfig, WindowKeysAndTheRecordRoundTrip)
 
     const TZnIniFile ini(cfq_);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Cfg.DB_Mode"), QStringLiteral("DB_Mode"), QString()), QStringLiteral("2"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Sorvane-VX\\\\frm_SvDbGr"), QStringLiteral("pnl_Menu"), QString()), QStringLiteral("0"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Sorvane-VX\\\\frm_SvDbGr"), QStringLiteral("pnl_Menu"), QString()),
+              QStringLiteral("0"));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("Sorvane-VX\\\\frm_SvDbGr")),
               (QStringList{"pnl_Menu", "Left", "Top", "Width", "Height", "Visible"}));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Sorvane-VX\\\\frm_SvDbGr"), QStringLiteral("Width"), QString()), QStringLiteral("440"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Sorvane-VX\\\\frm_SvDbGr"), QStringLiteral("Width"), QString()),
+              QStringLiteral("440"));
 
     window_ = std::make_unique<Tfrm_SvDbGr>();
     Cfg = TCfg();

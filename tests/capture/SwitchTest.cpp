@@ -81,8 +81,9 @@ TEST_F(SwitchTest, StoppingARecordingChannelReportsItsLastRecordThenTheSwitchOff
     lines_[1]->Push(PeakBlock8(Frames, 40, 0));
     lines_[1]->Push(PeakBlock8(Frames, 40, 0));
     vas_->StopChannel(3);
-    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("state 3 on"), QStringLiteral("record 3 0 4000"),
-                                         QStringLiteral("state 3 off")}));
+    EXPECT_EQ(log,
+              (std::vector<QString>{QStringLiteral("state 3 on"), QStringLiteral("record 3 0 4000"),
+                                    QStringLiteral("state 3 off")}));
     QFile buffer(vas_->BufferName(3));
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     const QByteArray bytes = buffer.readAll();
@@ -125,9 +126,8 @@ TEST_F(SwitchTest, ChannelWidthTakesOnlyEightOrSixteen)
 
 TEST_F(SwitchTest, CardThatCannotOpenLeavesChannelEnabledButNotOpen)
 {
-    vas_->SetDeviceFactory([this](int slot, int) {
-        return std::make_unique<FakeLine>(&log_, &clock_, slot, WaveErrBadDevice);
-    });
+    vas_->SetDeviceFactory(
+        [this](int slot, int) { return std::make_unique<FakeLine>(&log_, &clock_, slot, WaveErrBadDevice); });
     EXPECT_EQ(vas_->StartChannel(5), WaveErrBadDevice);
     EXPECT_FALSE(vas_->GetDisabled(5));
     EXPECT_FALSE(vas_->CardOf(5)->GetChannelOpen(5));
@@ -186,9 +186,10 @@ TEST_F(SwitchTest, FailingBufferWritesAreReportedOnceAndTheRecordsKeepTheirPlace
     SetErrorHandler(previous);
 
     EXPECT_EQ(errors, std::vector<QString>{QStringLiteral("WriteDataToBuf")}) << "one report for the failing stretch";
-    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("state 1 on"), QStringLiteral("record 1 0 400000"),
-                                         QStringLiteral("state 1 off"), QStringLiteral("state 1 on"),
-                                         QStringLiteral("record 1 400384 6000"), QStringLiteral("state 1 off")}));
+    EXPECT_EQ(log,
+              (std::vector<QString>{QStringLiteral("state 1 on"), QStringLiteral("record 1 0 400000"),
+                                    QStringLiteral("state 1 off"), QStringLiteral("state 1 on"),
+                                    QStringLiteral("record 1 400384 6000"), QStringLiteral("state 1 off")}));
     QFile buffer(vas_->BufferName(1));
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     const QByteArray bytes = buffer.readAll();

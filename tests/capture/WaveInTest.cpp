@@ -66,13 +66,11 @@ TEST(WaveInLevel, LevelOfMagnitudeInDecibels)
         int magnitude, bits;
         double dB;
     } cases[] = {
-        {0, 8, -1000.0},    // silence
-        {128, 8, 0.0},      // a sample of 0 is full scale
-        {64, 8, -6.0206},   // half scale
-        {1, 8, -42.1442},   // the smallest step of 8 bits
-        {0, 16, -1000.0},
-        {32767, 16, 0.0},
-        {3277, 16, -19.9994},
+        {0, 8, -1000.0}, // silence
+        {128, 8, 0.0}, // a sample of 0 is full scale
+        {64, 8, -6.0206}, // half scale
+        {1, 8, -42.1442}, // the smallest step of 8 bits
+        {0, 16, -1000.0}, {32767, 16, 0.0}, {3277, 16, -19.9994},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(TWaveIn::LevelOfMagnitude(c.magnitude, c.bits), c.dB, 0.005) << c.magnitude << "@" << c.bits;
@@ -112,7 +110,7 @@ TEST_F(WaveInTest, BlockIsSplitAndDeliveredOnlyForChannelsThatAreOn)
     card_->SetThreshold(3, -36);
     card_->SetThreshold(4, -36);
     QByteArray block = StereoBlock8(Frames, 128, 128);
-    block[0] = char(20);  // left: 108 below silence, about -1.5 dB
+    block[0] = char(20); // left: 108 below silence, about -1.5 dB
     block[3] = char(130); // right: 2 above silence, about -36.1 dB (not loud)
     line_->Push(block);
     ASSERT_EQ(data_.size(), 1u);

@@ -26,7 +26,8 @@ protected:
 
     void init(const QStringList& args)
     {
-        InitConfiguration(true, QStringLiteral("Pavex"), QStringLiteral("<Sorvane-VX>"), QStringLiteral(".CFQ"), true, false, 3, args);
+        InitConfiguration(true, QStringLiteral("Pavex"), QStringLiteral("<Sorvane-VX>"), QStringLiteral(".CFQ"), true,
+                          false, 3, args);
     }
 
     void setRegistry(const QString& name, const QString& value)
@@ -41,7 +42,10 @@ protected:
         return TZnIniFile(registryFile()).ReadString(appKey(), name, QStringLiteral("<missing>"));
     }
 
-    QString defaultConfig() const { return home_ + QFileInfo(TCApp::ExeName()).completeBaseName() + QStringLiteral(".CFQ"); }
+    QString defaultConfig() const
+    {
+        return home_ + QFileInfo(TCApp::ExeName()).completeBaseName() + QStringLiteral(".CFQ");
+    }
 
     QObject owner_;
     TRegDisp* disp_ = nullptr;

@@ -19,9 +19,11 @@ TEST(PassBlock, SlotsAreCutToTwentyBytesOnACharacterBoundary)
         // Cyrillic letters take two bytes: 6 letters, '-', 3 letters make 19 bytes; the next letter would need 21.
         {"two-byte letters", QString::fromUtf8("пароль-пароль-пароль"), QString::fromUtf8("пароль-пар")},
         // 19 ASCII bytes and a two-byte letter: the letter is dropped, not split.
-        {"split at the end", QStringLiteral("abcdefghijklmnopqrs") + QString::fromUtf8("ж"), QStringLiteral("abcdefghijklmnopqrs")},
+        {"split at the end", QStringLiteral("abcdefghijklmnopqrs") + QString::fromUtf8("ж"),
+         QStringLiteral("abcdefghijklmnopqrs")},
         // A four-byte character (surrogate pair) after 17 bytes does not fit.
-        {"surrogate pair", QStringLiteral("abcdefghijklmnopq") + QString::fromUtf8("\xF0\x9F\x94\x92"), QStringLiteral("abcdefghijklmnopq")},
+        {"surrogate pair", QStringLiteral("abcdefghijklmnopq") + QString::fromUtf8("\xF0\x9F\x94\x92"),
+         QStringLiteral("abcdefghijklmnopq")},
     };
     for (const CutCase& c : cases) {
         TPassBlock block;

@@ -42,7 +42,8 @@ TEST_F(PasswordStorage, SavedBlockIsProtectedAndReadsBack)
     EXPECT_FALSE(bytes.contains("exit-secret"));
     EXPECT_FALSE(readFile(registryFile()).contains("exit-secret"));
     EXPECT_FALSE(readFile(registryFile()).contains(QByteArray("exit-secret").toHex()));
-    EXPECT_EQ(QFileInfo(SecretBox::DefaultKeyFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    EXPECT_EQ(QFileInfo(SecretBox::DefaultKeyFile()).permissions()
+                  & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
 
     Cfg.Passwords.Clear();
@@ -89,7 +90,8 @@ TEST_F(PasswordStorage, DamagedValuesGiveEmptySlotsAndAJournalLine)
         QString value;
     };
     QString flipped = good;
-    flipped[flipped.size() - 1] = flipped.at(flipped.size() - 1) == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+    flipped[flipped.size() - 1] =
+        flipped.at(flipped.size() - 1) == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
     const Case cases[] = {
         {"protected value cut short", good.left(good.size() - 10)},
         {"protected value cut to its mark", good.left(4 + 8)},

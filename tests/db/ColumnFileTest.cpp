@@ -92,9 +92,19 @@ TEST_F(ColumnFileTest, FiltersReadTheColumnsAndAgreeWithTheRecords)
     auto ds = reader();
     ASSERT_TRUE(ds->Columns().Usable());
     const char* texts[] = {
-        "Chanel=3",         "Chanel<>3",          "Chanel>14",          "Chanel<2",  "Chanel>=15",
-        "Chanel<=1",        "Chanel=2.5",         "Chanel>2;Chanel<5",  "LenPos=0",  "StartTime=37988",
-        "StartTime>=0.75",  "StartTime<37987.5",  "StartTime>=37987.5; StartTime<=37988.25",
+        "Chanel=3",
+        "Chanel<>3",
+        "Chanel>14",
+        "Chanel<2",
+        "Chanel>=15",
+        "Chanel<=1",
+        "Chanel=2.5",
+        "Chanel>2;Chanel<5",
+        "LenPos=0",
+        "StartTime=37988",
+        "StartTime>=0.75",
+        "StartTime<37987.5",
+        "StartTime>=37987.5; StartTime<=37988.25",
         "Chanel=3;Comment=", // a text condition: the records are read
     };
     for (const char* text : texts) {
@@ -102,7 +112,8 @@ TEST_F(ColumnFileTest, FiltersReadTheColumnsAndAgreeWithTheRecords)
         EXPECT_EQ(byColumns, filtered(*ds, QString::fromUtf8(text), true)) << text;
         EXPECT_FALSE(byColumns.empty() && std::string(text) == "Chanel=3") << text;
     }
-    EXPECT_EQ(filtered(*ds, QStringLiteral("Chanel=3")).size(), filtered(*ds, QStringLiteral("Chanel=3;Chanel=3")).size());
+    EXPECT_EQ(filtered(*ds, QStringLiteral("Chanel=3")).size(),
+              filtered(*ds, QStringLiteral("Chanel=3;Chanel=3")).size());
 }
 
 // A lower bound per channel (the window's check of the packed rings): read from the columns in one pass, the
@@ -128,13 +139,14 @@ TEST_F(ColumnFileTest, BoundCheckAgreesWithTheRecords)
     const Case cases[] = {
         {"odd channels", {"Chanel", "Chanel", oddChannels}, [](int ch, double) { return ch % 2 == 1; }},
         {"channels 1 to 4", {"Chanel", "Chanel", firstFour}, [](int ch, double) { return ch <= 4; }},
-        {"odd channels after the first day", {"Chanel", "StartTime", secondDay},
+        {"odd channels after the first day",
+         {"Chanel", "StartTime", secondDay},
          [](int ch, double start) { return ch % 2 == 1 && start > kDay + 1; }},
         {"channels 1 to 4, channel 3 only", {"Chanel", "Chanel", firstFour}, [](int ch, double) { return ch == 3; }},
     };
     for (const Case& c : cases) {
-        const QString text = std::string(c.name).find("only") != std::string::npos ? QStringLiteral("Chanel=3")
-                                                                                     : QString();
+        const QString text =
+            std::string(c.name).find("only") != std::string::npos ? QStringLiteral("Chanel=3") : QString();
         std::vector<uint32_t> expected;
         for (int i = 0; i < n; ++i)
             if (i % 7 != 0 && c.expected(i % 16 + 1, kDay + double(i) / n * 2))
@@ -151,13 +163,13 @@ TEST_F(ColumnFileTest, WritesOfTheOpeningKeepTheColumnsInStep)
     ds->Open();
     ASSERT_TRUE(ds->Columns().Usable());
     const int before = int(filtered(*ds, QStringLiteral("Chanel=5")).size());
-    ds->LoadRecord(4);                                // channel 5
-    ds->StoredFields()[0]->SetValue(int32_t(99));     // rewritten (written through at once)
+    ds->LoadRecord(4); // channel 5
+    ds->StoredFields()[0]->SetValue(int32_t(99)); // rewritten (written through at once)
     TPVXTable writer;
     writer.SetDataSource(ds.get());
     writer.SetActive(true);
     appendRows(writer, {{99, kDay}, {99, kDay + 1}}); // appended
-    ds->DeleteRecord(ds->RecordMap().At(0).RecNo);    // deleted (record 1, channel 2)
+    ds->DeleteRecord(ds->RecordMap().At(0).RecNo); // deleted (record 1, channel 2)
     writer.SetDataSource(nullptr);
     EXPECT_EQ(filtered(*ds, QStringLiteral("Chanel=99")).size(), 3u);
     EXPECT_EQ(int(filtered(*ds, QStringLiteral("Chanel=5")).size()), before - 1);
@@ -181,17 +193,20 @@ TEST_F(ColumnFileTest, DistrustedWhenItMayNotMatchTheTable)
     };
     const Case cases[] = {
         {"table changed by another program", [](ColumnFileTest& t) { pokeChannel(t.table(), 1, 77); }},
-        {"column file damaged", [](ColumnFileTest& t) {
+        {"column file damaged",
+         [](ColumnFileTest& t) {
              QByteArray bytes = readAll(t.columns());
              bytes[20] = char(bytes[20] ^ 0x40); // slot size
              writeAll(t.columns(), bytes);
              pokeChannel(t.table(), 1, 77);
          }},
-        {"column file cut short", [](ColumnFileTest& t) {
+        {"column file cut short",
+         [](ColumnFileTest& t) {
              writeAll(t.columns(), readAll(t.columns()).left(100));
              pokeChannel(t.table(), 1, 77);
          }},
-        {"writer killed while it held the file", [](ColumnFileTest& t) {
+        {"writer killed while it held the file",
+         [](ColumnFileTest& t) {
              const pid_t child = fork();
              ASSERT_GE(child, 0);
              if (child == 0) {
@@ -277,7 +292,8 @@ TEST_F(ColumnFileTest, DeletedWithTheTableButNeverCopied)
 {
     makeTable(10);
     ASSERT_TRUE(QFileInfo::exists(columns()));
-    ASSERT_TRUE(TableTriple::Copy(dir, QStringLiteral("t.cds"), dir + QStringLiteral("copy/"), QStringLiteral("t.cds")));
+    ASSERT_TRUE(
+        TableTriple::Copy(dir, QStringLiteral("t.cds"), dir + QStringLiteral("copy/"), QStringLiteral("t.cds")));
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("copy/t.cdc")));
     TableTriple::Delete(dir, QStringLiteral("t.cds"));
     EXPECT_FALSE(QFileInfo::exists(columns()));

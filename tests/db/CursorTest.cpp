@@ -18,7 +18,10 @@ struct RecordingLink : TPVXDataLink {
     void TableDestroying() override { calls << QStringLiteral("destroying"); }
 };
 
-int chanelOf(TPVXTable& t) { return t.FieldValue(QStringLiteral("Chanel")).ToUtf8().toInt(); }
+int chanelOf(TPVXTable& t)
+{
+    return t.FieldValue(QStringLiteral("Chanel")).ToUtf8().toInt();
+}
 
 std::vector<int> chanelsInOrder(TPVXTable& t)
 {
@@ -209,8 +212,9 @@ TEST_F(CursorTest, LinkHearsOfStateOrderAndFilter)
     EXPECT_TRUE(link.LinkActive());
     view.SetIndexName(QStringLiteral("Chanel"));
     view.SetFiltered(true);
-    EXPECT_EQ(link.calls, (QStringList{QStringLiteral("active"), QStringLiteral("order"), QStringLiteral("data"),
-                                       QStringLiteral("filter")}));
+    EXPECT_EQ(link.calls,
+              (QStringList{QStringLiteral("active"), QStringLiteral("order"), QStringLiteral("data"),
+                           QStringLiteral("filter")}));
     ds->Close();
     EXPECT_FALSE(view.Active());
     EXPECT_FALSE(link.LinkActive());
@@ -248,7 +252,7 @@ TEST_F(CursorTest, FindNextWalksTheViewOrder)
         int expectedChanel; // 0: none
     };
     const Case cases[] = {
-        {"", -1, true, 1}, {"", 0, true, 3}, {"", 3, true, 0},         {"StartTime", -1, true, 3},
+        {"", -1, true, 1},         {"", 0, true, 3},           {"", 3, true, 0},           {"StartTime", -1, true, 3},
         {"StartTime", 1, true, 1}, {"StartTime", 3, false, 1}, {"StartTime", 0, false, 0},
     };
     TPVXTable view;
@@ -286,8 +290,8 @@ TEST_F(CursorTest, FindNextFoldsLetterCase)
         int expectedChanel; // of the first match, 0: none
     };
     const Case cases[] = {
-        {"call", Qt::CaseInsensitive, 2}, {"call", Qt::CaseSensitive, 3}, {"BACK", Qt::CaseSensitive, 2},
-        {"über", Qt::CaseInsensitive, 1}, {"über", Qt::CaseSensitive, 0}, {"RÜCK", Qt::CaseInsensitive, 1},
+        {"call", Qt::CaseInsensitive, 2}, {"call", Qt::CaseSensitive, 3},       {"BACK", Qt::CaseSensitive, 2},
+        {"über", Qt::CaseInsensitive, 1}, {"über", Qt::CaseSensitive, 0},       {"RÜCK", Qt::CaseInsensitive, 1},
         {"funk", Qt::CaseInsensitive, 1}, {"callback", Qt::CaseInsensitive, 0},
     };
     TPVXTable view;

@@ -52,7 +52,8 @@ TEST_F(DbTest, ValueWritesConvertAndWriteBack)
     for (const Case& c : cases) {
         const int before = counter.posts;
         c.field->SetValue(c.input);
-        EXPECT_EQ(TVariant::Compare(c.field->Value(), c.expected), 0) << c.what << ": " << c.field->Value().ToString().toStdString();
+        EXPECT_EQ(TVariant::Compare(c.field->Value(), c.expected), 0)
+            << c.what << ": " << c.field->Value().ToString().toStdString();
         EXPECT_EQ(counter.posts - before, c.writesBack ? 1 : 0) << c.what;
     }
     // The write-back reached the file.
@@ -95,8 +96,15 @@ TEST_F(DbTest, IntegerFieldsStoreTheLowBytes)
 TEST_F(DbTest, ConvertsTellsWhatSetValueWouldStoreAsItStands)
 {
     TTableFields fields;
-    for (const auto& [name, type] : {std::pair{"B", ftByte}, {"W", ftWord}, {"D", ftDWORD}, {"I", ftInteger},
-                                     {"F", ftDouble}, {"S", ftString}, {"DT", ftTimeDate}, {"T", ftTime}, {"Da", ftDate}})
+    for (const auto& [name, type] : {std::pair{"B", ftByte},
+                                     {"W", ftWord},
+                                     {"D", ftDWORD},
+                                     {"I", ftInteger},
+                                     {"F", ftDouble},
+                                     {"S", ftString},
+                                     {"DT", ftTimeDate},
+                                     {"T", ftTime},
+                                     {"Da", ftDate}})
         fields.Add(QLatin1String(name), type, type == ftString ? 4 : 0);
     struct Case {
         const char* field;
@@ -104,18 +112,36 @@ TEST_F(DbTest, ConvertsTellsWhatSetValueWouldStoreAsItStands)
         bool converts;
     };
     const Case cases[] = {
-        {"B", TVariant("255"), true},          {"B", TVariant("256"), false},        {"B", TVariant("-1"), false},
-        {"W", TVariant(int32_t(65535)), true}, {"W", TVariant(int32_t(65536)), false},
-        {"D", TVariant("4294967295"), true},   {"D", TVariant("4294967296"), false},
-        {"I", TVariant("-2147483648"), true},  {"I", TVariant("2147483648"), false}, {"I", TVariant("x"), false},
-        {"I", TVariant(""), true},             {"F", TVariant("1e300"), true},       {"F", TVariant("nan"), false},
-        {"S", TVariant("abcd"), true},         {"S", TVariant("abcde"), false},      {"S", TVariant("\xc3\xa4\xc3\xa4"), true},
+        {"B", TVariant("255"), true},
+        {"B", TVariant("256"), false},
+        {"B", TVariant("-1"), false},
+        {"W", TVariant(int32_t(65535)), true},
+        {"W", TVariant(int32_t(65536)), false},
+        {"D", TVariant("4294967295"), true},
+        {"D", TVariant("4294967296"), false},
+        {"I", TVariant("-2147483648"), true},
+        {"I", TVariant("2147483648"), false},
+        {"I", TVariant("x"), false},
+        {"I", TVariant(""), true},
+        {"F", TVariant("1e300"), true},
+        {"F", TVariant("nan"), false},
+        {"S", TVariant("abcd"), true},
+        {"S", TVariant("abcde"), false},
+        {"S", TVariant("\xc3\xa4\xc3\xa4"), true},
         {"S", TVariant("a\xc3\xa4\xc3\xa4"), false},
-        {"DT", TVariant("2004-01-01 12:00:00"), true}, {"DT", TVariant(1e308), false}, {"DT", TVariant("-1e9"), false},
-        {"DT", TVariant(-657434.0), true},     {"DT", TVariant(2958466.0), false},   {"DT", TVariant("someday"), false},
-        {"Da", TVariant("9999-12-31"), true},  {"Da", TVariant(3e6), false},
-        {"T", TVariant("23:59:59"), true},     {"T", TVariant(0.0), true},           {"T", TVariant(-0.5), false},
-        {"T", TVariant("1e300"), false},       {"T", TVariant(1.0), false},
+        {"DT", TVariant("2004-01-01 12:00:00"), true},
+        {"DT", TVariant(1e308), false},
+        {"DT", TVariant("-1e9"), false},
+        {"DT", TVariant(-657434.0), true},
+        {"DT", TVariant(2958466.0), false},
+        {"DT", TVariant("someday"), false},
+        {"Da", TVariant("9999-12-31"), true},
+        {"Da", TVariant(3e6), false},
+        {"T", TVariant("23:59:59"), true},
+        {"T", TVariant(0.0), true},
+        {"T", TVariant(-0.5), false},
+        {"T", TVariant("1e300"), false},
+        {"T", TVariant(1.0), false},
     };
     for (const Case& c : cases) {
         QString why;

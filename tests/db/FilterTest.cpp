@@ -59,8 +59,8 @@ TEST_F(DbTest, FilterSelectsRecords)
     writer.SetActive(true);
     const double day = 37987;
     const std::vector<std::pair<int, double>> rows = {
-        {3, day + 0.25},  {1, day + 0.5},     {3, day + 0.6},  {3, day + 0.75},
-        {2, day + 0.8},   {3, day + 1 + 0.5}, {1, day - 1 + 0.9},
+        {3, day + 0.25}, {1, day + 0.5},     {3, day + 0.6},     {3, day + 0.75},
+        {2, day + 0.8},  {3, day + 1 + 0.5}, {1, day - 1 + 0.9},
     };
     appendRows(writer, rows);
     writer.First();
@@ -83,8 +83,8 @@ TEST_F(DbTest, FilterSelectsRecords)
         {";", 7},
         {"Chanel>=2", 5},
         {"Chanel<>3", 3},
-        {"StartTime=37987", 5},                         // the whole day
-        {"StartTime>=0.75", 3},                         // from 18:00 on, any day
+        {"StartTime=37987", 5}, // the whole day
+        {"StartTime>=0.75", 3}, // from 18:00 on, any day
         {"StartTime>=37987.5; StartTime<=37987.75", 3}, // that day, 12:00 to 18:00
         {"StartTime<37987", 1},
         {"Comment=Call back", 1},

@@ -69,10 +69,7 @@ TEST_F(DbTest, DamagedHeadersFailWithMessageNamingTheFile)
         {"file shorter than the records", [](QByteArray& b) { b.chop(50); }, "shorter than its header says"},
         {"file shorter than the header", [](QByteArray& b) { b.truncate(20); }, "Invalid file header"},
         {"descriptor byte changed", [](QByteArray& b) { b[40] = 'X'; }, "Invalid file header"},
-        {"data offset far beyond the file",
-         [](QByteArray& b) {
-             setWord(b, 0, 900000);
-         },
+        {"data offset far beyond the file", [](QByteArray& b) { setWord(b, 0, 900000); },
          "shorter than its header says"},
     };
     for (const Case& c : cases) {
@@ -174,7 +171,8 @@ TEST_F(DbTest, DatabaseNameIsFixedWhileActive)
         ds->SetDatabaseName(dir + "x/");
         FAIL();
     } catch (const EPropertyAssignError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Can't assign value to DatabaseName property while DataSource is active."));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Can't assign value to DatabaseName property while DataSource is active."));
     }
 }
 

@@ -40,7 +40,8 @@ TEST(RevisionWait, ShowsEachStepAndStopsTheRunAfterTheDayItIsAt)
     // Five days whose one call the ring of channel 1 has long come round to.
     for (int back = 1; back <= 5; ++back) {
         const QDate day = today.addDays(-back);
-        WriteRecordingTable(db, RecordSchema::DayTableName(day), {{.channel = 1, .startTime = OleDateAt(day, 9, 0), .lenPos = 5}});
+        WriteRecordingTable(db, RecordSchema::DayTableName(day),
+                            {{.channel = 1, .startTime = OleDateAt(day, 9, 0), .lenPos = 5}});
     }
     Tfrm_SvDBRev core(nullptr, &clock);
     core.Rings = [] {
@@ -54,12 +55,15 @@ TEST(RevisionWait, ShowsEachStepAndStopsTheRunAfterTheDayItIsAt)
     // connection comes first, so the text is on its way to the window then).
     QSemaphore firstStep;
     bool held = false;
-    QObject::connect(&core, &Tfrm_SvDBRev::WaitText, &core, [&](const QString&) {
-        if (!held) {
-            held = true;
-            firstStep.acquire();
-        }
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &core, &Tfrm_SvDBRev::WaitText, &core,
+        [&](const QString&) {
+            if (!held) {
+                held = true;
+                firstStep.acquire();
+            }
+        },
+        Qt::DirectConnection);
 
     ASSERT_TRUE(core.StartRevision());
     TWaitWindow* window = view.Window();

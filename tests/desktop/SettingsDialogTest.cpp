@@ -205,7 +205,7 @@ TEST_F(SettingsDialog, APasswordIsShownOnlyWhileItsBoxHasTheFocus)
     d.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     d.ShowPage(TOptPage::Passwords);
-    QLineEdit* first = d.PasswordBox(0);  // tab 0: slot 11
+    QLineEdit* first = d.PasswordBox(0); // tab 0: slot 11
     QLineEdit* second = d.PasswordBox(1); // tab 1: slot 1
     EXPECT_TRUE(first->text().isEmpty());
 
@@ -322,23 +322,24 @@ TEST_F(SettingsDialog, F1OpensTheHelpTopicOfTheCurrentPage)
 // Words a Russian window may show in Latin letters: names of the product, of codecs and formats, keys, and the
 // program's own command line.
 const std::set<QString> LatinAllowed = {
-    QStringLiteral("Sorvane"), QStringLiteral("VX"),    QStringLiteral("PCM"),   QStringLiteral("Pavex"),
-    QStringLiteral("SMP"),     QStringLiteral("Microsoft"), QStringLiteral("ADPCM"), QStringLiteral("GSM"),
-    QStringLiteral("MPEG"),    QStringLiteral("Layer"), QStringLiteral("KB"),    QStringLiteral("WAV"),
-    QStringLiteral("MP3"),     QStringLiteral("Sorva_VX"), QStringLiteral("RESTORE"), QStringLiteral("F1"),
-    QStringLiteral("ver"),     QStringLiteral("English"), QStringLiteral("Russian"), QStringLiteral("wav"),
-    QStringLiteral("pavucontrol"), QStringLiteral("alsamixer"), QStringLiteral("VAS"), QStringLiteral("s"),
-    QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Shift"), QStringLiteral("Esc"),
-    QStringLiteral("Enter"), QStringLiteral("Space"), QStringLiteral("Home"), QStringLiteral("Page"),
-    QStringLiteral("Up"), QStringLiteral("Down"), QStringLiteral("Left"), QStringLiteral("Right"),
-    QStringLiteral("PgUp"), QStringLiteral("PgDown")};
+    QStringLiteral("Sorvane"),     QStringLiteral("VX"),        QStringLiteral("PCM"),     QStringLiteral("Pavex"),
+    QStringLiteral("SMP"),         QStringLiteral("Microsoft"), QStringLiteral("ADPCM"),   QStringLiteral("GSM"),
+    QStringLiteral("MPEG"),        QStringLiteral("Layer"),     QStringLiteral("KB"),      QStringLiteral("WAV"),
+    QStringLiteral("MP3"),         QStringLiteral("Sorva_VX"),  QStringLiteral("RESTORE"), QStringLiteral("F1"),
+    QStringLiteral("ver"),         QStringLiteral("English"),   QStringLiteral("Russian"), QStringLiteral("wav"),
+    QStringLiteral("pavucontrol"), QStringLiteral("alsamixer"), QStringLiteral("VAS"),     QStringLiteral("s"),
+    QStringLiteral("Ctrl"),        QStringLiteral("Alt"),       QStringLiteral("Shift"),   QStringLiteral("Esc"),
+    QStringLiteral("Enter"),       QStringLiteral("Space"),     QStringLiteral("Home"),    QStringLiteral("Page"),
+    QStringLiteral("Up"),          QStringLiteral("Down"),      QStringLiteral("Left"),    QStringLiteral("Right"),
+    QStringLiteral("PgUp"),        QStringLiteral("PgDown")};
 
 // Controls that show data (file names, device names, language names), not texts of the program; and the
 // database window's status line, which keeps the last message in the language it was made in (the messages
 // themselves are checked through the dictionary's misses).
 bool showsData(const QWidget* w)
 {
-    static const QStringList names = {QStringLiteral("InV_Lang"), QStringLiteral("CmBx_Dev"), QStringLiteral("pnl_Inf")};
+    static const QStringList names = {QStringLiteral("InV_Lang"), QStringLiteral("CmBx_Dev"),
+                                      QStringLiteral("pnl_Inf")};
     return qobject_cast<const QLineEdit*>(w) || names.contains(w->objectName());
 }
 
@@ -351,8 +352,8 @@ QStringList shownTexts()
     const auto add = [&texts, &w](const QString& t) {
         if (!t.trimmed().isEmpty())
             texts << t + QLatin1Char('\t') + QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ')
-                         + w->objectName() + QStringLiteral(" in ") + w->window()->objectName() + QLatin1Char(' ')
-                         + QString::fromLatin1(w->window()->metaObject()->className());
+                    + w->objectName() + QStringLiteral(" in ") + w->window()->objectName() + QLatin1Char(' ')
+                    + QString::fromLatin1(w->window()->metaObject()->className());
     };
     for (QWidget* widget : QApplication::allWidgets()) {
         w = widget;
@@ -457,8 +458,8 @@ TEST_F(SettingsDialog, ALanguageSwitchRecaptionsEveryOpenWindowAndEveryTextIsInT
 
     const QStringList bad = untranslated(shownTexts());
     EXPECT_TRUE(bad.isEmpty()) << "shown in English:\n  " << bad.join(QStringLiteral("\n  ")).toStdString();
-    EXPECT_TRUE(Dict().Misses().isEmpty()) << "missing from the language file:\n  "
-                                           << Dict().Misses().join(QStringLiteral("\n  ")).toStdString();
+    EXPECT_TRUE(Dict().Misses().isEmpty())
+        << "missing from the language file:\n  " << Dict().Misses().join(QStringLiteral("\n  ")).toStdString();
     wait.Close();
 
     // And back: English again everywhere.
@@ -526,8 +527,9 @@ TEST_F(SettingsDialog, HealthPageSetsTheChosenChannelsThresholdsAndTheRoutes)
     EXPECT_EQ(s.Channel[1].DeadMin, 0);
 
     // Only an http(s) address is a webhook.
-    for (const auto& [typed, stored] : {std::pair{"ftp://example.org/x", ""},
-                                        std::pair{"https://hooks.example.org/sorva", "https://hooks.example.org/sorva"}}) {
+    for (const auto& [typed, stored] :
+         {std::pair{"ftp://example.org/x", ""},
+          std::pair{"https://hooks.example.org/sorva", "https://hooks.example.org/sorva"}}) {
         page->WebhookEdit()->setText(QLatin1String(typed));
         Q_EMIT page->WebhookEdit()->editingFinished();
         EXPECT_EQ(s.WebhookUrl, QLatin1String(stored)) << typed;

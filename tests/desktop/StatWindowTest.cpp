@@ -54,11 +54,14 @@ protected:
         Cfg.nChnl = 4;
         WriteRecordingTable(db, RecordSchema::DayTableName(today),
                             {{.channel = 3, .startTime = OleDateAt(today, 9, 0), .lenTime = 10 / 1440.0, .lenPos = 10},
-                             {.channel = 3, .startTime = OleDateAt(today, 10, 0), .lenTime = 20 / 1440.0,
-                              .startPos = 10, .lenPos = 20}});
-        WriteRecordingTable(db, RecordSchema::DayTableName(today.addDays(-5)),
-                            {{.channel = 1, .startTime = OleDateAt(today.addDays(-5), 9, 0), .lenTime = 1 / 24.0,
-                              .lenPos = 60}});
+                             {.channel = 3,
+                              .startTime = OleDateAt(today, 10, 0),
+                              .lenTime = 20 / 1440.0,
+                              .startPos = 10,
+                              .lenPos = 20}});
+        WriteRecordingTable(
+            db, RecordSchema::DayTableName(today.addDays(-5)),
+            {{.channel = 1, .startTime = OleDateAt(today.addDays(-5), 9, 0), .lenTime = 1 / 24.0, .lenPos = 60}});
         core.Rings = [] {
             TRingState rings;
             for (int ch = 1; ch <= MaxChannels; ++ch)
@@ -128,7 +131,8 @@ void pickInField(TStatWindow& window, const char* field, const std::function<voi
 TEST_F(StatWindow, TheRangeFieldsOpenTheirPickersAndAChosenDateComputesAgainWhileFiltered)
 {
     std::atomic<int> runs{0};
-    QObject::connect(&core, &Tfrm_SvStat::Started, &core, [&runs] { ++runs; }, Qt::DirectConnection);
+    QObject::connect(
+        &core, &Tfrm_SvStat::Started, &core, [&runs] { ++runs; }, Qt::DirectConnection);
     TStatWindow window(core);
     window.show();
     waitForResult(core);

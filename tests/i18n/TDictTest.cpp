@@ -165,7 +165,8 @@ TEST(ShippedLanguageFile, IsWellFormedAndTranslatesTheFoundationTexts)
     for (const QString& section : doc.SectionNames())
         if (section.compare(QLatin1String("Dictionary"), Qt::CaseInsensitive) != 0) {
             for (const QString& key : doc.Keys(section))
-                EXPECT_FALSE(key.startsWith(QLatin1Char('<'))) << key.toStdString() << " is in [" << section.toStdString() << "]";
+                EXPECT_FALSE(key.startsWith(QLatin1Char('<')))
+                    << key.toStdString() << " is in [" << section.toStdString() << "]";
         }
     for (const char* text : {"Checking ", "Auto BackUp", " - DB revision"})
         EXPECT_TRUE(keys.contains(QLatin1Char('<') + QLatin1String(text) + QLatin1Char('>'))) << text;

@@ -13,7 +13,12 @@ namespace {
 
 TEST(VersionTest, Formatting)
 {
-    struct Case { FileVersion v; int parts; std::array<int, 4> digits; QString expected; } cases[] = {
+    struct Case {
+        FileVersion v;
+        int parts;
+        std::array<int, 4> digits;
+        QString expected;
+    } cases[] = {
         {{4, 1, 7, 9}, 4, {1, 2, 0, 0}, "4.01"},
         {{4, 12, 7, 9}, 4, {1, 2, 0, 0}, "4.12"},
         {{4, 1, 7, 9}, 4, {1, 2, 1, 3}, "4.01.7.009"},

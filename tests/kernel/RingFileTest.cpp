@@ -38,7 +38,9 @@ protected:
 
 TEST(BlockCountTest, RoundsUp)
 {
-    struct Case { qint64 count, size, blocks; } cases[] = {
+    struct Case {
+        qint64 count, size, blocks;
+    } cases[] = {
         {0, 1024, 0}, {1, 1024, 1}, {1024, 1024, 1}, {1025, 1024, 2}, {5000, 1024, 5}, {100, 0, 0}, {-5, 1024, 0},
     };
     for (const auto& c : cases)
@@ -60,12 +62,15 @@ TEST_F(RingFileTest, WriteSplitsAtTheEndOfTheRing)
 
 TEST_F(RingFileTest, PositionsMapToBlocks)
 {
-    struct Case { qint64 position; qint64 offset; qint64 next; } cases[] = {
-        {0, 0, 1024},        // block 0
-        {1, 1024, 2048},     // an unaligned position rounds up to the next block
-        {4096, 0, 5120},     // block 4 of a 4-block ring is block 0 again
-        {1023, 1024, 2048},
-        {3 * 1024, 3072, 4096},
+    struct Case {
+        qint64 position;
+        qint64 offset;
+        qint64 next;
+    } cases[] = {
+        {0, 0, 1024}, // block 0
+        {1, 1024, 2048}, // an unaligned position rounds up to the next block
+        {4096, 0, 5120}, // block 4 of a 4-block ring is block 0 again
+        {1023, 1024, 2048}, {3 * 1024, 3072, 4096},
     };
     for (const auto& c : cases) {
         makeRing();

@@ -23,31 +23,34 @@ TEST(TCStrTest, BeforeAfterReplaceFirstIgnoreCase)
 TEST(TCStrTest, ResolveName)
 {
     const QString exe = TCApp::ExePath();
-    struct Case { QString reference, mask, expected; } cases[] = {
+    struct Case {
+        QString reference, mask, expected;
+    } cases[] = {
         {"", "", ""},
-        {"", "Sorva_VX.CFQ", "Sorva_VX.CFQ"},                         // no reference: unchanged
-        {"/opt/prog/", "Sorva_VX.CFQ", "/opt/prog/Sorva_VX.CFQ"},    // the reference's folder
-        {"/opt/prog/x.CFQ", "sub/a.tsk", "/opt/prog/sub/a.tsk"},     // folder relative to the reference's
+        {"", "Sorva_VX.CFQ", "Sorva_VX.CFQ"}, // no reference: unchanged
+        {"/opt/prog/", "Sorva_VX.CFQ", "/opt/prog/Sorva_VX.CFQ"}, // the reference's folder
+        {"/opt/prog/x.CFQ", "sub/a.tsk", "/opt/prog/sub/a.tsk"}, // folder relative to the reference's
         {"/opt/prog/x.CFQ", "../a.tsk", "/opt/a.tsk"},
-        {"/opt/prog/x.CFQ", "/etc/a.tsk", "/etc/a.tsk"},             // an absolute folder stays
-        {"/d/a.wav", "*.mp3", "/d/a.mp3"},                           // '*' is the whole reference name
+        {"/opt/prog/x.CFQ", "/etc/a.tsk", "/etc/a.tsk"}, // an absolute folder stays
+        {"/d/a.wav", "*.mp3", "/d/a.mp3"}, // '*' is the whole reference name
         {"/d/a.wav", "x_*.*", "/d/x_a.wav"},
-        {"/d/abcdef.wav", "12|.*", "/d/12cdef.wav"},                 // '|' takes the name from its position on
-        {"/d/a.wav", ".*", "/d/a.wav"},                              // empty name: the reference's
-        {"/d/a.wav", "b", "/d/b.wav"},                               // empty extension: the reference's
+        {"/d/abcdef.wav", "12|.*", "/d/12cdef.wav"}, // '|' takes the name from its position on
+        {"/d/a.wav", ".*", "/d/a.wav"}, // empty name: the reference's
+        {"/d/a.wav", "b", "/d/b.wav"}, // empty extension: the reference's
         {"/elsewhere/", "$(LOADER)/Sorva_VX.CFQ", exe + "Sorva_VX.CFQ"},
-        {"", "$(loader)/lng/SvVX.lng", exe + "lng/SvVX.lng"},        // compared without regard to case
-        {"", "$(LOADER)\\Sorva_VX.CFQ", exe + "Sorva_VX.CFQ"},      // written on another system
+        {"", "$(loader)/lng/SvVX.lng", exe + "lng/SvVX.lng"}, // compared without regard to case
+        {"", "$(LOADER)\\Sorva_VX.CFQ", exe + "Sorva_VX.CFQ"}, // written on another system
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TCStr::ResolveName(c.reference, c.mask), c.expected) << c.reference.toStdString() << " | "
-                                                                       << c.mask.toStdString();
+        EXPECT_EQ(TCStr::ResolveName(c.reference, c.mask), c.expected)
+            << c.reference.toStdString() << " | " << c.mask.toStdString();
 }
 
 TEST(TCStrTest, ResolveAliasReplacesTheFirstMatchingAlias)
 {
     const QList<TAliasEntry> aliases = {{"$SND/", "/data/sound/list.txt"}, {"$S/", "/other/x.txt"}};
-    EXPECT_EQ(TCStr::ResolveAlias(QString(), QStringLiteral("$snd/a.wav"), aliases), QStringLiteral("/data/sound/a.wav"));
+    EXPECT_EQ(TCStr::ResolveAlias(QString(), QStringLiteral("$snd/a.wav"), aliases),
+              QStringLiteral("/data/sound/a.wav"));
     EXPECT_EQ(TCStr::ResolveAlias(QString(), QStringLiteral("$S/a.wav"), aliases), QStringLiteral("/other/a.wav"));
     EXPECT_EQ(TCStr::ResolveAlias(QString(), QStringLiteral("$NONE/a.wav"), aliases), QStringLiteral("$NONE/a.wav"));
     EXPECT_EQ(TCStr::ResolveAlias(QStringLiteral("/r/b.mp3"), QStringLiteral("$SND/*.*"), aliases),
@@ -75,16 +78,15 @@ TEST(TCStrTest, CommandArgumentRebuildsSplitPaths)
 
 TEST(TCStrTest, FloatToText)
 {
-    struct Case { QString format; double value; QString expected; } cases[] = {
-        {"L##0.0", 5, "  5.0"},  // padded to the five characters of the picture
-        {"##0.0", 5, "5.0"},
-        {"##0.0", -12.25, "-12.3"}, // half away from zero
-        {"00", 7, "07"},
-        {"0.00", 0.005, "0.01"},
-        {"#.##", 0.5, ".5"},
-        {"##0", 1234.6, "1235"},
-        {"#,##0", 1234567, "1,234,567"},
-        {"0.0 dB", -3.14, "-3.1 dB"},
+    struct Case {
+        QString format;
+        double value;
+        QString expected;
+    } cases[] = {
+        {"L##0.0", 5, "  5.0"}, // padded to the five characters of the picture
+        {"##0.0", 5, "5.0"},     {"##0.0", -12.25, "-12.3"}, // half away from zero
+        {"00", 7, "07"},         {"0.00", 0.005, "0.01"},         {"#.##", 0.5, ".5"},
+        {"##0", 1234.6, "1235"}, {"#,##0", 1234567, "1,234,567"}, {"0.0 dB", -3.14, "-3.1 dB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TCStr::FloatToText(c.format, c.value), c.expected) << c.format.toStdString() << " " << c.value;

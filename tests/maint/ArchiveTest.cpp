@@ -62,7 +62,8 @@ TEST_F(Archive, SoundFileNamesCountDaysFromTheFirstOfJanuaryOfYearOne)
 TEST_F(Archive, EachRowGetsItsOwnSoundFileAndARowInOrder)
 {
     makeRing(2, 100, 90);
-    const std::vector<TArchive::TItem> items = {item(2, 10, 3, QStringLiteral("first")), item(2, 40, 5), item(2, 60, 0)};
+    const std::vector<TArchive::TItem> items = {item(2, 10, 3, QStringLiteral("first")), item(2, 40, 5),
+                                                item(2, 60, 0)};
     for (const auto& it : items) {
         const TArchive::TOutcome out = archive.Add(it, rings, moment);
         ASSERT_TRUE(out.ok) << out.message.toStdString();
@@ -220,9 +221,10 @@ TEST_F(Archive, ATargetThatCannotTakeTheFileAddsNothing)
         if (fill) {
             target.Close();
             EXPECT_EQ(rowsOf(folder, RecordSchema::ArchiveTableName()).size(), 0u) << name;
-            EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.smp*"), QStringLiteral(".*")},
-                                             QDir::Files | QDir::Hidden),
-                      QStringList()) << name;
+            EXPECT_EQ(
+                QDir(folder).entryList({QStringLiteral("*.smp*"), QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                QStringList())
+                << name;
         }
     }
 }
@@ -315,8 +317,8 @@ TEST_F(Archive, ArchivedAndBackedUpRowsPlayAfterTheRingWrappedAndTheDayWasRevise
     const qint64 lenPos = pack.RecordBytes / 1024;
     ASSERT_GT(lenPos, 0);
     rings.Of(1).packPos = lenPos;
-    writeTable(dbDir, tableOf(day), {{.channel = 1, .startTime = at(day, 10, 0), .lenTime = 20 / 86400.0,
-                                      .startPos = 0, .lenPos = lenPos}});
+    writeTable(dbDir, tableOf(day),
+               {{.channel = 1, .startTime = at(day, 10, 0), .lenTime = 20 / 86400.0, .startPos = 0, .lenPos = lenPos}});
 
     const TArchive::TOutcome out = archive.Add(item(1, 0, lenPos), rings, moment);
     ASSERT_TRUE(out.ok) << out.message.toStdString();
@@ -350,7 +352,8 @@ TEST_F(Archive, ArchivedAndBackedUpRowsPlayAfterTheRingWrappedAndTheDayWasRevise
     EXPECT_EQ(sound.path, out.soundFile);
     EXPECT_EQ(archive.SoundFileOf(row.smp), out.soundFile);
     EXPECT_TRUE(archive.SoundFileOf(QStringLiteral("../db/") + tableOf(day)).isEmpty());
-    const TUnpackResult r = UnpackToWav(sound.path, sound.ringRecords, sound.position, root + QStringLiteral("archived.wav"));
+    const TUnpackResult r =
+        UnpackToWav(sound.path, sound.ringRecords, sound.position, root + QStringLiteral("archived.wav"));
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.samples, samples.size());
 

@@ -109,7 +109,8 @@ TEST_F(Backup, RowsWhoseSoundIsGoneAreLeftOutAndTheRestMadeRelative)
 TEST_F(Backup, RowsOverwrittenWhileTheSoundWasCopiedAreDroppedToo)
 {
     makeRing(1, 100, 190);
-    writeTable(dbDir, tableOf(day), {{.channel = 1, .startPos = 95, .lenPos = 10}, {.channel = 1, .startPos = 150, .lenPos = 40}});
+    writeTable(dbDir, tableOf(day),
+               {{.channel = 1, .startPos = 95, .lenPos = 10}, {.channel = 1, .startPos = 150, .lenPos = 40}});
     TBackupJob j = job(bkRoot);
     j.ringsAfterCopy = [this] {
         TRingState later = rings;
@@ -166,7 +167,8 @@ TEST_F(Backup, ATargetThatCannotBeWrittenLeavesNoBackupDayAndTheMainDatabaseAsIt
     makeRing(1, 4096, 4000);
     writeTable(dbDir, tableOf(day), {{.channel = 1, .startPos = 100, .lenPos = 3000}});
     const QByteArray mainTable = readAll(dbDir + tableOf(day));
-    const QByteArray mainMap = readAll(dbDir + RecordSchema::DayTableName(day).replace(QStringLiteral(".cds"), QStringLiteral(".dnx")));
+    const QByteArray mainMap =
+        readAll(dbDir + RecordSchema::DayTableName(day).replace(QStringLiteral(".cds"), QStringLiteral(".dnx")));
 
     TFullVolume full(2 << 20);
     ASSERT_TRUE(full.Valid());
@@ -202,7 +204,8 @@ TEST_F(Backup, ATargetThatCannotBeWrittenLeavesNoBackupDayAndTheMainDatabaseAsIt
         EXPECT_FALSE(QFileInfo::exists(BackupStagingFolder(c.backupRoot, day))) << c.name;
     }
     EXPECT_EQ(readAll(dbDir + tableOf(day)), mainTable);
-    EXPECT_EQ(readAll(dbDir + RecordSchema::DayTableName(day).replace(QStringLiteral(".cds"), QStringLiteral(".dnx"))), mainMap);
+    EXPECT_EQ(readAll(dbDir + RecordSchema::DayTableName(day).replace(QStringLiteral(".cds"), QStringLiteral(".dnx"))),
+              mainMap);
     QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

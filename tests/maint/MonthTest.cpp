@@ -63,8 +63,11 @@ TEST_F(Month, NightlyBackupsAndRevisionsOverThirtyDays)
         for (int i = 0; i < count; ++i) {
             const int ch = 1 + int(rng.bounded(Channels));
             const qint64 len = 5 + rng.bounded(30);
-            rows.push_back({.channel = ch, .startTime = at(day, 8, i * 10), .lenTime = len / 86400.0,
-                            .startPos = pack(ch, len), .lenPos = len});
+            rows.push_back({.channel = ch,
+                            .startTime = at(day, 8, i * 10),
+                            .lenTime = len / 86400.0,
+                            .startPos = pack(ch, len),
+                            .lenPos = len});
         }
         if (d % 9 != 4) // now and then a day without calls at all: no table
             writeTable(dbDir, tableOf(day), rows);
@@ -106,9 +109,11 @@ TEST_F(Month, NightlyBackupsAndRevisionsOverThirtyDays)
             bool playable = false;
             for (const auto& [ch, start] : newest)
                 playable = playable || rings.Of(ch).packPos - start < Capacity;
-            EXPECT_EQ(QFileInfo::exists(dbDir + tableOf(past)), playable) << "night " << d << ", day " << past.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(QFileInfo::exists(dbDir + tableOf(past)), playable)
+                << "night " << d << ", day " << past.toString(Qt::ISODate).toStdString();
             // Its backup stays whatever happens to it.
-            EXPECT_TRUE(QFileInfo::exists(RecordSchema::BackupDayFolder(backup.Settings.BkUpDir, past) + tableOf(past)));
+            EXPECT_TRUE(
+                QFileInfo::exists(RecordSchema::BackupDayFolder(backup.Settings.BkUpDir, past) + tableOf(past)));
         }
     }
     // The rings came round many times: the early days are gone, the last few stay.

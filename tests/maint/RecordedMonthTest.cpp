@@ -271,10 +271,9 @@ TEST_F(RecordedMonth, BackupsAndRevisionsOfAMonthOfRecordedCalls)
         tickNight(day, QTime(23, 59, 58), 6);
         tickNight(night, QTime(0, 9, 58), 6);
         tickNight(night, QTime(2, 59, 58), 6);
-        for (const auto& [alarm, second] : std::map<QString, QTime>{
-                 {QStringLiteral("new day"), QTime(0, 0, 1)},
-                 {QStringLiteral("backup"), QTime(0, 10, 0)},
-                 {QStringLiteral("revision"), QTime(3, 0, 0)}}) {
+        for (const auto& [alarm, second] : std::map<QString, QTime>{{QStringLiteral("new day"), QTime(0, 0, 1)},
+                                                                    {QStringLiteral("backup"), QTime(0, 10, 0)},
+                                                                    {QStringLiteral("revision"), QTime(3, 0, 0)}}) {
             ASSERT_FALSE(fired_[alarm].empty()) << alarm.toStdString() << " on night " << d;
             for (const QTime& at : fired_[alarm])
                 EXPECT_EQ(QTime(at.hour(), at.minute(), at.second()), second) << alarm.toStdString() << ", night " << d;

@@ -44,15 +44,16 @@ TEST_F(Revision, DaysWhoseSoundIsAllGoneGoTheOthersStay)
 {
     makeRing(1, 100, 500); // below 400 overwritten
     makeRing(2, 100, 500);
-    const QDate gone = yesterday;                 // both channels' newest rows overwritten
+    const QDate gone = yesterday; // both channels' newest rows overwritten
     const QDate onePlayable = yesterday.addDays(-1); // channel 2's newest still there
     const QDate empty = yesterday.addDays(-2);
-    const QDate tooOld = yesterday.addDays(-30);   // outside the 30 days examined
-    const QDate today = yesterday.addDays(1);     // never examined
+    const QDate tooOld = yesterday.addDays(-30); // outside the 30 days examined
+    const QDate today = yesterday.addDays(1); // never examined
     makeDay(gone, {{.channel = 1, .startPos = 300, .lenPos = 5}, {.channel = 2, .startPos = 350, .lenPos = 5}});
-    makeDay(onePlayable, {{.channel = 1, .startPos = 100, .lenPos = 5},
-                          {.channel = 2, .startPos = 200, .lenPos = 5},
-                          {.channel = 2, .startPos = 450, .lenPos = 5}});
+    makeDay(onePlayable,
+            {{.channel = 1, .startPos = 100, .lenPos = 5},
+             {.channel = 2, .startPos = 200, .lenPos = 5},
+             {.channel = 2, .startPos = 450, .lenPos = 5}});
     makeDay(empty, {});
     makeDay(tooOld, {{.channel = 1, .startPos = 1, .lenPos = 1}});
     makeDay(today, {{.channel = 1, .startPos = 2, .lenPos = 1}});

@@ -46,8 +46,7 @@ TEST_F(Stats, TenAndTwentyMinutesOnChannelThreeAndAChannelWithoutRecordings)
     EXPECT_EQ(cells[3], StartText(second));
     EXPECT_EQ(cells[4], StartText(second) + QStringLiteral("  ( 00:20:00 )"));
 
-    EXPECT_EQ(StatisticsCells(out.channels[2]),
-              (QStringList{"0", "----", "----", "----", "----"}));
+    EXPECT_EQ(StatisticsCells(out.channels[2]), (QStringList{"0", "----", "----", "----", "----"}));
 }
 
 // Start times read as in the database grid, whatever the locale's own short date looks like.

@@ -88,8 +88,9 @@ TEST_F(WindowCores, TheNightlyRevisionDeletesAtItsTime)
     Tfrm_SvDBRev revision(nullptr, &clock);
     revision.Rings = [this] { return rings; };
     QStringList waitTexts;
-    QObject::connect(&revision, &Tfrm_SvDBRev::WaitText, &revision,
-                     [&waitTexts](const QString& t) { waitTexts << t; }, Qt::DirectConnection);
+    QObject::connect(
+        &revision, &Tfrm_SvDBRev::WaitText, &revision, [&waitTexts](const QString& t) { waitTexts << t; },
+        Qt::DirectConnection);
     setNow(today, QTime(2, 59, 59, 500));
     EXPECT_FALSE(revision.Alarm().Check());
     setNow(today, QTime(3, 0, 0, 200));
@@ -106,8 +107,9 @@ TEST_F(WindowCores, StatisticsInTheBackgroundAndStopOnClose)
     const QDate today(2026, 12, 15);
     setNow(today, QTime(12, 0));
     makeRing(3, 1000, 100);
-    writeTable(dbDir, tableOf(today), {{.channel = 3, .startTime = at(today, 9, 0), .lenTime = minutes(10), .lenPos = 10},
-                                       {.channel = 3, .startTime = at(today, 10, 0), .lenTime = minutes(20), .startPos = 10, .lenPos = 20}});
+    writeTable(dbDir, tableOf(today),
+               {{.channel = 3, .startTime = at(today, 9, 0), .lenTime = minutes(10), .lenPos = 10},
+                {.channel = 3, .startTime = at(today, 10, 0), .lenTime = minutes(20), .startPos = 10, .lenPos = 20}});
     Tfrm_SvStat stat(nullptr, &clock);
     EXPECT_EQ(stat.StartDate, today.addDays(-7));
     EXPECT_EQ(stat.StopDate, today);

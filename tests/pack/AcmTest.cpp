@@ -26,7 +26,7 @@ TEST(AcmFormat, RecordsOfEveryCode)
     struct Case {
         int code, tag, rate, bytesPerSec, align, bits, cb;
     } cases[] = {
-        {100, 1, 8000, 8000, 1, 8, 0},      {200, 2, 8000, 4096, 256, 4, 32}, {4900, 49, 8000, 1625, 65, 0, 2},
+        {100, 1, 8000, 8000, 1, 8, 0},    {200, 2, 8000, 4096, 256, 4, 32}, {4900, 49, 8000, 1625, 65, 0, 2},
         {8500, 85, 8000, 1000, 1, 0, 12}, {8501, 85, 8000, 2000, 1, 0, 12}, {700, 7, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
@@ -148,7 +148,7 @@ TEST(AcmConvert, RefusesFormatsWithoutACodecOrPair)
     rate11k.SetSamplesPerSec(11025);
     acm.Format = rate11k;
     EXPECT_EQ(acm.Convert(TVXAcm::FormatOfCode(200)), -3); // no resampling inside a conversion
-    EXPECT_EQ(acm.Data->Count(), 1000);                  // the data stay as they were
+    EXPECT_EQ(acm.Data->Count(), 1000); // the data stay as they were
 }
 
 // Blocks whose samples start inside the first 1600 decoded bytes (a short padding in front) or never rise above
@@ -177,7 +177,10 @@ TEST(AcmConvert, AdpcmTrimFindsBlocksThatTheLoudnessSearchWouldMiss)
 
 namespace {
 
-const quint8* u8(const QByteArray& b) { return reinterpret_cast<const quint8*>(b.constData()); }
+const quint8* u8(const QByteArray& b)
+{
+    return reinterpret_cast<const quint8*>(b.constData());
+}
 
 // A block of speech with the silence around it that the wrapper adds before coding.
 QByteArray paddedSpeech(qint32 n, int seed)

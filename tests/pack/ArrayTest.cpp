@@ -13,9 +13,9 @@ TEST(Array, SetUpPerElementType)
         quint8 code;
         qint32 lo, hi, count, elemSize, stride, byteSize;
     } cases[] = {
-        {3, 0, -1, 0, 1, 0, 0},   {2, 0, 5, 6, 1, 8, 8},    {3, 0, 5, 6, 1, 6, 6},      {0, -4, 3, 8, 1, 8, 8},
-        {6, 1, 10, 10, 2, 10, 20}, {8, 0, 2, 3, 2, 3, 6},   {10, 0, 2, 3, 4, 3, 12},    {13, 0, 1, 2, 8, 2, 16},
-        {14, 0, 3, 4, 4, 4, 16},  {17, 0, 3, 4, 8, 4, 32},  {19, 0, 3, 4, 10, 4, 40},   {26, 0, 9, 10, 1, 10, 10},
+        {3, 0, -1, 0, 1, 0, 0},    {2, 0, 5, 6, 1, 8, 8},   {3, 0, 5, 6, 1, 6, 6},    {0, -4, 3, 8, 1, 8, 8},
+        {6, 1, 10, 10, 2, 10, 20}, {8, 0, 2, 3, 2, 3, 6},   {10, 0, 2, 3, 4, 3, 12},  {13, 0, 1, 2, 8, 2, 16},
+        {14, 0, 3, 4, 4, 4, 16},   {17, 0, 3, 4, 8, 4, 32}, {19, 0, 3, 4, 10, 4, 40}, {26, 0, 9, 10, 1, 10, 10},
     };
     for (const auto& c : cases) {
         TArray1D a(c.lo, c.hi, c.code);
@@ -39,10 +39,10 @@ TEST(Array, IntegerAndFloatConversions)
 {
     struct Case {
         quint8 code;
-        long double stored;  // written with SetFloat
-        qint64 asInt;        // read back with GetInt
-    } floats[] = {{14, 2.5L, 2}, {14, 3.5L, 4}, {16, -2.5L, -2}, {19, 1e10L, 10000000000ll}, {3, 2.5L, 2},
-                  {3, 3.5L, 4},  {10, -7.5L, -8}};
+        long double stored; // written with SetFloat
+        qint64 asInt; // read back with GetInt
+    } floats[] = {{14, 2.5L, 2}, {14, 3.5L, 4}, {16, -2.5L, -2}, {19, 1e10L, 10000000000ll},
+                  {3, 2.5L, 2},  {3, 3.5L, 4},  {10, -7.5L, -8}};
     for (const auto& c : floats) {
         TArray1D a(0, 0, c.code);
         a.SetFloat(0, c.stored);
@@ -51,8 +51,8 @@ TEST(Array, IntegerAndFloatConversions)
     struct IntCase {
         quint8 code;
         qint64 set, get;
-    } ints[] = {{3, 300, 44}, {0, 0xFF, -1}, {3, 0xFF, 255}, {6, 0x18000, -32768}, {8, -1, 65535},
-                {10, 0x1FFFFFFFFll, -1}, {13, -5, -5}, {14, 7, 7}};
+    } ints[] = {{3, 300, 44},   {0, 0xFF, -1},           {3, 0xFF, 255}, {6, 0x18000, -32768},
+                {8, -1, 65535}, {10, 0x1FFFFFFFFll, -1}, {13, -5, -5},   {14, 7, 7}};
     for (const auto& c : ints) {
         TArray1D a(0, 0, c.code);
         a.SetInt(0, c.set);
@@ -85,7 +85,7 @@ TEST(Array, FillCopyAndRebase)
     EXPECT_EQ(b.GetInt(1600), 1600 % 251);
     EXPECT_THROW(b.GetInt(1700), std::out_of_range);
     EXPECT_THROW(b.Rebase(1950, 100), std::out_of_range); // past the storage
-    b.Rebase(0, 2000);                                     // back to the whole storage
+    b.Rebase(0, 2000); // back to the whole storage
     EXPECT_EQ(b.GetInt(1999), 1999 % 251);
 
     auto copy = a.CreateCopy();

@@ -65,18 +65,24 @@ TEST(JpegHeaderForm, RunLengthCoding)
         QByteArray in, form;
     } cases[] = {
         {QByteArray("AB"), QByteArray("AB")},
-        {QByteArray("AAB"), QByteArray("AA\x01" "B")},
+        {QByteArray("AAB"),
+         QByteArray("AA\x01"
+                    "B")},
         {QByteArray("AAAA"), QByteArray("AA\x03")},
-        {QByteArray("AAABBB"), QByteArray("AA\x02" "BB\x02")}, // after a count a byte is taken as it is
+        {QByteArray("AAABBB"),
+         QByteArray("AA\x02"
+                    "BB\x02")}, // after a count a byte is taken as it is
         {QByteArray(300, 'A'), QByteArray("AA\xff") + QByteArray("AA\x2b")},
-        {QByteArray(257, 'A'), QByteArray("AA\xff" "A")},
+        {QByteArray(257, 'A'),
+         QByteArray("AA\xff"
+                    "A")},
     };
     for (const auto& c : cases) {
         const auto* in = reinterpret_cast<const quint8*>(c.in.constData());
         const QByteArray form = JpegHeaderForm::RunLengthEncode(in, c.in.size());
         EXPECT_EQ(form.toHex(), c.form.toHex()) << c.in.left(10).toStdString();
-        const auto back = JpegHeaderForm::RunLengthDecode(reinterpret_cast<const quint8*>(form.constData()),
-                                                          form.size(), 1000);
+        const auto back =
+            JpegHeaderForm::RunLengthDecode(reinterpret_cast<const quint8*>(form.constData()), form.size(), 1000);
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(*back, c.in);
     }
@@ -102,7 +108,7 @@ TEST(JpegCut, PicturesOfABlock)
         {34464, {{32, 1077}}},
         {34470, {{32, 1077}, {3, 2}}},
         {34471, {{32, 1077}, {3, 2}, {1, 1}}}, // the odd byte goes into a picture of its own
-        {20, {{10, 2}}},                          // shorter than a row
+        {20, {{10, 2}}}, // shorter than a row
         {1, {{1, 1}}},
         {0, {}},
     };
@@ -290,8 +296,8 @@ TEST(JpegPicture, LumaDecodingEqualsTheRedBytesOfTheColourPicture)
     for (const QByteArray* samples : {static_cast<const QByteArray*>(&noise), &speech}) {
         for (const int quality : {1, 30, 50, 75, 100}) {
             for (const QSize size : {QSize(32, 700), QSize(2000, 11), QSize(17, 1), QSize(7, 9)}) {
-                SCOPED_TRACE(testing::Message() << "quality " << quality << ", " << size.width() << "x"
-                                                << size.height());
+                SCOPED_TRACE(testing::Message()
+                             << "quality " << quality << ", " << size.width() << "x" << size.height());
                 QByteArray jpeg;
                 ASSERT_TRUE(JpegPicture::Compress(reinterpret_cast<const quint8*>(samples->constData()), size.width(),
                                                   size.height(), quality, jpeg, nullptr));

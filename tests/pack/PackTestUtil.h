@@ -30,7 +30,10 @@ inline std::unique_ptr<TArray1D> ByteArrayOf(const QByteArray& bytes)
     return a;
 }
 
-inline QByteArray BytesOf(const quint8* p, qint64 n) { return QByteArray(reinterpret_cast<const char*>(p), qsizetype(n)); }
+inline QByteArray BytesOf(const quint8* p, qint64 n)
+{
+    return QByteArray(reinterpret_cast<const char*>(p), qsizetype(n));
+}
 
 // Largest cross-correlation lag in -range..range between two signals (where the second best matches the first).
 inline int BestLag(const QByteArray& a, const QByteArray& b, int range)
@@ -61,16 +64,16 @@ inline int BestLag(const QByteArray& a, const QByteArray& b, int range)
 // picture quality 90 and width 32, no amplitude division, a plain target, method 0 (PCM).
 struct TPackJob {
     QString source;
-    int sampleWidth = 0;      // 0: 8-bit source samples
-    qint64 sourcePos = 0;     // bytes
-    qint64 size = 0;          // samples
-    qint64 sourceRing = 0;    // records of the source ring (0: a plain file)
+    int sampleWidth = 0; // 0: 8-bit source samples
+    qint64 sourcePos = 0; // bytes
+    qint64 size = 0; // samples
+    qint64 sourceRing = 0; // records of the source ring (0: a plain file)
     QString target;
-    qint64 targetPos = 0;     // bytes
+    qint64 targetPos = 0; // bytes
     int quality = 90;
     int imageWidth = 32;
     int ampDivisor = 1;
-    qint64 targetRing = 0;    // records of the target ring (0: a plain file)
+    qint64 targetRing = 0; // records of the target ring (0: a plain file)
     int method = 0;
 };
 

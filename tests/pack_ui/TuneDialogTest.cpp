@@ -46,11 +46,7 @@ protected:
         auto* l = d.findChild<QLabel*>(QLatin1String(name));
         return l ? l->text() : QStringLiteral("(no %1)").arg(QLatin1String(name));
     }
-    template <typename B>
-    B* button(TTuneDialog& d, const char* name)
-    {
-        return d.findChild<B*>(QLatin1String(name));
-    }
+    template <typename B> B* button(TTuneDialog& d, const char* name) { return d.findChild<B*>(QLatin1String(name)); }
 
     QTemporaryDir dir;
     Tfrm_SvTune core;

@@ -31,8 +31,7 @@ namespace {
 constexpr int kSafetyLimitMs = 30000;
 
 // Runs the event loop until the signal comes (true) or the safety limit passes (false).
-template <typename Sender, typename Signal>
-bool AwaitSignal(Sender* sender, Signal signal)
+template <typename Sender, typename Signal> bool AwaitSignal(Sender* sender, Signal signal)
 {
     QEventLoop loop;
     bool came = false;
@@ -123,9 +122,11 @@ TEST_F(ServerObjectsTest, ChecksAreAnsweredInOrderWhileOtherCallsGoOn)
     StartServer(&prompt);
     QSignalSpy asked(&prompt, &Tfrm_zn_o::Asked);
 
-    QDBusPendingCall a = Send(Client(QStringLiteral("first")), QStringLiteral("PW_Check"), Check(QStringLiteral("Right")));
+    QDBusPendingCall a =
+        Send(Client(QStringLiteral("first")), QStringLiteral("PW_Check"), Check(QStringLiteral("Right")));
     ASSERT_TRUE(asked.size() == 1 || AwaitSignal(&prompt, &Tfrm_zn_o::Asked));
-    QDBusPendingCall b = Send(Client(QStringLiteral("second")), QStringLiteral("PW_Check"), Check(QStringLiteral("Other")));
+    QDBusPendingCall b =
+        Send(Client(QStringLiteral("second")), QStringLiteral("PW_Check"), Check(QStringLiteral("Other")));
     // The server is not stuck in the prompt: other calls are answered meanwhile.
     QDBusPendingCall close = Send(Client(QStringLiteral("second")), QStringLiteral("CloseApp"));
     ASSERT_TRUE(AwaitReply(close));
@@ -159,7 +160,8 @@ TEST_F(ServerObjectsTest, EmptyPasswordPassesWithoutAPrompt)
 TEST_F(ServerObjectsTest, WithoutAScreenAPasswordCheckFailsInsteadOfWaiting)
 {
     StartServer(nullptr);
-    QDBusPendingCall refused = Send(Client(QStringLiteral("c")), QStringLiteral("PW_Check"), Check(QStringLiteral("x")));
+    QDBusPendingCall refused =
+        Send(Client(QStringLiteral("c")), QStringLiteral("PW_Check"), Check(QStringLiteral("x")));
     ASSERT_TRUE(AwaitReply(refused));
     EXPECT_TRUE(refused.isError());
     EXPECT_EQ(refused.error().name(), QStringLiteral("zn_o.Error.NoDisplay"));
@@ -175,10 +177,13 @@ TEST_F(ServerObjectsTest, ALeavingClientTakesItsPromptAndTheLastEndsTheServer)
     QSignalSpy asked(&prompt, &Tfrm_zn_o::Asked);
     QSignalSpy lastLeft(server.get(), &TZnServer::LastClientLeft);
 
-    QDBusPendingCall a = Send(Client(QStringLiteral("first")), QStringLiteral("PW_Check"), Check(QStringLiteral("one")));
+    QDBusPendingCall a =
+        Send(Client(QStringLiteral("first")), QStringLiteral("PW_Check"), Check(QStringLiteral("one")));
     ASSERT_TRUE(asked.size() == 1 || AwaitSignal(&prompt, &Tfrm_zn_o::Asked));
-    QDBusPendingCall b = Send(Client(QStringLiteral("second")), QStringLiteral("PW_Check"), Check(QStringLiteral("two")));
-    QDBusPendingCall probe = Send(Client(QStringLiteral("second")), QStringLiteral("CloseApp")); // the server now knows both clients
+    QDBusPendingCall b =
+        Send(Client(QStringLiteral("second")), QStringLiteral("PW_Check"), Check(QStringLiteral("two")));
+    QDBusPendingCall probe =
+        Send(Client(QStringLiteral("second")), QStringLiteral("CloseApp")); // the server now knows both clients
     ASSERT_TRUE(AwaitReply(probe));
 
     QTest::keyClicks(prompt.ed_Psw, QStringLiteral("one"));
@@ -244,16 +249,17 @@ TEST_F(ServerObjectsTest, RegisteredTypeInformationDescribesTheLiveObjects)
         const bool isMain = cls == TZnClass::Main;
         SCOPED_TRACE(isMain ? "Main" : "PavexSrv");
         StartServer(isMain ? &prompt : nullptr, cls);
-        QFile file(ZnRegistration::InterfaceDir() + (isMain ? QStringLiteral("zn_o.IMain.xml") : QStringLiteral("zn_o.IPavexSrv.xml")));
+        QFile file(ZnRegistration::InterfaceDir()
+                   + (isMain ? QStringLiteral("zn_o.IMain.xml") : QStringLiteral("zn_o.IPavexSrv.xml")));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QString stored = QString::fromUtf8(file.readAll());
         const qsizetype from = stored.indexOf(QStringLiteral("  <interface"));
         const qsizetype to = stored.indexOf(QStringLiteral("</interface>")) + 13;
         ASSERT_GT(from, 0);
 
-        QDBusMessage introspect = QDBusMessage::createMethodCall(
-            TZnServer::BusName(cls), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Introspectable"),
-            QStringLiteral("Introspect"));
+        QDBusMessage introspect = QDBusMessage::createMethodCall(TZnServer::BusName(cls), QStringLiteral("/"),
+                                                                 QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                                 QStringLiteral("Introspect"));
         QDBusPendingCall call = Client(QStringLiteral("look") + QString::number(int(cls))).asyncCall(introspect);
         ASSERT_TRUE(AwaitReply(call));
         const QDBusPendingReply<QString> live(call);

@@ -55,19 +55,18 @@ DBusSession::DBusSession(const QMap<QString, QString>& extraEnv)
         FError = QStringLiteral("cannot write the bus configuration");
         return;
     }
-    conf.write(QStringLiteral(
-                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig>\n"
-                   "  <type>session</type>\n"
-                   "  <listen>unix:tmpdir=%1</listen>\n"
-                   "  <servicedir>%2</servicedir>\n"
-                   "  <policy context=\"default\">\n"
-                   "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                   "    <allow eavesdrop=\"true\"/>\n"
-                   "    <allow own=\"*\"/>\n"
-                   "  </policy>\n"
-                   "</busconfig>\n")
+    conf.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                              "<busconfig>\n"
+                              "  <type>session</type>\n"
+                              "  <listen>unix:tmpdir=%1</listen>\n"
+                              "  <servicedir>%2</servicedir>\n"
+                              "  <policy context=\"default\">\n"
+                              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                              "    <allow eavesdrop=\"true\"/>\n"
+                              "    <allow own=\"*\"/>\n"
+                              "  </policy>\n"
+                              "</busconfig>\n")
                    .arg(FDir->path(), ServiceDir())
                    .toUtf8());
     conf.close();
@@ -84,8 +83,9 @@ DBusSession::DBusSession(const QMap<QString, QString>& extraEnv)
     FDaemon.setProcessEnvironment(FEnv);
     FDaemon.setProcessChannelMode(QProcess::SeparateChannels);
     FDaemon.setStandardErrorFile(FDir->filePath(QStringLiteral("daemon.log")));
-    FDaemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                           QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    FDaemon.start(daemon,
+                  {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                   QStringLiteral("--print-address=1")});
     if (!FDaemon.waitForStarted(kDaemonStartLimitMs)) {
         FError = QStringLiteral("dbus-daemon did not start: ") + FDaemon.errorString();
         return;

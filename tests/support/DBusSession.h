@@ -24,7 +24,7 @@ public:
     bool Started() const { return !FAddress.isEmpty(); }
     QString Error() const { return FError; }
     QString Address() const { return FAddress; }
-    QString DataHome() const;   // the XDG_DATA_HOME of this bus, ending with '/'
+    QString DataHome() const; // the XDG_DATA_HOME of this bus, ending with '/'
     QString ServiceDir() const; // DataHome() + "dbus-1/services/", where the bus finds activation files
 
     // Writes an activation file "<name>.service" that starts execLine.

@@ -59,7 +59,8 @@ protected:
             cfg.WriteString(QStringLiteral("Cfg.smpCBRecs"), QString::number(ch), QString::number(RingRecords));
             writeRing(ring, ch);
             // The ring is full and has not come round: the day's two calls of the channel cover nearly all of it.
-            state.WriteString(QStringLiteral("packPos"), QStringLiteral("Chnl%1").arg(ch), QString::number(RingRecords));
+            state.WriteString(QStringLiteral("packPos"), QStringLiteral("Chnl%1").arg(ch),
+                              QString::number(RingRecords));
             rows.push_back({ch, OleDateAt(day, 9, ch), 1 / 24.0, 10, RingRecords / 2});
             rows.push_back({ch, OleDateAt(day, 11, ch), 1 / 24.0, 10 + RingRecords / 2, RingRecords / 2 - 20});
         }

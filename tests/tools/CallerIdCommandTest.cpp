@@ -13,9 +13,9 @@ TEST(CallerIdCommandTest, PrintsTheNumberAndItsDetails)
 {
     QTemporaryDir dir;
     const QString fsk = dir.filePath(QStringLiteral("fsk.wav"));
-    std::vector<int16_t> s = CallerIdSignal::FskMessage(CallerIdSignal::Fsk::V23, CallerIdSignal::Format::Mdmf,
-                                                        {QStringLiteral("4957771234"), QStringLiteral("03081745"), QStringLiteral("OOO ROMASHKA")},
-                                                        -6, -50);
+    std::vector<int16_t> s = CallerIdSignal::FskMessage(
+        CallerIdSignal::Fsk::V23, CallerIdSignal::Format::Mdmf,
+        {QStringLiteral("4957771234"), QStringLiteral("03081745"), QStringLiteral("OOO ROMASHKA")}, -6, -50);
     CallerIdSignal::AppendSpeech(s, 2);
     ASSERT_TRUE(CallerIdSignal::WriteWav(fsk, s, true));
 
@@ -24,7 +24,8 @@ TEST(CallerIdCommandTest, PrintsTheNumberAndItsDetails)
     EXPECT_EQ(text.out.section(u'\n', 0, 0), QStringLiteral("4957771234"));
     EXPECT_TRUE(text.out.contains(QStringLiteral("kind: FSK (V.23)"))) << text.out.toStdString();
 
-    const SorvactlResult json = RunSorvactl({QStringLiteral("callerid"), fsk, QStringLiteral("--format"), QStringLiteral("json")});
+    const SorvactlResult json =
+        RunSorvactl({QStringLiteral("callerid"), fsk, QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_EQ(json.code, 0);
     const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
     EXPECT_EQ(o.value(QStringLiteral("number")).toString(), QStringLiteral("4957771234"));
@@ -54,5 +55,6 @@ TEST(CallerIdCommandTest, NothingFoundAndUnreadableFiles)
     const SorvactlResult bad = RunSorvactl({QStringLiteral("callerid"), text});
     EXPECT_EQ(bad.code, 1);
     EXPECT_FALSE(bad.err.isEmpty());
-    EXPECT_EQ(RunSorvactl({QStringLiteral("callerid"), quiet, QStringLiteral("--format"), QStringLiteral("xml")}).code, 2);
+    EXPECT_EQ(RunSorvactl({QStringLiteral("callerid"), quiet, QStringLiteral("--format"), QStringLiteral("xml")}).code,
+              2);
 }

@@ -14,16 +14,18 @@ TEST(DbFilesTest, FifoAsATableIsRefusedByEveryCommand)
     ASSERT_TRUE(tmp.isValid());
     const QString fifo = tmp.path() + QStringLiteral("/F.cds");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QStringList& args : {QStringList{QStringLiteral("info"), fifo}, QStringList{QStringLiteral("list"), fifo},
-                                    QStringList{QStringLiteral("check"), fifo},
-                                    QStringList{QStringLiteral("append"), fifo, QStringLiteral("Chanel=1")}}) {
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("info"), fifo}, QStringList{QStringLiteral("list"), fifo},
+          QStringList{QStringLiteral("check"), fifo},
+          QStringList{QStringLiteral("append"), fifo, QStringLiteral("Chanel=1")}}) {
         SCOPED_TRACE(args.first().toStdString());
         QProcess p;
         p.start(QStringLiteral(SORVA_BIN_DIR "/sorvactl"), QStringList{QStringLiteral("db")} + args);
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 1);
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        EXPECT_TRUE(err.contains(QStringLiteral("'%1' is not a regular file (it is a FIFO)").arg(fifo))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("'%1' is not a regular file (it is a FIFO)").arg(fifo)))
+            << err.toStdString();
     }
 }
 

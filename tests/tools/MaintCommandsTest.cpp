@@ -19,7 +19,6 @@
 
 namespace {
 
-
 class MaintCommands : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
@@ -55,7 +54,8 @@ protected:
     }
     void setBackupRoot(const QString& folder)
     {
-        TZnIniFile(home + QStringLiteral("Sorva_VX.CFQ")).WriteString(QStringLiteral("Cfg.BackUp"), QStringLiteral("BkUpDir"), folder);
+        TZnIniFile(home + QStringLiteral("Sorva_VX.CFQ"))
+            .WriteString(QStringLiteral("Cfg.BackUp"), QStringLiteral("BkUpDir"), folder);
     }
     void writeTable(const QDate& day, const std::vector<TRecordingRow>& rows)
     {
@@ -72,12 +72,14 @@ protected:
 
 TEST_F(MaintCommands, StatsOfTenAndTwentyMinutesOnChannelThree)
 {
-    writeTable(today, {{3, at(today, 9, 0), 10 / 1440.0, 60, 10},
-                       {3, at(today, 10, 0), 20 / 1440.0, 70, 20},
-                       {1, at(today, 8, 0), 5 / 1440.0, 10, 5}}); // sound gone: not counted
+    writeTable(today,
+               {{3, at(today, 9, 0), 10 / 1440.0, 60, 10},
+                {3, at(today, 10, 0), 20 / 1440.0, 70, 20},
+                {1, at(today, 8, 0), 5 / 1440.0, 10, 5}}); // sound gone: not counted
     const SorvactlResult r = run({QStringLiteral("stats"), QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    const QJsonArray channels = QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("channels")).toArray();
+    const QJsonArray channels =
+        QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("channels")).toArray();
     ASSERT_EQ(channels.size(), 3);
     const QJsonObject three = channels[2].toObject();
     EXPECT_EQ(three.value(QStringLiteral("records")).toInt(), 2);
@@ -126,9 +128,11 @@ TEST_F(MaintCommands, ArchiveRowsOfADayTable)
     const QString table = RecordSchema::DayTableName(today);
     const SorvactlResult r = run({QStringLiteral("archive"), table, QStringLiteral("0"), QStringLiteral("1")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    const QStringList files = QDir(home + QStringLiteral("Arc/")).entryList({QStringLiteral("*.smp")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(home + QStringLiteral("Arc/")).entryList({QStringLiteral("*.smp")}, QDir::Files, QDir::Name);
     ASSERT_EQ(files.size(), 2);
-    EXPECT_EQ(QFileInfo(home + QStringLiteral("Arc/") + files[0]).size() + QFileInfo(home + QStringLiteral("Arc/") + files[1]).size(),
+    EXPECT_EQ(QFileInfo(home + QStringLiteral("Arc/") + files[0]).size()
+                  + QFileInfo(home + QStringLiteral("Arc/") + files[1]).size(),
               5 * 1024);
     EXPECT_TRUE(QFileInfo::exists(home + QStringLiteral("Arc/SvArc.cds")));
     // The archive table is there now (as the recorder leaves it at every start): the next run adds to it.
@@ -160,7 +164,8 @@ TEST_F(MaintCommands, ReviseDryRunThenForReal)
     writeTable(today, {{1, at(today, 9, 0), 1 / 1440.0, 1, 1}});
     SorvactlResult r = run({QStringLiteral("revise"), QStringLiteral("--dry-run")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("would delete ") + RecordSchema::DayTableName(gone))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("would delete ") + RecordSchema::DayTableName(gone)))
+        << r.out.toStdString();
     EXPECT_TRUE(QFileInfo::exists(db + RecordSchema::DayTableName(gone)));
     // The journal names its day files after the locale's short date, which is not the table's name here.
     const QString journal = home + QStringLiteral("SJ/")

@@ -131,7 +131,8 @@ TEST_F(PackCommand, RecordingInAPackedRingAtAPosition)
     Result r = sorvactl({"unpack", path("01.pkc"), path("ring.wav"), "--pos", QString::number(150 * 1024)});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(readAll(path("ring.wav")).mid(44), speech);
-    r = sorvactl({"unpack", path("01.pkc"), path("ring2.wav"), "--ring-records", "200", "--pos", QString::number(150 * 1024)});
+    r = sorvactl(
+        {"unpack", path("01.pkc"), path("ring2.wav"), "--ring-records", "200", "--pos", QString::number(150 * 1024)});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
 }
 
@@ -160,7 +161,10 @@ TEST_F(PackCommand, ClearErrors)
         {"missing file", {"pack", path("none.wav"), path("x.s7w"), "--method", "1"}, 1, "does not exist"},
         {"no method", {"pack", path("in.wav"), path("x.s7w")}, 2, "--method"},
         {"method out of range", {"pack", path("in.wav"), path("x.s7w"), "--method", "6"}, 2, "--method"},
-        {"quality out of range", {"pack", path("in.wav"), path("x.s7w"), "--method", "1", "--quality", "101"}, 2, "--quality"},
+        {"quality out of range",
+         {"pack", path("in.wav"), path("x.s7w"), "--method", "1", "--quality", "101"},
+         2,
+         "--quality"},
         {"unknown option", {"pack", path("in.wav"), path("x.s7w"), "--speed", "1"}, 2, "unknown option"},
         {"no S7w0 at the position", {"unpack", path("ok.s7w"), path("p.wav"), "--pos", "7"}, 1, "S7w0"},
         {"damaged block", {"unpack", path("damaged.s7w"), path("d.wav")}, 1, "damaged block"},

@@ -26,8 +26,9 @@ TEST_F(TuneCommand, PrintsSizesAndRatioForEveryMethod)
 {
     for (int method = 0; method <= 5; ++method) {
         SCOPED_TRACE(method);
-        const SorvactlResult r = RunSorvactl({QStringLiteral("tune"), source, QStringLiteral("--method"),
-                                              QString::number(method), QStringLiteral("--format"), QStringLiteral("json")});
+        const SorvactlResult r =
+            RunSorvactl({QStringLiteral("tune"), source, QStringLiteral("--method"), QString::number(method),
+                         QStringLiteral("--format"), QStringLiteral("json")});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
         EXPECT_EQ(o.value(QStringLiteral("method")).toInt(), method);
@@ -44,9 +45,8 @@ TEST_F(TuneCommand, PrintsSizesAndRatioForEveryMethod)
 
 TEST_F(TuneCommand, TextShowsThePanelFigures)
 {
-    const SorvactlResult r = RunSorvactl(
-        {QStringLiteral("tune"), source, QStringLiteral("--method"), QStringLiteral("1"), QStringLiteral("--quality"),
-         QStringLiteral("40")});
+    const SorvactlResult r = RunSorvactl({QStringLiteral("tune"), source, QStringLiteral("--method"),
+                                          QStringLiteral("1"), QStringLiteral("--quality"), QStringLiteral("40")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
@@ -70,16 +70,24 @@ TEST_F(TuneCommand, RefusesBadInput)
         const char* says;
     } cases[] = {
         {"not a WAV file", {text, QStringLiteral("--method"), QStringLiteral("1")}, 1, "not a WAV file"},
-        {"missing file", {dir.filePath(QStringLiteral("none.wav")), QStringLiteral("--method"), QStringLiteral("1")}, 1,
+        {"missing file",
+         {dir.filePath(QStringLiteral("none.wav")), QStringLiteral("--method"), QStringLiteral("1")},
+         1,
          "does not exist"},
         {"unknown method", {source, QStringLiteral("--method"), QStringLiteral("6")}, 2, "--method"},
         {"no method", {source}, 2, "--method"},
-        {"quality too low", {source, QStringLiteral("--method"), QStringLiteral("1"), QStringLiteral("--quality"),
-                             QStringLiteral("0")}, 2, "--quality"},
-        {"quality too high", {source, QStringLiteral("--method"), QStringLiteral("1"), QStringLiteral("--quality"),
-                              QStringLiteral("101")}, 2, "--quality"},
-        {"unknown format", {source, QStringLiteral("--method"), QStringLiteral("1"), QStringLiteral("--format"),
-                            QStringLiteral("xml")}, 2, "usage"},
+        {"quality too low",
+         {source, QStringLiteral("--method"), QStringLiteral("1"), QStringLiteral("--quality"), QStringLiteral("0")},
+         2,
+         "--quality"},
+        {"quality too high",
+         {source, QStringLiteral("--method"), QStringLiteral("1"), QStringLiteral("--quality"), QStringLiteral("101")},
+         2,
+         "--quality"},
+        {"unknown format",
+         {source, QStringLiteral("--method"), QStringLiteral("1"), QStringLiteral("--format"), QStringLiteral("xml")},
+         2,
+         "usage"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -153,9 +153,7 @@ int RunWindowedRecorder(QCoreApplication& app, TRunOptions options)
     options.AttachViews = AttachRecorderViews;
     TConfigQuestionDialogs questions;
     SetConfigQuestions(&questions);
-    options.ShowStartFailure = [](const QString& reason) {
-        QMessageBox::critical(nullptr, ProductName(), reason);
-    };
+    options.ShowStartFailure = [](const QString& reason) { QMessageBox::critical(nullptr, ProductName(), reason); };
     const int code = RunRecorder(app, options);
     SetConfigQuestions(nullptr);
     return code;

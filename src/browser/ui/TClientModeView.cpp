@@ -44,8 +44,7 @@ QFileDialog* openDialog(QWidget* parent, const QString& title, const QString& fi
     if (auto* splitter = dialog->findChild<QSplitter*>())
         splitter->setSizes({140, 760});
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
-    QObject::connect(help, &QShortcut::activated, dialog,
-                     [] { ShowHelp(QLatin1String(TClientModeView::HelpTopic)); });
+    QObject::connect(help, &QShortcut::activated, dialog, [] { ShowHelp(QLatin1String(TClientModeView::HelpTopic)); });
     return dialog;
 }
 

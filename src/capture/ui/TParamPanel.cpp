@@ -286,8 +286,8 @@ void TParamPanel::ShowChannel()
     cardProblem_->setVisible(!problem.isEmpty());
     cardRealTime_->setChecked(card.realTime);
     cardLoop_->setChecked(card.loop);
-    for (QWidget* w : {static_cast<QWidget*>(cardFile_), static_cast<QWidget*>(cardRealTime_),
-                       static_cast<QWidget*>(cardLoop_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(cardFile_), static_cast<QWidget*>(cardRealTime_), static_cast<QWidget*>(cardLoop_)})
         w->setEnabled(cardShown && virtualCard);
     cardBrowse_->setEnabled(cardShown);
     joyOn_->setChecked(editor_.JoystickOn());

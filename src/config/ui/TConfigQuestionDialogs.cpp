@@ -36,7 +36,7 @@ bool TConfigQuestionDialogs::BrowseOtherConfig(const QString& missingFile, const
                                                const QString& extension, QString& chosen)
 {
     const QString question = tr_("Config. file") + QStringLiteral(" \"") + QDir::toNativeSeparators(missingFile)
-                             + QLatin1Char('"') + tr_(" not found.") + QLatin1Char('\n') + tr_("Browse other?");
+        + QLatin1Char('"') + tr_(" not found.") + QLatin1Char('\n') + tr_("Browse other?");
     QMessageBox box(QMessageBox::Question, Tfrm_SvMain::AppTitle(), question, QMessageBox::Yes | QMessageBox::No);
     box.setObjectName(QStringLiteral("msg_BrowseConfig"));
     box.button(QMessageBox::Yes)->setText(tr_("Yes"));

@@ -4,8 +4,7 @@
 #include <QString>
 
 // Names the widget and hands it back, so a layout line creates, names and places it at once.
-template <typename W>
-W* named(W* w, const char* name)
+template <typename W> W* named(W* w, const char* name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;

@@ -75,7 +75,8 @@ TDateWindow::TDateWindow(QWidget* parent)
     calendar_->setGridVisible(true);
     calendar_->setLocale(locale);
     today_ = new QPushButton(tr_("Today"), this);
-    today_->setToolTip(tr_("Today") + QStringLiteral(": ") + locale.toString(QDate::currentDate(), QLocale::ShortFormat));
+    today_->setToolTip(tr_("Today") + QStringLiteral(": ")
+                       + locale.toString(QDate::currentDate(), QLocale::ShortFormat));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     TranslateStandardButtons(buttons);
     ok_ = buttons->button(QDialogButtonBox::Ok);

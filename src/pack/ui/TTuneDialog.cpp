@@ -98,10 +98,12 @@ TTuneDialog::TTuneDialog(Tfrm_SvTune& core, QWidget* parent)
         };
         return b;
     };
-    m_q = numberBox("InV_Q", Tfrm_SvTune::MinQuality, Tfrm_SvTune::MaxQuality, "Quality",
-                    [this] { return double(m_core.Quality); }, [this](int v) { m_core.SetQuality(v); });
-    m_x = numberBox("InV_X", Tfrm_SvTune::MinEchoWidth, Tfrm_SvTune::MaxEchoWidth, "Echo width",
-                    [this] { return double(m_core.EchoWidth); }, [this](int v) { m_core.SetEchoWidth(v); });
+    m_q = numberBox(
+        "InV_Q", Tfrm_SvTune::MinQuality, Tfrm_SvTune::MaxQuality, "Quality", [this] { return double(m_core.Quality); },
+        [this](int v) { m_core.SetQuality(v); });
+    m_x = numberBox(
+        "InV_X", Tfrm_SvTune::MinEchoWidth, Tfrm_SvTune::MaxEchoWidth, "Echo width",
+        [this] { return double(m_core.EchoWidth); }, [this](int v) { m_core.SetEchoWidth(v); });
     grid->addWidget(named(new QLabel(this), "Lbl_Q"), 2, 0);
     auto* fields = new QHBoxLayout;
     fields->addWidget(m_q);
@@ -211,8 +213,8 @@ void TTuneDialog::BrowseSource()
 {
     const QString title =
         Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + tr_("Open file-source") + QStringLiteral(" (WAV)");
-    const QString file = QFileDialog::getOpenFileName(this, title, QFileInfo(m_core.SourceFile).path(),
-                                                      tr_("Wav-files (*.wav)"));
+    const QString file =
+        QFileDialog::getOpenFileName(this, title, QFileInfo(m_core.SourceFile).path(), tr_("Wav-files (*.wav)"));
     m_core.SetSourceFile(file);
 }
 
@@ -221,8 +223,8 @@ void TTuneDialog::BrowseResult()
     // The result is written: a save dialog, which asks before an existing file is replaced.
     const QString title =
         Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + tr_("Open file-result") + QStringLiteral(" (WAV)");
-    const QString file = QFileDialog::getSaveFileName(this, title, QFileInfo(m_core.ResultFile).path(),
-                                                      tr_("Wav-files (*.wav)"));
+    const QString file =
+        QFileDialog::getSaveFileName(this, title, QFileInfo(m_core.ResultFile).path(), tr_("Wav-files (*.wav)"));
     m_core.SetResultFile(file);
 }
 

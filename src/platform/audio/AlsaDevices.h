@@ -5,8 +5,8 @@
 #include <QString>
 
 struct TCaptureDeviceInfo {
-    QString pcmName;   // what the capture opens, through ALSA's conversion layer ("plughw:0,0")
-    QString name;      // card and device name for people ("HDA Intel PCH: ALC892 Analog")
+    QString pcmName; // what the capture opens, through ALSA's conversion layer ("plughw:0,0")
+    QString name; // card and device name for people ("HDA Intel PCH: ALC892 Analog")
     bool stereo = false; // the hardware offers two or more channels
 };
 

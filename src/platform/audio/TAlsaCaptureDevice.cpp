@@ -11,15 +11,11 @@ int ResultOfOpenError(int err)
     switch (-err) {
     case ENOENT:
     case ENODEV:
-    case ENXIO:
-        return WaveErrBadDevice;
+    case ENXIO: return WaveErrBadDevice;
     case EBUSY:
-    case EAGAIN:
-        return WaveErrAllocated;
-    case ENOMEM:
-        return WaveErrNoMemory;
-    default:
-        return WaveErrGeneral;
+    case EAGAIN: return WaveErrAllocated;
+    case ENOMEM: return WaveErrNoMemory;
+    default: return WaveErrGeneral;
     }
 }
 
@@ -31,7 +27,9 @@ QString AlsaText(int err)
 } // namespace
 
 TAlsaCaptureDevice::TAlsaCaptureDevice(const QString& pcmName, const QString& description, QObject* parent)
-    : TWaveDevice(parent), pcmName_(pcmName), description_(description.isEmpty() ? pcmName : description)
+    : TWaveDevice(parent)
+    , pcmName_(pcmName)
+    , description_(description.isEmpty() ? pcmName : description)
 {
 }
 
@@ -44,8 +42,8 @@ int TAlsaCaptureDevice::Open(const TWaveFormat& format, int blockBytes)
 {
     Close();
     frameBytes_ = format.BlockAlign();
-    if (format.channels != 2 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) || frameBytes_ <= 0 ||
-        blockBytes < frameBytes_) {
+    if (format.channels != 2 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) || frameBytes_ <= 0
+        || blockBytes < frameBytes_) {
         SetErrorText(QStringLiteral("%1: unsupported capture format").arg(description_));
         return WaveErrBadFormat;
     }
@@ -98,7 +96,8 @@ int TAlsaCaptureDevice::Open(const TWaveFormat& format, int blockBytes)
         err = snd_pcm_start(pcm);
     }
     if (err < 0) {
-        SetErrorText(QStringLiteral("%1: cannot set %2 (%3)").arg(description_, QString::fromLatin1(step), AlsaText(err)));
+        SetErrorText(
+            QStringLiteral("%1: cannot set %2 (%3)").arg(description_, QString::fromLatin1(step), AlsaText(err)));
         snd_pcm_close(pcm);
         return step == QLatin1String("start") || step == QLatin1String("prepare") ? WaveErrGeneral : WaveErrBadFormat;
     }
@@ -108,7 +107,8 @@ int TAlsaCaptureDevice::Open(const TWaveFormat& format, int blockBytes)
     partial_.clear();
     const quint64 generation = ++generation_;
     QMetaObject::invokeMethod(
-        this, [this, generation] {
+        this,
+        [this, generation] {
             if (generation == generation_.load() && pcm_)
                 Q_EMIT Opened();
         },
@@ -174,7 +174,8 @@ void TAlsaCaptureDevice::CaptureLoop(quint64 generation)
 void TAlsaCaptureDevice::Deliver(quint64 generation, const QByteArray& block)
 {
     QMetaObject::invokeMethod(
-        this, [this, generation, block] {
+        this,
+        [this, generation, block] {
             if (generation == generation_.load() && pcm_)
                 Q_EMIT BlockReady(block);
         },
@@ -184,7 +185,8 @@ void TAlsaCaptureDevice::Deliver(quint64 generation, const QByteArray& block)
 void TAlsaCaptureDevice::Finish(quint64 generation, const QString& reason)
 {
     QMetaObject::invokeMethod(
-        this, [this, generation, reason] {
+        this,
+        [this, generation, reason] {
             if (generation == generation_.load() && pcm_) {
                 SetErrorText(reason);
                 Q_EMIT Ended(reason);

@@ -47,7 +47,10 @@ SNDFILE* OpenSoundFile(const QString& file, SF_INFO* info, QString* error)
 }
 
 TWavFileDevice::TWavFileDevice(const TVirtualCard& vcard, int source, TClock* clock, QObject* parent)
-    : TWaveDevice(parent), vcard_(vcard), source_(source), clock_(clock ? clock : &TClock::Instance())
+    : TWaveDevice(parent)
+    , vcard_(vcard)
+    , source_(source)
+    , clock_(clock ? clock : &TClock::Instance())
 {
     pace_.setTimerType(Qt::PreciseTimer);
     connect(&pace_, &QTimer::timeout, this, &TWavFileDevice::DeliverDue);
@@ -68,14 +71,15 @@ int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
     Close();
     format_ = format;
     const int frameBytes = format.BlockAlign();
-    if (format.channels != 2 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) || frameBytes <= 0 ||
-        blockBytes < frameBytes || format.sampleRate == 0) {
+    if (format.channels != 2 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) || frameBytes <= 0
+        || blockBytes < frameBytes || format.sampleRate == 0) {
         SetErrorText(QStringLiteral("%1: unsupported capture format").arg(Description()));
         return WaveErrBadFormat;
     }
     if (vcard_.file.isEmpty() || !QFileInfo(vcard_.file).isFile()) {
         const QString odd = vcard_.file.isEmpty() ? QString() : OddFileText(vcard_.file);
-        SetErrorText(QStringLiteral("%1: %2").arg(Description(), odd.isEmpty() ? QStringLiteral("the file does not exist") : odd));
+        SetErrorText(QStringLiteral("%1: %2").arg(Description(),
+                                                  odd.isEmpty() ? QStringLiteral("the file does not exist") : odd));
         return WaveErrBadDevice;
     }
     SF_INFO info{};
@@ -94,9 +98,9 @@ int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
     const int subtype = info.format & SF_FORMAT_SUBMASK;
     const bool wav = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
     const bool sameShape = wav && info.channels == 2 && quint32(info.samplerate) == format.sampleRate;
-    raw_ = sameShape && ((subtype == SF_FORMAT_PCM_U8 && format.bitsPerSample == 8) ||
-                         (subtype == SF_FORMAT_PCM_16 && format.bitsPerSample == 16 &&
-                          Q_BYTE_ORDER == Q_LITTLE_ENDIAN));
+    raw_ = sameShape
+        && ((subtype == SF_FORMAT_PCM_U8 && format.bitsPerSample == 8)
+            || (subtype == SF_FORMAT_PCM_16 && format.bitsPerSample == 16 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN));
     if (!raw_ && quint32(fileRate_) != format.sampleRate) {
         int err = 0;
         resampler_ = src_new(SRC_SINC_FASTEST, 2, &err);
@@ -126,7 +130,8 @@ int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
     if (!vcard_.realTime)
         clock_->AttachStream(source_, startMs_);
     QMetaObject::invokeMethod(
-        this, [this, generation] {
+        this,
+        [this, generation] {
             if (generation == generation_ && file_)
                 Begin();
         },
@@ -174,7 +179,8 @@ void TWavFileDevice::Step()
     }
     fastBatch_ = std::min(2 * fastBatch_, FastBlocksPerTurn);
     QMetaObject::invokeMethod(
-        this, [this, generation] {
+        this,
+        [this, generation] {
             if (generation == generation_ && file_)
                 Step();
         },
@@ -211,7 +217,8 @@ bool TWavFileDevice::DeliverBlock()
     if (frames < blockFrames_) {
         ended_ = true;
         pace_.stop();
-        const QString reason = ErrorText().isEmpty() ? QStringLiteral("%1: end of file").arg(Description()) : ErrorText();
+        const QString reason =
+            ErrorText().isEmpty() ? QStringLiteral("%1: end of file").arg(Description()) : ErrorText();
         Q_EMIT Ended(reason);
         return false;
     }

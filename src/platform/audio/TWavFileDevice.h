@@ -21,9 +21,9 @@ typedef struct sf_private_tag SNDFILE;
 typedef struct SRC_STATE_tag SRC_STATE;
 
 struct TVirtualCard {
-    QString file;          // the sound file; empty = no virtual card
-    bool realTime = true;  // true: paced by the wall clock; false: as fast as possible
-    bool loop = false;     // start again at the end of the file
+    QString file; // the sound file; empty = no virtual card
+    bool realTime = true; // true: paced by the wall clock; false: as fast as possible
+    bool loop = false; // start again at the end of the file
 };
 
 class TWavFileDevice : public TWaveDevice {
@@ -44,7 +44,7 @@ private:
     void DeliverDue();
     // Fills out with up to frames frames in the card's format; fewer only at the end of a file without loop.
     int Produce(char* out, int frames);
-    int ReadStereo(float* out, int frames);  // file frames as left/right floats, looping when asked
+    int ReadStereo(float* out, int frames); // file frames as left/right floats, looping when asked
     int ProduceFloat(float* out, int frames); // the same at the card's rate
     bool DeliverBlock(); // false when the card has ended
 
@@ -57,14 +57,14 @@ private:
     SNDFILE* file_ = nullptr;
     int fileChannels_ = 0;
     int fileRate_ = 0;
-    bool raw_ = false;   // the file's bytes are already the card's frames
+    bool raw_ = false; // the file's bytes are already the card's frames
     SRC_STATE* resampler_ = nullptr;
     bool inputEnded_ = false;
-    std::vector<float> fileFrames_;  // interleaved file frames as read
-    std::vector<float> input_;       // left/right at the file's rate, waiting for the resampler
+    std::vector<float> fileFrames_; // interleaved file frames as read
+    std::vector<float> input_; // left/right at the file's rate, waiting for the resampler
     long inputFrames_ = 0;
     long inputUsed_ = 0;
-    std::vector<float> output_;      // left/right at the card's rate
+    std::vector<float> output_; // left/right at the card's rate
     QByteArray block_;
     QByteArray rawAhead_; // bytes read ahead from the file (raw files only)
     qint64 rawUsed_ = 0;

@@ -8,7 +8,11 @@ namespace {
 // A device number with no device behind it: opening it fails with a clear reason.
 class TMissingDevice : public TWaveDevice {
 public:
-    TMissingDevice(int deviceId, int deviceCount) : deviceId_(deviceId), deviceCount_(deviceCount) {}
+    TMissingDevice(int deviceId, int deviceCount)
+        : deviceId_(deviceId)
+        , deviceCount_(deviceCount)
+    {
+    }
     int Open(const TWaveFormat&, int) override
     {
         SetErrorText(QStringLiteral("capture device %1 does not exist (%2 found)").arg(deviceId_).arg(deviceCount_));
@@ -25,8 +29,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TWaveDevice> CreateWaveDevice(int slot, int deviceId, const TVirtualCard& virtualCard,
-                                              TClock* clock)
+std::unique_ptr<TWaveDevice> CreateWaveDevice(int slot, int deviceId, const TVirtualCard& virtualCard, TClock* clock)
 {
     if (!virtualCard.file.isEmpty())
         return std::make_unique<TWavFileDevice>(virtualCard, slot, clock);

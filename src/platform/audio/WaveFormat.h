@@ -20,11 +20,11 @@ struct TWaveFormat {
 // configuration and journal texts were written for.
 enum TWaveResult : int {
     WaveOk = 0,
-    WaveErrGeneral = 1,     // the device failed
-    WaveErrBadDevice = 2,   // no such device (or no such file for a virtual card)
-    WaveErrAllocated = 4,   // the device is busy
+    WaveErrGeneral = 1, // the device failed
+    WaveErrBadDevice = 2, // no such device (or no such file for a virtual card)
+    WaveErrAllocated = 4, // the device is busy
     WaveErrNoMemory = 7,
-    WaveErrBadFormat = 32,  // the device or file cannot give this format
+    WaveErrBadFormat = 32, // the device or file cannot give this format
 };
 
 // A short English text for a result code ("no such device").

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-TClock::TClock(QObject* parent) : QObject(parent)
+TClock::TClock(QObject* parent)
+    : QObject(parent)
 {
     for (auto& s : streamed_)
         s.store(false);
@@ -80,8 +81,8 @@ void TClock::AdvanceStream(int source, qint64 nowMs)
     for (;;) {
         TClockTimer* due = nullptr;
         for (TClockTimer* t : timers_) {
-            if (t->source_ == source && t->streamArmed_ && t->deadline_ <= nowMs &&
-                (!due || t->deadline_ < due->deadline_))
+            if (t->source_ == source && t->streamArmed_ && t->deadline_ <= nowMs
+                && (!due || t->deadline_ < due->deadline_))
                 due = t;
         }
         if (!due)
@@ -114,7 +115,9 @@ void TClock::Rearm(int source)
 // ---------------------------------------------------------------------------------------------------------------
 
 TClockTimer::TClockTimer(int source, QObject* parent, TClock* clock)
-    : QObject(parent), clock_(clock ? clock : &TClock::Instance()), source_(source)
+    : QObject(parent)
+    , clock_(clock ? clock : &TClock::Instance())
+    , source_(source)
 {
     clock_->Register(this);
     wallTimer_.setTimerType(Qt::PreciseTimer);

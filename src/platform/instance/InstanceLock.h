@@ -8,9 +8,9 @@
 class TInstanceLock {
 public:
     enum class State {
-        Taken,           // this process holds the lock
+        Taken, // this process holds the lock
         AnotherInstance, // another process holds it
-        Unusable,        // the lock file could not be used (ErrorText() says why)
+        Unusable, // the lock file could not be used (ErrorText() says why)
     };
 
     // Tries to take the lock on RuntimeDir() + name + ".lock" (or on lockFile when given).

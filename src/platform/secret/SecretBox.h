@@ -12,8 +12,8 @@ namespace SecretBox {
 enum class OpenResult {
     Ok,
     NotSealed, // the bytes do not carry the sealed form
-    NoKey,     // the key file is missing or unusable
-    Damaged,   // the value was changed, cut short, or sealed with another key
+    NoKey, // the key file is missing or unusable
+    Damaged, // the value was changed, cut short, or sealed with another key
 };
 
 // The per-user key file.

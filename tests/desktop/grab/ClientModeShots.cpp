@@ -59,8 +59,8 @@ int main(int argc, char** argv)
     for (const char* f : {"buf/01.pkc", "buf/02.pkc", "buf/VAS01.BUF", "buf/VAS02.BUF"})
         touch(share + QLatin1String(f));
 
-    QFileDialog* server = TClientModeView::MakeServerFileDialog(nullptr, Dict().Translate(QStringLiteral("Config. file")),
-                                                                share, TClientMode::ServerFileFilter());
+    QFileDialog* server = TClientModeView::MakeServerFileDialog(
+        nullptr, Dict().Translate(QStringLiteral("Config. file")), share, TClientMode::ServerFileFilter());
     server->resize(900, 460);
     shoot(shots, *server, QStringLiteral("client-serverfile"));
     delete server;
@@ -84,11 +84,12 @@ int main(int argc, char** argv)
 
     // The message of a lost server folder, as the view shows it.
     TTermMsgWindow lost;
-    lost.Present(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ATTENTION !!!"),
-                 Dict().Translate(QStringLiteral("The server's folder cannot be reached:")) + QLatin1Char(' ')
-                     + share + QStringLiteral("db/"),
-                 Dict().Translate(QStringLiteral("The list is shown as it was; it is read again when the folder is back.")),
-                 60000);
+    lost.Present(
+        Tfrm_SvMain::AppTitle() + QStringLiteral(" - ATTENTION !!!"),
+        Dict().Translate(QStringLiteral("The server's folder cannot be reached:")) + QLatin1Char(' ') + share
+            + QStringLiteral("db/"),
+        Dict().Translate(QStringLiteral("The list is shown as it was; it is read again when the folder is back.")),
+        60000);
     shoot(shots, lost, QStringLiteral("client-lost"));
 
     // The channel bar of a client.

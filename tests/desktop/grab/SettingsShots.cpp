@@ -37,7 +37,8 @@ int main(int argc, char** argv)
     dialog.OnStorageWarning = [](const QString&) {};
     dialog.show();
     QApplication::processEvents();
-    const char* names[OptPageCount] = {"config", "recording", "storage", "database", "archive", "passwords", "advanced", "health"};
+    const char* names[OptPageCount] = {"config",  "recording", "storage",  "database",
+                                       "archive", "passwords", "advanced", "health"};
     for (int p = 0; p < OptPageCount; ++p) {
         dialog.ShowPage(TOptPage(p));
         QApplication::processEvents();

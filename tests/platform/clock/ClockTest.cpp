@@ -31,7 +31,8 @@ TEST(Clock, StreamTimersFireInDeadlineOrderAsTimeAdvances)
 
     clock.AdvanceStream(2, 12000);
     // b repeats every 750 ms; a fires once and disables itself; time stands at each deadline while it fires.
-    EXPECT_EQ(fired, (std::vector<QString>{QStringLiteral("b@10750"), QStringLiteral("b@11500"), QStringLiteral("a@12000")}));
+    EXPECT_EQ(fired,
+              (std::vector<QString>{QStringLiteral("b@10750"), QStringLiteral("b@11500"), QStringLiteral("a@12000")}));
     EXPECT_EQ(clock.NowMs(2), 12000);
     EXPECT_EQ(clock.NowMs(3), 5000);
 }

@@ -47,7 +47,8 @@ TEST_F(InstanceLock, SecondHolderIsRefusedUntilTheFirstIsGone)
     TInstanceLock second(QStringLiteral("Sorva_VX"));
     EXPECT_TRUE(second.AnotherInstance());
     EXPECT_EQ(second.Result(), TInstanceLock::State::AnotherInstance);
-    EXPECT_TRUE(second.ErrorText().startsWith(QStringLiteral("another copy is running"))) << second.ErrorText().toStdString();
+    EXPECT_TRUE(second.ErrorText().startsWith(QStringLiteral("another copy is running")))
+        << second.ErrorText().toStdString();
     TInstanceLock otherProgram(QStringLiteral("zn_o"));
     EXPECT_FALSE(otherProgram.AnotherInstance());
 

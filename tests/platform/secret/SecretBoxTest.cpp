@@ -70,7 +70,8 @@ TEST_F(SecretBoxTest, KeyFileIsPrivateAndMadeOnlyWhenSealing)
     ASSERT_TRUE(SecretBox::Seal("x", sealed, key()));
     const QFileInfo info(key());
     EXPECT_EQ(info.size(), 32);
-    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
 }
 
 TEST_F(SecretBoxTest, UnusableKeyFileIsReplacedWhenSealing)

@@ -44,7 +44,10 @@ public:
     // The application home, with its trailing separator.
     QString Home() const { return m_home.path() + QLatin1Char('/'); }
     QString Lang() const { return m_lang; }
-    QString File(const QString& name) const { return m_out + name + QLatin1Char('-') + m_lang + QStringLiteral(".png"); }
+    QString File(const QString& name) const
+    {
+        return m_out + name + QLatin1Char('-') + m_lang + QStringLiteral(".png");
+    }
 
     // Grabs the widget as it is drawn now into NAME-LANG.png; false (and said) when it cannot be written.
     bool Save(QWidget& w, const QString& name) const

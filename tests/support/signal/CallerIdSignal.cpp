@@ -32,8 +32,8 @@ constexpr int kQuietSamples = 4000;
 void Finish(std::vector<int16_t>& s, double gainDb, double noiseDbm0)
 {
     const double gain = std::pow(10.0, gainDb / 20.0);
-    noise_state_t* noise = noiseDbm0 > -90 ? noise_init_dbm0(nullptr, 1234567, float(noiseDbm0), NOISE_CLASS_AWGN, 7)
-                                           : nullptr;
+    noise_state_t* noise =
+        noiseDbm0 > -90 ? noise_init_dbm0(nullptr, 1234567, float(noiseDbm0), NOISE_CLASS_AWGN, 7) : nullptr;
     for (int16_t& v : s) {
         double x = v * gain + (noise ? ::noise(noise) : 0);
         v = int16_t(std::clamp(std::lround(x), -32768L, 32767L));
@@ -70,8 +70,7 @@ std::vector<int16_t> Dtmf(const QString& digits, double gainDb, double noiseDbm0
     return s;
 }
 
-std::vector<int16_t> FskMessage(Fsk standard, Format format, const Message& message, double gainDb,
-                                double noiseDbm0)
+std::vector<int16_t> FskMessage(Fsk standard, Format format, const Message& message, double gainDb, double noiseDbm0)
 {
     const int std = standard == Fsk::Bell202 ? ADSI_STANDARD_CLASS : ADSI_STANDARD_CLIP;
     adsi_tx_state_t* tx = adsi_tx_init(nullptr, std);
@@ -87,10 +86,13 @@ std::vector<int16_t> FskMessage(Fsk standard, Format format, const Message& mess
     } else {
         len = adsi_add_field(tx, msg, -1, CLASS_MDMF_CALLERID, nullptr, 0);
         if (!when.isEmpty())
-            len = adsi_add_field(tx, msg, len, 0x01, reinterpret_cast<const uint8_t*>(when.constData()), int(when.size()));
-        len = adsi_add_field(tx, msg, len, 0x02, reinterpret_cast<const uint8_t*>(number.constData()), int(number.size()));
+            len = adsi_add_field(tx, msg, len, 0x01, reinterpret_cast<const uint8_t*>(when.constData()),
+                                 int(when.size()));
+        len = adsi_add_field(tx, msg, len, 0x02, reinterpret_cast<const uint8_t*>(number.constData()),
+                             int(number.size()));
         if (!name.isEmpty())
-            len = adsi_add_field(tx, msg, len, 0x07, reinterpret_cast<const uint8_t*>(name.constData()), int(name.size()));
+            len = adsi_add_field(tx, msg, len, 0x07, reinterpret_cast<const uint8_t*>(name.constData()),
+                                 int(name.size()));
     }
     adsi_tx_put_message(tx, msg, len);
     std::vector<int16_t> s =

@@ -15,13 +15,12 @@ enum class Format { Sdmf, Mdmf };
 struct Message {
     QString number;
     QString dateTime; // eight digits MMDDHHMM
-    QString name;     // multiple data message format only
+    QString name; // multiple data message format only
 };
 
 // The generator's own level is scaled by gainDb; noiseDbm0 adds white line noise (no noise below -90).
 std::vector<int16_t> Dtmf(const QString& digits, double gainDb, double noiseDbm0);
-std::vector<int16_t> FskMessage(Fsk standard, Format format, const Message& message, double gainDb,
-                                double noiseDbm0);
+std::vector<int16_t> FskMessage(Fsk standard, Format format, const Message& message, double gainDb, double noiseDbm0);
 
 // Appends seconds of speech-like sound (the tail of a recording after the signalling).
 void AppendSpeech(std::vector<int16_t>& samples, double seconds, quint32 seed = 1);

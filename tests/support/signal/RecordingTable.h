@@ -15,8 +15,8 @@
 struct TRecordingRow {
     int channel = 1;
     double startTime = 0; // OLE date
-    double lenTime = 0;   // days
-    qint64 startPos = 0;  // ring records
+    double lenTime = 0; // days
+    qint64 startPos = 0; // ring records
     qint64 lenPos = 0;
     QString comment = {};
     QString telNo = {};
