@@ -32,20 +32,24 @@ done
 system_unit="$usr/lib/systemd/system/sorvane-vx.service"
 user_unit="$usr/lib/systemd/user/sorvane-vx.service"
 mkdir -p "$tmp/run" "$tmp/verify/system" "$tmp/verify/user"
-for unit in "$system_unit" "$user_unit"; do
-  [ -f "$unit" ] || { fail "$unit is missing"; continue; }
+# verify_unit UNIT: systemd-analyze verify of an installed unit (system or user, by its folder). verify wants the
+# program of ExecStart to exist: a copy names the one installed here (the callers check the real path). The
+# manual pages are checked on their own further down. False when the unit is missing.
+verify_unit() {
+  local unit="$1" kind copy scope=--system
+  [ -f "$unit" ] || { fail "$unit is missing"; return 1; }
   kind="$(basename "$(dirname "$unit")")"
-  # verify wants the program of ExecStart to exist: a copy names the one installed here (the lines below check
-  # the real path). The manual pages are checked on their own further down.
-  copy="$tmp/verify/$kind/sorvane-vx.service"
+  copy="$tmp/verify/$kind/$(basename "$unit")"
   sed "s|^ExecStart=$prefix/bin/|ExecStart=$bin/|" "$unit" > "$copy"
-  scope=--system
   [ "$kind" = user ] && scope=--user
   if ! XDG_RUNTIME_DIR="$tmp/run" SYSTEMD_LOG_LEVEL=warning systemd-analyze "$scope" verify --man=no "$copy" \
       >"$tmp/verify.log" 2>&1 || grep -q . "$tmp/verify.log"; then
-    fail "systemd-analyze verify of the $kind unit:"
+    fail "systemd-analyze verify of the $kind unit $(basename "$unit"):"
     cat "$tmp/verify.log" >&2
   fi
+}
+for unit in "$system_unit" "$user_unit"; do
+  verify_unit "$unit" || continue
   for line in "Type=notify" "ExecStart=$prefix/bin/Sorva_VX --headless" "Restart=on-failure" "NoNewPrivileges=yes"; do
     grep -qx "$line" "$unit" || fail "$unit lacks $line"
   done
@@ -55,17 +59,7 @@ done
 web_system_unit="$usr/lib/systemd/system/sorvane-vx-web.service"
 web_user_unit="$usr/lib/systemd/user/sorvane-vx-web.service"
 for unit in "$web_system_unit" "$web_user_unit"; do
-  [ -f "$unit" ] || { fail "$unit is missing"; continue; }
-  kind="$(basename "$(dirname "$unit")")"
-  copy="$tmp/verify/$kind/sorvane-vx-web.service"
-  sed "s|^ExecStart=$prefix/bin/|ExecStart=$bin/|" "$unit" > "$copy"
-  scope=--system
-  [ "$kind" = user ] && scope=--user
-  if ! XDG_RUNTIME_DIR="$tmp/run" SYSTEMD_LOG_LEVEL=warning systemd-analyze "$scope" verify --man=no "$copy" \
-      >"$tmp/verify.log" 2>&1 || grep -q . "$tmp/verify.log"; then
-    fail "systemd-analyze verify of the $kind web unit:"
-    cat "$tmp/verify.log" >&2
-  fi
+  verify_unit "$unit" || continue
   grep -qx "ExecStart=$prefix/bin/sorva_web" "$unit" || fail "$unit does not start sorva_web"
 done
 for line in "User=sorvane" "ProtectSystem=strict" "RuntimeDirectory=sorvane-vx" "RuntimeDirectoryPreserve=yes"; do
