@@ -322,7 +322,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kPiece = 64 * 1024;
+    static constexpr qsizetype kPiece = qsizetype(64) * 1024;
     QByteArray buffer_;
 };
 

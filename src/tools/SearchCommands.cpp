@@ -320,7 +320,7 @@ int runIndex(const QStringList& args)
                 ToolError(QStringLiteral("index: the index is being rebuilt by another process"));
                 return ToolBadData;
             }
-            const double seconds = std::max(1e-3, timer.elapsed() / 1000.0);
+            const double seconds = std::max(1e-3, double(timer.elapsed()) / 1000.0);
             ToolOut(QStringLiteral("%1: %2 calls from %3 tables in %4 s (%5 rows/s), %6 tables left out\n")
                         .arg(path)
                         .arg(store.CallCount())

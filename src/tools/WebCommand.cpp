@@ -64,7 +64,7 @@ QString readPassword()
         std::fputs("\n", stderr);
         return QString::fromStdString(line);
     };
-    const QString first = ask("Password: ");
+    QString first = ask("Password: ");
     if (ask("Again: ") != first)
         throw ToolUsageError{QStringLiteral("the two passwords differ")};
     return first;
@@ -95,7 +95,7 @@ int userCommand(const QStringList& args)
 {
     if (args.isEmpty())
         throw ToolUsageError{QStringLiteral("web user needs add, passwd, remove or list")};
-    const QString sub = args.first();
+    const QString& sub = args.first();
     const ToolArgs parsed = ParseToolArgs(
         args.mid(1), {QStringLiteral("--config"), QStringLiteral("--role"), QStringLiteral("--channels")});
     const Places places = placesOf(parsed);

@@ -140,7 +140,7 @@ bool TWebAccounts::reloadIfChanged(QString* error)
         return false;
     }
     QList<TWebAccount> users;
-    for (const QJsonValue& v : doc.object().value(QStringLiteral("users")).toArray()) {
+    for (const auto& v : doc.object().value(QStringLiteral("users")).toArray()) {
         const QJsonObject o = v.toObject();
         TWebAccount a;
         a.name = o.value(QStringLiteral("name")).toString();
@@ -151,7 +151,7 @@ bool TWebAccounts::reloadIfChanged(QString* error)
             return false;
         }
         a.role = *role;
-        for (const QJsonValue& c : o.value(QStringLiteral("channels")).toArray())
+        for (const auto& c : o.value(QStringLiteral("channels")).toArray())
             a.channels.append(c.toInt());
         users.append(a);
     }
@@ -269,7 +269,7 @@ std::optional<TWebAccount> TWebAccounts::Find(const QString& name)
 
 std::optional<TWebAccount> TWebAccounts::Verify(const QString& name, const QString& password)
 {
-    const std::optional<TWebAccount> account = Find(name);
+    std::optional<TWebAccount> account = Find(name);
     QByteArray hash;
     if (account) {
         hash = account->hash;

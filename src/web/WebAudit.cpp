@@ -1,5 +1,7 @@
 #include "web/WebAudit.h"
 
+#include "platform/ErrnoText.h"
+
 #include "kernel/FdIo.h"
 #include "platform/files/SafeFile.h"
 #include "web/WebCrypto.h"
@@ -42,12 +44,12 @@ bool lastEntry(int fd, LastEntry* last, QString* error)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return (*error = QString::fromLocal8Bit(strerror(errno))), false;
+        return (*error = ErrnoText(errno)), false;
     const qint64 size = st.st_size;
     last->size = size;
     if (size == 0)
         return true;
-    const qint64 tail = std::min<qint64>(size, 64 * 1024);
+    const qint64 tail = std::min<qint64>(size, qint64(64) * 1024);
     QByteArray buf(tail, '\0');
     if (::pread(fd, buf.data(), size_t(tail), size - tail) != tail)
         return (*error = QStringLiteral("cannot read the end of the audit log")), false;
@@ -99,11 +101,10 @@ bool TWebAudit::Append(const TAuditEntry& entry, QString* error)
     o.insert(QStringLiteral("hash"), QString::fromLatin1(hash));
     const QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
     if (!WriteAllAt(fd, line.constData(), size_t(line.size()), last.size) || ::fdatasync(fd) != 0) {
-        *err =
-            QStringLiteral("cannot write the audit log '%1': %2").arg(file_, QString::fromLocal8Bit(strerror(errno)));
+        *err = QStringLiteral("cannot write the audit log '%1': %2").arg(file_, ErrnoText(errno));
         // A part of the entry written before the disk refused the rest would end the log inside an entry: cut it off.
         if (::ftruncate(fd, last.size) != 0)
-            *err += QStringLiteral(" (and the part written stays: %1)").arg(QString::fromLocal8Bit(strerror(errno)));
+            *err += QStringLiteral(" (and the part written stays: %1)").arg(ErrnoText(errno));
         return done(false);
     }
     const QByteArray head = QJsonDocument(QJsonObject{{QStringLiteral("seq"), last.seq + 1},
@@ -113,8 +114,7 @@ bool TWebAudit::Append(const TAuditEntry& entry, QString* error)
         // The action is refused, so the log must not claim it, and log and head must stay of one moment: take the
         // entry back.
         if (::ftruncate(fd, last.size) != 0 || ::fdatasync(fd) != 0)
-            *err += QStringLiteral(" (and the entry stays in the log without its head: %1)")
-                        .arg(QString::fromLocal8Bit(strerror(errno)));
+            *err += QStringLiteral(" (and the entry stays in the log without its head: %1)").arg(ErrnoText(errno));
         return done(false);
     }
     return done(true);

@@ -13,7 +13,7 @@ QByteArray RandomHex(int n)
 {
     QByteArray raw(n, '\0');
     randombytes_buf(raw.data(), size_t(n));
-    const QByteArray hex = raw.toHex();
+    QByteArray hex = raw.toHex();
     sodium_memzero(raw.data(), size_t(raw.size()));
     return hex;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr size_t kHeaderMemory = 32 * 1024;
+constexpr size_t kHeaderMemory = size_t(32) * 1024;
 
 // One request as it arrives: the body collected up to the limit.
 struct Pending {

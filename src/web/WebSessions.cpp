@@ -37,7 +37,7 @@ void TWebSessions::Load()
     if (file_.isEmpty() || !ReadRegularFile(file_, &bytes, nullptr, 64 << 20))
         return;
     const QDateTime t = now();
-    for (const QJsonValue& v : QJsonDocument::fromJson(bytes).object().value(QStringLiteral("sessions")).toArray()) {
+    for (const auto& v : QJsonDocument::fromJson(bytes).object().value(QStringLiteral("sessions")).toArray()) {
         const QJsonObject o = v.toObject();
         TWebSession s{o.value(QStringLiteral("user")).toString(),
                       QDateTime::fromString(o.value(QStringLiteral("created")).toString(), Qt::ISODate),
@@ -66,7 +66,7 @@ void TWebSessions::saveLocked()
 
 QByteArray TWebSessions::Create(const QString& user)
 {
-    const QByteArray id = WebCrypto::RandomHex(32);
+    QByteArray id = WebCrypto::RandomHex(32);
     QMutexLocker guard(&lock_);
     const QDateTime t = now();
     for (auto it = sessions_.begin(); it != sessions_.end();)

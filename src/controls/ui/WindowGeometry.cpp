@@ -33,7 +33,7 @@ QList<QRect> availableScreens()
 
 } // namespace
 
-void AttachWindowGeometry(QWidget& window, TRegDisp& disp, TGeometryOptions options)
+void AttachWindowGeometry(QWidget& window, TRegDisp& disp, const TGeometryOptions& options)
 {
     QPointer<QWidget> w(&window);
     TRegDisp* d = &disp;

@@ -22,5 +22,5 @@ struct TGeometryOptions {
 };
 
 // Attaches `window` to `disp` until DetachWindowGeometry or the window's end.
-void AttachWindowGeometry(QWidget& window, TRegDisp& disp, TGeometryOptions options = {});
+void AttachWindowGeometry(QWidget& window, TRegDisp& disp, const TGeometryOptions& options = {});
 void DetachWindowGeometry(TRegDisp& disp);
