@@ -68,7 +68,7 @@ TSysJrnWindow::TSysJrnWindow(Tfrm_SysJrn& core, TRegDisp* disp, QWidget* parent)
             if (on)
                 ShowToday();
         };
-        AttachWindowGeometry(*this, *disp_, std::move(geometry));
+        AttachWindowGeometry(*this, *disp_, geometry);
     }
     retranslate();
     new TLangFollower(this, [this] { retranslate(); });
