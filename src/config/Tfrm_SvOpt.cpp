@@ -76,6 +76,8 @@ bool Tfrm_SvOpt::SettingsOpen()
 void Tfrm_SvOpt::Opened()
 {
     open_ = true;
+    // One visit asks the administrator password once: its pages, Reserve and Delete share the pass.
+    passesHold_ = PasswordGate().KeepPasses();
     recorderMissingTold_ = maintenanceMissingTold_ = false;
     settingsOpen = true;
     tuneChnl_ = std::clamp(tuneChnl_, 1, std::max(1, std::min(Cfg.nChnl, MaxChannels)));
@@ -94,6 +96,7 @@ void Tfrm_SvOpt::Close()
         r->AutoSave();
     open_ = false;
     settingsOpen = false;
+    passesHold_.Reset();
 }
 
 // ---- pages ------------------------------------------------------------------------------------------------

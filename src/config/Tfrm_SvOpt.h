@@ -20,6 +20,7 @@
 #include "config/Cfg.h"
 #include "config/SettingsTargets.h"
 #include "config/TWindowCore.h"
+#include "kernel/Provided.h"
 
 #include <QString>
 #include <QTime>
@@ -180,6 +181,7 @@ private:
 
     int tuneChnl_ = 1;
     bool open_ = false;
+    TRegistration passesHold_; // while open: a password that passed is not asked again
     mutable bool recorderMissingTold_ = false;
     mutable bool maintenanceMissingTold_ = false;
 };

@@ -66,6 +66,34 @@ TEST_F(FindCommentTest, CancelAndEmptyTextLeaveTheGridWhereItWas)
     EXPECT_FALSE(core.FindNext(grid));
 }
 
+// Letter case does not count, in either language, and a text nobody wrote says so.
+TEST_F(FindCommentTest, FindsWithoutLetterCaseInBothLanguagesAndSaysWhenNothingHoldsIt)
+{
+    append({5, 37987.80, "Груз ТРУБЫ на склад"});
+    append({6, 37987.90, "Truck at gate ß"});
+    grid.SetTable(nullptr);
+    grid.SetTable(&list);
+    const struct {
+        const char* typed;
+        int row; // -1: not found
+    } cases[] = {
+        {"truck", 7},    {"TRUCK AT", 7}, {"груз", 6},      {"трубы", 6},   {"На СКЛАД", 6},
+        {"callback", 5}, {"ORDER 17", 1}, {"грузовик", -1}, {"trucks", -1},
+    };
+    for (const auto& c : cases) {
+        grid.SetCurrentRow(2);
+        answer = QString::fromUtf8(c.typed);
+        EXPECT_EQ(core.FindNext(grid), c.row >= 0) << c.typed;
+        EXPECT_EQ(grid.CurrentRow(), c.row >= 0 ? c.row : 2) << c.typed;
+        EXPECT_EQ(core.LastOutcome(),
+                  c.row >= 0 ? QString() : QStringLiteral("Not found: \"%1\"").arg(QString::fromUtf8(c.typed)))
+            << c.typed;
+    }
+    ok = false;
+    EXPECT_FALSE(core.FindNext(grid));
+    EXPECT_TRUE(core.LastOutcome().isEmpty()) << "a cancelled search says nothing";
+}
+
 TEST_F(FindCommentTest, KeepsAShortTextAndTheCaptionNamesTheProgram)
 {
     QString text;

@@ -181,6 +181,25 @@ TEST_F(SettingsCore, AdministratorGateRefusesAWrongPasswordAndLeavesThePage)
     EXPECT_EQ(opt_.EnterPage(TOptPage::Advanced), TOptPage::Common);
 }
 
+// One visit of the dialog asks the administrator password once: its pages and Reserve share the pass, and the
+// next visit asks again.
+TEST_F(SettingsCore, OneVisitAsksTheAdministratorPasswordOnce)
+{
+    Cfg.Passwords.SetSlot(pwAdministrator, QStringLiteral("Admin"));
+    typed_ = QStringLiteral("Admin");
+    recorder_.InitCache = [](int) { return true; };
+    opt_.Opened();
+    EXPECT_EQ(opt_.EnterPage(TOptPage::Passwords), TOptPage::Passwords);
+    EXPECT_EQ(opt_.EnterPage(TOptPage::Advanced), TOptPage::Advanced);
+    EXPECT_TRUE(opt_.Reserve());
+    EXPECT_EQ(prompts_, 1);
+    opt_.Close();
+    opt_.Opened();
+    EXPECT_EQ(opt_.EnterPage(TOptPage::Passwords), TOptPage::Passwords);
+    EXPECT_EQ(prompts_, 2);
+    opt_.Close();
+}
+
 TEST_F(SettingsCore, ClientModeHidesRecordingAndDatabasePages)
 {
     Cfg.AdvPage_On = true;

@@ -124,6 +124,8 @@ TEST_F(MainBarTest, RefusedRecordingPasswordKeepsTheModeAndTheButtonsInStep)
             timer->stop();
             QTest::keyClicks(d->Edit(), QStringLiteral("rec"));
             QTest::keyClick(d->Edit(), Qt::Key_Return);
+            if (d->isVisible()) // a wrong password gets another try: given up
+                QTest::keyClick(d, Qt::Key_Escape);
         }
     });
     timer->start();
@@ -445,6 +447,8 @@ TEST_F(MainBarTest, SettingsOpenOnlyAfterTheSettingsPassword)
                 timer->stop();
                 QTest::keyClicks(d->Edit(), QString::fromLatin1(typed));
                 QTest::keyClick(d->Edit(), Qt::Key_Return);
+                if (d->isVisible()) // a wrong password gets another try: given up
+                    QTest::keyClick(d, Qt::Key_Escape);
             }
         });
         timer->start();

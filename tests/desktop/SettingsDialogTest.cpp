@@ -442,7 +442,10 @@ TEST_F(SettingsDialog, ALanguageSwitchRecaptionsEveryOpenWindowAndEveryTextIsInT
 
     // The dialogs made for each use, made now; then every text shown must come from the language file.
     TPasswordDialog password;
-    password.Prepare(Tfrm_SvMain::AppTitle(), Dict().Translate(QStringLiteral("Exit")));
+    TPasswordTries tries(QStringLiteral("x"));
+    password.Open(Tfrm_SvMain::AppTitle(), Dict().Translate(QStringLiteral("Exit")), tries, PasswordTextsNow());
+    password.ed_Psw->setText(QStringLiteral("y"));
+    password.BtB_Close->click(); // the wrong-password line is shown too
     TDateWindow date;
     TTimeWindow time;
     TSelDirWindow folder;

@@ -1,5 +1,7 @@
 #include "browser/ui/TCallSearchWindow.h"
 
+#include "controls/DialogRules.h"
+
 #include "browser/TCallSearchPanel.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "i18n/TDict.h"
@@ -228,7 +230,7 @@ void TCallSearchWindow::ShowPanel()
 
 void TCallSearchWindow::Retranslate()
 {
-    setWindowTitle(tr8("Search all days"));
+    setWindowTitle(DialogRules::Caption(QStringLiteral("Search all days")));
     fromOn_->setText(tr8("From"));
     toOn_->setText(tr8("to"));
     labels_[0]->setText(tr8("Channel numbers"));

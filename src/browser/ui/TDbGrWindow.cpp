@@ -7,6 +7,7 @@
 #include "browser/Tfrm_SvFndCom.h"
 #include "config/Cfg.h"
 #include "config/TRegDisp.h"
+#include "controls/ui/Icons.h"
 #include "controls/ui/TDateTimeDlg.h"
 #include "controls/ui/TPassWrd.h"
 #include "controls/ui/TTermMsg.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -57,15 +59,17 @@ public:
         : w_(window)
     {
     }
-    bool Ask(const QString& label, const QString& expected) override
+    void Ask(const QString& label, TPasswordTries& tries) override
     {
-        return w_.m_password->Execute(Tfrm_SvMain::AppTitle(), label, expected);
+        w_.m_password->Ask(Tfrm_SvMain::AppTitle(), label, tries);
     }
-    bool Confirm(const QString& question) override
+    bool Confirm(const QString& question, const QString& detail) override
     {
-        return QMessageBox::question(&w_, w_.windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No)
-            == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, w_.windowTitle(), question, QMessageBox::Yes | QMessageBox::No, &w_);
+        box.setObjectName(QStringLiteral("msg_DbConfirm"));
+        box.setDefaultButton(QMessageBox::No);
+        box.setInformativeText(detail);
+        return box.exec() == QMessageBox::Yes;
     }
     bool AskDate(QDate& date) override
     {
@@ -175,19 +179,13 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     QAction* prior = addAction(nullptr, "TlB_Prior", "Previous record", {}, -1, true);
     QAction* next = addAction(nullptr, "TlB_Next", "Next record", {}, -1, true);
     QAction* last = addAction(nullptr, "TlB_Last", "Last record", QKeySequence(Qt::CTRL | Qt::Key_End), -1, true);
-    // The tool bar shows the platform's icons; the texts are the hints.
+    // The tool bar shows the program's own icons (share/icons/db_*.svg); the texts are the hints.
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {{first, QStyle::SP_MediaSkipBackward},
-                                                                 {prior, QStyle::SP_ArrowBack},
-                                                                 {next, QStyle::SP_ArrowForward},
-                                                                 {last, QStyle::SP_MediaSkipForward},
-                                                                 {play, QStyle::SP_MediaPlay},
-                                                                 {findDate, QStyle::SP_FileDialogDetailedView},
-                                                                 {findTime, QStyle::SP_BrowserReload},
-                                                                 {findText, QStyle::SP_FileDialogContentsView},
-                                                                 {del, QStyle::SP_TrashIcon}};
-    for (const auto& [action, pixmap] : icons) {
-        action->setIcon(style()->standardIcon(pixmap));
+    const std::pair<QAction*, const char*> icons[] = {
+        {first, "db_first"},   {prior, "db_prior"},   {next, "db_next"},     {last, "db_last"}, {play, "db_play"},
+        {findDate, "db_date"}, {findTime, "db_time"}, {findText, "db_find"}, {del, "db_delete"}};
+    for (const auto& [action, name] : icons) {
+        action->setIcon(SvgIcon(QString::fromLatin1(name)));
         if (action == play || action == findDate || action == del)
             bar->addSeparator();
         bar->addAction(action);
@@ -195,7 +193,7 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     // The mode button: "Do BackUp" in main mode, "Find date" in backup mode, nothing in archive mode.
     m_modeButton = new QToolButton(this);
     m_modeButton->setObjectName(QStringLiteral("TlB_Mode"));
-    m_modeButton->setIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    m_modeButton->setIcon(SvgIcon(QStringLiteral("db_backup")));
     bar->addWidget(m_modeButton);
     connect(m_modeButton, &QToolButton::clicked, this, [this] {
         if (!m_core)
@@ -214,7 +212,7 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     filters->addWidget(m_channels);
     filters->addSeparator();
     filters->addAction(timeFilter);
-    timeFilter->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    timeFilter->setIcon(SvgIcon(QStringLiteral("db_filter")));
     for (QTimeEdit* edit : {m_timeStart, m_timeStop}) {
         edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         filters->addWidget(edit);
@@ -240,6 +238,16 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     statusBar()->addWidget(m_all);
     statusBar()->addWidget(m_shown);
     statusBar()->addWidget(m_status, 1);
+    bytesLeft_ = new QLabel(this);
+    bytesLeft_->setObjectName(QStringLiteral("pnl_BytesLeft"));
+    bytesLeft_->hide();
+    statusBar()->addPermanentWidget(bytesLeft_);
+    // The comment field holds a fixed number of bytes (a Cyrillic letter takes two): what is left, as it is typed.
+    connect(m_grid, &TPVXDataGrid::EditorBytesLeft, this, [this](int bytes) {
+        bytesLeft_->setVisible(bytes >= 0);
+        if (bytes >= 0)
+            bytesLeft_->setText(tr8("Bytes left: %1").arg(bytes));
+    });
     statusBar()->setSizeGripEnabled(true);
 
     connect(first, &QAction::triggered, m_grid, &TPVXDataGrid::First);
@@ -261,7 +269,15 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         if (CloseMainWindow)
             CloseMainWindow();
     });
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TDbGrWindow::SetSortIndex);
+    // A click on the sorted section again turns the order round (the core decides); Qt's arrow shows it.
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (!m_core) {
+            SetSortIndex(section);
+            return;
+        }
+        m_core->ClickSortSection(section);
+        SetSortIndex(m_core->SortIndex);
+    });
     connect(m_grid->Model(), &QAbstractItemModel::rowsInserted, this, &TDbGrWindow::updateCounts);
     connect(m_grid->Model(), &QAbstractItemModel::rowsRemoved, this, &TDbGrWindow::updateCounts);
     connect(m_grid->Model(), &QAbstractItemModel::modelReset, this, &TDbGrWindow::updateCounts);
@@ -297,6 +313,15 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         run(settings, [c] { c->OpenSettings(); });
         connect(m_grid, &TPVXDataGrid::RowActivated, this, [c] { c->PlaySelected(); });
         m_grid->DeleteHook = [del] { del->trigger(); };
+        // The widths the user set hold for every day and after a restart (the core keeps them).
+        m_grid->UserWidth = [c](int column) {
+            return column >= 1 && size_t(column) <= c->ColumnWidths.size() ? c->ColumnWidths[size_t(column - 1)] : 0;
+        };
+        connect(m_grid, &TPVXDataGrid::ColumnResizedByUser, this, [c](int column, int width) {
+            if (c->ColumnWidths.size() < size_t(column))
+                c->ColumnWidths.resize(size_t(column), 0);
+            c->ColumnWidths[size_t(column - 1)] = width;
+        });
 
         // The dialogs the core asks through.
         m_dialogs = std::make_unique<TDialogs>(*this);
@@ -442,8 +467,9 @@ void TDbGrWindow::retranslateModeButton()
     m_modeButton->setToolTip(hint);
     m_modeButton->setEnabled(enabled);
     m_modeButton->setVisible(mode != TDbMode::Archive);
+    // Backing up the day in main mode; in backup mode choosing which day's backup is shown.
     m_modeButton->setIcon(
-        style()->standardIcon(mode == TDbMode::Main ? QStyle::SP_DriveHDIcon : QStyle::SP_FileDialogDetailedView));
+        SvgIcon(mode == TDbMode::Main ? QStringLiteral("db_backup") : QStringLiteral("db_backup_day")));
 }
 
 void TDbGrWindow::UpdateActions()
@@ -467,6 +493,7 @@ void TDbGrWindow::SetTable(TPVXTable* table)
 {
     m_table = table;
     m_grid->SetTable(table);
+    setWindowTitle(m_core ? m_core->Caption() : Tfrm_SvMain::AppTitle()); // the day shown is in the title
     // The core's order holds: the configuration may have loaded it after this window was made.
     SetSortIndex(m_core ? m_core->SortIndex : m_sortIndex);
     if (table && table->Active() && table->DataSource())
@@ -486,11 +513,17 @@ void TDbGrWindow::SetSortIndex(int index)
     m_sortIndex = index >= 0 && index <= 5 ? index : 0;
     if (m_core)
         m_core->SortIndex = m_sortIndex;
-    if (m_table && m_table->Active())
+    const bool descending = m_core && m_core->SortDescending && m_sortIndex > 0;
+    if (m_table && m_table->Active()) {
+        m_table->SetSortDirection(descending ? sdDescending : sdAscending);
         m_table->SetIndexName(DbGridColumns::SortField(m_sortIndex));
+    }
     const QStringList titles = DbGridColumns::Titles(m_sortIndex);
     for (int i = 0; i < titles.size(); ++i)
         m_grid->Model()->SetColumnTitle(i + 1, titles[i]);
+    QHeaderView* header = m_grid->horizontalHeader();
+    header->setSortIndicatorShown(m_sortIndex > 0);
+    header->setSortIndicator(m_sortIndex > 0 ? m_sortIndex : -1, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void TDbGrWindow::SetAllCount(int count)
@@ -522,7 +555,13 @@ QString TDbGrWindow::StatusText() const
 void TDbGrWindow::FindText()
 {
     m_grid->CommitEditor();
-    m_find.FindNext(*m_grid->Model());
+    if (!m_find.FindNext(*m_grid->Model()) && !m_find.LastOutcome().isEmpty()) {
+        if (m_core)
+            m_core->ShowStatus(m_find.LastOutcome());
+        else
+            m_status->setText(m_find.LastOutcome());
+        QApplication::beep();
+    }
     m_grid->setFocus();
 }
 

@@ -47,6 +47,7 @@ public:
     QString ShownText() const;
     QString StatusText() const;
     QLabel* StatusLine() const { return m_status; }
+    QLabel* BytesLeftLine() const { return bytesLeft_; }
     QComboBox* ChannelBox() const { return m_channels; }
     QTimeEdit* TimeStart() const { return m_timeStart; }
     QTimeEdit* TimeStop() const { return m_timeStop; }
@@ -82,6 +83,7 @@ private:
     QLabel* m_all;
     QLabel* m_shown;
     QLabel* m_status;
+    QLabel* bytesLeft_ = nullptr; // while a comment is edited
     QComboBox* m_channels;
     QTimeEdit* m_timeStart;
     QTimeEdit* m_timeStop;

@@ -2,6 +2,9 @@
 
 #include "controls/ui/YesNoQuestion.h"
 
+#include "controls/DialogRules.h"
+#include "controls/ui/DialogPlace.h"
+
 #include "app/TRecorderCore.h"
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
@@ -363,6 +366,7 @@ TMainBar::TMainBar(TRecorderCore& core)
         box->setPalette(QApplication::palette());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
+        PlaceOverOwner(*box, this);
         box->show();
     });
 
@@ -556,10 +560,11 @@ void TMainBar::showAbout()
 {
     QMessageBox box(this);
     box.setPalette(QApplication::palette());
-    box.setWindowTitle(tr_("About..."));
+    box.setWindowTitle(DialogRules::Caption(QStringLiteral("About...")));
     box.setIconPixmap(SvgIcon(QStringLiteral("sorva")).pixmap(64, 64));
     box.setText(QStringLiteral("<b>") + Tfrm_SvMain::AppTitle() + QStringLiteral("</b> ") + ProgramVersionText());
     box.setInformativeText(tr_("Multi-channel voice logger"));
+    PlaceOverOwner(box, this);
     box.exec();
 }
 

@@ -3,6 +3,7 @@
 // offscreen platform. scripts/screenshots runs it for both languages.
 #include "app/TRecorderCore.h"
 #include "browser/ui/TDbGrWindow.h"
+#include "controls/DialogRules.h"
 #include "controls/ui/TDateTimeDlg.h"
 #include "controls/ui/TPassWrd.h"
 #include "controls/ui/TWait.h"
@@ -20,6 +21,7 @@
 #include <QCalendarWidget>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,8 +52,15 @@ int main(int argc, char** argv)
     TRecorderCore core;
     {
         TPasswordDialog pw;
-        pw.Prepare(Tfrm_SvMain::AppTitle(), Dict().Translate(QStringLiteral("Exit")));
+        TPasswordTries tries(QStringLiteral("right"));
+        pw.Open(DialogRules::KindCaption(Tfrm_SvMain::AppTitle(), QStringLiteral("Password")),
+                Dict().Translate(QStringLiteral("Exit")), tries, PasswordTextsNow());
         save(shots, pw, QStringLiteral("password"));
+        // After a wrong try: the prompt stays and says so.
+        pw.ed_Psw->setText(QStringLiteral("wrong"));
+        pw.BtB_Close->click();
+        save(shots, pw, QStringLiteral("password_wrong"));
+        pw.Abort();
     }
     {
         TWait wait;
