@@ -169,8 +169,7 @@ int main(int argc, char** argv)
         QTest::keyClick(window.Grid(), Qt::Key_F2);
         if (auto* editor = window.Grid()->findChild<QLineEdit*>()) {
             editor->selectAll();
-            QTest::keyClicks(
-                editor, lang ? QStringLiteral("Перезвонить диспетчеру") : QStringLiteral("Call the dispatcher back"));
+            editor->insert(lang ? QStringLiteral("Перезвонить утром") : QStringLiteral("Call back in the morning"));
         }
         save(window, out + QStringLiteral("/db_window_sorted_editing") + suffix + QStringLiteral(".png"));
         window.Grid()->CommitEditor();
