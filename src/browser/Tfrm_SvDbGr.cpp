@@ -13,6 +13,7 @@
 #include "search/CallSources.h"
 #include "search/ICallIndex.h"
 #include "shell/Tfrm_SvMain.h"
+#include "kernel/CallLength.h"
 #include "kernel/Journal.h"
 #include "kernel/OleDate.h"
 #include "kernel/TZnIniFile.h"
@@ -68,7 +69,7 @@ QString deletedRecordLine(TPVXDataSource& ds, uint32_t recNo, const QString& tab
         .arg(channel)
         .arg(DateTimeFormat::Format(
             DateTimeFormat::RegionalShortDate() + QLatin1Char(' ') + DateTimeFormat::RegionalLongTime(), start))
-        .arg(DateTimeFormat::Format(QStringLiteral("hh:nn:ss"), length))
+        .arg(CallLengthText(CallSeconds(length)))
         .arg(JournalUser());
 }
 const QString ModeSection = QStringLiteral("Cfg.DB_Mode");

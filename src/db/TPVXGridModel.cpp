@@ -754,6 +754,8 @@ QVariant TPVXGridModel::data(const QModelIndex& index, int role) const
             TTableFields& rowFields = table_->RowFields();
             table_->DataSource()->ReadRecord(rows_[size_t(row)], rowFields.Buffer);
             rowFields.RecNo = rows_[size_t(row)];
+            if (const TColumn& c = columns_[size_t(column - 1)]; c.NumberText && role == Qt::DisplayRole)
+                return c.NumberText(field->NumberIn(rowFields.Buffer));
             return field->DisplayText();
         } catch (const std::exception&) {
             return QString(); // a record that cannot be read shows empty cells

@@ -18,6 +18,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +41,8 @@ struct TColumn {
     QString DisplayFormat;
     // A column the model made itself because no columns were given.
     bool Design = true;
+    // When set: the text shown for the field's number, instead of its display format (a call's length).
+    std::function<QString(double value)> NumberText;
 };
 
 class TPVXGridModel : public QAbstractTableModel {

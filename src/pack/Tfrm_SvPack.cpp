@@ -1,5 +1,7 @@
 #include "pack/Tfrm_SvPack.h"
 
+#include "kernel/CallLength.h"
+
 #include "config/TRegDisp.h"
 #include "db/TPVXDataSource.h"
 #include "i18n/TDict.h"
@@ -25,15 +27,6 @@
 namespace {
 
 const QString PackSection = QStringLiteral("Cfg.Pack");
-
-QString LengthText(qint64 seconds)
-{
-    const qint64 s = std::max<qint64>(0, seconds);
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
 
 // The format with each "%s" replaced by the next value, in order (a value never becomes a format itself).
 QString FillPercentS(const QString& format, const QStringList& values)
@@ -423,7 +416,7 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer, const T
     Q_EMIT StatusText(Dict().Translate(QStringLiteral("Packing "))
                       + QLocale().toString(r.entry.startTime, QLocale::ShortFormat)
                       + Dict().Translate(QStringLiteral(" C"))
-                      + QStringLiteral("=%1 [%2]").arg(ch).arg(LengthText(r.entry.lenSeconds)));
+                      + QStringLiteral("=%1 [%2]").arg(ch).arg(CallLengthText(r.entry.lenSeconds)));
     bool stored = true;
     do {
         if (!packer.LoadNextBlock()) {

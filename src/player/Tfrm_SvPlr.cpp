@@ -1,5 +1,7 @@
 #include "player/Tfrm_SvPlr.h"
 
+#include "kernel/CallLength.h"
+
 #include "config/TRegDisp.h"
 #include "db/TPVXGridModel.h"
 #include "i18n/TDict.h"
@@ -190,7 +192,7 @@ Tfrm_SvPlr::OpenResult Tfrm_SvPlr::OpenCurrent(int index)
 
     summary_ = tr8("Channel: ") + QStringLiteral("%1").arg(RecordChannel, 2, 10, QLatin1Char('0'))
         + QStringLiteral("       ") + tr8("Begin: ") + StartTimeText(ToOleDate(RecordStart)) + QStringLiteral("   ")
-        + tr8("Length: ") + SpanText(LengthMs) + QStringLiteral("   ");
+        + tr8("Length: ") + CallLengthText(CallSecondsOfMs(LengthMs)) + QStringLiteral("   ");
     Buttons = TButtons{
         .Start = true, .Stop = false, .Pause = false, .Forward = true, .Backward = true, .Prev = true, .Next = true};
     Play();

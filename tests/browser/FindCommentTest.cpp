@@ -4,6 +4,7 @@
 #include "browser/DbGridColumns.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "db/GridTestSupport.h"
+#include "kernel/CallLength.h"
 
 #include <memory>
 
@@ -116,4 +117,21 @@ TEST(DbGridColumnsTest, SortIndexNamesTheFieldAndMarksTheTitle)
         for (int i = 0; i < titles.size(); ++i)
             EXPECT_EQ(titles[i].startsWith(QLatin1Char('^')), i + 1 == c.marked) << c.index << " " << i;
     }
+}
+
+// The grid shows a call's length as the player, the statistics and the index do: 12.75 s is 00:00:13.
+TEST_F(FindCommentTest, TheGridRoundsALengthAsEverythingElseDoes)
+{
+    writer.Append();
+    writer.SetFieldValue(QStringLiteral("Chanel"), int32_t(1));
+    writer.SetFieldValue(QStringLiteral("StartTime"), 37987.95);
+    writer.SetFieldValue(QStringLiteral("LenTime"), 12.75 / 86400);
+    writer.Post();
+    grid.SetColumns(DbGridColumns::Make(QStringLiteral("dd.mm.yy  hh:mm:ss")));
+    grid.SetTable(nullptr);
+    grid.SetTable(&list);
+    const int last = grid.RowCount() - 1;
+    EXPECT_EQ(cell(grid, last, 2), QStringLiteral("00:00:13"));
+    EXPECT_EQ(cell(grid, last, 2), CallLengthText(CallSecondsOfMs(12750))) << "the player's length";
+    EXPECT_EQ(cell(grid, 0, 2), QStringLiteral("00:01:05"));
 }
