@@ -3,6 +3,9 @@
 #include "db/DateTimeFormat.h"
 #include "i18n/TDict.h"
 #include "kernel/CallLength.h"
+#include "shell/Tfrm_SvMain.h"
+
+#include <cmath>
 
 namespace DbGridColumns {
 
@@ -24,8 +27,11 @@ std::vector<TColumn> Make(const QString& startTimeFormat)
                                  column("Chanel", taCenter, true, 20, QString()),
                                  column("TelNo", taLeft, true, 54, QString()),
                                  column("Comment", taLeft, false, 213, QString())};
-    // A length is shown as everything else shows it (whole seconds, rounded).
+    // A length is shown as everything else shows it (whole seconds, rounded); a channel with its title.
     columns[1].NumberText = [](double days) { return CallLengthText(CallSeconds(days)); };
+    columns[2].NumberText = [](double channel) {
+        return std::isfinite(channel) ? ChannelLabel(int(channel)) : QString();
+    };
     const QStringList titles = Titles();
     for (size_t i = 0; i < columns.size(); ++i)
         columns[i].Title = titles[qsizetype(i)];
@@ -40,6 +46,16 @@ QStringList Titles(int sortIndex)
     if (sortIndex >= 1 && sortIndex <= out.size())
         out[sortIndex - 1].prepend(QLatin1Char('^'));
     return out;
+}
+
+QString ChannelLabel(int channel)
+{
+    QString number = QString::number(channel);
+    const Tfrm_SvMain* main = Tfrm_SvMain::Instance();
+    if (!main || channel < 1 || channel > MaxChannels)
+        return number;
+    const QString title = main->Settings.Chnl_Title[size_t(channel)].trimmed();
+    return title.isEmpty() ? number : number + QLatin1Char(' ') + title;
 }
 
 QString SortField(int sortIndex)

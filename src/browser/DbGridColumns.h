@@ -14,6 +14,9 @@ std::vector<TColumn> Make(const QString& startTimeFormat = QString());
 // "Date   Time", "Length", "Channel", "Ph.No", "Comment" through the dictionary; the column the list is sorted
 // by (sortIndex 1..5) carries a leading "^".
 QStringList Titles(int sortIndex = 0);
+// A channel as the window shows it: its number, then its title from the main window when it has one
+// ("3 Dispatch"); the number alone without a main window or a title.
+QString ChannelLabel(int channel);
 // The field a sort index orders by: 0 none (record order), 1 "StartTime", 2 "LenTime", 3 "Chanel", 4 "TelNo",
 // 5 "Comment"; anything else none.
 QString SortField(int sortIndex);

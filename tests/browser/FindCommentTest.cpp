@@ -5,6 +5,7 @@
 #include "browser/Tfrm_SvFndCom.h"
 #include "db/GridTestSupport.h"
 #include "kernel/CallLength.h"
+#include "shell/Tfrm_SvMain.h"
 
 #include <memory>
 
@@ -134,4 +135,17 @@ TEST_F(FindCommentTest, TheGridRoundsALengthAsEverythingElseDoes)
     EXPECT_EQ(cell(grid, last, 2), QStringLiteral("00:00:13"));
     EXPECT_EQ(cell(grid, last, 2), CallLengthText(CallSecondsOfMs(12750))) << "the player's length";
     EXPECT_EQ(cell(grid, 0, 2), QStringLiteral("00:01:05"));
+}
+
+// The channel column and the channel box show a channel's title beside its number when it has one.
+TEST(DbGridColumnsTest, AChannelShowsItsTitleBesideItsNumber)
+{
+    EXPECT_EQ(DbGridColumns::ChannelLabel(3), QStringLiteral("3")) << "no main window: the number alone";
+    Tfrm_SvMain main;
+    main.Settings.Chnl_Title[3] = QStringLiteral("Диспетчер");
+    main.Settings.Chnl_Title[4] = QStringLiteral("  ");
+    EXPECT_EQ(DbGridColumns::ChannelLabel(3), QStringLiteral("3 Диспетчер"));
+    EXPECT_EQ(DbGridColumns::ChannelLabel(4), QStringLiteral("4"));
+    EXPECT_EQ(DbGridColumns::ChannelLabel(17), QStringLiteral("17"));
+    EXPECT_EQ(DbGridColumns::Make()[2].NumberText(3.0), QStringLiteral("3 Диспетчер"));
 }

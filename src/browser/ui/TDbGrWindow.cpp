@@ -426,7 +426,7 @@ void TDbGrWindow::Retranslate()
     channels_->clear();
     channels_->addItem(tr8("All"));
     for (int c = 1; c <= std::max(0, int(Cfg.nChnl)); ++c)
-        channels_->addItem(QString::number(c));
+        channels_->addItem(DbGridColumns::ChannelLabel(c));
     channels_->setCurrentIndex(std::min(chosen, channels_->count() - 1));
     channels_->setMaxVisibleItems(channels_->count());
     channels_->setToolTip(tr8("Channel"));
