@@ -6,8 +6,6 @@
 #include "platform/clock/TClock.h"
 #include "platform/files/SafeFile.h"
 
-#include <QFileInfo>
-
 #include <cmath>
 
 #include <unistd.h>
@@ -113,9 +111,8 @@ void THealthMonitor::lineEnded(int card, const QString& reason)
         return;
     for (int ch = 2 * card + 1; ch <= 2 * card + 2; ++ch)
         lines_.Reset(ch);
-    const TVirtualCard vcard = vas_->VirtualCard(card);
-    if (!vcard.file.isEmpty() && !vcard.loop && QFileInfo(vcard.file).isFile())
-        return; // a file played to its end
+    if (vas_->Card(card)->EndedWithSound())
+        return; // a virtual card's file played to its end
     markLost(card, reason);
 }
 
