@@ -101,11 +101,15 @@ void WireHealth(TRecorderCore& core)
         }
     });
     m.Gauges = [pack] {
-        qint64 waiting = 0;
-        for (int ch = 1; ch <= MaxChannels; ++ch)
-            waiting += qint64(pack->HandOver().Recorded(ch)) - qint64(pack->HandOver().Packed(ch));
         return std::vector<THealthGauge>{{QStringLiteral("pack_queue_records"),
-                                          QStringLiteral("Records waiting to be packed."), double(waiting), 0}};
+                                          QStringLiteral("Records waiting to be packed."),
+                                          double(pack->HandOver().WaitingTotal()), 0}};
+    };
+    m.Histograms = [pack] {
+        return std::vector<THealthHistogram>{
+            {QStringLiteral("pack_latency"),
+             QStringLiteral("Seconds from a recording's end to its row in the day table."),
+             pack->PackLatency().Read()}};
     };
     // The forecast: soon after the start, then every few minutes (a client browses another recorder's rings).
     auto traffic = std::make_shared<TTrafficLog>();

@@ -278,6 +278,8 @@ THealthSnapshot THealthMonitor::Snapshot() const
         const std::vector<THealthGauge> more = Gauges();
         s.gauges.insert(s.gauges.end(), more.begin(), more.end());
     }
+    if (Histograms)
+        s.histograms = Histograms();
     return s;
 }
 

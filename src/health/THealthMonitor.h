@@ -47,6 +47,8 @@ public:
     std::function<bool(int ch)> Watched;
     // Figures of the whole recorder for the published state (pack queue, ring days left, free space).
     std::function<std::vector<THealthGauge>()> Gauges;
+    // The recorder's histograms for the metrics (the pack latency).
+    std::function<std::vector<THealthHistogram>()> Histograms;
 
     // The storage forecast of now: its alarms go into the book, its figures into the published state.
     void SetForecast(const TStorageForecast& forecast);
