@@ -53,7 +53,9 @@ void THealthMonitor::SetSettings(const THealthSettings& settings, double mainIna
 {
     settings_ = settings;
     lines_.SetSettings(settings, mainInactivityMin);
-    book_.SetRepeatMs(qint64(settings.RepeatMin) * 60000);
+    book_.SetRepeatMs(settings.RepeatMs());
+    if (publish_.isActive() && publishMs_ != settings.StateSec * 1000)
+        StartPublishing(settings.StateSec * 1000);
 }
 
 void THealthMonitor::Attach(TVAS* vas)
@@ -207,6 +209,10 @@ void THealthMonitor::SetForecast(const TStorageForecast& forecast)
             forecastGauges_.push_back({f.name + QStringLiteral("_days_until_full"),
                                        QStringLiteral("Days until the folder is full at the growth of the last days."),
                                        f.days, 0});
+        if (f.exists)
+            forecastGauges_.push_back({f.name + QStringLiteral("_free_bytes"),
+                                       QStringLiteral("Free space on the folder's volume in bytes."),
+                                       double(f.freeBytes), 0});
     }
 }
 
