@@ -27,7 +27,8 @@ protected:
     }
 
     // Channel 1 records automatically from card slot 0, which plays the sound as fast as it can (no sound: no
-    // channel records); its packed ring is the smallest there is. The automatic backup goes to `backupDir`.
+    // channel records); its packed ring is the smallest there is. The automatic backup goes to `backupDir`. The
+    // desktop route is off: no session bus of the machine hears of the test's alerts.
     void Configure(const QString& sound, const QString& backupDir)
     {
         QFile f(home_ + QStringLiteral("Sorva_VX.CFQ"));
@@ -38,8 +39,8 @@ protected:
         if (!sound.isEmpty())
             cfg += "[Cfg.VX]\nDevFile0=" + QFile::encodeName(sound) + "\nDevFileSpeed0=0\nDevFileLoop0=0\n";
         cfg += "[Cfg.BackUp]\nBkUpDir=" + QFile::encodeName(backupDir) + "\nAutoBkUp_On=1\n";
-        cfg +=
-            "[Cfg.Health]\nForecastSec=1\nStateSec=1\nRepeatSec=2\nMetricsFile=" + QFile::encodeName(metrics_) + "\n";
+        cfg += "[Cfg.Health]\nForecastSec=1\nStateSec=1\nRepeatSec=2\nToDesktop=0\nMetricsFile="
+            + QFile::encodeName(metrics_) + "\n";
         f.write(cfg);
     }
 
@@ -116,7 +117,7 @@ TEST_F(ForecastProcess, ARingThatComesRoundOntoSoundWithoutABackupAlarmsUntilThe
     }
     std::vector<SoundPiece> calls;
     for (int i = 0; i < 20; ++i)
-        calls.push_back({5, 0.5, 0}), calls.push_back({2, 0, 0});
+        calls.push_back({5, 0.5, 0}), calls.push_back({3, 0, 0}); // gaps longer than the off delay (2 s)
     const QString sound = home_ + QStringLiteral("burst.wav");
     ASSERT_TRUE(WriteTestSound(sound, calls));
     Configure(sound, backup_);

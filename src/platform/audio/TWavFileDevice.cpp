@@ -1,5 +1,6 @@
 #include "platform/audio/TWavFileDevice.h"
 
+#include "platform/ErrnoText.h"
 #include "platform/clock/TClock.h"
 #include "platform/files/SafeFile.h"
 
@@ -11,6 +12,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -209,9 +211,14 @@ void TWavFileDevice::DeliverDue()
 QString TWavFileDevice::GoneText() const
 {
     struct stat now {};
-    if (::stat(QFile::encodeName(vcard_.file).constData(), &now) != 0)
-        return QStringLiteral("%1: the file was removed while it was read").arg(Description());
-    if (now.st_dev != fileDev_ || now.st_ino != fileIno_)
+    if (::stat(QFile::encodeName(vcard_.file).constData(), &now) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return QStringLiteral("%1: the file was removed while it was read").arg(Description());
+        return QStringLiteral("%1: the file can no longer be reached (%2)").arg(Description(), ErrnoText(error));
+    }
+    // An inode of 0: the opened file's could not be read, so only its name is watched.
+    if (fileIno_ != 0 && (now.st_dev != fileDev_ || now.st_ino != fileIno_))
         return QStringLiteral("%1: another file was put in its place while it was read").arg(Description());
     return {};
 }
