@@ -136,7 +136,8 @@ TEST_F(ForecastProcess, ARingThatComesRoundOntoSoundWithoutABackupAlarmsUntilThe
 
     // The metrics file: valid, with the alert and every figure the monitoring side is promised.
     ASSERT_TRUE(Until([&] { return HasAlert(Metrics(), "ring_overwrite", "1", "critical"); }));
-    // Once everything played is packed, the latency of every row is counted.
+    // Once everything played is packed, the latency of every row is counted (the packed ring is overwritten, the
+    // rows are all there).
     ASSERT_TRUE(Until([&] { return InJournal("end of file") > 0 && ListsDrained(2); }));
     ASSERT_TRUE(Until([&] { return Metrics().samples.value(QStringLiteral("sorva_pack_queue_records{}"), -1) == 0; }));
     const TExposition m = Metrics();
@@ -149,8 +150,7 @@ TEST_F(ForecastProcess, ARingThatComesRoundOntoSoundWithoutABackupAlarmsUntilThe
         EXPECT_TRUE(m.samples.contains(QLatin1String(series))) << series;
     EXPECT_DOUBLE_EQ(m.samples.value(QStringLiteral("sorva_ring_days_left{channel=\"1\"}")), 32.0);
     EXPECT_EQ(m.samples.value(QStringLiteral("sorva_channel_recordings_total{channel=\"1\"}")), 20);
-    EXPECT_GE(m.samples.value(QStringLiteral("sorva_pack_latency_seconds_count{}")), 1)
-        << "rows the ring overwrote before the end are packed too";
+    EXPECT_EQ(m.samples.value(QStringLiteral("sorva_pack_latency_seconds_count{}")), 20) << "one per row";
 
     // Today is backed up: the alarm clears.
     QByteArray out, err;
