@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace {
@@ -89,6 +90,7 @@ void THandOver::DeleteBuffers(bool keepWaiting)
         c.packed = 0;
         c.waiting.clear();
         c.wholeUntil.clear();
+        c.listedMs.clear();
         if (!(BufferInUse && BufferInUse(ch)))
             c.writeEnd = 0;
         c.takenSinceCut = 0;
@@ -245,6 +247,7 @@ bool THandOver::ListRecord(int ch, const TRecordEntry& entry, QString* error)
     held.startTime = QDateTime::fromSecsSinceEpoch(entry.startTime.toSecsSinceEpoch());
     c.waiting.push_back({n, held});
     c.wholeUntil.push_back(c.ringSize > 0 ? entry.pos + c.ringSize : std::numeric_limits<qint64>::max());
+    c.listedMs.push_back(ListedNowMs());
     RecordedList::TListFile file(c.parPath);
     if (c.fileInStep && file.Append(n, entry)) {
         c.bytesWritten += file.BytesWritten();
@@ -266,6 +269,7 @@ bool THandOver::Peek(int ch, THandedRecord& record) const
     record.entry = c.waiting.front().entry;
     record.bufPath = c.bufPath;
     record.ringSize = c.ringSize;
+    record.listedMs = c.listedMs.front();
     return true;
 }
 
@@ -277,6 +281,7 @@ bool THandOver::Take(int ch, quint32 index, QString* error)
         return false;
     c.waiting.pop_front();
     c.wholeUntil.pop_front();
+    c.listedMs.pop_front();
     c.packed = index;
     ++c.takenSinceCut;
     RecordedList::TListFile file(c.parPath);
@@ -309,6 +314,7 @@ bool THandOver::LoadList(int ch, QString* error)
     // was written over before this start.
     c.writeEnd = 0;
     c.wholeUntil.clear();
+    c.listedMs.assign(c.waiting.size(), -1);
     for (const RecordedList::TListedRecord& r : c.waiting) {
         c.writeEnd = std::max(c.writeEnd, r.entry.pos + std::max<qint64>(0, r.entry.size));
         c.wholeUntil.push_back(c.ringSize > 0 ? r.entry.pos + c.ringSize : std::numeric_limits<qint64>::max());
@@ -320,4 +326,10 @@ bool THandOver::LoadList(int ch, QString* error)
     if (error)
         *error = content.problems.join(QStringLiteral("; "));
     return true;
+}
+
+qint64 THandOver::ListedNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }

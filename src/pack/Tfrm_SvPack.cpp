@@ -462,6 +462,8 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer, const T
     parts_.ledger.SetPacked(ch, packer.TargetPos / 1024, start, r.entry.lenSeconds);
     parts_.ledger.SaveState(run.dbDir, run.channels);
     consume(r);
+    if (r.listedMs >= 0)
+        packLatency_.Observe(double(THandOver::ListedNowMs() - r.listedMs) / 1000.0);
     Q_EMIT RowAdded();
     if (TicTac)
         Q_EMIT PackingEndBeep();
