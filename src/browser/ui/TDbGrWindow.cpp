@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimeEdit>
@@ -34,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -309,6 +311,7 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         connect(c, &Tfrm_SvDbGr::SettingsApplied, this, &TDbGrWindow::Retranslate);
         connect(c, &Tfrm_SvDbGr::ActionsChanged, this, &TDbGrWindow::UpdateActions);
         connect(c, &Tfrm_SvDbGr::ViewOpened, this, [this, c] { SetTable(&c->tbl_Gr); });
+        connect(c, &Tfrm_SvDbGr::FiltersChanged, this, &TDbGrWindow::showFilters);
         connect(c, &Tfrm_SvDbGr::ShowRequested, this, [this] {
             show();
             raise();
@@ -532,6 +535,16 @@ void TDbGrWindow::applyTimeFilter()
         return;
     m_core->SetTimeFilter(Action(QStringLiteral("Act_DB_FiltTime"))->isChecked(), m_timeStart->time(),
                           m_timeStop->time());
+}
+
+void TDbGrWindow::showFilters()
+{
+    if (!m_core)
+        return;
+    m_channels->setCurrentIndex(std::clamp(m_core->ChannelEntry, 0, m_channels->count() - 1));
+    QAction* timeFilter = Action(QStringLiteral("Act_DB_FiltTime"));
+    const QSignalBlocker quiet(timeFilter); // (its toggled signal would set the filter again)
+    timeFilter->setChecked(m_core->TimeOn);
 }
 
 void TDbGrWindow::chooseMode(TDbMode mode)
