@@ -538,12 +538,12 @@ void TDbGrWindow::applyTimeFilter()
 
 void TDbGrWindow::showFilters()
 {
-    if (!m_core)
+    if (!core_)
         return;
-    m_channels->setCurrentIndex(std::clamp(m_core->ChannelEntry, 0, m_channels->count() - 1));
+    channels_->setCurrentIndex(std::clamp(core_->ChannelEntry, 0, channels_->count() - 1));
     QAction* timeFilter = Action(QStringLiteral("Act_DB_FiltTime"));
     const QSignalBlocker quiet(timeFilter); // (its toggled signal would set the filter again)
-    timeFilter->setChecked(m_core->TimeOn);
+    timeFilter->setChecked(core_->TimeOn);
 }
 
 void TDbGrWindow::chooseMode(TDbMode mode)
