@@ -1,6 +1,6 @@
 #pragma once
 // "Search all days": the search panel of the database window, without its widgets. It holds the query the
-// panel's fields make, runs it on a worker of the thread pool (the window never waits for the index) and is the
+// panel's fields make, runs it on a thread of its own (the window never waits for the index) and is the
 // table model of the results: Day, Start, Channel, Length, Number, Comment, Source. The rows come a page at a
 // time (canFetchMore/fetchMore), with the total count of the search.
 //
