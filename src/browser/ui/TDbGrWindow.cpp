@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimeEdit>
@@ -36,6 +37,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -334,6 +336,7 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         connect(c, &Tfrm_SvDbGr::SettingsApplied, this, &TDbGrWindow::Retranslate);
         connect(c, &Tfrm_SvDbGr::ActionsChanged, this, &TDbGrWindow::UpdateActions);
         connect(c, &Tfrm_SvDbGr::ViewOpened, this, [this, c] { SetTable(&c->tbl_Gr); });
+        connect(c, &Tfrm_SvDbGr::FiltersChanged, this, &TDbGrWindow::showFilters);
         connect(c, &Tfrm_SvDbGr::ShowRequested, this, [this] {
             show();
             raise();
@@ -570,6 +573,16 @@ void TDbGrWindow::applyTimeFilter()
     if (!core_)
         return;
     core_->SetTimeFilter(Action(QStringLiteral("Act_DB_FiltTime"))->isChecked(), timeStart_->time(), timeStop_->time());
+}
+
+void TDbGrWindow::showFilters()
+{
+    if (!core_)
+        return;
+    channels_->setCurrentIndex(std::clamp(core_->ChannelEntry, 0, channels_->count() - 1));
+    QAction* timeFilter = Action(QStringLiteral("Act_DB_FiltTime"));
+    const QSignalBlocker quiet(timeFilter); // (its toggled signal would set the filter again)
+    timeFilter->setChecked(core_->TimeOn);
 }
 
 void TDbGrWindow::chooseMode(TDbMode mode)
