@@ -148,12 +148,12 @@ void TRecorderSettings::SetIcons(const TIcons& icons)
 
 QString TRecorderSettings::ChannelTitle(int ch)
 {
-    return c_.Main->Settings.Chnl_Title[size_t(ch)];
+    return c_.Main->Settings.ShownTitle(ch); // the default in the current language
 }
 
 void TRecorderSettings::SetChannelTitle(int ch, const QString& title)
 {
-    c_.Main->Settings.Chnl_Title[size_t(ch)] = title;
+    c_.Main->Settings.Chnl_Title[size_t(ch)] = TMainSettings::StoredTitle(ch, title);
 }
 
 bool TRecorderSettings::TicTac()

@@ -138,6 +138,27 @@ void TDict::OnFileNameMessage(const QVariant& msg)
     ReopenFile(msg.toString());
 }
 
+QString TDict::TranslateAdditional(const QString& text) const
+{
+    const auto file = File();
+    QString translation;
+    if (file && file->Read(kDictionary, Bracketed(text), &translation))
+        return translation;
+    return text;
+}
+
+QString TDict::DefLangOwnName() const
+{
+    const auto file = File();
+    return file ? file->ReadText(kGeneral, QStringLiteral("DefLangOwnName"), DefLangName()) : DefLangName();
+}
+
+QString TDict::AddLangOwnName() const
+{
+    const auto file = File();
+    return file ? file->ReadText(kGeneral, QStringLiteral("AddLangOwnName"), AddLangName()) : AddLangName();
+}
+
 QString TDict::DefLangName() const
 {
     const auto file = File();
