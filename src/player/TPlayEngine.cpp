@@ -1,8 +1,10 @@
 #include "player/TPlayEngine.h"
 
 #include "platform/audio/TNullPlaybackDevice.h"
+#include "player/PlayPosition.h"
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -115,6 +117,30 @@ void TPlayEngine::Stop()
     m_wake.notify_all();
 }
 
+void TPlayEngine::SetVolume(int percent)
+{
+    m_volume = PlayPosition::ClampVolume(percent);
+}
+
+void TPlayEngine::SetSpeed(double speed)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        speed = PlayPosition::ClampSpeed(speed);
+        if (speed == m_speed)
+            return;
+        m_speed = speed;
+        ++m_generation; // a run under way goes on from the frame heard at the new pace
+    }
+    m_wake.notify_all();
+}
+
+double TPlayEngine::Speed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_speed;
+}
+
 TPlayEngine::State TPlayEngine::GetState() const
 {
     std::lock_guard lock(m_mutex);
@@ -184,20 +210,24 @@ void TPlayEngine::Run()
 {
     std::unique_lock lock(m_mutex);
     bool running = false; // a run of writes is under way
-    qint64 next = 0; // next frame to write
+    double next = 0; // the sound frame the next output frame plays (a fraction between two frames off 1x)
     qint64 runBase = 0; // frame at which the present run started
-    std::vector<qint16> buffer;
+    double runSpeed = 1.0; // the pace of the present run
+    std::vector<qint16> buffer, resampled;
     auto publish = [this](qint64 frame) {
         m_heardFrame = frame;
         if (m_source && m_source->Rate() > 0)
             m_posMs = frame * 1000 / m_source->Rate();
+    };
+    auto heardFrame = [&] {
+        return qMin(qint64(std::ceil(next)), PlayPosition::SoundFrameAfter(runBase, m_device->Heard(), runSpeed));
     };
     while (!m_quit) {
         if (m_applied != m_generation) {
             m_applied = m_generation;
             if (running) {
                 // The run ends here: what was heard is where a resume goes on; the rest queued is dropped.
-                m_posFrame = qMin(next, runBase + m_device->Heard());
+                m_posFrame = heardFrame();
                 m_device->Drop();
                 running = false;
                 publish(m_posFrame);
@@ -212,7 +242,9 @@ void TPlayEngine::Run()
                     if (m_applied != m_generation)
                         continue; // a command came while the device opened
                     m_device->Drop();
-                    runBase = next = m_posFrame;
+                    runBase = m_posFrame;
+                    next = double(m_posFrame);
+                    runSpeed = m_speed;
                     running = true;
                 } else {
                     m_state = State::Stopped;
@@ -224,7 +256,7 @@ void TPlayEngine::Run()
             m_wake.wait(lock);
             continue;
         }
-        if (next >= m_endFrame) {
+        if (next >= double(m_endFrame)) {
             lock.unlock();
             m_device->Drain();
             lock.lock();
@@ -240,18 +272,38 @@ void TPlayEngine::Run()
         }
         const std::shared_ptr<TPlaySource> source = m_source;
         const int channels = source->Channels();
-        const qint64 count = qMin<qint64>(m_endFrame - next, qMax(64, source->Rate() / ChunksPerSecond));
+        const qint64 chunk = qMax(64, source->Rate() / ChunksPerSecond);
+        const qint64 outCount = qMin<qint64>(chunk, PlayPosition::OutputFramesFor(next, m_endFrame, runSpeed));
+        const qint64 first = qint64(next);
+        // The sound frames the chunk's output frames lie between (one more for the interpolation off 1x).
+        const qint64 count = runSpeed == 1.0
+            ? outCount
+            : qMin<qint64>(m_endFrame - first, qint64(std::floor(next + double(outCount - 1) * runSpeed)) - first + 2);
         buffer.resize(size_t(count * channels));
+        const int volume = m_volume.load();
         lock.unlock();
-        const qint64 got = source->Read(next, buffer.data(), count);
-        bool written = got > 0 && m_device->Write(buffer.data(), got);
-        const qint64 heard = written ? m_device->Heard() : 0;
+        const qint64 got = source->Read(first, buffer.data(), count);
+        qint64 outGot = got;
+        qint16* out = buffer.data();
+        if (got > 0 && runSpeed != 1.0) {
+            // The output frames whose sound lies inside what was read.
+            outGot =
+                got < count ? qMax<qint64>(1, PlayPosition::OutputFramesFor(next, first + got, runSpeed)) : outCount;
+            resampled.resize(size_t(outGot * channels));
+            PlayPosition::Resample(buffer.data(), got, channels, next, runSpeed, resampled.data(), outGot);
+            out = resampled.data();
+        }
+        if (got > 0 && volume != PlayPosition::MaxVolume) {
+            for (qint64 i = 0; i < outGot * channels; ++i)
+                out[i] = PlayPosition::Scaled(out[i], volume);
+        }
+        bool written = got > 0 && m_device->Write(out, outGot);
         lock.lock();
         if (got <= 0) {
             // The sound ends early (a damaged block, a shortened file): the range ends where the sound does.
             if (got < 0)
                 m_error = source->Error();
-            m_endFrame = next;
+            m_endFrame = first;
             continue;
         }
         if (!written) {
@@ -262,9 +314,9 @@ void TPlayEngine::Run()
             m_changed.notify_all();
             continue;
         }
-        next += got;
+        next = runSpeed == 1.0 ? double(first + got) : next + double(outGot) * runSpeed;
         if (m_applied == m_generation)
-            publish(runBase + heard);
+            publish(qMin(m_endFrame, heardFrame()));
     }
     if (m_device)
         m_device->Close();
