@@ -30,7 +30,7 @@ bool ApplyProcessPriority(int appClass)
     const int nice = appClass == 1 ? -10 : appClass == 2 ? -20 : 0;
     if (setpriority(PRIO_PROCESS, 0, nice) == 0)
         return true;
-    WriteLine(QStringLiteral("Process priority %1 not applied: %2").arg(nice).arg(ErrnoText(errno)));
+    WriteLine(Dict().Translate(QStringLiteral("Process priority %1 not applied: %2")).arg(nice).arg(ErrnoText(errno)));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "i18n/TDict.h"
 
+#include "kernel/ErrorNotifier.h"
 #include "kernel/Journal.h"
 
 #include <QDir>
@@ -199,5 +200,11 @@ QString TDict::DictionaryName() const
 TDict& Dict()
 {
     static TDict dict;
+    // The failure reports of every layer ("Error in ...") speak the user's language too.
+    static const bool errorTexts = [] {
+        SetErrorTextTranslator([](const QString& text) { return Dict().Translate(text); });
+        return true;
+    }();
+    Q_UNUSED(errorTexts);
     return dict;
 }

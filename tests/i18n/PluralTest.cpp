@@ -2,6 +2,7 @@
 
 #include "i18n/Plural.h"
 #include "i18n/TDict.h"
+#include "kernel/ErrorNotifier.h"
 
 #include "LngFixture.h"
 
@@ -68,4 +69,44 @@ TEST_F(ShippedPlurals, FormsTranslationsAndOwnNames)
     TDict plain(hub);
     ASSERT_TRUE(plain.UseDictionary(WriteLng(QStringLiteral("plain.lng"), "[General]\nAddLangName=\"Deutsch\"\n")));
     EXPECT_EQ(plain.AddLangOwnName(), "Deutsch");
+}
+
+// A translation keeps every argument of its text ("%1".."%9"): a missing one would drop a channel number or a
+// file name from a journal line, an extra one would show "%3" as it stands.
+TEST(ShippedLanguageFile, TranslationsKeepTheirArguments)
+{
+    QFile f(QStringLiteral(SORVA_SOURCE_DIR "/share/lng/SvVX.lng"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const IniDocument doc = IniDocument::Parse(f.readAll());
+    const auto arguments = [](const QString& text) {
+        QStringList found;
+        for (int n = 1; n <= 9; ++n)
+            if (text.contains(QStringLiteral("%%1").arg(n)))
+                found.append(QString::number(n));
+        return found;
+    };
+    for (const QString& key : doc.Keys(QStringLiteral("Dictionary"))) {
+        QString value;
+        ASSERT_TRUE(TLngFile::Unenclose(doc.Value(QStringLiteral("Dictionary"), key), &value));
+        // Texts with forms: each form of the translation against the English forms together.
+        for (const QString& form : value.split(QLatin1Char('|')))
+            EXPECT_EQ(arguments(form), arguments(key.split(QLatin1Char('|')).last())) << key.toStdString();
+    }
+}
+
+// Lines the program writes while it runs in Russian come out in Russian at the time of writing: the failure
+// reports of every layer, the channel and card lines of the voice activation, the safety copies.
+TEST_F(ShippedPlurals, JournalLinesOfARunInRussian)
+{
+    ASSERT_TRUE(Dict().UseDictionary(QStringLiteral(SORVA_SOURCE_DIR "/share/lng/SvVX.lng")));
+    EXPECT_EQ(ErrorText(QStringLiteral("OpenDay"), QStringLiteral("x")), "Error in \"OpenDay\": x");
+    Dict().SetLanguage(1);
+    EXPECT_EQ(ErrorText(QStringLiteral("OpenDay"), QStringLiteral("x")), "Ошибка в \"OpenDay\": x");
+    EXPECT_EQ(Dict().Translate(QStringLiteral("VAS: channel %1 not started on card %2: %3 (%4)")).arg(3).arg(2),
+              "VAS: канал 3 не запущен на карте 2: %3 (%4)");
+    EXPECT_EQ(TranslatePlural(QStringLiteral("(repeated %1 time)|(repeated %1 times)"), 3), "(повторено 3 раза)");
+    EXPECT_EQ(TranslatePlural(QStringLiteral("(repeated %1 time)|(repeated %1 times)"), 11), "(повторено 11 раз)");
+    Dict().SetLanguage(0);
+    EXPECT_EQ(TranslatePlural(QStringLiteral("(repeated %1 time)|(repeated %1 times)"), 3), "(repeated 3 times)");
+    EXPECT_TRUE(Dict().Misses().isEmpty()) << Dict().Misses().join(", ").toStdString();
 }

@@ -6,6 +6,7 @@
 #include "maint/Tfrm_SvStat.h"
 #include "shell/ui/HelpWindow.h"
 
+#include <QLocale>
 #include <QAction>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -267,7 +268,7 @@ void TStatWindow::ready()
     double most = 0;
     for (int ch = 1; ch <= channels; ++ch) {
         const TChannelStat& s = result.channels[size_t(ch)];
-        const QStringList cells = StatisticsCells(s);
+        const QStringList cells = StatisticsCells(s, QLocale()); // the user's number format
         grid_->item(ch - 1, 1)->setText(cells[0]);
         for (int c = 1; c < cells.size(); ++c)
             if (s.count > 0)
