@@ -106,6 +106,7 @@ TStatWindow::TStatWindow(Tfrm_SvStat& core, QWidget* parent)
     }
 
     chart_ = new QChart();
+    chart_->setLocalizeNumbers(true); // the axis in the user's number format, as the table
     chart_->legend()->hide();
     chart_->setMargins(QMargins(4, 4, 4, 4));
     hours_ = new QBarSet(QString());

@@ -87,10 +87,7 @@ TSysJrnWindow::TSysJrnWindow(Tfrm_SysJrn& core, TRegDisp* disp, QWidget* parent)
         if (!on)
             return;
         Reload();
-        placing_ = true;
-        view_->moveCursor(QTextCursor::End);
-        view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
-        placing_ = false;
+        toNewest();
     });
     connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TSysJrnWindow::scrolled);
     poll_.setInterval(1000);
@@ -144,14 +141,26 @@ void TSysJrnWindow::showText(const QString& text)
     const int at = bar->value();
     placing_ = true;
     view_->setPlainText(lines_.ShownText());
-    if (follow_->isChecked()) {
-        view_->moveCursor(QTextCursor::End);
-        bar->setValue(bar->maximum());
-    } else {
+    if (follow_->isChecked())
+        toNewest();
+    else
         bar->setValue(at);
-    }
     placing_ = false;
     retranslate();
+}
+
+void TSysJrnWindow::toNewest()
+{
+    const bool placing = placing_;
+    placing_ = true;
+    // The cursor at the start of the last line: the newest line shows from its time on, not scrolled sideways.
+    QTextCursor cursor = view_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    view_->setTextCursor(cursor);
+    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+    view_->horizontalScrollBar()->setValue(0);
+    placing_ = placing;
 }
 
 void TSysJrnWindow::applyFilter()
@@ -159,8 +168,7 @@ void TSysJrnWindow::applyFilter()
     lines_.SetFilter(filter_->text(), TJournalLines::Level(level_->currentData().toInt()));
     placing_ = true;
     view_->setPlainText(lines_.ShownText());
-    view_->moveCursor(QTextCursor::End);
-    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+    toNewest();
     placing_ = false;
     retranslate();
 }

@@ -53,6 +53,8 @@ private:
     // Puts the journal's text in the view; at its end when following, else where the view was.
     void showText(const QString& text);
     void applyFilter();
+    // The view at the newest line.
+    void toNewest();
     void scrolled(int value);
     Tfrm_SysJrn& core_;
     TRegDisp* disp_;

@@ -10,6 +10,7 @@
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
 #include "shell/Tfrm_SvMain.h"
+#include "kernel/ErrorNotifier.h"
 #include "kernel/Journal.h"
 #include "shell/ui/HelpWindow.h"
 #include "shell/ui/TMainBar.h"
@@ -101,8 +102,9 @@ int main(int argc, char** argv)
         WriteLine(QStringLiteral("VAS.Stop"));
         for (int i = 0; i < 3; ++i)
             WriteLine(Dict().Translate(QStringLiteral("Copy-1 DB: ")) + QStringLiteral("01.03.27.cds"));
-        WriteLine(QStringLiteral("Error in \"SafetyCopy\": ")
-                  + Dict().Translate(QStringLiteral("Copy-%1 DB not made: ")).arg(1) + QStringLiteral("01.03.27.cds"));
+        WriteLine(ErrorText(QStringLiteral("SafetyCopy"),
+                            Dict().Translate(QStringLiteral("Copy-%1 DB not made: ")).arg(1)
+                                + QStringLiteral("01.03.27.cds")));
         TSysJrnWindow jrn(*core.SysJrn, nullptr);
         jrn.ShowToday();
         jrn.resize(640, 260);
