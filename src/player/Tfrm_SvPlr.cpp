@@ -51,9 +51,8 @@ Tfrm_SvPlr::Tfrm_SvPlr(QObject* parent)
 TPlayEngine& Tfrm_SvPlr::Engine()
 {
     // The output thread starts with the first sound played.
-    if (!engine_)
-    // The output thread makes the device: it gets copies of the settings of this moment.
-    {
+    if (!engine_) {
+        // The output thread makes the device: it gets copies of the settings of this moment.
         engine_ = std::make_unique<TPlayEngine>([factory = deviceFactory_, device = PlayDevice] {
             return factory ? factory() : MakePlaybackDevice(device);
         });

@@ -128,6 +128,12 @@ TEST_F(PlayerWindowTest, KeysVolumeSpeedAndOscillogram)
     EXPECT_EQ(core.Engine().PositionMs(), 500); // a quarter of 0..1999 ms, to the nearest millisecond
     EXPECT_EQ(core.TrackPos, 500);
 
+    // The buttons' hints name the keys their actions have.
+    EXPECT_EQ(button("spb_Forward")->toolTip(),
+              "One second forward (" + QKeySequence(Qt::SHIFT | Qt::Key_Right).toString(QKeySequence::NativeText)
+                  + ")");
+    EXPECT_EQ(button("spb_Stop")->toolTip(), "Stop (Esc)");
+
     auto* series = window->findChild<QLabel*>("lbl_Series");
     ASSERT_TRUE(series);
     EXPECT_EQ(series->text(), "Call 1 of 2");

@@ -284,24 +284,31 @@ QToolButton* TPlrWindow::button(const char* name, const QIcon& icon, bool checka
 void TPlrWindow::Retranslate()
 {
     setWindowTitle(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + tr8("Audio Player"));
-    const std::pair<QToolButton*, const char*> hints[] = {
-        {play_, "Start"},
-        {stop_, "Stop"},
-        {pause_, "Pause"},
-        {forward_, "One second forward"},
-        {back_, "One second backward"},
-        {prev_, "Previous record"},
-        {next_, "Next record"},
-        {loop_, "Loop mode"},
-        {fragment_, "Fragment mode"},
-        {begin_, "Mark the begin of the fragment"},
-        {end_, "Mark the end of the fragment"},
+    // Each button's hint names the key of its action, read from the action (never a second list of keys).
+    struct THint {
+        QToolButton* button;
+        const char* text;
+        const char* action;
     };
-    const char* keys[] = {"", "Esc", "Space", "", "", "PgUp", "PgDown", "L", "F", "[", "]"};
-    int i = 0;
-    for (const auto& [b, text] : hints) {
-        const QString key = QString::fromLatin1(keys[i++]);
-        b->setToolTip(key.isEmpty() ? tr8(text) : tr8(text) + QStringLiteral(" (") + key + QLatin1Char(')'));
+    const THint hints[] = {
+        {play_, "Start", nullptr},
+        {stop_, "Stop", "act_Stop"},
+        {pause_, "Pause", "act_PlayPause"},
+        {forward_, "One second forward", "act_Forward1"},
+        {back_, "One second backward", "act_Backward1"},
+        {prev_, "Previous record", "act_Prev"},
+        {next_, "Next record", "act_Next"},
+        {loop_, "Loop mode", "act_Loop"},
+        {fragment_, "Fragment mode", "act_Fragment"},
+        {begin_, "Mark the begin of the fragment", "act_FrgBegin"},
+        {end_, "Mark the end of the fragment", "act_FrgEnd"},
+    };
+    for (const THint& h : hints) {
+        QString key;
+        for (const TKey& k : keys_)
+            if (h.action && k.action->objectName() == QLatin1String(h.action))
+                key = k.action->shortcut().toString(QKeySequence::NativeText);
+        h.button->setToolTip(key.isEmpty() ? tr8(h.text) : tr8(h.text) + QStringLiteral(" (") + key + QLatin1Char(')'));
     }
     absCaption_->setText(tr8("Abs. time: "));
     volumeCaption_->setText(tr8("Volume:"));
