@@ -1,5 +1,6 @@
 #include "capture/THandOver.h"
 
+#include "i18n/TDict.h"
 #include "platform/AppPaths.h"
 #include "kernel/Journal.h"
 #include "kernel/TCFile.h"
@@ -65,7 +66,11 @@ void THandOver::BuildBufferPaths()
             if (LoadList(ch, &why))
                 leftovers = leftovers || Waiting(ch) > 0;
             if (!why.isEmpty())
-                WriteLine(QStringLiteral("VAS: the recorded list \"%1\" of channel %2: %3").arg(list).arg(ch).arg(why));
+                WriteLine(Dict()
+                              .Translate(QStringLiteral("VAS: the recorded list \"%1\" of channel %2: %3"))
+                              .arg(list)
+                              .arg(ch)
+                              .arg(why));
         }
     }
     if (leftovers && BeforeReset)

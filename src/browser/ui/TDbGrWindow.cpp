@@ -18,6 +18,7 @@
 #include "i18n/TLangFollower.h"
 #include "shell/Tfrm_SvMain.h"
 #include "shell/ui/HelpWindow.h"
+#include "shell/ui/TShortcutWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -165,6 +166,8 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         addAction(service, "Act_Opt", "&Settings", QKeySequence(Qt::CTRL | Qt::Key_O), act(TDbGrAction::Settings));
     QAction* mainMenu = addAction(service, "Act_MainMenu", "&Main Menu", QKeySequence(Qt::CTRL | Qt::Key_M));
     QAction* help = addAction(service, "Act_Help", "&Help", QKeySequence(Qt::Key_F1));
+    QAction* keysList = addAction(service, "Act_Keys", "&Keyboard shortcuts", {});
+    connect(keysList, &QAction::triggered, this, [] { ShowShortcutList(); });
     service->addSeparator();
     // Ctrl+Q closes this window; ending the recorder (every channel) is "Exit" without a key, and it asks.
     QAction* closeWindow = addAction(service, "Act_DbClose", "&Close window", QKeySequence(Qt::CTRL | Qt::Key_Q));
