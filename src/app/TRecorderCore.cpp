@@ -205,7 +205,7 @@ bool TRecorderCore::ExitAllowed(TExitFrom from)
         // with, the channels go on recording.
         IExitQuestion* question = exitQuestion_.Get();
         if (!question) {
-            WriteLine(QStringLiteral("Exit refused: no window to confirm it"));
+            WriteLine(Dict().Translate(QStringLiteral("Exit refused: no window to confirm it")));
             return false;
         }
         if (!question->ConfirmExit(ExitQuestionText()))

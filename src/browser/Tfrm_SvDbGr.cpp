@@ -674,6 +674,7 @@ void Tfrm_SvDbGr::SetTimeFilter(bool on, const QTime& from, const QTime& to)
     installTimeCheck();
     filterDirty_ = true;
     RefreshView(false);
+    Q_EMIT FiltersChanged();
 }
 
 bool Tfrm_SvDbGr::TimeOfDayPasses(double startTime) const
@@ -835,8 +836,10 @@ int Tfrm_SvDbGr::AllCount() const
 
 void Tfrm_SvDbGr::SetChannelFilter(int entry)
 {
-    ChannelFilter = entry > 0 ? QStringLiteral("Chanel=%1").arg(entry) : QString();
+    ChannelEntry = std::max(0, entry);
+    ChannelFilter = ChannelEntry > 0 ? QStringLiteral("Chanel=%1").arg(ChannelEntry) : QString();
     RefreshView(false);
+    Q_EMIT FiltersChanged();
 }
 
 QString Tfrm_SvDbGr::ViewFilterText() const

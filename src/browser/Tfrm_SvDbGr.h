@@ -274,8 +274,11 @@ public:
     // it and comes back only when it was on screen before (BarHiding).
     void FollowBarHiding(bool hidden) { Q_EMIT BarHiding(hidden); }
     // The channel box: entry 0 ("All") no channel filter, entry i "Chanel=i"; then the view is refreshed.
+    // Both filter setters say FiltersChanged, so the window's box and switch show what the list holds also when
+    // the core changes them itself (a found call that a filter hid).
     void SetChannelFilter(int entry);
     QString ChannelFilter;
+    int ChannelEntry = 0;
     // The time filter: records whose time of day lies from TimeFrom to TimeTo, both included (TimeOn).
     // It is checked on each record's time of day (the fraction of "StartTime"), never as a bound on the whole
     // date and time, so it holds for every day, the backups and the archive alike.
@@ -321,6 +324,8 @@ Q_SIGNALS:
     void ActionsChanged();
     // Another day, mode or data source is shown (the widget takes the list again).
     void ViewOpened();
+    // The channel or the time filter changed (SetChannelFilter, SetTimeFilter).
+    void FiltersChanged();
     void SettingsApplied();
     // The view should be refiltered and recounted (the widget does it).
     void ViewRefreshRequested();

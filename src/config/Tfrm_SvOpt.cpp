@@ -216,17 +216,25 @@ double Tfrm_SvOpt::CapacityFactor(int method)
     return PackMethodMenu[size_t(method)].capacity;
 }
 
-QString Tfrm_SvOpt::EstimateText(int method, double mb)
+QString Tfrm_SvOpt::EstimateText(int method, double mb, const QLocale& locale)
 {
     const double k = CapacityFactor(method);
     if (k < 0)
         return QStringLiteral("???");
-    return QString::number(k * mb * HoursPerMB, 'f', 2);
+    return locale.toString(k * mb * HoursPerMB, 'f', 2);
 }
 
-QString Tfrm_SvOpt::EstimateText() const
+QString Tfrm_SvOpt::EstimateText(const QLocale& locale) const
 {
-    return EstimateText(Cfg.Pack_Meth[size_t(tuneChnl_)], CacheMB(tuneChnl_));
+    return EstimateText(Cfg.Pack_Meth[size_t(tuneChnl_)], CacheMB(tuneChnl_), locale);
+}
+
+QString PackMethodCaption(int method)
+{
+    if (method < 0 || method >= int(PackMethodMenu.size()))
+        return QString();
+    const QString unit = QStringLiteral("KB/s");
+    return QString::fromLatin1(PackMethodMenu[size_t(method)].caption).replace(unit, Dict().Translate(unit));
 }
 
 void Tfrm_SvOpt::RefreshStorage()

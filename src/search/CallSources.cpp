@@ -176,14 +176,9 @@ bool ReadRow(TPVXDataSource& ds, uint32_t recNo, TCallRow& row, QString* error)
 bool ReadRows(const QString& tablePath, std::vector<TCallRow>& rows, QString* error)
 {
     rows.clear();
-    const QFileInfo info(tablePath);
     try {
         TPVXDataSource ds;
-        RecordSchema::Define(ds.DefFields());
-        ds.SetDatabaseName(info.absolutePath() + QLatin1Char('/'));
-        ds.SetTableName(info.fileName());
-        ds.SetReadOnly(true);
-        ds.Open();
+        RecordSchema::OpenReadOnly(ds, tablePath);
         DataLock lock(ds.Mutex());
         const TRowReader reader(ds);
         const TMapList& entries = ds.RecordMap().Entries();

@@ -38,6 +38,7 @@
 #include "kernel/Journal.h"
 #include "shell/ui/HelpWindow.h"
 #include "shell/ui/TMainBar.h"
+#include "shell/ui/TShortcutWindow.h"
 #include "shell/ui/TSysJrnWindow.h"
 #include "shell/ui/TTrayIcon.h"
 
@@ -451,7 +452,8 @@ TEST_F(SettingsDialog, ALanguageSwitchRecaptionsEveryOpenWindowAndEveryTextIsInT
     TSelDirWindow folder;
     TNoiseTestWindow noise(*core_->VX, 1);
     TTuneDialog tune(*core_->Tune);
-    for (QWidget* w : std::initializer_list<QWidget*>{&password, &date, &time, &folder, &noise, &find, &tune})
+    TShortcutWindow keys; // the keys of every window open now, in Russian
+    for (QWidget* w : std::initializer_list<QWidget*>{&password, &date, &time, &folder, &noise, &find, &tune, &keys})
         w->show();
     TWait wait;
     TStopFlag stop{false};

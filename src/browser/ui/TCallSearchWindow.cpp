@@ -163,8 +163,11 @@ TCallSearchWindow::TCallSearchWindow(TCallSearchPanel& panel, Tfrm_SvDbGr* datab
             database_->ExportSelected(0);
     });
     auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), results_, nullptr, nullptr, Qt::WidgetShortcut);
+    enter->setWhatsThis(QStringLiteral("Open the call")); // the shortcut list's text
+
     connect(enter, &QShortcut::activated, this, [this] { openCurrent(); });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setWhatsThis(QStringLiteral("Help"));
     connect(help, &QShortcut::activated, this, [] { ShowHelp(QStringLiteral("6_3_4.htm")); });
 
     Retranslate();

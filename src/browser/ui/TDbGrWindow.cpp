@@ -18,6 +18,7 @@
 #include "i18n/TLangFollower.h"
 #include "shell/Tfrm_SvMain.h"
 #include "shell/ui/HelpWindow.h"
+#include "shell/ui/TShortcutWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -29,6 +30,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimeEdit>
@@ -36,6 +38,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -163,6 +166,8 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         addAction(service, "Act_Opt", "&Settings", QKeySequence(Qt::CTRL | Qt::Key_O), act(TDbGrAction::Settings));
     QAction* mainMenu = addAction(service, "Act_MainMenu", "&Main Menu", QKeySequence(Qt::CTRL | Qt::Key_M));
     QAction* help = addAction(service, "Act_Help", "&Help", QKeySequence(Qt::Key_F1));
+    QAction* keysList = addAction(service, "Act_Keys", "&Keyboard shortcuts", {});
+    connect(keysList, &QAction::triggered, this, [] { ShowShortcutList(); });
     service->addSeparator();
     // Ctrl+Q closes this window; ending the recorder (every channel) is "Exit" without a key, and it asks.
     QAction* closeWindow = addAction(service, "Act_DbClose", "&Close window", QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -334,6 +339,7 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         connect(c, &Tfrm_SvDbGr::SettingsApplied, this, &TDbGrWindow::Retranslate);
         connect(c, &Tfrm_SvDbGr::ActionsChanged, this, &TDbGrWindow::UpdateActions);
         connect(c, &Tfrm_SvDbGr::ViewOpened, this, [this, c] { SetTable(&c->tbl_Gr); });
+        connect(c, &Tfrm_SvDbGr::FiltersChanged, this, &TDbGrWindow::showFilters);
         connect(c, &Tfrm_SvDbGr::ShowRequested, this, [this] {
             show();
             raise();
@@ -570,6 +576,16 @@ void TDbGrWindow::applyTimeFilter()
     if (!core_)
         return;
     core_->SetTimeFilter(Action(QStringLiteral("Act_DB_FiltTime"))->isChecked(), timeStart_->time(), timeStop_->time());
+}
+
+void TDbGrWindow::showFilters()
+{
+    if (!core_)
+        return;
+    channels_->setCurrentIndex(std::clamp(core_->ChannelEntry, 0, channels_->count() - 1));
+    QAction* timeFilter = Action(QStringLiteral("Act_DB_FiltTime"));
+    const QSignalBlocker quiet(timeFilter); // (its toggled signal would set the filter again)
+    timeFilter->setChecked(core_->TimeOn);
 }
 
 void TDbGrWindow::chooseMode(TDbMode mode)

@@ -110,6 +110,8 @@ private:
                        int coreAction = -1, bool needsRows = false);
     void updateCounts();
     void applyTimeFilter();
+    // The channel box and the time filter switch as the core's filters stand.
+    void showFilters();
     void chooseMode(TDbMode mode);
     void retranslateModeButton();
 };

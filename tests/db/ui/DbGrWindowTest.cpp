@@ -206,6 +206,24 @@ TEST_F(DbGrWindowTest, ChannelBoxFiltersTheCoresListAndSortStays)
     core.tbl_Gr.SetDataSource(nullptr);
 }
 
+// The core changes its filters itself (a call found by "Search all days" that they hid): the channel box and the
+// time filter switch follow, and showing them sets nothing again.
+TEST_F(DbGrWindowTest, ChannelBoxAndTimeSwitchFollowTheCoresFilters)
+{
+    Cfg.nChnl = 4;
+    window->Retranslate();
+    QAction* timeSwitch = window->Action(QStringLiteral("Act_DB_FiltTime"));
+    core.SetChannelFilter(3);
+    core.SetTimeFilter(true, QTime(8, 0), QTime(9, 0));
+    EXPECT_EQ(window->ChannelBox()->currentIndex(), 3);
+    EXPECT_TRUE(timeSwitch->isChecked());
+    core.SetChannelFilter(0);
+    core.SetTimeFilter(false, QTime(8, 0), QTime(9, 0));
+    EXPECT_EQ(window->ChannelBox()->currentIndex(), 0);
+    EXPECT_FALSE(timeSwitch->isChecked());
+    EXPECT_EQ(core.TimeFrom, QTime(8, 0)) << "the bounds stay for the next time the switch is on";
+}
+
 TEST_F(DbGrWindowTest, EveryActionHasAKeyOrAMenuLetter)
 {
     for (QAction* a : window->findChildren<QAction*>()) {
