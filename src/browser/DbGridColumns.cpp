@@ -54,8 +54,11 @@ QString ChannelLabel(int channel)
     const Tfrm_SvMain* main = Tfrm_SvMain::Instance();
     if (!main || channel < 1 || channel > MaxChannels)
         return number;
+    // A default title ("Channel-3", in either language) says nothing the number does not.
     const QString title = main->Settings.Chnl_Title[size_t(channel)].trimmed();
-    return title.isEmpty() ? number : number + QLatin1Char(' ') + title;
+    if (title.isEmpty() || TMainSettings::IsDefaultTitle(channel, title))
+        return number;
+    return number + QLatin1Char(' ') + title;
 }
 
 QString SortField(int sortIndex)

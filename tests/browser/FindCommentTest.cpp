@@ -144,8 +144,10 @@ TEST(DbGridColumnsTest, AChannelShowsItsTitleBesideItsNumber)
     Tfrm_SvMain main;
     main.Settings.Chnl_Title[3] = QStringLiteral("Диспетчер");
     main.Settings.Chnl_Title[4] = QStringLiteral("  ");
+    main.Settings.Chnl_Title[5] = QStringLiteral("Channel-5");
     EXPECT_EQ(DbGridColumns::ChannelLabel(3), QStringLiteral("3 Диспетчер"));
     EXPECT_EQ(DbGridColumns::ChannelLabel(4), QStringLiteral("4"));
+    EXPECT_EQ(DbGridColumns::ChannelLabel(5), QStringLiteral("5")) << "the default title adds nothing";
     EXPECT_EQ(DbGridColumns::ChannelLabel(17), QStringLiteral("17"));
     EXPECT_EQ(DbGridColumns::Make()[2].NumberText(3.0), QStringLiteral("3 Диспетчер"));
 }
