@@ -43,8 +43,8 @@ TCacheJob Tfrm_SvBuf::jobFor(int ch)
 {
     TCacheJob job;
     job.channel = ch;
-    job.file = Cfg.smpCBPath[size_t(ch)];
-    job.size = CacheBytes(Cfg.smpCBRecs[size_t(ch)]);
+    job.file = RunFolders()->rings[size_t(ch)];
+    job.size = CacheBytes(RunFolders()->ringRecords[size_t(ch)]);
     job.checkDisk = CheckDisk;
     job.deleteRows = DeleteRows;
     job.allocate = Allocate;

@@ -170,8 +170,8 @@ TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places)
         s.path = places.tableFolder + QString::number(row.channel) + QStringLiteral(".pkc");
         s.ringRecords = QFileInfo(s.path).size() / 1024;
     } else {
-        s.ringRecords = Cfg.smpCBRecs[c];
-        s.path = Cfg.smpCBPath[c];
+        s.ringRecords = RunFolders()->ringRecords[c];
+        s.path = RunFolders()->rings[c];
         // A ring read with another size than it was written with wraps at the wrong place: the rows would get
         // another call's sound. Its file is never longer than its records (it is shorter until it first wraps).
         const qint64 fileBytes = QFileInfo(s.path).size();

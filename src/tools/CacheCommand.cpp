@@ -53,12 +53,12 @@ int runCache(const QStringList& args)
 
     TCacheJob job;
     job.channel = ch;
-    job.file = Cfg.smpCBPath[size_t(ch)];
-    job.size = CacheBytes(Cfg.smpCBRecs[size_t(ch)]);
+    job.file = RunFolders()->rings[size_t(ch)];
+    job.size = CacheBytes(RunFolders()->ringRecords[size_t(ch)]);
     job.checkDisk = [](const QString& file, double requiredMB, QString* message) {
         return DriveCheck::Examine(file, false, message, requiredMB);
     };
-    const QString dbDir = Cfg.DB_Dir;
+    const QString dbDir = RunFolders()->dbDir;
     const int revDeep = revision.RevDeep;
     job.deleteRows = [dbDir, revDeep](int channel, QStringList* problems) {
         return DeleteChannelRecords(dbDir, QDate::currentDate(), revDeep, channel, nullptr, problems);

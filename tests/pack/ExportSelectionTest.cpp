@@ -44,7 +44,7 @@ protected:
     {
         MakeTable(calls);
         ds = std::make_unique<TPVXDataSource>();
-        ds->SetDatabaseName(Cfg.DB_Dir);
+        ds->SetDatabaseName(RunFolders()->dbDir);
         ds->SetTableName(QStringLiteral("12.14.26.cds"));
         ds->SetReadOnly(true);
         ds->Open();

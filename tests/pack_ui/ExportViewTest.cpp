@@ -28,7 +28,7 @@ TEST_F(ExportView, ProgressWindowShowsTheStepAndStopEndsTheExport)
     ASSERT_GT(len, 0);
     MakeTable({{.channel = 1, .start = QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)), .lenPos = len}});
     TPVXDataSource ds;
-    ds.SetDatabaseName(Cfg.DB_Dir);
+    ds.SetDatabaseName(RunFolders()->dbDir);
     ds.SetTableName(QStringLiteral("12.14.26.cds"));
     ds.SetReadOnly(true);
     ds.Open();

@@ -30,20 +30,20 @@ int main(int argc, char** argv)
     const QString root = shots.Home();
     SetJournalFolder(root + QStringLiteral("SJ/"));
 
-    Cfg.DB_Dir = root + QStringLiteral("db/");
+    EditRunFolders([&](TRunFolders& f) { f.dbDir = root + QStringLiteral("db/"); });
     Cfg.WavDir = root + QStringLiteral("Wav/");
     Cfg.Tmp_Dir = root + QStringLiteral("Tmp/");
-    Cfg.smpCBPath[3] = root + QStringLiteral("buf/03.pkc");
-    Cfg.smpCBRecs[3] = 10240;
+    EditRunFolders([&](TRunFolders& f) { f.rings[3] = root + QStringLiteral("buf/03.pkc"); });
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords[3] = 10240; });
     QDir().mkpath(root + QStringLiteral("buf"));
     // A 5-minute call packed with the picture method into channel 3's ring.
     const qint64 len = PackRecording(SyntheticSpeech::Make(8000 * 300, 5), root + QStringLiteral("call.raw"),
-                                     Cfg.smpCBPath[3], Cfg.smpCBRecs[3], 0, 1);
+                                     RunFolders()->rings[3], RunFolders()->ringRecords[3], 0, 1);
     TPVXDataSource ds;
-    ds.SetDatabaseName(Cfg.DB_Dir);
+    ds.SetDatabaseName(RunFolders()->dbDir);
     ds.SetTableName(QStringLiteral("12.14.26.cds"));
     RecordSchema::Define(ds.DefFields());
-    QDir().mkpath(Cfg.DB_Dir);
+    QDir().mkpath(RunFolders()->dbDir);
     ds.Open();
     {
         TPVXTable t;
