@@ -13,6 +13,7 @@
 #include "pack/ui/TExportView.h"
 #include "kernel/Journal.h"
 #include "kernel/OleDate.h"
+#include "support/ExportDialogsStub.h"
 #include "support/gui/ShotSession.h"
 
 #include <QApplication>
@@ -60,17 +61,16 @@ int main(int argc, char** argv)
     Tfrm_SvToWav core;
     TExportView view(core, nullptr, {}, {});
     view.Progress().CheckT = 0;
-    const auto move = core.ProgressMove;
+    TExportDialogsStub dialogs(core); // over the view's, passing everything on
     QString phase;
-    const auto status = core.ProgressStatus;
-    core.ProgressStatus = [&](const QString& text) {
-        status(text);
+    dialogs.OnProgressStatus = [&](const QString& text) {
+        dialogs.Before->ProgressStatus(text);
         phase = text == Dict().Translate(QStringLiteral("Record unpacking")) ? QStringLiteral("unpack")
                                                                              : QStringLiteral("mp3");
     };
     QStringList taken;
-    core.ProgressMove = [&](qint64 part, qint64 whole) {
-        move(part, whole);
+    dialogs.OnProgressMove = [&](qint64 part, qint64 whole) {
+        dialogs.Before->ProgressMove(part, whole);
         if (taken.contains(phase) || whole <= 0 || part * 100 / whole < 40)
             return;
         TWaitWindow* window = view.Progress().Window();
