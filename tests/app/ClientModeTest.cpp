@@ -180,10 +180,6 @@ protected:
                       + c + "arc/\nBkUpDir=" + c
                       + "bkup/\n"
                         "[Cfg.Player]\nPlayDevice=null\n"
-                        // No desktop route for the health alerts (the client has no card: "capture lost"): the
-                        // test has no session bus, and opening one starts Qt's D-Bus connection thread, whose
-                        // ThreadSanitizer reports (Qt's code on both sides) would keep client mode out of that run.
-                        "[Cfg.Health]\nToDesktop=0\n"
                         "[Server]\nClientMode="
                       + QByteArray(clientMode ? "1" : "0") + "\nServerCFG=" + QFile::encodeName(serverFile()) + "\n");
     }
