@@ -182,6 +182,27 @@ private:
     }
 };
 
+// A read transaction for the life of this object, unless the connection is inside a transaction already.
+class TReadSnapshot {
+public:
+    explicit TReadSnapshot(sqlite3* db)
+        : db_(sqlite3_get_autocommit(db) != 0 && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+                  ? db
+                  : nullptr)
+    {
+    }
+    ~TReadSnapshot()
+    {
+        if (db_)
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    TReadSnapshot(const TReadSnapshot&) = delete;
+    TReadSnapshot& operator=(const TReadSnapshot&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
 } // namespace
 
 TCallStore::TCallStore() = default;
@@ -715,6 +736,9 @@ TCallResult TCallStore::Query(const TCallQuery& query)
         result.total = query.withTotal ? 0 : -1;
         return result;
     }
+    // The count, the look at the index of the numbers and the page see one state of the file, also while another
+    // process writes it (a build of many tables drops that index until its end).
+    const TReadSnapshot snapshot(db_);
     if (query.withTotal) {
         TUse s = useOnce(sql.count);
         for (const TSqlValue& v : sql.countValues)
