@@ -749,7 +749,8 @@ TCallResult TCallStore::Query(const TCallQuery& query)
     if (query.limit <= 0)
         return result;
     QMap<qint64, TCallTable> tables;
-    for (auto it = Sources().cbegin(); it != sources_.cend(); ++it)
+    const QMap<QString, TSourceInfo> known = Sources();
+    for (auto it = known.cbegin(); it != known.cend(); ++it)
         tables.insert(it->id, TCallTable{it->kind, it.key()});
     // The page by a statement; false when it ran out of workBudget (a number of SQLite's steps; 0: none).
     const auto readPage = [&](const QString& text, int workBudget) {
