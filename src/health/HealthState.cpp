@@ -177,9 +177,15 @@ QByteArray labelValue(const QString& v)
     return out;
 }
 
+// A help line with the text format's escapes (a backslash, a line break).
+QByteArray helpText(const char* help)
+{
+    return QByteArray(help).replace('\\', "\\\\").replace('\n', "\\n");
+}
+
 void family(QByteArray& out, const char* name, const char* help, const char* type)
 {
-    out += QByteArray("# HELP sorva_") + name + ' ' + help + '\n';
+    out += QByteArray("# HELP sorva_") + name + ' ' + helpText(help) + '\n';
     out += QByteArray("# TYPE sorva_") + name + ' ' + type + '\n';
 }
 
@@ -230,6 +236,17 @@ QByteArray PrometheusText(const THealthSnapshot& s)
         if (g.channel > 0)
             out += "{channel=\"" + QByteArray::number(g.channel) + "\"}";
         out += ' ' + number(g.value) + '\n';
+    }
+    for (const THealthHistogram& h : s.histograms) {
+        const QByteArray name = h.name.toLatin1() + "_seconds";
+        family(out, name.constData(), h.help.toUtf8().constData(), "histogram");
+        const QByteArray series = "sorva_" + name;
+        for (size_t k = 0; k < h.counts.bounds.size() && k < h.counts.cumulative.size(); ++k)
+            out += series + "_bucket{le=\"" + number(h.counts.bounds[k]) + "\"} "
+                + QByteArray::number(h.counts.cumulative[k]) + '\n';
+        out += series + "_bucket{le=\"+Inf\"} " + QByteArray::number(h.counts.count) + '\n';
+        out += series + "_sum " + number(h.counts.sum) + '\n';
+        out += series + "_count " + QByteArray::number(h.counts.count) + '\n';
     }
     family(out, "state_updated_seconds", "When the recorder last published its state (Unix time).", "gauge");
     out += "sorva_state_updated_seconds " + number(double(s.updatedMs) / 1000.0) + '\n';

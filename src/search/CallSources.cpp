@@ -1,5 +1,7 @@
 #include "search/CallSources.h"
 
+#include "kernel/CallLength.h"
+
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 #include "db/TPVXDataSource.h"
@@ -127,8 +129,7 @@ public:
         r.recNo = recNo;
         r.channel = int(chanel_->NumberIn(image));
         r.startTime = startTime_->NumberIn(image);
-        const double len = lenTime_->NumberIn(image) * 86400.0;
-        r.lenSeconds = std::isfinite(len) ? int(std::clamp(std::llround(len), 0LL, 86400LL)) : 0;
+        r.lenSeconds = int(std::min<qint64>(CallSeconds(lenTime_->NumberIn(image)), 86400));
         r.comment = textOf(comment_, image);
         r.telNo = textOf(telNo_, image);
         return r;
