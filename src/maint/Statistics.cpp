@@ -74,12 +74,12 @@ QString StartText(double oleDate)
     return StartTimeText(oleDate);
 }
 
-QStringList StatisticsCells(const TChannelStat& stat)
+QStringList StatisticsCells(const TChannelStat& stat, const QLocale& locale)
 {
     const QString none = QStringLiteral("----");
     if (stat.count == 0)
-        return {QStringLiteral("0"), none, none, none, none};
-    return {QString::number(stat.count), QString::number(stat.totalLen * 24, 'f', 3), StartText(stat.oldest),
+        return {locale.toString(0), none, none, none, none};
+    return {locale.toString(stat.count), locale.toString(stat.totalLen * 24, 'f', 3), StartText(stat.oldest),
             StartText(stat.newest),
             StartText(stat.longestStart) + QStringLiteral("  ( ") + LengthText(stat.longestLen) + QStringLiteral(" )")};
 }

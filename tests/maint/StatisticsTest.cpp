@@ -47,6 +47,20 @@ TEST_F(Stats, TenAndTwentyMinutesOnChannelThreeAndAChannelWithoutRecordings)
     EXPECT_EQ(cells[4], StartText(second) + QStringLiteral("  ( 00:20:00 )"));
 
     EXPECT_EQ(StatisticsCells(out.channels[2]), (QStringList{"0", "----", "----", "----", "----"}));
+
+    // The window writes the numbers in the language's locale: a decimal comma and grouped thousands in Russian;
+    // the default (sorvactl) stays with the point and no grouping, whatever the process's locale.
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    EXPECT_EQ(StatisticsCells(s, ru)[1], QStringLiteral("0,500"));
+    TChannelStat many = s;
+    many.count = 12345;
+    EXPECT_EQ(StatisticsCells(many, ru)[0], ru.toString(12345));
+    EXPECT_NE(StatisticsCells(many, ru)[0], QStringLiteral("12345"));
+    const QLocale before;
+    QLocale::setDefault(ru);
+    EXPECT_EQ(StatisticsCells(many)[0], QStringLiteral("12345"));
+    EXPECT_EQ(StatisticsCells(many)[1], QStringLiteral("0.500"));
+    QLocale::setDefault(before);
 }
 
 // Start times read as in the database grid, whatever the locale's own short date looks like.
