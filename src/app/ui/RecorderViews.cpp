@@ -21,6 +21,7 @@
 #include "maint/Tfrm_SvArc.h"
 #include "maint/ui/TRevisionWait.h"
 #include "maint/ui/TStatWindow.h"
+#include "shell/ui/DesktopPalette.h"
 #include "capture/Tfrm_SvVX.h"
 #include "pack/Tfrm_SvPack.h"
 #include "pack/ui/TExportView.h"
@@ -151,6 +152,8 @@ void AttachRecorderViews(TRecorderCore& core)
 int RunWindowedRecorder(QCoreApplication& app, TRunOptions options)
 {
     options.AttachViews = AttachRecorderViews;
+    // Light or dark as the desktop is, before the first window.
+    TDesktopPalette palette;
     TConfigQuestionDialogs questions;
     SetConfigQuestions(&questions);
     options.ShowStartFailure = [](const QString& reason) { QMessageBox::critical(nullptr, ProductName(), reason); };
