@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -227,7 +228,8 @@ void TStatWindow::placeOnScreen()
         return;
     const QRect area = scr->availableGeometry();
     const int rows = grid_->horizontalHeader()->sizeHint().height()
-        + MaxChannels * grid_->verticalHeader()->defaultSectionSize() + 2 * grid_->frameWidth();
+        + MaxChannels * grid_->verticalHeader()->defaultSectionSize() + 2 * grid_->frameWidth()
+        + grid_->horizontalScrollBar()->sizeHint().height(); // shown when the screen is narrow
     constexpr int ChartSpare = 160;
     const QSize wanted(gridWidth() + chartView_->minimumWidth() + ChartSpare,
                        rows + layout()->itemAt(0)->sizeHint().height() + layout()->itemAt(2)->sizeHint().height());
@@ -252,10 +254,11 @@ void TStatWindow::showRange()
 void TStatWindow::showEvent(QShowEvent* event)
 {
     Retranslate();
+    // The computation starts first: it says how many channels the chart holds, and so how wide it must be.
+    core_.Restart();
     if (!placed_)
         placeOnScreen();
     QWidget::showEvent(event);
-    core_.Restart();
 }
 
 void TStatWindow::closeEvent(QCloseEvent* event)
