@@ -29,7 +29,7 @@ QString PluralText(const QString& text, qint64 count, const QLocale& locale)
 {
     const QStringList forms = text.split(QLatin1Char('|'));
     QString form = forms[PluralIndex(count, int(forms.size()))];
-    return form.replace(QLatin1String("%n"), locale.toString(count));
+    return form.replace(QLatin1String("%1"), locale.toString(count));
 }
 
 QString Plural(const QString& english, qint64 count)

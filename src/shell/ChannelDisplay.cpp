@@ -86,7 +86,7 @@ QString TrayToolTip(const QString& title, int recording, const QStringList& prob
     QStringList lines{title};
     lines << (recording == 0 ? Dict().Translate(QStringLiteral("No channel is recording"))
                              : LanguageForms::Plural(
-                                 QStringLiteral("%n channel is recording|%n channels are recording"), recording));
+                                 QStringLiteral("%1 channel is recording|%1 channels are recording"), recording));
     lines << problems;
     return lines.join(QLatin1Char('\n'));
 }

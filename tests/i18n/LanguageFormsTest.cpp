@@ -28,8 +28,8 @@ TEST(LanguageForms, PluralIndexByCountAndNumberOfForms)
 
 TEST(LanguageForms, PluralTextPicksTheFormAndWritesTheCount)
 {
-    const QString english = QStringLiteral("%n channel is recording|%n channels are recording");
-    const QString russian = QStringLiteral("Записывает %n канал|Записывают %n канала|Записывают %n каналов");
+    const QString english = QStringLiteral("%1 channel is recording|%1 channels are recording");
+    const QString russian = QStringLiteral("Записывает %1 канал|Записывают %1 канала|Записывают %1 каналов");
     const QLocale ru(QLocale::Russian, QLocale::Russia);
     struct Case {
         const QString& text;
@@ -46,8 +46,8 @@ TEST(LanguageForms, PluralTextPicksTheFormAndWritesTheCount)
         {russian, 11, ru, QStringLiteral("Записывают 11 каналов")},
         {russian, 16, ru, QStringLiteral("Записывают 16 каналов")},
         // One form for every count; the count in the locale's digits with its group separator.
-        {QStringLiteral("Channels: %n"), 2, QLocale::c(), QStringLiteral("Channels: 2")},
-        {QStringLiteral("%n calls"), 12345, QLocale(QLocale::English), QStringLiteral("12,345 calls")},
+        {QStringLiteral("Channels: %1"), 2, QLocale::c(), QStringLiteral("Channels: 2")},
+        {QStringLiteral("%1 calls"), 12345, QLocale(QLocale::English), QStringLiteral("12,345 calls")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PluralText(c.text, c.count, c.locale), c.shown) << c.count << " " << c.text.toStdString();
