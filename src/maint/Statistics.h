@@ -49,9 +49,8 @@ void StatisticsRange(bool timeFilter, const QDate& start, const QDate& stop, int
                      QDate* first, QDate* last);
 
 // A channel's result cells: "Records", "Length (h)" (####0.000), "Oldest", "Newest", "Longest (hh:mm:ss)"
-// (its start, then "  ( hh:mm:ss )"); a channel without rows shows 0 and "----". The numbers are written in
-// `locale` (the window passes the language's, with its decimal comma in Russian; sorvactl keeps the C locale
-// that scripts read).
+// (its start, then "  ( hh:mm:ss )"); a channel without rows shows 0 and "----". The numbers in the locale's
+// form: the window gives the user's ("0,500" in Russian), the command-line tool keeps the C locale's for scripts.
 QStringList StatisticsCells(const TChannelStat& stat, const QLocale& locale = QLocale::c());
 // A length (fraction of a day) as "hh:mm:ss".
 QString LengthText(double days);

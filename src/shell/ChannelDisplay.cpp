@@ -2,7 +2,7 @@
 
 #include "shell/Tfrm_SvMain.h"
 #include "kernel/TCStr.h"
-#include "i18n/LanguageForms.h"
+#include "i18n/Plural.h"
 #include "i18n/TDict.h"
 
 #include <QDateTime>
@@ -84,9 +84,9 @@ int RecordingCount(const std::array<TChannelView, MaxChannels + 1>& channels, in
 QString TrayToolTip(const QString& title, int recording, const QStringList& problems)
 {
     QStringList lines{title};
-    lines << (recording == 0 ? Dict().Translate(QStringLiteral("No channel is recording"))
-                             : LanguageForms::Plural(
-                                 QStringLiteral("%1 channel is recording|%1 channels are recording"), recording));
+    lines << (recording == 0
+                  ? Dict().Translate(QStringLiteral("No channel is recording"))
+                  : TranslatePlural(QStringLiteral("%1 channel is recording|%1 channels are recording"), recording));
     lines << problems;
     return lines.join(QLatin1Char('\n'));
 }

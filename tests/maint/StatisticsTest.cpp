@@ -47,11 +47,12 @@ TEST_F(Stats, TenAndTwentyMinutesOnChannelThreeAndAChannelWithoutRecordings)
     EXPECT_EQ(cells[4], StartText(second) + QStringLiteral("  ( 00:20:00 )"));
 
     EXPECT_EQ(StatisticsCells(out.channels[2]), (QStringList{"0", "----", "----", "----", "----"}));
-
-    // The window writes the numbers in the language's locale: a decimal comma and grouped thousands in Russian;
-    // the default (sorvactl) stays with the point and no grouping, whatever the process's locale.
+    // In the user's locale: a decimal comma in Russian, a point in English.
+    EXPECT_EQ(StatisticsCells(s, QLocale(QLocale::Russian, QLocale::Russia))[1], QStringLiteral("0,500"));
+    EXPECT_EQ(StatisticsCells(s, QLocale(QLocale::English, QLocale::UnitedStates))[1], QStringLiteral("0.500"));
+    // Grouped thousands in Russian; the default (sorvactl) stays with the point and no grouping, whatever the
+    // process's locale.
     const QLocale ru(QLocale::Russian, QLocale::Russia);
-    EXPECT_EQ(StatisticsCells(s, ru)[1], QStringLiteral("0,500"));
     TChannelStat many = s;
     many.count = 12345;
     EXPECT_EQ(StatisticsCells(many, ru)[0], ru.toString(12345));

@@ -1,12 +1,12 @@
 #include "maint/ui/TStatWindow.h"
 
 #include "controls/ui/TDateTimeDlg.h"
-#include "i18n/LanguageForms.h"
 #include "i18n/TDict.h"
 #include "i18n/TLangFollower.h"
 #include "maint/Tfrm_SvStat.h"
 #include "shell/ui/HelpWindow.h"
 
+#include <QLocale>
 #include <QAction>
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -112,6 +112,7 @@ TStatWindow::TStatWindow(Tfrm_SvStat& core, QWidget* parent)
     }
 
     chart_ = new QChart();
+    chart_->setLocalizeNumbers(true); // the axis in the user's number format, as the table
     chart_->legend()->hide();
     chart_->setMargins(QMargins(4, 4, 4, 4));
     hours_ = new QBarSet(QString());
@@ -184,9 +185,6 @@ void TStatWindow::Retranslate()
     chart_->setTitle(tr_("Recorded hours per channel"));
     channelAxis_->setTitleText(tr_("Channel"));
     hoursAxis_->setTitleText(tr_("Hours"));
-    // The hours axis in the language's digits (a decimal comma in Russian), as the grid.
-    chart_->setLocalizeNumbers(true);
-    chart_->setLocale(LanguageForms::NumberLocale());
     state_->setText(core_.StateText());
     showRange();
 }
@@ -321,11 +319,10 @@ void TStatWindow::ready()
 {
     const TStatOutcome result = core_.Result();
     const int channels = std::clamp(core_.Channels(), 1, MaxChannels);
-    const QLocale locale = LanguageForms::NumberLocale();
     double most = 0;
     for (int ch = 1; ch <= channels; ++ch) {
         const TChannelStat& s = result.channels[size_t(ch)];
-        const QStringList cells = StatisticsCells(s, locale);
+        const QStringList cells = StatisticsCells(s, QLocale()); // the user's number format
         grid_->item(ch - 1, 1)->setText(cells[0]);
         for (int c = 1; c < cells.size(); ++c)
             if (s.count > 0)
