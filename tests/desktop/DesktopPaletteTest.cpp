@@ -100,7 +100,7 @@ TEST_F(DesktopPalette, FollowsThePortalAtStartAndOnAChange)
     ASSERT_TRUE(portalBus.registerService(Service));
 
     Cfg = TCfg();
-    Cfg.nChnl = 2;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 2; });
     auto core = std::make_unique<TRecorderCore>();
     auto* bar = new TMainBar(*core);
     core->AdoptView(bar);

@@ -49,7 +49,8 @@ protected:
     void SetUp() override
     {
         Cfg = TCfg();
-        Cfg.nChnl = 3;
+        SetRunFolders({});
+        EditRunFolders([&](TRunFolders& f) { f.channels = 3; });
         core_ = std::make_unique<TRecorderCore>();
         bar_ = new TMainBar(*core_);
         core_->AdoptView(bar_);
@@ -59,6 +60,7 @@ protected:
     {
         core_.reset();
         Cfg = TCfg();
+        SetRunFolders({});
     }
     static QString journalText()
     {
@@ -357,7 +359,8 @@ TEST(ExitQuestion, AnExitOutsideTheBarAsksFirstAndANoKeepsEveryChannel)
     };
     for (const auto& c : cases) {
         Cfg = TCfg();
-        Cfg.nChnl = 2;
+        SetRunFolders({});
+        EditRunFolders([&](TRunFolders& f) { f.channels = 2; });
         TRecorderCore core;
         auto* bar = new TMainBar(core);
         core.AdoptView(bar);
@@ -375,17 +378,20 @@ TEST(ExitQuestion, AnExitOutsideTheBarAsksFirstAndANoKeepsEveryChannel)
         EXPECT_EQ(bar->isVisible(), !c.ends) << c.name;
     }
     Cfg = TCfg();
+    SetRunFolders({});
 }
 
 TEST(ExitQuestion, WithoutAQuestionAnExitOutsideTheBarIsRefused)
 {
     // The core alone (no bar registered its box): nothing can confirm, so nothing stops.
     Cfg = TCfg();
+    SetRunFolders({});
     TRecorderCore core;
     EXPECT_FALSE(core.ExitAllowed(TExitFrom::OtherWindow));
     EXPECT_FALSE(core.Main->Closing());
     EXPECT_TRUE(core.ExitAllowed(TExitFrom::Bar));
     Cfg = TCfg();
+    SetRunFolders({});
 }
 
 TEST_F(MainBarTest, TheBarsBoxAsksWithNoAsTheDefault)
@@ -537,7 +543,7 @@ TEST_F(MainBarTest, ALinesAlertMarksItsPanelUntilItClears)
 // a title too long for any bar is elided on the bar and named whole in its tooltip.
 TEST_F(MainBarTest, SixteenChannelsWrapToFitTheScreenWithTitlesWhole)
 {
-    Cfg.nChnl = 16;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 16; });
     core_->Main->CfgDefaults();
     const QString longTitle = QStringLiteral("Dispatch desk, north entrance and the yard gate");
     core_->Main->Settings.Chnl_Title[16] = longTitle;
@@ -591,7 +597,7 @@ TEST_F(MainBarTest, SixteenChannelsWrapToFitTheScreenWithTitlesWhole)
 // The tray's tip says how many channels are recording, in the language with its plural form.
 TEST_F(MainBarTest, TheTraysTipCountsTheRecordingChannelsInEitherLanguage)
 {
-    Cfg.nChnl = 16;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 16; });
     ASSERT_TRUE(Dict().UseDictionary(QLatin1String(kLanguageFileName)));
     const auto english = qScopeGuard([] {
         Dict().SetLanguage(lnDefault);

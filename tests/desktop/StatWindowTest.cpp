@@ -53,8 +53,8 @@ protected:
         const QString db = tmp.path() + QStringLiteral("/db/");
         DbHandshake::SetLockFilePath(tmp.path() + QStringLiteral("/handshake.lock"));
         CfgDefaults();
-        Cfg.DB_Dir = db;
-        Cfg.nChnl = 4;
+        EditRunFolders([&](TRunFolders& f) { f.dbDir = db; });
+        EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
         WriteRecordingTable(db, RecordSchema::DayTableName(today),
                             {{.channel = 3, .startTime = OleDateAt(today, 9, 0), .lenTime = 10 / 1440.0, .lenPos = 10},
                              {.channel = 3,
@@ -194,7 +194,7 @@ TEST_F(StatWindow, TheRangeFieldsOpenTheirPickersAndAChosenDateComputesAgainWhil
 // its bar, a wider window gives the room to the chart, and in a Russian locale the numbers have the decimal comma.
 TEST_F(StatWindow, SixteenChannelsReadableOnTheScreenAndNumbersInTheUsersLocale)
 {
-    Cfg.nChnl = 16;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 16; });
     const QLocale userLocale;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); // the user's locale
     const auto restore = qScopeGuard([userLocale] { QLocale::setDefault(userLocale); });
