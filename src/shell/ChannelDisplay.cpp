@@ -2,6 +2,7 @@
 
 #include "shell/Tfrm_SvMain.h"
 #include "kernel/TCStr.h"
+#include "i18n/Plural.h"
 #include "i18n/TDict.h"
 
 #include <QDateTime>
@@ -42,14 +43,20 @@ QList<int> PanelOrder(const TMainSettings& settings, int nChnl)
     return order;
 }
 
-QVector<int> OscillographLines(int samples, int width, const std::function<int(int k)>& magnitude)
+QVector<int> OscillographLines(int samples, int width, const std::function<int(int k)>& magnitude, int halfHeight)
 {
     QVector<int> lines;
     if (width <= 0 || samples <= 2 || !magnitude)
         return lines;
+    constexpr double FullScale = 128;
     const int step = std::max(1, samples / width);
-    for (int k = 1; k < samples - 1 && lines.size() < width; k += step)
-        lines.append(magnitude(k) / 12);
+    for (int k = 1; k < samples - 1 && lines.size() < width; k += step) {
+        const int m = magnitude(k);
+        if (halfHeight <= 0)
+            lines.append(m / 12);
+        else
+            lines.append(int(std::lround(halfHeight * std::sqrt(std::min(std::abs(m) / FullScale, 1.0)))));
+    }
     return lines;
 }
 
@@ -64,6 +71,24 @@ quint8 WithChannelState(quint8 bits, int channel, bool recording)
 QString TrayIconName(quint8 bits)
 {
     return TCStr::BitsText(quint8(bits & 15));
+}
+
+int RecordingCount(const std::array<TChannelView, MaxChannels + 1>& channels, int nChnl)
+{
+    int recording = 0;
+    for (int c = 1; c <= std::min(nChnl, MaxChannels); ++c)
+        recording += channels[size_t(c)].Recording ? 1 : 0;
+    return recording;
+}
+
+QString TrayToolTip(const QString& title, int recording, const QStringList& problems)
+{
+    QStringList lines{title};
+    lines << (recording == 0
+                  ? Dict().Translate(QStringLiteral("No channel is recording"))
+                  : TranslatePlural(QStringLiteral("%1 channel is recording|%1 channels are recording"), recording));
+    lines << problems;
+    return lines.join(QLatin1Char('\n'));
 }
 
 TChannelState StateOf(const TChannelView& view)

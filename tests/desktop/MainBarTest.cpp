@@ -13,6 +13,8 @@
 #include "controls/ui/VisualControls.h"
 #include "health/Tfrm_SvHealth.h"
 #include "shell/Tfrm_SvMain.h"
+#include "i18n/LangState.h"
+#include "i18n/TDict.h"
 #include "kernel/Journal.h"
 #include "shell/ChannelDisplay.h"
 #include "shell/ui/TMainBar.h"
@@ -32,9 +34,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -532,4 +536,99 @@ TEST_F(MainBarTest, ALinesAlertMarksItsPanelUntilItClears)
     EXPECT_EQ(bar_->Panel(2)->Bar()->Background(), normal);
     EXPECT_EQ(bar_->Panel(3)->Bar()->Background(), normal);
     EXPECT_FALSE(bar_->Panel(2)->Bar()->toolTip().contains(QStringLiteral("no sound")));
+}
+
+// Sixteen channels on a screen narrower than one row of them: the panels wrap into rows (columns for the
+// vertical bar) and the whole bar, its exit button and every channel stay on the screen, each title whole;
+// a title too long for any bar is elided on the bar and named whole in its tooltip.
+TEST_F(MainBarTest, SixteenChannelsWrapToFitTheScreenWithTitlesWhole)
+{
+    EditRunFolders([&](TRunFolders& f) { f.channels = 16; });
+    core_->Main->CfgDefaults();
+    const QString longTitle = QStringLiteral("Dispatch desk, north entrance and the yard gate");
+    core_->Main->Settings.Chnl_Title[16] = longTitle;
+    for (int form : {0, 1}) {
+        core_->Main->Settings.formKind = form;
+        bar_->Relayout();
+        bar_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bar_));
+        QCoreApplication::processEvents();
+        const QRect area = bar_->screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(bar_->frameGeometry())) << form;
+        auto* exit = bar_->findChild<QToolButton*>(QStringLiteral("znB_Exit"));
+        ASSERT_TRUE(exit);
+        EXPECT_TRUE(bar_->rect().contains(QRect(exit->mapTo(bar_, QPoint(0, 0)), exit->size())))
+            << form << " exit at " << exit->mapTo(bar_, QPoint(0, 0)).x() << "," << exit->mapTo(bar_, QPoint(0, 0)).y()
+            << " " << exit->width() << "x" << exit->height() << " in " << bar_->width() << "x" << bar_->height();
+        for (int c = 1; c <= 16; ++c) {
+            TChannelPanel* p = bar_->Panel(c);
+            ASSERT_TRUE(p->isVisible()) << form << " " << c;
+            EXPECT_TRUE(bar_->rect().contains(QRect(p->mapTo(bar_, QPoint(0, 0)), p->size()))) << form << " " << c;
+            if (c < 16) {
+                EXPECT_EQ(p->Bar()->ShownCaption(), p->Bar()->Caption()) << form << " " << c;
+            }
+        }
+        EXPECT_NE(bar_->Panel(16)->Bar()->ShownCaption(), longTitle);
+        EXPECT_TRUE(bar_->Panel(16)->Bar()->toolTip().contains(longTitle));
+        // Panels run along a line, then the next line starts beside or below the first.
+        const int perLine = bar_->PanelsPerLine();
+        ASSERT_GT(perLine, 0);
+        const QPoint first = bar_->Panel(1)->pos();
+        const QPoint second = bar_->Panel(2)->pos();
+        if (form == 0) {
+            EXPECT_EQ(second.y(), first.y());
+            EXPECT_GT(second.x(), first.x());
+        } else {
+            EXPECT_EQ(second.x(), first.x());
+            EXPECT_GT(second.y(), first.y());
+        }
+        if (perLine < 16) {
+            const QPoint next = bar_->Panel(perLine + 1)->pos();
+            EXPECT_EQ(form == 0 ? next.x() : next.y(), form == 0 ? first.x() : first.y()) << form;
+            EXPECT_GT(form == 0 ? next.y() : next.x(), form == 0 ? first.y() : first.x()) << form;
+        }
+    }
+    // The offscreen screen (800 px) holds fewer than sixteen panels in a row.
+    core_->Main->Settings.formKind = 0;
+    bar_->Relayout();
+    EXPECT_LT(bar_->PanelsPerLine(), 16);
+}
+
+// The tray's tip says how many channels are recording, in the language with its plural form.
+TEST_F(MainBarTest, TheTraysTipCountsTheRecordingChannelsInEitherLanguage)
+{
+    EditRunFolders([&](TRunFolders& f) { f.channels = 16; });
+    ASSERT_TRUE(Dict().UseDictionary(QLatin1String(kLanguageFileName)));
+    const auto english = qScopeGuard([] {
+        Dict().SetLanguage(lnDefault);
+        LangState::SetCurrentLanguage(lnDefault);
+    });
+    bar_->Relayout();
+    const QString title = Tfrm_SvMain::AppTitle();
+    struct Case {
+        int recording;
+        int language;
+        const char* said;
+    };
+    const Case cases[] = {
+        {0, lnDefault, "No channel is recording"},   {1, lnDefault, "1 channel is recording"},
+        {3, lnDefault, "3 channels are recording"},  {0, lnAdditional, "Ни один канал не записывает"},
+        {1, lnAdditional, "Записывает 1 канал"},     {3, lnAdditional, "Записывают 3 канала"},
+        {5, lnAdditional, "Записывают 5 каналов"},   {11, lnAdditional, "Записывают 11 каналов"},
+        {16, lnAdditional, "Записывают 16 каналов"},
+    };
+    for (const Case& c : cases) {
+        Dict().SetLanguage(c.language);
+        LangState::SetCurrentLanguage(c.language);
+        for (int ch = 1; ch <= 16; ++ch)
+            core_->Main->ChangeState(ch, ch <= c.recording);
+        bar_->Relayout();
+        EXPECT_EQ(bar_->Tray()->Tip(), title + QLatin1Char('\n') + QString::fromUtf8(c.said))
+            << c.recording << " " << c.language;
+    }
+    // A channel that starts recording changes the tip at once.
+    core_->Main->ChangeState(16, false);
+    EXPECT_EQ(bar_->Tray()->Tip(), title + QStringLiteral("\nЗаписывают 15 каналов"));
+    for (int ch = 1; ch <= 16; ++ch)
+        core_->Main->ChangeState(ch, false);
 }

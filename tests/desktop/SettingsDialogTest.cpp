@@ -10,6 +10,7 @@
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "browser/Tfrm_SvFndCom.h"
+#include "browser/ui/TClientModeView.h"
 #include "browser/ui/TDbGrWindow.h"
 #include "browser/ui/TFindCommentWindow.h"
 #include "maint/Tfrm_SvBkUp.h"
@@ -46,7 +47,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMessageBox>
 #include <QDate>
 #include <QFile>
 #include <QGroupBox>
@@ -55,9 +60,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +326,73 @@ TEST_F(SettingsDialog, F1OpensTheHelpTopicOfTheCurrentPage)
     EXPECT_TRUE(HelpWindow().Browser()->source().toString().endsWith(QLatin1String("en/7_3.htm")))
         << HelpWindow().Browser()->source().toString().toStdString();
     FreeHelpWindow();
+}
+
+// The dialog stays on top of the program's windows but yields to every window it opens (a message, the server
+// file chooser, the help), and is on top again once they have closed; the chooser opens at a size that shows
+// its list with the names and its Open button.
+TEST_F(SettingsDialog, ItYieldsItsPlaceOnTopToTheWindowsItOpens)
+{
+    TSettingsDialog& d = Open();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const auto onTop = [&d] { return bool(d.windowFlags() & Qt::WindowStaysOnTopHint); };
+    ASSERT_TRUE(onTop());
+
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("t"), QStringLiteral("refused"), QMessageBox::Ok, &d);
+    box.show();
+    EXPECT_FALSE(onTop());
+    box.hide();
+    EXPECT_TRUE(onTop());
+
+    QFileDialog* chooser = TClientModeView::MakeServerFileDialog(&d, QStringLiteral("Config. file"), QDir::tempPath(),
+                                                                 TClientMode::ServerFileFilter());
+    chooser->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser));
+    EXPECT_FALSE(onTop());
+    EXPECT_TRUE(chooser->screen()->availableGeometry().size().boundedTo(chooser->size()) == chooser->size());
+    auto* buttons = chooser->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    QPushButton* open = buttons->button(QDialogButtonBox::Open);
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_TRUE(chooser->rect().contains(QRect(open->mapTo(chooser, QPoint(0, 0)), open->size())));
+    auto* list = chooser->findChild<QTreeView*>();
+    ASSERT_TRUE(list);
+    EXPECT_GE(list->header()->sectionSize(0), list->viewport()->width() / 2 - 2) << list->viewport()->width();
+    delete chooser; // deleted while shown: no Hide arrives, and the dialog is on top again all the same
+    EXPECT_TRUE(onTop());
+
+    ShowHelp(TSettingsDialog::HelpTopic(TOptPage::Common));
+    EXPECT_FALSE(onTop());
+    HelpWindow().hide();
+    EXPECT_TRUE(onTop());
+    FreeHelpWindow();
+}
+
+// Client mode hides pages and narrows the tab row; turned off again, the dialog grows until every tab shows
+// whole ("Advanced" was cut).
+TEST_F(SettingsDialog, AfterClientModeEveryTabShowsWhole)
+{
+    TSettingsDialog& d = Open();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    core_->DbGr->ClientMode = true;
+    d.FillControls();
+    d.resize(d.minimumSizeHint());
+    QCoreApplication::processEvents();
+    core_->DbGr->ClientMode = false;
+    d.FillControls();
+    QCoreApplication::processEvents();
+    QTabBar* tabs = d.Pages()->tabBar();
+    for (int p = 0; p < d.Pages()->count(); ++p) {
+        if (!d.Pages()->isTabVisible(p))
+            continue;
+        const QRect tab(tabs->mapTo(&d, tabs->tabRect(p).topLeft()), tabs->tabRect(p).size());
+        EXPECT_TRUE(d.rect().contains(tab)) << p << ": " << d.Pages()->tabText(p).toStdString();
+        EXPECT_LE(tabs->tabRect(p).right(), tabs->width()) << p;
+    }
+    EXPECT_GE(d.width(), d.sizeHint().width());
 }
 
 // ----- language ------------------------------------------------------------------------------------------------

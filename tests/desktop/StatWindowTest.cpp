@@ -10,6 +10,7 @@
 #include "kernel/TTM.h"
 #include "signal/RecordingTable.h"
 
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,3 +189,37 @@ TEST_F(StatWindow, TheRangeFieldsOpenTheirPickersAndAChosenDateComputesAgainWhil
 }
 
 } // namespace
+
+// Sixteen channels: the window opens within the screen, every channel's number has the room of its label under
+// its bar, a wider window gives the room to the chart, and in a Russian locale the numbers have the decimal comma.
+TEST_F(StatWindow, SixteenChannelsReadableOnTheScreenAndNumbersInTheUsersLocale)
+{
+    EditRunFolders([&](TRunFolders& f) { f.channels = 16; });
+    const QLocale userLocale;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); // the user's locale
+    const auto restore = qScopeGuard([userLocale] { QLocale::setDefault(userLocale); });
+    TStatWindow window(core);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    waitForResult(core);
+    QCoreApplication::processEvents();
+
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << area.width() << "x" << area.height();
+    QChart* chart = window.Chart()->chart();
+    auto* channels = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(channels, nullptr);
+    ASSERT_EQ(channels->count(), 16);
+    const int label = QFontMetrics(channels->labelsFont()).horizontalAdvance(QStringLiteral("16"));
+    EXPECT_GE(chart->plotArea().width() / 16, label + 4) << chart->plotArea().width();
+
+    const int before = window.Chart()->width();
+    window.resize(window.width() + 300, window.height());
+    QCoreApplication::processEvents();
+    EXPECT_GE(window.Chart()->width(), before + 250);
+
+    EXPECT_EQ(window.Grid()->item(2, 2)->text(), QStringLiteral("0,500"));
+    EXPECT_EQ(chart->locale().language(), QLocale::Russian);
+    EXPECT_TRUE(chart->localizeNumbers());
+    window.close();
+}

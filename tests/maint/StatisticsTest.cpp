@@ -50,6 +50,18 @@ TEST_F(Stats, TenAndTwentyMinutesOnChannelThreeAndAChannelWithoutRecordings)
     // In the user's locale: a decimal comma in Russian, a point in English.
     EXPECT_EQ(StatisticsCells(s, QLocale(QLocale::Russian, QLocale::Russia))[1], QStringLiteral("0,500"));
     EXPECT_EQ(StatisticsCells(s, QLocale(QLocale::English, QLocale::UnitedStates))[1], QStringLiteral("0.500"));
+    // Grouped thousands in Russian; the default (sorvactl) stays with the point and no grouping, whatever the
+    // process's locale.
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    TChannelStat many = s;
+    many.count = 12345;
+    EXPECT_EQ(StatisticsCells(many, ru)[0], ru.toString(12345));
+    EXPECT_NE(StatisticsCells(many, ru)[0], QStringLiteral("12345"));
+    const QLocale before;
+    QLocale::setDefault(ru);
+    EXPECT_EQ(StatisticsCells(many)[0], QStringLiteral("12345"));
+    EXPECT_EQ(StatisticsCells(many)[1], QStringLiteral("0.500"));
+    QLocale::setDefault(before);
 }
 
 // Start times read as in the database grid, whatever the locale's own short date looks like.

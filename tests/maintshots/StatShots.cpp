@@ -1,4 +1,4 @@
-// sorva_statshots FOLDER [en|ru]: the statistics window over a week of calls on eight channels (one of them
+// sorva_statshots FOLDER [en|ru]: the statistics window over a week of calls on sixteen channels (one of them
 // silent), with its grid and its chart of hours per channel (statistics-LANG.png), the database window in
 // backup mode on yesterday's backup and in archive mode on three archived calls (db_backup-LANG.png,
 // db_archive-LANG.png), and the revision's wait window at a day it checks (revision_wait-LANG.png), drawn with
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
 
     CfgDefaults();
     EditRunFolders([&](TRunFolders& f) { f.dbDir = home + QStringLiteral("db/"); });
-    EditRunFolders([&](TRunFolders& f) { f.channels = 8; });
+    EditRunFolders([&](TRunFolders& f) { f.channels = 16; });
     QDir().mkpath(RunFolders()->dbDir);
     DbHandshake::SetLockFilePath(home + QStringLiteral("handshake.lock"));
     const QDate today = QDate::currentDate();
@@ -74,10 +74,10 @@ int main(int argc, char** argv)
         t.SetActive(true);
         const double base = double(QDate(1899, 12, 30).daysTo(day));
         for (int i = 0; i < 60; ++i) {
-            const int ch = 1 + int(rng.bounded(8));
+            const int ch = 1 + int(rng.bounded(16));
             if (ch == 6)
                 continue; // a channel without calls
-            const int seconds = 30 + int(rng.bounded(ch * 120));
+            const int seconds = 30 + int(rng.bounded(60 + (ch % 8) * 120));
             t.Append();
             t.SetFieldValue(QStringLiteral("Chanel"), int32_t(ch));
             t.SetFieldValue(QStringLiteral("StartTime"), base + (8 * 3600 + i * 600) / 86400.0);

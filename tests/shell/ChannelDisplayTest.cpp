@@ -57,6 +57,23 @@ TEST(Oscillograph, OneLinePerStepOfTheBlock)
     EXPECT_TRUE(OscillographLines(2, 100, [](int) { return 1; }).isEmpty());
 }
 
+TEST(Oscillograph, LinesFillTheBoxOnASquareRootScale)
+{
+    // A 30 px box (half height 15): full scale reaches 15, a quarter of it half of that, a tenth about a third;
+    // silence stays flat, more than full scale (a 16-bit line) and negative magnitudes stay within the box.
+    struct Case {
+        int magnitude;
+        int line;
+    };
+    const Case cases[] = {{0, 0}, {128, 15}, {32, 8}, {13, 5}, {2, 2}, {1000, 15}, {-128, 15}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(OscillographLines(
+                      4, 10, [&](int) { return c.magnitude; }, 15),
+                  QVector<int>(2, c.line))
+            << c.magnitude;
+    }
+}
+
 TEST(TrayBits, ChannelsOneToFourNameTheIcon)
 {
     quint8 bits = 0;

@@ -21,6 +21,7 @@
 #include "maint/Tfrm_SvArc.h"
 #include "maint/ui/TRevisionWait.h"
 #include "maint/ui/TStatWindow.h"
+#include "shell/ui/DesktopPalette.h"
 #include "capture/Tfrm_SvVX.h"
 #include "pack/Tfrm_SvPack.h"
 #include "pack/ui/TExportView.h"
@@ -64,7 +65,11 @@ void AttachRecorderViews(TRecorderCore& core)
     // window (the database window while the bar is in the tray) must not end the event loop and so every
     // channel.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Light or dark as the desktop is, before the first window (only once windows are shown: a maintenance
+    // switch ends before this and never opens the session bus for it).
+    auto* palette = new TDesktopPalette;
     auto* bar = new TMainBar(core);
+    palette->setParent(bar);
     auto* database = new TDbGrWindow(core.DbGr, *core.FndCom);
     database->SetTable(&core.DbGr->tbl_Gr);
     // The core asks the database password and, when it passes, the window shows itself.

@@ -8,11 +8,15 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTreeView>
 #include <QMessageBox>
+#include <QScreen>
 #include <QShortcut>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,16 +37,26 @@ QFileDialog* openDialog(QWidget* parent, const QString& title, const QString& fi
     dialog->setLabelText(QFileDialog::FileType, tr_("Files of type:"));
     dialog->setLabelText(QFileDialog::Accept, tr_("Open"));
     dialog->setLabelText(QFileDialog::Reject, tr_("Cancel"));
-    // Names get the room; the other columns a width that shows their texts (fixed: a share may hold many files).
+    // A size that shows a list of files with its buttons, within the screen it opens on.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    QSize size(900, 520);
+    if (screen)
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog->resize(size);
+    const int places = std::min(140, size.width() / 6);
+    // Names get the room; the other columns a width that shows their texts (fixed: a share may hold many files),
+    // narrowed when the dialog is, so that the names keep at least half of the list.
     if (auto* tree = dialog->findChild<QTreeView*>()) {
+        const int list = size.width() - places - 40;
+        const double share = std::min(1.0, list / 2.0 / (90 + 170 + 150));
         tree->header()->setStretchLastSection(false);
         tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-        tree->header()->resizeSection(1, 90);
-        tree->header()->resizeSection(2, 170);
-        tree->header()->resizeSection(3, 150);
+        tree->header()->resizeSection(1, int(90 * share));
+        tree->header()->resizeSection(2, int(170 * share));
+        tree->header()->resizeSection(3, int(150 * share));
     }
     if (auto* splitter = dialog->findChild<QSplitter*>())
-        splitter->setSizes({140, 760});
+        splitter->setSizes({places, size.width() - places});
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
     QObject::connect(help, &QShortcut::activated, dialog, [] { ShowHelp(QLatin1String(TClientModeView::HelpTopic)); });
     return dialog;

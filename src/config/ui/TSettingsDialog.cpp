@@ -3,6 +3,7 @@
 #include "config/ui/TSettingsPages.h"
 #include "health/ui/THealthPage.h"
 #include "controls/ui/ObjectName.h"
+#include "controls/ui/OnTopYield.h"
 #include "controls/ui/TDateTimeDlg.h"
 #include "controls/ui/TPassWrd.h"
 #include "controls/ui/TPassWrdPrompt.h"
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -127,6 +129,8 @@ TSettingsDialog::TSettingsDialog(Tfrm_SvVX& recording, QWidget* parent)
 {
     setObjectName(QStringLiteral("frm_SvOpt"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // On top of the program's windows, but never over what it opens (file chooser, messages, prompts, help).
+    new TOnTopYield(*this);
     passWrd_ = new TPassWrd(this);
     // While the dialog is open, the administrator gate's prompt opens over it.
     prompt_ = std::make_unique<TPassWrdPrompt>(*passWrd_);
@@ -272,8 +276,27 @@ void TSettingsDialog::FillControls()
 
 void TSettingsDialog::applyPageVisibility()
 {
-    for (int p = 0; p < OptPageCount; ++p)
-        pages_->setTabVisible(p, opt_.PageVisible(TOptPage(p)));
+    bool changed = false;
+    for (int p = 0; p < OptPageCount; ++p) {
+        const bool visible = opt_.PageVisible(TOptPage(p));
+        if (pages_->isTabVisible(p) != visible) {
+            pages_->setTabVisible(p, visible);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    // Tabs that come back (client mode turned off) widen the tab row: the dialog grows to show every tab and
+    // its widest page again instead of cutting the last tabs off.
+    pages_->tabBar()->updateGeometry();
+    pages_->updateGeometry();
+    if (QLayout* l = layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    const QSize need = sizeHint().expandedTo(minimumSizeHint());
+    if (width() < need.width() || height() < need.height())
+        resize(size().expandedTo(need));
 }
 
 void TSettingsDialog::ShowPage(TOptPage page)

@@ -92,7 +92,6 @@ void TLevelBar::paintEvent(QPaintEvent*)
     }
     // White letters with a dark edge stay legible over the fill and over the background alike.
     const QRect textArea = r.adjusted(4, 0, -4, 0);
-    const int textWidth = text_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(text_) + 6;
     auto draw = [&](const QString& t, Qt::Alignment a) {
         p.setPen(QColor(0, 0, 0, 170));
         p.drawText(textArea.translated(1, 1), static_cast<int>(a.toInt()), t);
@@ -100,10 +99,15 @@ void TLevelBar::paintEvent(QPaintEvent*)
         p.drawText(textArea, static_cast<int>(a.toInt()), t);
     };
     if (!caption_.isEmpty())
-        draw(fontMetrics().elidedText(caption_, Qt::ElideRight, textArea.width() - textWidth),
-             Qt::AlignLeft | Qt::AlignVCenter);
+        draw(ShownCaption(), Qt::AlignLeft | Qt::AlignVCenter);
     if (!text_.isEmpty())
         draw(text_, (caption_.isEmpty() ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter);
+}
+
+QString TLevelBar::ShownCaption() const
+{
+    const int textWidth = text_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(text_) + 6;
+    return fontMetrics().elidedText(caption_, Qt::ElideRight, width() - 8 - textWidth);
 }
 
 void TLevelBar::mousePressEvent(QMouseEvent* event)

@@ -27,6 +27,8 @@ public:
     QString Text() const { return text_; }
     void SetCaption(const QString& caption);
     QString Caption() const { return caption_; }
+    // The caption as it is drawn at the bar's width: whole when it fits beside the text, else elided.
+    QString ShownCaption() const;
     void SetBackground(const QColor& color);
     QColor Background() const { return background_; }
     // The filled width for a given inner width (0 at the minimum, all of it at the maximum).

@@ -8,16 +8,20 @@
 
 #include <QLocale>
 #include <QAction>
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -37,6 +41,8 @@ QString tr_(const char* text)
 
 const char* const kHeaders[] = {"C", "Records", "Length (h)", "Oldest", "Newest", "Longest (hh:mm:ss)"};
 const int kWidths[] = {28, 64, 76, 140, 140, 210};
+// Room beside the bars for the hours axis, its title and the chart's margins.
+constexpr int ChartAxisRoom = 90;
 
 QLineEdit* rangeField(QWidget* parent, int width)
 {
@@ -125,12 +131,13 @@ TStatWindow::TStatWindow(Tfrm_SvStat& core, QWidget* parent)
     chartView_ = new QChartView(chart_, split);
     chartView_->setObjectName(QStringLiteral("cht_Hours"));
     chartView_->setRenderHint(QPainter::Antialiasing);
-    chartView_->setMinimumWidth(260);
     split->addWidget(grid_);
     split->addWidget(chartView_);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 0);
-    split->setSizes({820, 300});
+    // A wider window widens the chart; the grid keeps the width of its columns.
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
+    split_ = split;
     layout->addWidget(split, 1);
 
     auto* status = new QStatusBar(this);
@@ -155,8 +162,8 @@ TStatWindow::TStatWindow(Tfrm_SvStat& core, QWidget* parent)
         raise();
         activateWindow();
     });
-    resize(1140, 470);
     Retranslate();
+    fitChart(MaxChannels);
     new TLangFollower(this, [this] { Retranslate(); });
 }
 
@@ -192,6 +199,48 @@ void TStatWindow::fitColumns()
     }
 }
 
+int TStatWindow::gridWidth() const
+{
+    int width = 2 * grid_->frameWidth() + 4;
+    for (int c = 0; c < grid_->columnCount(); ++c)
+        width += grid_->columnWidth(c);
+    return width;
+}
+
+void TStatWindow::fitChart(int channels)
+{
+    // Every channel's number stays whole under its bar (a category narrower than its label shows "...").
+    const QFontMetrics fm(channelAxis_->labelsFont());
+    const int category = fm.horizontalAdvance(QStringLiteral("16")) + 14;
+    chartView_->setMinimumWidth(ChartAxisRoom + std::max(channels, 4) * category);
+}
+
+void TStatWindow::placeOnScreen()
+{
+    // At first showing: the grid's columns and a chart somewhat wider than it needs, the toolbar, a row per
+    // channel and the status line, within the available area of the screen of the window that opened it (or
+    // the primary screen), centred on it. Later showings keep where the user put it.
+    QWidget* opener = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    QScreen* scr = opener && opener != this ? opener->screen() : QGuiApplication::primaryScreen();
+    if (!scr)
+        return;
+    const QRect area = scr->availableGeometry();
+    const int rows = grid_->horizontalHeader()->sizeHint().height()
+        + MaxChannels * grid_->verticalHeader()->defaultSectionSize() + 2 * grid_->frameWidth()
+        + grid_->horizontalScrollBar()->sizeHint().height(); // shown when the screen is narrow
+    constexpr int ChartSpare = 160;
+    const QSize wanted(gridWidth() + chartView_->minimumWidth() + ChartSpare,
+                       rows + layout()->itemAt(0)->sizeHint().height() + layout()->itemAt(2)->sizeHint().height());
+    // Room for the window manager's frame and title bar.
+    constexpr int FrameRoom = 16, TitleRoom = 40;
+    const QSize size = wanted.boundedTo(area.size() - QSize(FrameRoom, TitleRoom + FrameRoom));
+    resize(size);
+    move(area.left() + (area.width() - size.width() - FrameRoom) / 2,
+         area.top() + (area.height() - size.height() - TitleRoom - FrameRoom) / 2);
+    split_->setSizes({std::min(gridWidth(), size.width() - chartView_->minimumWidth()), size.width()});
+    placed_ = true;
+}
+
 void TStatWindow::showRange()
 {
     startDate_->setText(core_.StartDate.toString(QStringLiteral("dd.MM.yyyy")));
@@ -202,9 +251,12 @@ void TStatWindow::showRange()
 
 void TStatWindow::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
     Retranslate();
+    // The computation starts first: it says how many channels the chart holds, and so how wide it must be.
     core_.Restart();
+    if (!placed_)
+        placeOnScreen();
+    QWidget::showEvent(event);
 }
 
 void TStatWindow::closeEvent(QCloseEvent* event)
@@ -260,6 +312,7 @@ void TStatWindow::started()
     channelAxis_->clear();
     channelAxis_->append(categories);
     hoursAxis_->setRange(0, 1);
+    fitChart(channels);
 }
 
 void TStatWindow::ready()

@@ -13,6 +13,7 @@ class QChart;
 class QChartView;
 class QLabel;
 class QLineEdit;
+class QSplitter;
 class QTableWidget;
 class QToolButton;
 class QValueAxis;
@@ -43,6 +44,10 @@ private:
     void showRange();
     void fitColumns();
     void restartIfFiltered();
+    // The chart's least width for this many channels.
+    void fitChart(int channels);
+    int gridWidth() const;
+    void placeOnScreen();
 
     Tfrm_SvStat& core_;
     QToolButton* filter_;
@@ -57,4 +62,6 @@ private:
     QBarCategoryAxis* channelAxis_;
     QValueAxis* hoursAxis_;
     QLabel* state_;
+    QSplitter* split_ = nullptr;
+    bool placed_ = false;
 };

@@ -16,6 +16,7 @@
 #include "controls/ui/VisualControls.h"
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
+#include "shell/BarLayout.h"
 #include "shell/ChannelDisplay.h"
 #include "shell/Tfrm_SvMain.h"
 #include "kernel/TMessenger.h"
@@ -32,6 +33,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -41,6 +43,8 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
@@ -56,6 +60,8 @@ const QColor ProblemAmber(230, 150, 0); // the line has an active alert
 const QColor BarBackground(38, 50, 61); // calm slate behind the panels
 
 constexpr int HorizontalDisplayWidth = 104;
+// A title longer than this many average letters is elided on the bar (the tooltips carry it whole).
+constexpr int LongestTitleLetters = 24;
 constexpr int LangTag = 1;
 
 int channelCount()
@@ -93,7 +99,7 @@ void TOscView::paintEvent(QPaintEvent*)
     if (v.Recording) {
         TVAS* vas = core_.VX->VAS();
         const QVector<int> lines = ChannelDisplay::OscillographLines(
-            v.Samples, width(), [&](int k) { return vas ? vas->SampleMagnitude(channel_, k) : 0; });
+            v.Samples, width(), [&](int k) { return vas ? vas->SampleMagnitude(channel_, k) : 0; }, h / 2 - 1);
         p.setPen(QColor(0, 255, 0)); // lime
         for (int x = 0; x < lines.size(); ++x)
             p.drawLine(x, h / 2 - lines[x], x, h / 2 + lines[x]);
@@ -134,7 +140,8 @@ TChannelPanel::TChannelPanel(TRecorderCore& core, int channel, QWidget* parent)
     auto_->setObjectName(QStringLiteral("SpB_OnAuto%1").arg(channel));
     manual_ = new TTwoStateButton(QStringLiteral("manual"), this);
     manual_->setObjectName(QStringLiteral("SpB_OnMnl%1").arg(channel));
-    const int side = std::max(22, fontMetrics().height() + 6);
+    // Tall enough for a level trace that is read across the room, and for the title on it.
+    const int side = std::max(26, fontMetrics().height() + 10);
     for (TTwoStateButton* b : {auto_, manual_}) {
         b->setFixedSize(side, side);
         b->setIconSize(QSize(side - 4, side - 4));
@@ -281,11 +288,16 @@ TMainBar::TMainBar(TRecorderCore& core)
     clientLabel_->hide();
     layout_->addWidget(clientLabel_);
 
+    // The panels in a grid of their own: rows of a horizontal bar, columns of a vertical one (arrangePanels).
+    panelArea_ = new QWidget(this);
+    panelGrid_ = new QGridLayout(panelArea_);
+    panelGrid_->setContentsMargins(0, 0, 0, 0);
+    panelGrid_->setSpacing(1);
+    layout_->addWidget(panelArea_);
     for (int c = 1; c <= MaxChannels; ++c) {
-        auto* panel = new TChannelPanel(core_, c, this);
+        auto* panel = new TChannelPanel(core_, c, panelArea_);
         panel->hide();
         panels_[size_t(c)] = panel;
-        layout_->addWidget(panel);
         connect(panel->Bar(), &TLevelBar::Pressed, this, &TMainBar::runDatabase);
         connect(panel->Osc(), &TOscView::Clicked, this, &TMainBar::runDatabase);
     }
@@ -296,6 +308,9 @@ TMainBar::TMainBar(TRecorderCore& core)
     connect(core_.Main, &Tfrm_SvMain::ChannelChanged, this, [this](int ch) {
         if (ch >= 1 && ch <= MaxChannels)
             panels_[size_t(ch)]->Refresh();
+        // Levels arrive four times a second on every channel: the tip follows the count of recording ones.
+        if (ChannelDisplay::RecordingCount(core_.Main->Channels, channelCount()) != trayRecording_)
+            updateTrayTip();
     });
     connect(core_.Main, &Tfrm_SvMain::Loaded, this, [this] {
         retranslate();
@@ -330,10 +345,9 @@ TMainBar::TMainBar(TRecorderCore& core)
     connect(tray_, &TTrayIcon::MinimizeAsked, this, &TMainBar::HideAway);
     connect(tray_, &TTrayIcon::ExitAsked, this, [this] { RequestClose(TExitFrom::OtherWindow); });
     connect(tray_, &TTrayIcon::TitleAsked, this, &TMainBar::showAbout);
-    // The tray's tip names the recorder's active alerts.
+    // The tray's tip says how many channels record and names the recorder's active alerts.
     if (core_.Health)
-        connect(core_.Health, &Tfrm_SvHealth::AlertEvent, this,
-                [this] { tray_->SetProblems(core_.Health->Monitor().ProblemLines()); });
+        connect(core_.Health, &Tfrm_SvHealth::AlertEvent, this, &TMainBar::updateTrayTip);
     core_.VX->OnModeButtons = [this](int ch, TRecMode mode) {
         if (ch >= 1 && ch <= MaxChannels)
             panels_[size_t(ch)]->SetModeButtons(mode);
@@ -473,6 +487,7 @@ void TMainBar::Relayout()
     const QString titleVersion = title + QLatin1Char(' ') + ProgramVersionText();
     actTitle_->setText(titleVersion);
     tray_->Retranslate(titleVersion);
+    updateTrayTip();
     setToolTip(title + QStringLiteral(" (") + ProgramVersionText() + QLatin1Char(')'));
     caption_->setToolTip(toolTip());
     actDatabase_->setEnabled(bool(ShowDatabase));
@@ -500,13 +515,15 @@ void TMainBar::Relayout()
     actNone_->setChecked(s.lvlKind == ChannelDisplay::lkNumeric);
     actOnTop_->setChecked(s.vx_OnTop);
 
-    // Wide enough for the longest title and level in the vertical bar; compact side by side.
+    // Wide enough for the longest title beside its level, in either layout; only a title longer than
+    // LongestTitleLetters is elided (its tooltips name it whole).
     const QFontMetrics fm(font());
     int widest = fm.horizontalAdvance(QStringLiteral("Channel-16"));
     for (int c = 1; c <= n; ++c)
         widest = std::max(widest, fm.horizontalAdvance(s.ShownTitle(c)));
-    const int displayWidth = vertical ? std::max(150, widest + fm.horizontalAdvance(QStringLiteral(" -100.0% ")) + 12)
-                                      : HorizontalDisplayWidth;
+    widest = std::min(widest, fm.averageCharWidth() * LongestTitleLetters);
+    const int displayWidth = std::max(vertical ? 150 : HorizontalDisplayWidth,
+                                      widest + fm.horizontalAdvance(QStringLiteral(" -100.0% ")) + 12);
 
     const QList<int> shown = ChannelDisplay::PanelOrder(s, n);
     for (int c = 1; c <= MaxChannels; ++c) {
@@ -534,9 +551,60 @@ void TMainBar::Relayout()
             caption_->setText(QString());
             caption_->setToolButtonStyle(Qt::ToolButtonIconOnly);
         }
+        layout_->setAlignment(head_, Qt::AlignTop);
+        layout_->setAlignment(sys_, Qt::AlignTop);
     }
+    arrangePanels(shown, vertical);
+    // The panels and buttons take their places now, not at the next event.
+    panelGrid_->activate();
+    headLayout_->activate();
+    layout_->activate();
     applyOnTop();
     adjustSize();
+    if (isVisible())
+        keepOnScreen();
+}
+
+void TMainBar::arrangePanels(const QList<int>& shown, bool vertical)
+{
+    for (int c = 1; c <= MaxChannels; ++c)
+        panelGrid_->removeWidget(panels_[size_t(c)]);
+    if (shown.isEmpty()) {
+        perLine_ = 0;
+        return;
+    }
+    // What one panel and the rest of the bar take along the bar, against the screen the bar is on.
+    const QSize panel = panels_[size_t(shown.first())]->sizeHint();
+    const QMargins m = layout_->contentsMargins();
+    BarLayout::TMetrics metrics{
+        .panel = vertical ? panel.height() : panel.width(), .spacing = panelGrid_->spacing(), .reserved = 0};
+    if (vertical)
+        metrics.reserved = m.top() + m.bottom() + head_->sizeHint().height() + layout_->spacing();
+    else
+        metrics.reserved =
+            m.left() + m.right() + caption_->sizeHint().width() + sys_->sizeHint().width() + 2 * layout_->spacing();
+    const QScreen* scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
+    const double scale = scr ? scr->devicePixelRatio() : 1.0;
+    const int extent = vertical ? area.height() : area.width();
+    const BarLayout::TGrid grid =
+        BarLayout::Arrange(int(shown.size()), int(std::lround(extent * scale)), scale, metrics);
+    perLine_ = grid.perLine;
+    for (int i = 0; i < shown.size(); ++i) {
+        const int line = i / grid.perLine;
+        const int place = i % grid.perLine;
+        panelGrid_->addWidget(panels_[size_t(shown[i])], vertical ? place : line, vertical ? line : place,
+                              Qt::AlignLeft | Qt::AlignTop);
+    }
+}
+
+void TMainBar::updateTrayTip()
+{
+    if (!tray_)
+        return;
+    trayRecording_ = ChannelDisplay::RecordingCount(core_.Main->Channels, channelCount());
+    tray_->SetTip(ChannelDisplay::TrayToolTip(Tfrm_SvMain::AppTitle(), trayRecording_,
+                                              core_.Health ? core_.Health->Monitor().ProblemLines() : QStringList()));
 }
 
 void TMainBar::applyOnTop()
@@ -552,11 +620,22 @@ void TMainBar::applyOnTop()
 
 void TMainBar::keepOnScreen()
 {
-    // A bar stored on a screen that is gone comes back to the primary one.
-    if (QGuiApplication::screenAt(pos() + QPoint(8, 8)))
-        return;
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        move(primary->availableGeometry().topLeft());
+    // A bar stored on a screen that is gone comes back to the primary one; on its screen it stays whole within
+    // the available area (a bar that grew by a relayout is moved back in, its caption first).
+    QScreen* scr = QGuiApplication::screenAt(pos() + QPoint(8, 8));
+    if (!scr) {
+        scr = QGuiApplication::primaryScreen();
+        if (!scr)
+            return;
+        move(scr->availableGeometry().topLeft());
+    }
+    const QRect area = scr->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint to = frame.topLeft();
+    to.setX(std::max(area.left(), std::min(to.x(), area.right() + 1 - frame.width())));
+    to.setY(std::max(area.top(), std::min(to.y(), area.bottom() + 1 - frame.height())));
+    if (to != frame.topLeft())
+        move(to);
 }
 
 void TMainBar::showAbout()

@@ -21,6 +21,7 @@
 class QAction;
 class QActionGroup;
 class QBoxLayout;
+class QGridLayout;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -93,6 +94,8 @@ public:
     // channel count changed.
     void Relayout();
     TChannelPanel* Panel(int channel) const { return panels_[size_t(channel)]; }
+    // Panels in a line of the grid they are arranged in (a row of a horizontal bar, a column of a vertical one).
+    int PanelsPerLine() const { return perLine_; }
     QMenu* MainMenu() const { return mainMenu_; }
     QLabel* ClientLabel() const { return clientLabel_; }
     TPassWrd& PassWrd() { return passWrd_; }
@@ -131,10 +134,13 @@ private:
     void buildMenus();
     void retranslate();
     void applyOnTop();
+    void updateTrayTip();
     void showAbout();
     void runDatabase();
     void popupAt(const QPoint& global);
     void keepOnScreen();
+    // Puts the shown panels into rows (horizontal bar) or columns (vertical bar) that fit the screen.
+    void arrangePanels(const QList<int>& shown, bool vertical);
 
     TRecorderCore& core_;
     TPassWrd passWrd_;
@@ -173,6 +179,8 @@ private:
     QToolButton* caption_ = nullptr;
     QWidget* sys_ = nullptr;
     QLabel* clientLabel_ = nullptr;
+    QWidget* panelArea_ = nullptr;
+    QGridLayout* panelGrid_ = nullptr;
     std::array<TChannelPanel*, 17> panels_{};
     QMenu* mainMenu_ = nullptr;
     QAction* actTitle_ = nullptr;
@@ -194,6 +202,8 @@ private:
     int animFrame_ = 0;
     int appliedLayout_ = -1;
     int appliedCount_ = -1;
+    int perLine_ = 0;
+    int trayRecording_ = -1; // the count the tray's tip says
     bool exiting_ = false;
     bool altAlone_ = false;
     QPoint dragOffset_;

@@ -75,11 +75,12 @@ void TTrayIcon::SetMinimized(bool minimized)
     restore_->setEnabled(minimized);
 }
 
-void TTrayIcon::SetProblems(const QStringList& problems)
+void TTrayIcon::SetTip(const QString& tip)
 {
-    icon_->setToolTip(problems.isEmpty()
-                          ? Tfrm_SvMain::AppTitle()
-                          : Tfrm_SvMain::AppTitle() + QLatin1Char('\n') + problems.join(QLatin1Char('\n')));
+    if (tip == tip_)
+        return;
+    tip_ = tip;
+    icon_->setToolTip(tip);
 }
 
 void TTrayIcon::Retranslate(const QString& titleVersion)

@@ -1,6 +1,6 @@
 #pragma once
 // The recorder's tray icon: the state icon of channels 1..4 (one of sixteen drawings named by the state bits),
-// the application title as its tip and the tray menu (title, "Minimize", "Restore", "Exit"). A double click asks
+// a tip with the application title and how many channels record, and the tray menu (title, "Minimize", "Restore", "Exit"). A double click asks
 // for "Restore" after 50 ms, as the menu item does.
 
 #include <QObject>
@@ -24,9 +24,11 @@ public:
     // Minimised: "Minimize" off and "Restore" on; restored: the other way round.
     void SetMinimized(bool minimized);
     void Retranslate(const QString& titleVersion);
-    // The tip: the application title, then the active alerts one per line.
-    void SetProblems(const QStringList& problems);
+    // The tip (ChannelDisplay::TrayToolTip: the title, the channels recording, the active alerts); set only
+    // when it changed.
+    void SetTip(const QString& tip);
     QMenu* Menu() const { return menu_; }
+    QString Tip() const { return tip_; }
 
 Q_SIGNALS:
     void RestoreAsked();
@@ -42,4 +44,5 @@ private:
     QAction* minimize_ = nullptr;
     QAction* restore_ = nullptr;
     QAction* exit_ = nullptr;
+    QString tip_;
 };

@@ -61,12 +61,10 @@ int main(int argc, char** argv)
 
     QFileDialog* server = TClientModeView::MakeServerFileDialog(
         nullptr, Dict().Translate(QStringLiteral("Config. file")), share, TClientMode::ServerFileFilter());
-    server->resize(900, 460);
     shoot(shots, *server, QStringLiteral("client-serverfile"));
     delete server;
 
     QFileDialog* folder = TClientModeView::MakeFolderDialog(nullptr, share + QStringLiteral("buf/"));
-    folder->resize(900, 460);
     shoot(shots, *folder, QStringLiteral("client-folder"));
     delete folder;
 
