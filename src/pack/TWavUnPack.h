@@ -55,6 +55,10 @@ public:
     // Why the last step failed (for the journal).
     QString LastError;
 
+    // The packed block ReadNextBlock read last, as the ring stores it (container and coded sound); empty before.
+    const quint8* PackedData() const { return m_havePacked ? m_packed.data() : nullptr; }
+    qint64 PackedSize() const { return m_havePacked ? qint64(m_packed.size()) : 0; }
+
     const quint8* OutputData() const { return m_out; }
     qint64 OutputSize() const { return m_outSize; }
 
