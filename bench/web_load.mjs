@@ -1,9 +1,15 @@
-// Load on sorva_web: 100 players that each fetch a call's sound in ranges as a browser seeking through it does,
-// and 20 call lists a second, for 60 s (WEB_LOAD_SECONDS). Prints the p50/p99 of the API answers and of the first
-// audio byte under load, and their ratios against the same figures of one lone client measured first in the same
-// run (the anchor). Not run by the tests.
+// Load on sorva_web beside a recorder that packs: 100 players that each fetch a call's sound in ranges as a
+// browser seeking through it does (half of them the WAV-served row, half the MPEG Layer-3 row served from its
+// ring's frames), and 20 searches across all days a second, for 60 s (WEB_LOAD_SECONDS), while a headless
+// recorder (Sorva_VX) packs what its virtual cards play as fast as they can (fast mode, looped).
+//
+// Prints the error count, the p50/p99 of the API answers and of the first audio byte under load, and their ratios
+// against the same figures of one lone client measured first in the same run (the anchor); and the recorder's
+// packing throughput (ring records packed per second, from its Pack.PAR) under load against the same recorder
+// unloaded, measured just before in the same run (goal: at least 95 %). Not run by the tests.
 //
 //   node bench/web_load.mjs <build>/bin        (a Release build with the tests: web_browser_fixture, sorvactl)
+//   WEB_LOAD_SECONDS=5 WEB_LOAD_PLAYERS=20 ... a short form
 
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -14,9 +20,11 @@ import path from 'node:path';
 const binDir = path.resolve(process.argv[2] || 'build/rel/bin');
 const seconds = Number(process.env.WEB_LOAD_SECONDS || 60);
 const players = Number(process.env.WEB_LOAD_PLAYERS || 100);
-const listsPerSecond = Number(process.env.WEB_LOAD_LISTS || 20);
+const searchesPerSecond = Number(process.env.WEB_LOAD_SEARCHES || 20);
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'sorva-web-load-'));
-const env = { ...process.env, SORVA_HOME: home, XDG_CONFIG_HOME: path.join(home, 'config') };
+const runtime = path.join(home, 'run');
+fs.mkdirSync(runtime, { mode: 0o700 });
+const env = { ...process.env, SORVA_HOME: home, XDG_CONFIG_HOME: path.join(home, 'config'), XDG_RUNTIME_DIR: runtime };
 const agent = new http.Agent({ keepAlive: true, maxSockets: players + 50 });
 
 function request(url, { method = 'GET', headers = {}, body } = {}) {
@@ -58,8 +66,8 @@ async function start() {
 }
 
 // One player: the first range from the start, then seeks to random places, one a second.
-async function player(s, until, stats) {
-  const audio = s.url + '/api/calls/12.14.26/0/audio';
+async function player(s, until, stats, recno) {
+  const audio = s.url + '/api/calls/12.14.26/' + recno + '/audio';
   let size = 0;
   while (Date.now() < until) {
     const from = size ? Math.floor(Math.random() * size) : 0;
@@ -70,12 +78,14 @@ async function player(s, until, stats) {
   }
 }
 
-async function lists(s, until, perSecond, stats) {
+const WORDS = ['first', 'call', '2345', 'nothing'];
+
+async function searches(s, until, perSecond, stats) {
   const pending = [];
   while (Date.now() < until) {
     const t = Date.now();
     for (let i = 0; i < perSecond; ++i)
-      pending.push(request(s.url + '/api/days/12.14.26/calls?sort=StartTime&desc=1', { headers: { Cookie: s.cookie } })
+      pending.push(request(s.url + '/api/search?text=' + WORDS[i % WORDS.length] + '&limit=50', { headers: { Cookie: s.cookie } })
         .then((r) => { if (r.status !== 200) stats.errors++; else stats.api.push(r.ms); }));
     await new Promise((res) => setTimeout(res, Math.max(0, 1000 - (Date.now() - t))));
   }
@@ -85,20 +95,82 @@ async function lists(s, until, perSecond, stats) {
 async function phase(s, nPlayers, perSecond, secs) {
   const stats = { api: [], firstByte: [], errors: 0 };
   const until = Date.now() + secs * 1000;
-  await Promise.all([lists(s, until, perSecond, stats), ...Array.from({ length: nPlayers }, () => player(s, until, stats))]);
+  await Promise.all([searches(s, until, perSecond, stats), ...Array.from({ length: nPlayers }, (_, i) => player(s, until, stats, i % 2))]);
   return stats;
 }
 
+// The recorder: a home of its own, card slots 0 and 1 playing a looped file of speech-like bursts as fast as they
+// can, all four channels recording automatically and packing with the default method.
+function writeBurstsWav(file) {
+  const rate = 8000, frames = rate * 20;
+  const b = Buffer.alloc(44 + frames * 2);
+  b.write('RIFF', 0); b.writeUInt32LE(36 + frames * 2, 4); b.write('WAVEfmt ', 8);
+  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(2, 22); b.writeUInt32LE(rate, 24);
+  b.writeUInt32LE(rate * 2, 28); b.writeUInt16LE(2, 32); b.writeUInt16LE(8, 34); b.write('data', 36);
+  b.writeUInt32LE(frames * 2, 40);
+  for (let i = 0; i < frames; i++) {
+    const loud = (i % (rate * 10)) < rate * 6; // 6 s of sound, 4 s of silence
+    const v = loud ? Math.round(128 + 90 * Math.sin((2 * Math.PI * 300 * i) / rate) * Math.sin((2 * Math.PI * 3 * i) / rate)) : 128;
+    b[44 + 2 * i] = v; b[45 + 2 * i] = loud ? 255 - v : 128;
+  }
+  fs.writeFileSync(file, b);
+}
+
+async function startRecorder() {
+  const recHome = path.join(home, 'recorder') + '/';
+  fs.mkdirSync(path.join(recHome, 'config'), { recursive: true });
+  const sound = path.join(recHome, 'bursts.wav');
+  writeBurstsWav(sound);
+  fs.writeFileSync(path.join(recHome, 'Sorva_VX.CFQ'),
+    '[<Sorvane>\\Cfg]\nnChnl=4\nDB_Dir=' + recHome + 'db/\n[Cfg.recMinLen]\n1=1\n2=1\n3=1\n4=1\n' +
+    '[Cfg.smpCBRecs]\n1=65536\n2=65536\n3=65536\n4=65536\n[Cfg.VX.RecState]\n1=1\n2=1\n3=1\n4=1\n' +
+    '[Cfg.VX]\nDevFile0=' + sound + '\nDevFileSpeed0=0\nDevFileLoop0=1\nDevFile1=' + sound + '\nDevFileSpeed1=0\nDevFileLoop1=1\n');
+  const recEnv = { ...env, SORVA_HOME: recHome, XDG_CONFIG_HOME: path.join(recHome, 'config'), LC_ALL: 'C', QT_QPA_PLATFORM: 'offscreen' };
+  const p = spawn(path.join(binDir, 'Sorva_VX'), ['--headless'], { env: recEnv, stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((resolve, reject) => {
+    let out = '';
+    p.stdout.on('data', (d) => { out += d; if (out.includes('running')) resolve(); });
+    p.on('exit', (c) => reject(new Error('Sorva_VX ended with ' + c)));
+  });
+  p.stdout.resume();
+  return { p, state: path.join(recHome, 'db', 'Pack.PAR') };
+}
+
+// Ring records packed so far over all channels, from the recorder's pack state.
+function packedRecords(rec) {
+  let text = '';
+  try { text = fs.readFileSync(rec.state, 'utf8'); } catch (e) { return 0; }
+  const section = /\[packPos\]([^[]*)/i.exec(text);
+  if (!section) return 0;
+  let sum = 0;
+  for (const m of section[1].matchAll(/^\s*[^=\s]+\s*=\s*([0-9]+)/gm)) sum += Number(m[1]);
+  return sum;
+}
+
+// Records packed per second over a stretch; the recorder keeps packing throughout.
+async function packRate(rec, work) {
+  const t0 = Date.now(), r0 = packedRecords(rec);
+  await work();
+  return (packedRecords(rec) - r0) / ((Date.now() - t0) / 1000);
+}
+
 const s = await start();
+const rec = await startRecorder();
 try {
+  // The recorder warms up (its first tables and rings), then packs unloaded for as long as the loaded stretch.
+  await new Promise((res) => setTimeout(res, 5000));
+  const unloadedRate = await packRate(rec, () => new Promise((res) => setTimeout(res, seconds * 1000)));
   const anchor = await phase(s, 1, 1, Math.min(10, seconds));
-  const loaded = await phase(s, players, listsPerSecond, seconds);
+  let loaded = null;
+  const loadedRate = await packRate(rec, async () => { loaded = await phase(s, players, searchesPerSecond, seconds); });
   const row = (name, st) => `${name.padEnd(8)} api p50 ${pct(st.api, 0.5).toFixed(1)} ms  p99 ${pct(st.api, 0.99).toFixed(1)} ms   first audio byte p50 ${pct(st.firstByte, 0.5).toFixed(1)} ms  p99 ${pct(st.firstByte, 0.99).toFixed(1)} ms   answers ${st.api.length + st.firstByte.length}  errors ${st.errors}`;
   console.log(row('anchor', anchor));
   console.log(row('loaded', loaded));
-  console.log(`ratio    api p99 ${(pct(loaded.api, 0.99) / pct(anchor.api, 0.99)).toFixed(2)}x   first byte p99 ${(pct(loaded.firstByte, 0.99) / pct(anchor.firstByte, 0.99)).toFixed(2)}x   (${players} players, ${listsPerSecond} lists/s, ${seconds} s)`);
+  console.log(`ratio    api p99 ${(pct(loaded.api, 0.99) / pct(anchor.api, 0.99)).toFixed(2)}x   first byte p99 ${(pct(loaded.firstByte, 0.99) / pct(anchor.firstByte, 0.99)).toFixed(2)}x   (${players} players, ${searchesPerSecond} searches/s, ${seconds} s)`);
+  console.log(`packing  unloaded ${unloadedRate.toFixed(0)} records/s   loaded ${loadedRate.toFixed(0)} records/s   ratio ${(100 * loadedRate / unloadedRate).toFixed(1)} % (goal >= 95 %)`);
 } finally {
   s.p.kill('SIGTERM');
+  rec.p.kill('SIGTERM');
   agent.destroy();
   fs.rmSync(home, { recursive: true, force: true });
 }

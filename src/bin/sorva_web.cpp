@@ -4,6 +4,8 @@
 #include "app/TSignalWatcher.h"
 #include "kernel/Version.h"
 #include "web/WebApi.h"
+#include "health/HealthState.h"
+#include "health/LiveState.h"
 #include "web/WebCrypto.h"
 #include "web/WebServer.h"
 #include "web/WebSettings.h"
@@ -108,6 +110,11 @@ int main(int argc, char** argv)
     options.shareDir = settings.shareDir;
     options.cacheDir = cache.path() + QLatin1Char('/');
     options.sessionMinutes = settings.sessionMinutes;
+    options.healthStateFile = HealthStateFile();
+    options.liveStateFile = LiveStateFile();
+    options.metricsTokenHash = settings.metricsTokenHash;
+    if (!settings.problem.isEmpty())
+        err(settings.problem);
     TWebApi api(options, accounts, audit, settings.SessionsFile());
     TWebServer server(settings, api);
     if (!server.Start(&error)) {
