@@ -128,83 +128,83 @@ std::vector<Call> makeCalls(int n)
 class SqliteGridModel : public QAbstractTableModel {
 public:
     explicit SqliteGridModel(sqlite3* db)
-        : m_db(db)
+        : db_(db)
     {
-        m_row = prepare(db, "SELECT StartTime, LenTime, Chanel, TelNo, Comment FROM rec WHERE rowid=?");
+        row_ = prepare(db, "SELECT StartTime, LenTime, Chanel, TelNo, Comment FROM rec WHERE rowid=?");
     }
-    ~SqliteGridModel() override { sqlite3_finalize(m_row); }
+    ~SqliteGridModel() override { sqlite3_finalize(row_); }
 
     // The rows of a view: WHERE and ORDER BY as the window would ask for them.
     void Select(const QByteArray& where, const QByteArray& orderBy)
     {
         beginResetModel();
-        m_where = where;
-        m_orderBy = orderBy;
-        m_rows.clear();
-        sqlite3_stmt* s = prepare(m_db,
+        where_ = where;
+        orderBy_ = orderBy;
+        rows_.clear();
+        sqlite3_stmt* s = prepare(db_,
                                   "SELECT rowid FROM rec" + (where.isEmpty() ? QByteArray() : " WHERE " + where)
                                       + " ORDER BY " + (orderBy.isEmpty() ? QByteArray("rowid") : orderBy + ", rowid"));
         while (sqlite3_step(s) == SQLITE_ROW)
-            m_rows.push_back(sqlite3_column_int64(s, 0));
+            rows_.push_back(sqlite3_column_int64(s, 0));
         sqlite3_finalize(s);
-        m_cached = -1;
+        cached_ = -1;
         endResetModel();
     }
     // The next row after "from" whose comment holds the text (the order of the view), -1 when none.
     int FindComment(const QByteArray& text, int from)
     {
         std::vector<sqlite3_int64> hits;
-        sqlite3_stmt* s = prepare(m_db,
+        sqlite3_stmt* s = prepare(db_,
                                   "SELECT rowid FROM rec WHERE instr(Comment, ?) > 0"
-                                      + (m_where.isEmpty() ? QByteArray() : " AND " + m_where) + " ORDER BY rowid");
+                                      + (where_.isEmpty() ? QByteArray() : " AND " + where_) + " ORDER BY rowid");
         sqlite3_bind_text(s, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         while (sqlite3_step(s) == SQLITE_ROW)
             hits.push_back(sqlite3_column_int64(s, 0));
         sqlite3_finalize(s);
-        const int count = int(m_rows.size());
+        const int count = int(rows_.size());
         for (int i = 1; i <= count && !hits.empty(); ++i) {
             const int row = (from + i) % count;
-            if (std::binary_search(hits.begin(), hits.end(), m_rows[size_t(row)]))
+            if (std::binary_search(hits.begin(), hits.end(), rows_[size_t(row)]))
                 return row;
         }
         return -1;
     }
 
-    int rowCount(const QModelIndex& = {}) const override { return int(m_rows.size()); }
+    int rowCount(const QModelIndex& = {}) const override { return int(rows_.size()); }
     int columnCount(const QModelIndex& = {}) const override { return 6; }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role != Qt::DisplayRole || index.column() == 0)
             return {};
-        const sqlite3_int64 rowid = m_rows[size_t(index.row())];
-        if (rowid != m_cached) {
-            sqlite3_bind_int64(m_row, 1, rowid);
-            if (sqlite3_step(m_row) != SQLITE_ROW) {
-                sqlite3_reset(m_row);
+        const sqlite3_int64 rowid = rows_[size_t(index.row())];
+        if (rowid != cached_) {
+            sqlite3_bind_int64(row_, 1, rowid);
+            if (sqlite3_step(row_) != SQLITE_ROW) {
+                sqlite3_reset(row_);
                 return {};
             }
-            m_cached = rowid;
+            cached_ = rowid;
         }
         const int c = index.column() - 1;
         if (c < 2)
-            return DateTimeFormat::Format(QString::fromLatin1(kFormats[c]), sqlite3_column_double(m_row, c));
+            return DateTimeFormat::Format(QString::fromLatin1(kFormats[c]), sqlite3_column_double(row_, c));
         if (c == 2)
-            return QString::number(sqlite3_column_int(m_row, c));
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_row, c)));
+            return QString::number(sqlite3_column_int(row_, c));
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row_, c)));
     }
     // Called before the statement's row may go stale (every cell of one row is read from one step).
     void Release() const
     {
-        sqlite3_reset(m_row);
-        m_cached = -1;
+        sqlite3_reset(row_);
+        cached_ = -1;
     }
 
 private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_row = nullptr;
-    std::vector<sqlite3_int64> m_rows;
-    QByteArray m_where, m_orderBy;
-    mutable sqlite3_int64 m_cached = -1;
+    sqlite3* db_;
+    sqlite3_stmt* row_ = nullptr;
+    std::vector<sqlite3_int64> rows_;
+    QByteArray where_, orderBy_;
+    mutable sqlite3_int64 cached_ = -1;
 };
 
 // ---- what both sides do ---------------------------------------------------------------------------------

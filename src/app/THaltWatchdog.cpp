@@ -30,31 +30,31 @@ void sendByte(int fd, char b)
 } // namespace
 
 THaltWatchdog::THaltWatchdog(int seconds)
-    : m_seconds(seconds)
+    : seconds_(seconds)
 {
-    if (::pipe2(m_pipe, O_CLOEXEC) != 0) {
-        m_pipe[0] = m_pipe[1] = -1;
+    if (::pipe2(pipe_, O_CLOEXEC) != 0) {
+        pipe_[0] = pipe_[1] = -1;
         return;
     }
-    m_thread = std::thread([this] { run(); });
-    g_armFd.store(m_pipe[1]);
+    thread_ = std::thread([this] { run(); });
+    g_armFd.store(pipe_[1]);
 }
 
 THaltWatchdog::~THaltWatchdog()
 {
-    int expected = m_pipe[1];
+    int expected = pipe_[1];
     g_armFd.compare_exchange_strong(expected, -1);
-    sendByte(m_pipe[1], kQuit);
-    if (m_thread.joinable())
-        m_thread.join();
-    for (int fd : m_pipe)
+    sendByte(pipe_[1], kQuit);
+    if (thread_.joinable())
+        thread_.join();
+    for (int fd : pipe_)
         if (fd >= 0)
             ::close(fd);
 }
 
 void THaltWatchdog::Start()
 {
-    sendByte(m_pipe[1], kArm);
+    sendByte(pipe_[1], kArm);
 }
 
 void THaltWatchdog::ArmFromSignal()
@@ -77,17 +77,17 @@ void THaltWatchdog::run()
             }
             timeout = int(left);
         }
-        pollfd p{m_pipe[0], POLLIN, 0};
+        pollfd p{pipe_[0], POLLIN, 0};
         const int n = ::poll(&p, 1, timeout);
         if (n <= 0)
             continue; // time is up (checked above) or interrupted
         char b = 0;
-        const ssize_t got = ::read(m_pipe[0], &b, 1);
+        const ssize_t got = ::read(pipe_[0], &b, 1);
         if (got <= 0 || b == kQuit)
             return;
         if (b == kArm && !armed) {
             armed = true;
-            deadline = Clock::now() + std::chrono::seconds(m_seconds);
+            deadline = Clock::now() + std::chrono::seconds(seconds_);
         }
     }
 }

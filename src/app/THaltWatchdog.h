@@ -27,7 +27,7 @@ public:
 private:
     void run();
 
-    int m_seconds;
-    int m_pipe[2] = {-1, -1};
-    std::thread m_thread;
+    int seconds_;
+    int pipe_[2] = {-1, -1};
+    std::thread thread_;
 };

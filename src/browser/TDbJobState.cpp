@@ -3,21 +3,21 @@
 #include "i18n/TDict.h"
 
 TDbJob::TDbJob(TDbJobState& state)
-    : m_state(&state)
+    : state_(&state)
 {
-    m_state->enter();
+    state_->enter();
 }
 
 TDbJob::TDbJob(TDbJob&& other) noexcept
-    : m_state(other.m_state)
+    : state_(other.state_)
 {
-    other.m_state = nullptr;
+    other.state_ = nullptr;
 }
 
 TDbJob::~TDbJob()
 {
-    if (m_state)
-        m_state->leave();
+    if (state_)
+        state_->leave();
 }
 
 QString TDbJobState::BusyText()
@@ -27,12 +27,12 @@ QString TDbJobState::BusyText()
 
 void TDbJobState::enter()
 {
-    if (m_jobs++ == 0)
+    if (jobs_++ == 0)
         Q_EMIT BusyChanged(true);
 }
 
 void TDbJobState::leave()
 {
-    if (m_jobs > 0 && --m_jobs == 0)
+    if (jobs_ > 0 && --jobs_ == 0)
         Q_EMIT BusyChanged(false);
 }

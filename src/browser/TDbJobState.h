@@ -24,7 +24,7 @@ public:
     TDbJob& operator=(TDbJob&&) = delete;
 
 private:
-    TDbJobState* m_state;
+    TDbJobState* state_;
 };
 
 class TDbJobState : public QObject {
@@ -32,7 +32,7 @@ class TDbJobState : public QObject {
 public:
     using QObject::QObject;
 
-    bool Busy() const { return m_jobs > 0; }
+    bool Busy() const { return jobs_ > 0; }
     // Why an action is refused while a job runs (translated).
     static QString BusyText();
 
@@ -43,5 +43,5 @@ private:
     friend class TDbJob;
     void enter();
     void leave();
-    int m_jobs = 0;
+    int jobs_ = 0;
 };

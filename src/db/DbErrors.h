@@ -8,13 +8,13 @@ class EDbError : public std::runtime_error {
 public:
     explicit EDbError(const QString& message)
         : std::runtime_error(message.toStdString())
-        , m_message(message)
+        , message_(message)
     {
     }
-    const QString& Message() const { return m_message; }
+    const QString& Message() const { return message_; }
 
 private:
-    QString m_message;
+    QString message_;
 };
 
 // A table or its record map cannot be opened or created.

@@ -56,67 +56,67 @@ uint64_t TColumnFile::columnStart(size_t column, uint32_t capacity) const
         return kHeaderSize;
     uint64_t pos = kHeaderSize + uint64_t(capacity); // after the status column
     for (size_t i = 0; i + 1 < column; ++i)
-        pos += uint64_t(capacity) * FieldTypeSize(m_layout[i].type);
+        pos += uint64_t(capacity) * FieldTypeSize(layout_[i].type);
     return pos;
 }
 
 uint64_t TColumnFile::fileSizeFor(uint32_t capacity) const
 {
     uint64_t width = 1;
-    for (const Layout& l : m_layout)
+    for (const Layout& l : layout_)
         width += FieldTypeSize(l.type);
     return kHeaderSize + uint64_t(capacity) * width;
 }
 
 void TColumnFile::close()
 {
-    m_file.Unmap();
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    m_usable = false;
-    m_layout.clear();
-    m_columnOfField.clear();
+    file_.Unmap();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    usable_ = false;
+    layout_.clear();
+    columnOfField_.clear();
 }
 
 // Stops using the file for the rest of the opening. Closing the descriptor gives up the writer's lock, so
 // a file left marked in use is trusted by nobody from here on.
 void TColumnFile::disable()
 {
-    m_usable = false;
-    m_file.Unmap();
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    usable_ = false;
+    file_.Unmap();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 void TColumnFile::Attach(const QString& path, const TTableFields& fields, const uint8_t* images, uint32_t slotSize,
                          uint32_t count, const struct stat& table, bool writable)
 {
     close();
-    m_path = path;
-    m_writable = writable;
-    m_slotSize = slotSize;
-    m_fieldCount = uint32_t(fields.Count());
-    m_count = count;
-    m_layoutCheck = fnv(2166136261u, slotSize);
-    m_columnOfField.assign(size_t(fields.Count()), -1);
+    path_ = path;
+    writable_ = writable;
+    slotSize_ = slotSize;
+    fieldCount_ = uint32_t(fields.Count());
+    count_ = count;
+    layoutCheck_ = fnv(2166136261u, slotSize);
+    columnOfField_.assign(size_t(fields.Count()), -1);
     for (int i = 0; i < fields.Count(); ++i) {
         const TField* f = fields[i];
-        m_layoutCheck = fnv(fnv(fnv(m_layoutCheck, f->FieldType()), uint32_t(f->Offset)), f->FieldSize);
+        layoutCheck_ = fnv(fnv(fnv(layoutCheck_, f->FieldType()), uint32_t(f->Offset)), f->FieldSize);
         if (f->FieldType() == ftString || f->FieldSize != FieldTypeSize(f->FieldType()))
             continue;
-        m_columnOfField[size_t(i)] = int(m_layout.size());
-        m_layout.push_back({i, uint32_t(f->Offset), f->FieldType()});
+        columnOfField_[size_t(i)] = int(layout_.size());
+        layout_.push_back({i, uint32_t(f->Offset), f->FieldType()});
     }
-    m_fd = OpenRegularFile(path, writable ? O_RDWR | O_NOFOLLOW : O_RDONLY);
-    if (m_fd >= 0 && trusted(table, count, writable)) {
-        m_usable = m_file.Map(m_fd, size_t(fileSizeFor(m_capacity)));
+    fd_ = OpenRegularFile(path, writable ? O_RDWR | O_NOFOLLOW : O_RDONLY);
+    if (fd_ >= 0 && trusted(table, count, writable)) {
+        usable_ = file_.Map(fd_, size_t(fileSizeFor(capacity_)));
         // A writer marks the file in use before the table changes, and holds its lock while it keeps it in
         // step.
-        if (m_usable && writable && (::flock(m_fd, LOCK_EX) != 0 || !writeHeader(m_fd, false, nullptr)))
+        if (usable_ && writable && (::flock(fd_, LOCK_EX) != 0 || !writeHeader(fd_, false, nullptr)))
             disable();
-        if (!m_usable)
+        if (!usable_)
             close();
         return;
     }
@@ -124,8 +124,8 @@ void TColumnFile::Attach(const QString& path, const TTableFields& fields, const 
         close();
         return;
     }
-    m_usable = build(images, count, std::max(kMinCapacity, count + count / 4));
-    if (!m_usable)
+    usable_ = build(images, count, std::max(kMinCapacity, count + count / 4));
+    if (!usable_)
         close();
 }
 
@@ -136,12 +136,12 @@ bool TColumnFile::trusted(const struct stat& table, uint32_t count, bool writabl
 {
     uint8_t h[kHeaderSize];
     struct stat own {};
-    if (!ReadAllAt(m_fd, h, kHeaderSize, 0) || ::fstat(m_fd, &own) != 0)
+    if (!ReadAllAt(fd_, h, kHeaderSize, 0) || ::fstat(fd_, &own) != 0)
         return false;
-    m_capacity = LoadLE<uint32_t>(h + 16);
-    const bool fits = std::memcmp(h, kMagic, 8) == 0 && m_capacity >= count && LoadLE<uint32_t>(h + 20) == m_slotSize
-        && LoadLE<uint32_t>(h + 24) == m_fieldCount && LoadLE<uint32_t>(h + 28) == m_layoutCheck
-        && uint64_t(own.st_size) >= fileSizeFor(m_capacity);
+    capacity_ = LoadLE<uint32_t>(h + 16);
+    const bool fits = std::memcmp(h, kMagic, 8) == 0 && capacity_ >= count && LoadLE<uint32_t>(h + 20) == slotSize_
+        && LoadLE<uint32_t>(h + 24) == fieldCount_ && LoadLE<uint32_t>(h + 28) == layoutCheck_
+        && uint64_t(own.st_size) >= fileSizeFor(capacity_);
     if (!fits)
         return false;
     if (LoadLE<uint32_t>(h + 8) == 1)
@@ -151,8 +151,8 @@ bool TColumnFile::trusted(const struct stat& table, uint32_t count, bool writabl
     if (writable)
         return false;
     // In use: trusted only while its writer holds the lock (a crashed writer's lock is gone).
-    if (::flock(m_fd, LOCK_SH | LOCK_NB) == 0) {
-        ::flock(m_fd, LOCK_UN);
+    if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(fd_, LOCK_UN);
         return false;
     }
     return errno == EWOULDBLOCK;
@@ -163,11 +163,11 @@ bool TColumnFile::writeHeader(int fd, bool clean, const struct stat* table)
     uint8_t h[kHeaderSize] = {};
     std::memcpy(h, kMagic, 8);
     put<uint32_t>(h + 8, clean ? 1 : 0);
-    put<uint32_t>(h + 12, m_count);
-    put<uint32_t>(h + 16, m_capacity);
-    put<uint32_t>(h + 20, m_slotSize);
-    put<uint32_t>(h + 24, m_fieldCount);
-    put<uint32_t>(h + 28, m_layoutCheck);
+    put<uint32_t>(h + 12, count_);
+    put<uint32_t>(h + 16, capacity_);
+    put<uint32_t>(h + 20, slotSize_);
+    put<uint32_t>(h + 24, fieldCount_);
+    put<uint32_t>(h + 28, layoutCheck_);
     if (table) {
         put<uint64_t>(h + 32, uint64_t(table->st_size));
         put<int64_t>(h + 40, mtimeNs(*table));
@@ -183,41 +183,41 @@ bool TColumnFile::writeHeader(int fd, bool clean, const struct stat* table)
 // present one in this object.
 template <typename Fill> bool TColumnFile::replaceFile(uint32_t capacity, Fill fill)
 {
-    const uint32_t oldCapacity = m_capacity;
-    m_capacity = capacity;
-    const QByteArray temp = QFile::encodeName(m_path + QStringLiteral(".tmp"));
+    const uint32_t oldCapacity = capacity_;
+    capacity_ = capacity;
+    const QByteArray temp = QFile::encodeName(path_ + QStringLiteral(".tmp"));
     const int fd = OpenRegularFile(QFile::decodeName(temp), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW);
     bool ok = fd >= 0 && ::ftruncate(fd, off_t(fileSizeFor(capacity))) == 0 && writeHeader(fd, false, nullptr);
-    for (size_t column = 0; ok && column <= m_layout.size(); ++column)
-        ok = fill(fd, column, columnStart(column, capacity),
-                  column == 0 ? 1u : FieldTypeSize(m_layout[column - 1].type));
-    ok = ok && ::flock(fd, LOCK_EX) == 0 && ::rename(temp.constData(), QFile::encodeName(m_path).constData()) == 0;
+    for (size_t column = 0; ok && column <= layout_.size(); ++column)
+        ok =
+            fill(fd, column, columnStart(column, capacity), column == 0 ? 1u : FieldTypeSize(layout_[column - 1].type));
+    ok = ok && ::flock(fd, LOCK_EX) == 0 && ::rename(temp.constData(), QFile::encodeName(path_).constData()) == 0;
     if (!ok) {
         if (fd >= 0) {
             ::unlink(temp.constData());
             ::close(fd);
         }
-        m_capacity = oldCapacity;
+        capacity_ = oldCapacity;
         return false;
     }
-    m_file.Unmap();
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-    return m_file.Map(m_fd, size_t(fileSizeFor(capacity)));
+    file_.Unmap();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = fd;
+    return file_.Map(fd_, size_t(fileSizeFor(capacity)));
 }
 
 bool TColumnFile::build(const uint8_t* images, uint32_t count, uint32_t capacity)
 {
-    m_count = count;
+    count_ = count;
     std::vector<uint8_t> chunk;
     return replaceFile(capacity, [&](int fd, size_t column, uint64_t start, uint32_t width) {
-        const uint32_t offset = column == 0 ? 0 : m_layout[column - 1].imageOffset;
+        const uint32_t offset = column == 0 ? 0 : layout_[column - 1].imageOffset;
         chunk.resize(size_t(kChunkEntries) * width);
         for (uint32_t first = 0; first < count; first += kChunkEntries) {
             const uint32_t n = std::min(kChunkEntries, count - first);
             for (uint32_t r = 0; r < n; ++r)
-                std::memcpy(chunk.data() + size_t(r) * width, images + size_t(first + r) * m_slotSize + offset, width);
+                std::memcpy(chunk.data() + size_t(r) * width, images + size_t(first + r) * slotSize_ + offset, width);
             if (!WriteAllAt(fd, chunk.data(), size_t(n) * width, int64_t(start + uint64_t(first) * width)))
                 return false;
         }
@@ -227,35 +227,33 @@ bool TColumnFile::build(const uint8_t* images, uint32_t count, uint32_t capacity
 
 bool TColumnFile::grow(uint32_t needed)
 {
-    const uint32_t oldCapacity = m_capacity;
+    const uint32_t oldCapacity = capacity_;
     const uint32_t capacity =
         uint32_t(std::min<uint64_t>(UINT32_MAX, std::max<uint64_t>(needed, uint64_t(oldCapacity) * 2)));
     return replaceFile(capacity, [&](int fd, size_t column, uint64_t start, uint32_t width) {
-        return WriteAllAt(fd, m_file.Data() + columnStart(column, oldCapacity), size_t(m_count) * width,
-                          int64_t(start));
+        return WriteAllAt(fd, file_.Data() + columnStart(column, oldCapacity), size_t(count_) * width, int64_t(start));
     });
 }
 
 bool TColumnFile::writeCell(uint64_t pos, const void* bytes, size_t size)
 {
-    if (std::memcmp(m_file.Data() + pos, bytes, size) == 0)
+    if (std::memcmp(file_.Data() + pos, bytes, size) == 0)
         return true;
-    return WriteAllAt(m_fd, bytes, size, int64_t(pos));
+    return WriteAllAt(fd_, bytes, size, int64_t(pos));
 }
 
 void TColumnFile::RecordWritten(uint32_t recNo, const uint8_t* image)
 {
-    if (!m_usable || !m_writable)
+    if (!usable_ || !writable_)
         return;
-    if (recNo >= m_capacity && !grow(recNo + 1)) {
+    if (recNo >= capacity_ && !grow(recNo + 1)) {
         disable();
         return;
     }
     bool ok = writeCell(kHeaderSize + uint64_t(recNo), image, 1);
-    for (size_t i = 0; ok && i < m_layout.size(); ++i) {
-        const uint32_t width = FieldTypeSize(m_layout[i].type);
-        ok =
-            writeCell(columnStart(i + 1, m_capacity) + uint64_t(recNo) * width, image + m_layout[i].imageOffset, width);
+    for (size_t i = 0; ok && i < layout_.size(); ++i) {
+        const uint32_t width = FieldTypeSize(layout_[i].type);
+        ok = writeCell(columnStart(i + 1, capacity_) + uint64_t(recNo) * width, image + layout_[i].imageOffset, width);
     }
     if (!ok)
         disable();
@@ -263,7 +261,7 @@ void TColumnFile::RecordWritten(uint32_t recNo, const uint8_t* image)
 
 void TColumnFile::StatusWritten(uint32_t recNo, uint8_t status)
 {
-    if (!m_usable || !m_writable || recNo >= m_capacity)
+    if (!usable_ || !writable_ || recNo >= capacity_)
         return;
     if (!writeCell(kHeaderSize + uint64_t(recNo), &status, 1))
         disable();
@@ -271,33 +269,32 @@ void TColumnFile::StatusWritten(uint32_t recNo, uint8_t status)
 
 void TColumnFile::CountChanged(uint32_t count)
 {
-    m_count = count;
+    count_ = count;
 }
 
 bool TColumnFile::ColumnOf(int fieldPos, Column& column) const
 {
-    if (!m_usable || fieldPos < 0 || size_t(fieldPos) >= m_columnOfField.size()
-        || m_columnOfField[size_t(fieldPos)] < 0)
+    if (!usable_ || fieldPos < 0 || size_t(fieldPos) >= columnOfField_.size() || columnOfField_[size_t(fieldPos)] < 0)
         return false;
-    const size_t index = size_t(m_columnOfField[size_t(fieldPos)]);
-    const uint64_t start = columnStart(index + 1, m_capacity);
-    column.base = m_file.Data() + start;
-    column.type = m_layout[index].type;
-    m_file.Prefetch(size_t(start), size_t(m_count) * FieldTypeSize(column.type));
+    const size_t index = size_t(columnOfField_[size_t(fieldPos)]);
+    const uint64_t start = columnStart(index + 1, capacity_);
+    column.base = file_.Data() + start;
+    column.type = layout_[index].type;
+    file_.Prefetch(size_t(start), size_t(count_) * FieldTypeSize(column.type));
     return true;
 }
 
 void TColumnFile::Detach(const struct stat* tableNow)
 {
-    if (m_usable && m_writable && tableNow)
-        writeHeader(m_fd, true, tableNow);
+    if (usable_ && writable_ && tableNow)
+        writeHeader(fd_, true, tableNow);
     close();
 }
 
 const uint8_t* TColumnFile::Statuses() const
 {
-    if (!m_usable)
+    if (!usable_)
         return nullptr;
-    m_file.Prefetch(kHeaderSize, m_count);
-    return m_file.Data() + kHeaderSize;
+    file_.Prefetch(kHeaderSize, count_);
+    return file_.Data() + kHeaderSize;
 }

@@ -51,13 +51,13 @@ public:
     // Gives the file up. A writer that kept it in step marks it clean for the table as it is now.
     void Detach(const struct stat* tableNow);
 
-    bool Usable() const { return m_usable; }
+    bool Usable() const { return usable_; }
     // A numeric field's column; false when there is none (text field, or no usable file).
     bool ColumnOf(int fieldPos, Column& column) const;
     // The status column (one byte per record), or none without a usable file.
     const uint8_t* Statuses() const;
     // Whether a read ran past the end of the file because another program shortened it.
-    bool Shortened() const { return m_file.Shortened(); }
+    bool Shortened() const { return file_.Shortened(); }
 
     // Keeping a writer's file in step, after the table's own write succeeded. A failed write makes the file
     // unusable for the rest of the opening (it stays marked in use, so it is rebuilt next time).
@@ -73,18 +73,18 @@ private:
         uint32_t imageOffset;
         TFieldTypes type;
     };
-    QString m_path;
-    int m_fd = -1;
-    TMappedFile m_file;
-    bool m_usable = false;
-    bool m_writable = false;
-    uint32_t m_capacity = 0;
-    uint32_t m_count = 0;
-    uint32_t m_slotSize = 0;
-    uint32_t m_fieldCount = 0;
-    uint32_t m_layoutCheck = 0;
-    std::vector<Layout> m_layout;
-    std::vector<int> m_columnOfField; // field position -> index in m_layout, -1 for none
+    QString path_;
+    int fd_ = -1;
+    TMappedFile file_;
+    bool usable_ = false;
+    bool writable_ = false;
+    uint32_t capacity_ = 0;
+    uint32_t count_ = 0;
+    uint32_t slotSize_ = 0;
+    uint32_t fieldCount_ = 0;
+    uint32_t layoutCheck_ = 0;
+    std::vector<Layout> layout_;
+    std::vector<int> columnOfField_; // field position -> index in layout_, -1 for none
 
     uint64_t columnStart(size_t column, uint32_t capacity) const;
     uint64_t fileSizeFor(uint32_t capacity) const;

@@ -86,15 +86,15 @@ QByteArray TDataSourceFilter::Encode(const TMapList& entries)
 
 void TDataSourceFilter::Load(uint32_t recordCount)
 {
-    m_entries.clear();
+    entries_.clear();
     QString why;
-    const int fd = OpenRegularFile(m_path, O_RDONLY, &why);
+    const int fd = OpenRegularFile(path_, O_RDONLY, &why);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         const QString reason = fd < 0 ? why : ErrnoText(errno);
         if (fd >= 0)
             ::close(fd);
-        throw EOpenCreateError(indexError(m_path, reason));
+        throw EOpenCreateError(indexError(path_, reason));
     }
     // Read in place, and only what the header can claim: never more than the table's records.
     const size_t size = size_t(std::min<qint64>(st.st_size, kHeaderSize + 4 * qint64(recordCount)));
@@ -115,70 +115,70 @@ void TDataSourceFilter::Load(uint32_t recordCount)
         // The mapped bytes may change under the reader (a writer appending to the map): the count parseMap reads
         // is the one that counts, this one only reserves.
         if (available >= size_t(kHeaderSize))
-            m_entries.reserve(std::min<size_t>({get32(bytes + 4), recordCount, (available - kHeaderSize) / 4}));
-        parseMap(bytes, available, recordCount, m_path, [this](uint32_t i, uint32_t r) {
-            m_entries.push_back({r, int32_t(i)});
+            entries_.reserve(std::min<size_t>({get32(bytes + 4), recordCount, (available - kHeaderSize) / 4}));
+        parseMap(bytes, available, recordCount, path_, [this](uint32_t i, uint32_t r) {
+            entries_.push_back({r, int32_t(i)});
         });
         if (file.Shortened())
-            throw EOpenCreateError(indexError(m_path, QStringLiteral("The file was shortened while it was read")));
+            throw EOpenCreateError(indexError(path_, QStringLiteral("The file was shortened while it was read")));
     } catch (...) {
-        m_entries.clear();
+        entries_.clear();
         ::close(fd);
         throw;
     }
     ::close(fd);
-    m_changed = false;
-    m_prefixOnDisk = true;
-    m_savedCount = m_entries.size();
+    changed_ = false;
+    prefixOnDisk_ = true;
+    savedCount_ = entries_.size();
 }
 
 void TDataSourceFilter::Save()
 {
-    if (m_prefixOnDisk && m_savedCount <= m_entries.size()) {
-        const int fd = OpenRegularFile(m_path, O_RDWR | O_NOFOLLOW);
+    if (prefixOnDisk_ && savedCount_ <= entries_.size()) {
+        const int fd = OpenRegularFile(path_, O_RDWR | O_NOFOLLOW);
         struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= kHeaderSize + 4 * qint64(m_savedCount)) {
-            const size_t tail = m_entries.size() - m_savedCount;
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= kHeaderSize + 4 * qint64(savedCount_)) {
+            const size_t tail = entries_.size() - savedCount_;
             QByteArray bytes(4 * qsizetype(tail), '\0');
             for (size_t i = 0; i < tail; ++i)
-                put32(bytes.data() + 4 * i, m_entries[m_savedCount + i].RecNo);
-            const QByteArray header = encodeHeader(uint32_t(m_entries.size()));
+                put32(bytes.data() + 4 * i, entries_[savedCount_ + i].RecNo);
+            const QByteArray header = encodeHeader(uint32_t(entries_.size()));
             // The entries go first: until the header names them, a reader sees the old, consistent map.
             const bool ok =
-                WriteAllAt(fd, bytes.constData(), size_t(bytes.size()), kHeaderSize + 4 * qint64(m_savedCount))
-                && ::ftruncate(fd, off_t(kHeaderSize + 4 * qint64(m_entries.size()))) == 0
+                WriteAllAt(fd, bytes.constData(), size_t(bytes.size()), kHeaderSize + 4 * qint64(savedCount_))
+                && ::ftruncate(fd, off_t(kHeaderSize + 4 * qint64(entries_.size()))) == 0
                 && WriteAllAt(fd, header.constData(), size_t(header.size()), 0);
             const QString reason = ErrnoText(errno);
             const bool closed = ::close(fd) == 0;
             if (!ok || !closed)
-                throw EDataWriteError(QStringLiteral("Can't write the index file '%1': %2").arg(m_path, reason));
-            m_savedCount = m_entries.size();
-            m_changed = false;
+                throw EDataWriteError(QStringLiteral("Can't write the index file '%1': %2").arg(path_, reason));
+            savedCount_ = entries_.size();
+            changed_ = false;
             return;
         }
         if (fd >= 0)
             ::close(fd);
     }
     QString error;
-    if (!TReplaceFile::WriteWhole(m_path, Encode(m_entries), TReplaceFile::LinkRule::ReplaceLink, &error))
+    if (!TReplaceFile::WriteWhole(path_, Encode(entries_), TReplaceFile::LinkRule::ReplaceLink, &error))
         throw EDataWriteError(error); // names the file and the cause
-    m_prefixOnDisk = true;
-    m_savedCount = m_entries.size();
-    m_changed = false;
+    prefixOnDisk_ = true;
+    savedCount_ = entries_.size();
+    changed_ = false;
 }
 
 void TDataSourceFilter::Clear()
 {
-    m_entries.clear();
-    m_changed = false;
-    m_prefixOnDisk = false;
-    m_savedCount = 0;
+    entries_.clear();
+    changed_ = false;
+    prefixOnDisk_ = false;
+    savedCount_ = 0;
 }
 
 void TDataSourceFilter::AddEntry(uint32_t recNo, int32_t recId)
 {
-    m_entries.push_back({recNo, recId});
-    m_changed = true;
+    entries_.push_back({recNo, recId});
+    changed_ = true;
 }
 
 bool TDataSourceFilter::RemoveEntry(uint32_t recNo)
@@ -186,7 +186,7 @@ bool TDataSourceFilter::RemoveEntry(uint32_t recNo)
     const int pos = FindRecNo(recNo);
     if (pos < 0)
         return false;
-    m_entries.erase(m_entries.begin() + pos);
+    entries_.erase(entries_.begin() + pos);
     MarkChanged();
     return true;
 }
@@ -195,28 +195,28 @@ void TDataSourceFilter::RemoveSorted(const std::vector<uint32_t>& sorted)
 {
     if (sorted.empty())
         return;
-    const size_t before = m_entries.size();
-    m_entries.erase(
-        std::remove_if(m_entries.begin(), m_entries.end(),
+    const size_t before = entries_.size();
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(),
                        [&](const TMapEntry& e) { return std::binary_search(sorted.begin(), sorted.end(), e.RecNo); }),
-        m_entries.end());
-    if (m_entries.size() != before)
+        entries_.end());
+    if (entries_.size() != before)
         MarkChanged();
 }
 
 int TDataSourceFilter::FindRecNo(uint32_t recNo) const
 {
-    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), recNo,
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), recNo,
                                [](const TMapEntry& e, uint32_t r) { return e.RecNo < r; });
-    return it != m_entries.end() && it->RecNo == recNo ? int(it - m_entries.begin()) : -1;
+    return it != entries_.end() && it->RecNo == recNo ? int(it - entries_.begin()) : -1;
 }
 
 int TDataSourceFilter::FindId(int32_t recId) const
 {
     // Ids ascend as unsigned values, as the record numbers do.
-    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), uint32_t(recId),
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), uint32_t(recId),
                                [](const TMapEntry& e, uint32_t id) { return uint32_t(e.RecId) < id; });
-    return it != m_entries.end() && it->RecId == recId ? int(it - m_entries.begin()) : -1;
+    return it != entries_.end() && it->RecId == recId ? int(it - entries_.begin()) : -1;
 }
 
 int TDataSourceFilter::PositionOfRecNo(uint32_t recNo) const
@@ -227,13 +227,13 @@ int TDataSourceFilter::PositionOfRecNo(uint32_t recNo) const
 int32_t TDataSourceFilter::IdOfRecNo(uint32_t recNo) const
 {
     const int p = FindRecNo(recNo);
-    return p < 0 ? 0 : m_entries[size_t(p)].RecId;
+    return p < 0 ? 0 : entries_[size_t(p)].RecId;
 }
 
 uint32_t TDataSourceFilter::RecNoOfId(int32_t recId) const
 {
     const int p = FindId(recId);
-    return p < 0 ? 0 : m_entries[size_t(p)].RecNo;
+    return p < 0 ? 0 : entries_[size_t(p)].RecNo;
 }
 
 int TDataSourceFilter::PositionOfId(int32_t recId) const

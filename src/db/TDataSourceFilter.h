@@ -22,8 +22,8 @@ public:
     // The file image of a list of record numbers.
     static QByteArray Encode(const TMapList& entries);
 
-    void SetPath(const QString& path) { m_path = path; }
-    const QString& Path() const { return m_path; }
+    void SetPath(const QString& path) { path_ = path; }
+    const QString& Path() const { return path_; }
 
     // Reads the map file (ids become 0, 1, 2, ...). Raises EOpenCreateError for a damaged file.
     void Load(uint32_t recordCount);
@@ -32,12 +32,12 @@ public:
     void Save();
     void Clear();
 
-    int Count() const { return int(m_entries.size()); }
-    const TMapEntry& At(int pos) const { return m_entries[size_t(pos)]; }
-    const TMapList& Entries() const { return m_entries; }
+    int Count() const { return int(entries_.size()); }
+    const TMapEntry& At(int pos) const { return entries_[size_t(pos)]; }
+    const TMapList& Entries() const { return entries_; }
 
     void AddEntry(uint32_t recNo, int32_t recId);
-    void Reserve(size_t count) { m_entries.reserve(count); }
+    void Reserve(size_t count) { entries_.reserve(count); }
     // Removes the entry of that record number; false when there is none.
     bool RemoveEntry(uint32_t recNo);
     // Removes every entry whose record number is in the sorted list, in one pass.
@@ -52,18 +52,18 @@ public:
     uint32_t RecNoOfId(int32_t recId) const;
     int PositionOfId(int32_t recId) const;
 
-    bool Changed() const { return m_changed; }
+    bool Changed() const { return changed_; }
     void MarkChanged()
     {
-        m_changed = true;
-        m_prefixOnDisk = false;
+        changed_ = true;
+        prefixOnDisk_ = false;
     }
 
 private:
-    QString m_path;
-    TMapList m_entries;
-    bool m_changed = false;
-    // The file on disk holds exactly the first m_savedCount entries of the list (nothing was removed since).
-    bool m_prefixOnDisk = false;
-    size_t m_savedCount = 0;
+    QString path_;
+    TMapList entries_;
+    bool changed_ = false;
+    // The file on disk holds exactly the first savedCount_ entries of the list (nothing was removed since).
+    bool prefixOnDisk_ = false;
+    size_t savedCount_ = 0;
 };

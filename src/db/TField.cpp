@@ -20,8 +20,8 @@ static std::bitset<256> charSet(const char* chars)
 static const char kDigits[] = "0123456789";
 
 TField::TField(TTableFields* owner, int id)
-    : m_owner(owner)
-    , m_id(id)
+    : owner_(owner)
+    , id_(id)
 {
     ValidChars = charSet(kDigits);
     DisplayFormat = DateTimeFormat::RegionalShortDate();
@@ -34,7 +34,7 @@ QString TField::DisplayName() const
 
 void TField::SetFieldType(TFieldTypes type)
 {
-    m_type = type;
+    type_ = type;
     switch (type) {
     case ftByte:
     case ftWord:
@@ -58,13 +58,13 @@ void TField::SetFieldType(TFieldTypes type)
 
 double TField::NumberIn(const uint8_t* image) const
 {
-    return NumberAt(m_type, image + Offset);
+    return NumberAt(type_, image + Offset);
 }
 
 TVariant TField::ValueIn(const uint8_t* image) const
 {
     const uint8_t* p = image + Offset;
-    switch (m_type) {
+    switch (type_) {
     case ftByte: return TVariant(p[0]);
     case ftWord: return TVariant(LoadLE<uint16_t>(p));
     case ftDWORD: return TVariant(LoadLE<uint32_t>(p));
@@ -86,32 +86,32 @@ static void checkReadable(const TTableFields* owner, const TField* f)
 
 TVariant TField::Value() const
 {
-    checkReadable(m_owner, this);
-    return ValueIn(m_owner->Buffer);
+    checkReadable(owner_, this);
+    return ValueIn(owner_->Buffer);
 }
 
 double TField::AsFloat() const
 {
-    if (m_type == ftString)
+    if (type_ == ftString)
         throw EConvertTypeError(QStringLiteral("Conversion error"));
-    checkReadable(m_owner, this);
-    return NumberIn(m_owner->Buffer);
+    checkReadable(owner_, this);
+    return NumberIn(owner_->Buffer);
 }
 
 QString TField::DisplayText() const
 {
-    checkReadable(m_owner, this);
-    switch (m_type) {
+    checkReadable(owner_, this);
+    switch (type_) {
     case ftString: return Value().ToString();
-    case ftDouble: return QString::number(NumberIn(m_owner->Buffer), 'g', 15);
+    case ftDouble: return QString::number(NumberIn(owner_->Buffer), 'g', 15);
     case ftByte:
     case ftWord:
     case ftDWORD:
-    case ftInteger: return QString::number(qint64(NumberIn(m_owner->Buffer))); // as the value's own text
+    case ftInteger: return QString::number(qint64(NumberIn(owner_->Buffer))); // as the value's own text
     case ftTimeDate:
     case ftTime:
     case ftDate: {
-        QString text = DateTimeFormat::Format(DisplayFormat, NumberIn(m_owner->Buffer));
+        QString text = DateTimeFormat::Format(DisplayFormat, NumberIn(owner_->Buffer));
         if (text.isNull())
             throw EConvertTypeError(QStringLiteral("Conversion error"));
         return text;
@@ -123,13 +123,13 @@ QString TField::DisplayText() const
 bool TField::IsValidChar(QChar c) const
 {
     if (c.unicode() > 255)
-        return m_type == ftString;
+        return type_ == ftString;
     return ValidChars.test(c.unicode());
 }
 
 void TField::Assign(const TField& other)
 {
-    SetFieldType(other.m_type);
+    SetFieldType(other.type_);
     FieldSize = other.FieldSize;
     FieldName = other.FieldName;
     ValidChars = other.ValidChars;
@@ -150,8 +150,8 @@ static qsizetype utf8Cut(const QByteArray& text, qsizetype max)
 
 bool TField::store(const TVariant& value)
 {
-    uint8_t* p = m_owner->Buffer + Offset;
-    if (IsIntegerType(m_type)) {
+    uint8_t* p = owner_->Buffer + Offset;
+    if (IsIntegerType(type_)) {
         int64_t v = 0;
         if (value.IsString() && value.ToUtf8().trimmed().isEmpty())
             v = 0;
@@ -161,7 +161,7 @@ bool TField::store(const TVariant& value)
         std::memcpy(p, &low, FieldSize < 4 ? FieldSize : 4);
         return true;
     }
-    if (m_type == ftString) {
+    if (type_ == ftString) {
         if (value.IsNull())
             return true;
         const QByteArray text = value.ToUtf8();
@@ -176,10 +176,10 @@ bool TField::store(const TVariant& value)
         const QString text = value.ToString().trimmed();
         if (text.isEmpty())
             d = 0.0;
-        else if (m_type == ftDouble)
+        else if (type_ == ftDouble)
             ok = value.ToDouble(d);
         else
-            ok = DateTimeFormat::Parse(text, m_type, d);
+            ok = DateTimeFormat::Parse(text, type_, d);
     } else {
         ok = value.ToDouble(d);
     }
@@ -195,29 +195,29 @@ bool TField::Converts(const TVariant& value, QString* why) const
             *why = reason;
         return false;
     };
-    if (value.IsNull() || (value.IsString() && m_type != ftString && value.ToString().trimmed().isEmpty()))
+    if (value.IsNull() || (value.IsString() && type_ != ftString && value.ToString().trimmed().isEmpty()))
         return true;
-    if (m_type == ftString) {
+    if (type_ == ftString) {
         const qsizetype bytes = value.ToUtf8().size();
         if (bytes > qsizetype(FieldSize))
             return refuse(QStringLiteral("takes at most %1 bytes; the text has %2").arg(FieldSize).arg(bytes));
         return true;
     }
-    if (IsIntegerType(m_type)) {
-        const int64_t low = m_type == ftInteger ? INT32_MIN : 0;
-        const int64_t high = m_type == ftByte ? 255
-            : m_type == ftWord                ? 65535
-            : m_type == ftDWORD               ? int64_t(UINT32_MAX)
-                                              : int64_t(INT32_MAX);
+    if (IsIntegerType(type_)) {
+        const int64_t low = type_ == ftInteger ? INT32_MIN : 0;
+        const int64_t high = type_ == ftByte ? 255
+            : type_ == ftWord                ? 65535
+            : type_ == ftDWORD               ? int64_t(UINT32_MAX)
+                                             : int64_t(INT32_MAX);
         int64_t v = 0;
         if (!value.ToInt64(v) || v < low || v > high)
             return refuse(QStringLiteral("takes whole numbers from %1 to %2").arg(low).arg(high));
         return true;
     }
     double d = 0.0;
-    const bool parsed = value.IsString() && m_type != ftDouble ? DateTimeFormat::Parse(value.ToString(), m_type, d)
-                                                               : value.ToDouble(d) && std::isfinite(d);
-    switch (m_type) {
+    const bool parsed = value.IsString() && type_ != ftDouble ? DateTimeFormat::Parse(value.ToString(), type_, d)
+                                                              : value.ToDouble(d) && std::isfinite(d);
+    switch (type_) {
     case ftDouble: return parsed || refuse(QStringLiteral("takes a number"));
     case ftTime:
         if (!parsed || d < 0.0 || d >= 1.0)
@@ -233,10 +233,10 @@ bool TField::Converts(const TVariant& value, QString* why) const
 
 void TField::SetValue(const TVariant& value)
 {
-    if (!m_owner || !m_owner->Buffer || uint64_t(Offset) + FieldSize > m_owner->BufferSize || Offset < 1)
+    if (!owner_ || !owner_->Buffer || uint64_t(Offset) + FieldSize > owner_->BufferSize || Offset < 1)
         return;
     if (!store(value))
         return;
-    if (m_owner->AutoWrite && m_owner->DataSource && m_owner->RecNo >= 0)
-        m_owner->DataSource->WriteRecord(m_owner->RecNo, m_owner->Buffer);
+    if (owner_->AutoWrite && owner_->DataSource && owner_->RecNo >= 0)
+        owner_->DataSource->WriteRecord(owner_->RecNo, owner_->Buffer);
 }

@@ -15,9 +15,9 @@ class TField {
 public:
     explicit TField(TTableFields* owner, int id);
 
-    int ID() const { return m_id; }
+    int ID() const { return id_; }
     QString FieldName;
-    TFieldTypes FieldType() const { return m_type; }
+    TFieldTypes FieldType() const { return type_; }
     // Sets the type and with it the accepted characters, the display format of date and time types and, for
     // every type but ftString, the size.
     void SetFieldType(TFieldTypes type);
@@ -51,9 +51,9 @@ public:
     double NumberIn(const uint8_t* image) const;
 
 private:
-    TTableFields* m_owner;
-    int m_id;
-    TFieldTypes m_type = ftWord;
+    TTableFields* owner_;
+    int id_;
+    TFieldTypes type_ = ftWord;
 
     bool store(const TVariant& value); // false: nothing stored and nothing to write back
 };

@@ -8,29 +8,29 @@
 
 void TFilter::SetText(const QString& text)
 {
-    m_text = text;
-    m_conditions.clear();
-    m_errors.clear();
-    if (m_table->Filtered() && m_table->DataSource()) {
-        m_conditions = TFilterQuery::Parse(text, m_table->DataSource()->StoredFields(), &m_errors);
-        for (const QString& e : m_errors)
-            m_table->reportFilterError(e);
+    text_ = text;
+    conditions_.clear();
+    errors_.clear();
+    if (table_->Filtered() && table_->DataSource()) {
+        conditions_ = TFilterQuery::Parse(text, table_->DataSource()->StoredFields(), &errors_);
+        for (const QString& e : errors_)
+            table_->reportFilterError(e);
     }
     Rebuild();
 }
 
 bool TFilter::AcceptsImage(const uint8_t* image)
 {
-    if (!m_table->Filtered())
+    if (!table_->Filtered())
         return true;
-    TTableFields& fields = m_table->Fields();
-    if (m_table->OnFilterRecord && fields.Buffer) {
+    TTableFields& fields = table_->Fields();
+    if (table_->OnFilterRecord && fields.Buffer) {
         // The handler sees the candidate through the cursor's fields; the current record comes back after.
         std::vector<uint8_t> saved(fields.Buffer, fields.Buffer + fields.BufferSize);
         std::memcpy(fields.Buffer, image, fields.BufferSize);
         bool accept = true;
         try {
-            m_table->OnFilterRecord(m_table, accept);
+            table_->OnFilterRecord(table_, accept);
         } catch (...) {
             std::memcpy(fields.Buffer, saved.data(), saved.size());
             throw;
@@ -39,16 +39,16 @@ bool TFilter::AcceptsImage(const uint8_t* image)
         if (!accept)
             return false;
     }
-    const TTableFields& stored = m_table->DataSource()->StoredFields();
-    for (const auto& q : m_conditions)
+    const TTableFields& stored = table_->DataSource()->StoredFields();
+    for (const auto& q : conditions_)
         if (!q.Holds(stored, image))
             return false;
-    if (const auto& check = m_table->FieldCheck; check.Passes) {
+    if (const auto& check = table_->FieldCheck; check.Passes) {
         const TField* f = stored.FieldByName(check.FieldName);
         if (!f || f->FieldType() == ftString || !check.Passes(f->NumberIn(image)))
             return false;
     }
-    if (const auto& bound = m_table->BoundCheck; !bound.Above.empty()) {
+    if (const auto& bound = table_->BoundCheck; !bound.Above.empty()) {
         const TField* k = stored.FieldByName(bound.KeyField);
         const TField* v = stored.FieldByName(bound.ValueField);
         if (!k || !v || k->FieldType() == ftString || v->FieldType() == ftString
@@ -60,9 +60,9 @@ bool TFilter::AcceptsImage(const uint8_t* image)
 
 bool TFilter::Accepts(uint32_t recNo)
 {
-    if (!m_table->Filtered())
+    if (!table_->Filtered())
         return true;
-    TPVXDataSource* ds = m_table->DataSource();
+    TPVXDataSource* ds = table_->DataSource();
     const bool accepted = AcceptsImage(ds->RecordImages().At(recNo));
     ds->CheckIntact();
     return accepted;
@@ -70,20 +70,20 @@ bool TFilter::Accepts(uint32_t recNo)
 
 void TFilter::Rebuild()
 {
-    m_list.clear();
-    TPVXDataSource* ds = m_table->DataSource();
+    list_.clear();
+    TPVXDataSource* ds = table_->DataSource();
     if (!ds || !ds->Active())
         return;
     const auto& entries = ds->RecordMap().Entries();
-    if (!m_table->Filtered()) {
-        m_list = entries;
+    if (!table_->Filtered()) {
+        list_ = entries;
         return;
     }
     if (!rebuildFromColumns(*ds)) {
         const TPVXDataSource::Images images = ds->RecordImages();
         for (const TMapEntry& e : entries)
             if (AcceptsImage(images.At(e.RecNo)))
-                m_list.push_back(e);
+                list_.push_back(e);
     }
     ds->CheckIntact();
 }
@@ -163,61 +163,61 @@ bool numericColumn(const TPVXDataSource& ds, const QString& name, TColumnFile::C
 // Every condition on a numeric field with a column: the filter reads the columns only, never the records.
 bool TFilter::rebuildFromColumns(const TPVXDataSource& ds)
 {
-    if (m_table->OnFilterRecord)
+    if (table_->OnFilterRecord)
         return false;
-    std::vector<TColumnFile::Column> columns(m_conditions.size());
-    for (size_t i = 0; i < m_conditions.size(); ++i)
-        if (m_conditions[i].FieldType == ftString || !ds.Columns().ColumnOf(m_conditions[i].FieldPos, columns[i]))
+    std::vector<TColumnFile::Column> columns(conditions_.size());
+    for (size_t i = 0; i < conditions_.size(); ++i)
+        if (conditions_[i].FieldType == ftString || !ds.Columns().ColumnOf(conditions_[i].FieldPos, columns[i]))
             return false;
-    const auto& check = m_table->FieldCheck;
+    const auto& check = table_->FieldCheck;
     TColumnFile::Column checkColumn;
     if (check.Passes && !numericColumn(ds, check.FieldName, checkColumn))
         return false;
-    const auto& bound = m_table->BoundCheck;
+    const auto& bound = table_->BoundCheck;
     const bool bounded = !bound.Above.empty();
     TColumnFile::Column keyColumn, valueColumn;
     if (bounded && (!numericColumn(ds, bound.KeyField, keyColumn) || !numericColumn(ds, bound.ValueField, valueColumn)))
         return false;
     const auto& entries = ds.RecordMap().Entries();
-    const bool onlyOne = m_conditions.size() == 1 && !IsDateTimeType(m_conditions[0].FieldType);
+    const bool onlyOne = conditions_.size() == 1 && !IsDateTimeType(conditions_[0].FieldType);
     if (!onlyOne || check.Passes || bounded) {
         // One check after the other, each a pass over the entries that passed the ones before: the plain
         // conditions first (the channel leaves a sixteenth), the checks that call out last.
-        m_list = entries;
-        for (size_t i = 0; i < m_conditions.size(); ++i)
-            narrow(columns[i], m_list, [&q = m_conditions[i]](double v) { return q.HoldsNumber(v); });
+        list_ = entries;
+        for (size_t i = 0; i < conditions_.size(); ++i)
+            narrow(columns[i], list_, [&q = conditions_[i]](double v) { return q.HoldsNumber(v); });
         if (bounded)
-            narrowBound(bound, keyColumn, valueColumn, m_list);
+            narrowBound(bound, keyColumn, valueColumn, list_);
         if (check.Passes)
-            narrow(checkColumn, m_list, check.Passes);
+            narrow(checkColumn, list_, check.Passes);
         return true;
     }
     // One plain comparison, the common case ("Chanel=3"): a tight loop per operator and type.
-    const double w = m_conditions[0].Number;
-    switch (m_conditions[0].Op) {
+    const double w = conditions_[0].Number;
+    switch (conditions_[0].Op) {
     case foEqual:
         collectTyped(
-            columns[0], entries, [w](double v) { return v == w; }, m_list);
+            columns[0], entries, [w](double v) { return v == w; }, list_);
         break;
     case foNotEqual:
         collectTyped(
-            columns[0], entries, [w](double v) { return v != w; }, m_list);
+            columns[0], entries, [w](double v) { return v != w; }, list_);
         break;
     case foGreater:
         collectTyped(
-            columns[0], entries, [w](double v) { return v > w; }, m_list);
+            columns[0], entries, [w](double v) { return v > w; }, list_);
         break;
     case foLess:
         collectTyped(
-            columns[0], entries, [w](double v) { return v < w; }, m_list);
+            columns[0], entries, [w](double v) { return v < w; }, list_);
         break;
     case foGreaterEqual:
         collectTyped(
-            columns[0], entries, [w](double v) { return v >= w; }, m_list);
+            columns[0], entries, [w](double v) { return v >= w; }, list_);
         break;
     case foLessEqual:
         collectTyped(
-            columns[0], entries, [w](double v) { return v <= w; }, m_list);
+            columns[0], entries, [w](double v) { return v <= w; }, list_);
         break;
     }
     return true;
@@ -225,40 +225,40 @@ bool TFilter::rebuildFromColumns(const TPVXDataSource& ds)
 
 int TFilter::AddIfAccepted(int mapPos)
 {
-    TPVXDataSource* ds = m_table->DataSource();
+    TPVXDataSource* ds = table_->DataSource();
     if (mapPos < 0 || mapPos >= ds->RecordMap().Count())
         return -1;
     const TMapEntry e = ds->RecordMap().At(mapPos);
     if (!Accepts(e.RecNo))
         return -1;
-    auto it = std::lower_bound(m_list.begin(), m_list.end(), e.RecNo,
+    auto it = std::lower_bound(list_.begin(), list_.end(), e.RecNo,
                                [](const TMapEntry& a, uint32_t r) { return a.RecNo < r; });
-    if (it != m_list.end() && it->RecNo == e.RecNo)
-        return int(it - m_list.begin());
-    it = m_list.insert(it, e);
-    return int(it - m_list.begin());
+    if (it != list_.end() && it->RecNo == e.RecNo)
+        return int(it - list_.begin());
+    it = list_.insert(it, e);
+    return int(it - list_.begin());
 }
 
 int TFilter::FindId(int32_t recId) const
 {
-    auto it = std::lower_bound(m_list.begin(), m_list.end(), uint32_t(recId),
+    auto it = std::lower_bound(list_.begin(), list_.end(), uint32_t(recId),
                                [](const TMapEntry& e, uint32_t id) { return uint32_t(e.RecId) < id; });
-    return it != m_list.end() && it->RecId == recId ? int(it - m_list.begin()) : -1;
+    return it != list_.end() && it->RecId == recId ? int(it - list_.begin()) : -1;
 }
 
 void TFilter::RemoveId(int32_t recId)
 {
     const int pos = FindId(recId);
     if (pos >= 0)
-        m_list.erase(m_list.begin() + pos);
+        list_.erase(list_.begin() + pos);
 }
 
 void TFilter::RemoveRecNos(const std::vector<uint32_t>& sorted)
 {
-    m_list.erase(
-        std::remove_if(m_list.begin(), m_list.end(),
+    list_.erase(
+        std::remove_if(list_.begin(), list_.end(),
                        [&](const TMapEntry& e) { return std::binary_search(sorted.begin(), sorted.end(), e.RecNo); }),
-        m_list.end());
+        list_.end());
 }
 
 int TFilter::PositionOfId(int32_t recId) const
@@ -268,10 +268,10 @@ int TFilter::PositionOfId(int32_t recId) const
 
 int32_t TFilter::IdOfPosition(int pos) const
 {
-    return pos >= 0 && pos < Count() ? m_list[size_t(pos)].RecId : 0;
+    return pos >= 0 && pos < Count() ? list_[size_t(pos)].RecId : 0;
 }
 
 uint32_t TFilter::RecNoOfPosition(int pos) const
 {
-    return pos >= 0 && pos < Count() ? m_list[size_t(pos)].RecNo : 0;
+    return pos >= 0 && pos < Count() ? list_[size_t(pos)].RecNo : 0;
 }

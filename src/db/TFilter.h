@@ -15,16 +15,16 @@ class TPVXTable;
 class TFilter {
 public:
     explicit TFilter(TPVXTable* table)
-        : m_table(table)
+        : table_(table)
     {
     }
 
     // Stores and parses the text (only while the cursor's Filtered switch is on), then rebuilds the list.
     void SetText(const QString& text);
-    const QString& Text() const { return m_text; }
-    const std::vector<TFilterQuery>& Conditions() const { return m_conditions; }
+    const QString& Text() const { return text_; }
+    const std::vector<TFilterQuery>& Conditions() const { return conditions_; }
     // Messages of the pieces whose values did not convert, from the last parse.
-    const QStringList& Errors() const { return m_errors; }
+    const QStringList& Errors() const { return errors_; }
 
     bool Accepts(uint32_t recNo);
     // The same for an image already read (the scans read records in blocks).
@@ -40,16 +40,16 @@ public:
     int PositionOfId(int32_t recId) const;
     int32_t IdOfPosition(int pos) const;
     uint32_t RecNoOfPosition(int pos) const;
-    int Count() const { return int(m_list.size()); }
-    const TMapList& List() const { return m_list; }
-    void Clear() { m_list.clear(); }
+    int Count() const { return int(list_.size()); }
+    const TMapList& List() const { return list_; }
+    void Clear() { list_.clear(); }
 
 private:
-    TPVXTable* m_table;
-    QString m_text;
-    std::vector<TFilterQuery> m_conditions;
-    QStringList m_errors;
-    TMapList m_list;
+    TPVXTable* table_;
+    QString text_;
+    std::vector<TFilterQuery> conditions_;
+    QStringList errors_;
+    TMapList list_;
 
     bool rebuildFromColumns(const TPVXDataSource& ds);
 };

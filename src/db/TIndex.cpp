@@ -38,48 +38,48 @@ int compareNumber(double a, double b)
 class TIndex::Less {
 public:
     Less(const TPVXDataSource* ds, const TField* field, bool text)
-        : m_images(ds->RecordImages())
-        , m_offset(field->Offset)
-        , m_size(field->FieldSize)
-        , m_text(text)
+        : images_(ds->RecordImages())
+        , offset_(field->Offset)
+        , size_(field->FieldSize)
+        , text_(text)
     {
     }
-    std::string_view Text(uint32_t recNo) const { return textIn(m_images.At(recNo), m_offset, m_size); }
+    std::string_view Text(uint32_t recNo) const { return textIn(images_.At(recNo), offset_, size_); }
     bool operator()(const TUnit& a, const TUnit& b) const
     {
-        int cmp = m_text ? compareText(Text(a.RecNo), Text(b.RecNo)) : compareNumber(a.Number, b.Number);
+        int cmp = text_ ? compareText(Text(a.RecNo), Text(b.RecNo)) : compareNumber(a.Number, b.Number);
         if (cmp == 0)
             cmp = a.RecNo < b.RecNo ? -1 : (a.RecNo > b.RecNo ? 1 : 0);
         return cmp < 0;
     }
 
 private:
-    TPVXDataSource::Images m_images;
-    int m_offset;
-    uint32_t m_size;
-    bool m_text;
+    TPVXDataSource::Images images_;
+    int offset_;
+    uint32_t size_;
+    bool text_;
 };
 
 TIndex::Less TIndex::less() const
 {
-    const TPVXDataSource* ds = m_table->DataSource();
-    return Less(ds, ds->StoredFields()[m_fieldPos], isText());
+    const TPVXDataSource* ds = table_->DataSource();
+    return Less(ds, ds->StoredFields()[fieldPos_], isText());
 }
 
 bool TIndex::isText() const
 {
-    const TTableFields& fields = m_table->DataSource()->StoredFields();
-    return m_fieldPos < fields.Count() && fields[m_fieldPos]->FieldType() == ftString;
+    const TTableFields& fields = table_->DataSource()->StoredFields();
+    return fieldPos_ < fields.Count() && fields[fieldPos_]->FieldType() == ftString;
 }
 
 TUnit TIndex::unitOf(uint32_t recNo, int32_t recId) const
 {
-    TPVXDataSource* ds = m_table->DataSource();
+    TPVXDataSource* ds = table_->DataSource();
     TUnit unit;
     unit.RecNo = recNo;
     unit.RecId = recId;
     if (!isText()) {
-        unit.Number = ds->StoredFields()[m_fieldPos]->NumberIn(ds->RecordImages().At(recNo));
+        unit.Number = ds->StoredFields()[fieldPos_]->NumberIn(ds->RecordImages().At(recNo));
         ds->CheckIntact();
     }
     return unit;
@@ -87,31 +87,31 @@ TUnit TIndex::unitOf(uint32_t recNo, int32_t recId) const
 
 void TIndex::Clear()
 {
-    m_list.clear();
-    m_stale = true;
+    list_.clear();
+    stale_ = true;
 }
 
 // The list is always kept in ascending order; a descending index reads it from the back (the descending
 // order is the exact reverse). So records appended in key order land at the end in either direction.
 void TIndex::sort()
 {
-    std::sort(m_list.begin(), m_list.end(), less());
-    m_stale = false;
+    std::sort(list_.begin(), list_.end(), less());
+    stale_ = false;
 }
 
 size_t TIndex::indexOf(int pos) const
 {
-    return m_dir == sdAscending ? size_t(pos) : m_list.size() - 1 - size_t(pos);
+    return dir_ == sdAscending ? size_t(pos) : list_.size() - 1 - size_t(pos);
 }
 
 int TIndex::positionOf(size_t index) const
 {
-    return int(m_dir == sdAscending ? index : m_list.size() - 1 - index);
+    return int(dir_ == sdAscending ? index : list_.size() - 1 - index);
 }
 
 size_t TIndex::lowerBound(const TUnit& unit) const
 {
-    return size_t(std::lower_bound(m_list.begin(), m_list.end(), unit, less()) - m_list.begin());
+    return size_t(std::lower_bound(list_.begin(), list_.end(), unit, less()) - list_.begin());
 }
 
 namespace {
@@ -169,12 +169,12 @@ uint64_t prefixOf(std::string_view text)
 void TIndex::Build()
 {
     Clear();
-    TPVXDataSource* ds = m_table->DataSource();
-    const TField* field = ds->StoredFields()[m_fieldPos];
-    const auto& filtered = m_table->Filter().List();
+    TPVXDataSource* ds = table_->DataSource();
+    const TField* field = ds->StoredFields()[fieldPos_];
+    const auto& filtered = table_->Filter().List();
     const size_t n = filtered.size();
-    m_list.resize(n);
-    m_dir = m_table->SortDirection();
+    list_.resize(n);
+    dir_ = table_->SortDirection();
     TColumnFile::Column column;
     if (isText()) {
         // Empty keys first, in record number order (most calls carry no number and no comment); the others
@@ -186,7 +186,7 @@ void TIndex::Build()
         for (size_t i = 0; i < n; ++i) {
             const std::string_view text = full.Text(filtered[i].RecNo);
             if (text.empty())
-                m_list[empties++] = {0, filtered[i].RecNo, filtered[i].RecId};
+                list_[empties++] = {0, filtered[i].RecNo, filtered[i].RecId};
             else
                 keys.push_back({prefixOf(text), uint32_t(i)});
         }
@@ -215,49 +215,49 @@ void TIndex::Build()
             i = j;
         }
         for (size_t i = 0; i < m; ++i)
-            m_list[empties + i] = {0, filtered[keys[i].pos].RecNo, filtered[keys[i].pos].RecId};
+            list_[empties + i] = {0, filtered[keys[i].pos].RecNo, filtered[keys[i].pos].RecId};
         ds->CheckIntact();
-        m_stale = false;
+        stale_ = false;
         return;
     }
-    if (ds->Columns().ColumnOf(m_fieldPos, column)) {
+    if (ds->Columns().ColumnOf(fieldPos_, column)) {
         for (size_t i = 0; i < n; ++i)
-            m_list[i] = {column.NumberAt(filtered[i].RecNo), filtered[i].RecNo, filtered[i].RecId};
+            list_[i] = {column.NumberAt(filtered[i].RecNo), filtered[i].RecNo, filtered[i].RecId};
     } else {
         const TPVXDataSource::Images images = ds->RecordImages();
         for (size_t i = 0; i < n; ++i)
-            m_list[i] = {field->NumberIn(images.At(filtered[i].RecNo)), filtered[i].RecNo, filtered[i].RecId};
+            list_[i] = {field->NumberIn(images.At(filtered[i].RecNo)), filtered[i].RecNo, filtered[i].RecId};
     }
     ds->CheckIntact();
     // In record number order already: a stable sort by key gives the index order. Start times are mostly
     // in order already (calls are listed as they end), which one look finds.
     const auto keyOf = [](const TUnit& u) { return orderedBits(u.Number); };
-    if (!std::is_sorted(m_list.begin(), m_list.end(),
+    if (!std::is_sorted(list_.begin(), list_.end(),
                         [&keyOf](const TUnit& a, const TUnit& b) { return keyOf(a) < keyOf(b); }))
-        radixSort(m_list, keyOf);
-    m_stale = false;
+        radixSort(list_, keyOf);
+    stale_ = false;
 }
 
 void TIndex::SetDirection(TSortDirections direction)
 {
-    m_dir = direction;
-    if (m_stale)
+    dir_ = direction;
+    if (stale_)
         sort();
 }
 
 int TIndex::findIndex(int32_t recId, bool scan) const
 {
-    const TDataSourceFilter& map = m_table->DataSource()->RecordMap();
+    const TDataSourceFilter& map = table_->DataSource()->RecordMap();
     if (map.FindId(recId) >= 0) {
         // The record's key as stored now finds its entry...
         const size_t at = lowerBound(unitOf(map.RecNoOfId(recId), recId));
-        if (at < m_list.size() && m_list[at].RecId == recId)
+        if (at < list_.size() && list_[at].RecId == recId)
             return int(at);
     }
     // ...unless the record was rewritten with another key since it was placed (it is moved right after).
     if (scan)
-        for (size_t i = 0; i < m_list.size(); ++i)
-            if (m_list[i].RecId == recId)
+        for (size_t i = 0; i < list_.size(); ++i)
+            if (list_[i].RecId == recId)
                 return int(i);
     return -1;
 }
@@ -265,27 +265,27 @@ int TIndex::findIndex(int32_t recId, bool scan) const
 int TIndex::FindId(int32_t recId) const
 {
     // Only a record of the filtered list can have an entry: others are not looked for through the list.
-    const int at = findIndex(recId, m_table->Filter().ContainsId(recId));
+    const int at = findIndex(recId, table_->Filter().ContainsId(recId));
     return at < 0 ? -1 : positionOf(size_t(at));
 }
 
 int TIndex::insertSorted(TUnit unit)
 {
     const size_t at = lowerBound(unit);
-    m_list.insert(m_list.begin() + std::ptrdiff_t(at), unit);
+    list_.insert(list_.begin() + std::ptrdiff_t(at), unit);
     return positionOf(at);
 }
 
 int TIndex::InsertEntry(int filterPos)
 {
-    const TFilter& filter = m_table->Filter();
+    const TFilter& filter = table_->Filter();
     if (filterPos < 0 || filterPos >= filter.Count())
         return -1;
     const TMapEntry e = filter.List()[size_t(filterPos)];
     if (const int at = findIndex(e.RecId, false); at >= 0)
         return positionOf(size_t(at));
-    if (m_stale) {
-        m_list.push_back(unitOf(e.RecNo, e.RecId));
+    if (stale_) {
+        list_.push_back(unitOf(e.RecNo, e.RecId));
         sort();
         return FindId(e.RecId);
     }
@@ -294,13 +294,13 @@ int TIndex::InsertEntry(int filterPos)
 
 int TIndex::UpdateEntry(uint32_t recNo)
 {
-    TPVXDataSource* ds = m_table->DataSource();
+    TPVXDataSource* ds = table_->DataSource();
     const int32_t id = ds->RecordMap().IdOfRecNo(recNo);
     const int at = findIndex(id, true);
     if (at < 0)
         return -1;
-    m_list.erase(m_list.begin() + at);
-    m_dir = m_table->SortDirection();
+    list_.erase(list_.begin() + at);
+    dir_ = table_->SortDirection();
     return insertSorted(unitOf(recNo, id));
 }
 
@@ -309,38 +309,38 @@ void TIndex::RemoveEntry(int32_t recId)
     const int at = findIndex(recId, true);
     if (at < 0)
         return;
-    m_list.erase(m_list.begin() + at);
+    list_.erase(list_.begin() + at);
 }
 
 void TIndex::RemoveRecNos(const std::vector<uint32_t>& sorted)
 {
-    m_list.erase(
-        std::remove_if(m_list.begin(), m_list.end(),
+    list_.erase(
+        std::remove_if(list_.begin(), list_.end(),
                        [&](const TUnit& u) { return std::binary_search(sorted.begin(), sorted.end(), u.RecNo); }),
-        m_list.end());
+        list_.end());
 }
 
 // The entry at a position; positions outside the list are brought to its ends.
 const TUnit& TIndex::at(int pos) const
 {
-    return m_list[indexOf(std::clamp(pos, 0, Count() - 1))];
+    return list_[indexOf(std::clamp(pos, 0, Count() - 1))];
 }
 
 int32_t TIndex::IdOfPosition(int pos) const
 {
-    return m_list.empty() ? 0 : at(pos).RecId;
+    return list_.empty() ? 0 : at(pos).RecId;
 }
 
 uint32_t TIndex::RecNoOfPosition(int pos) const
 {
-    return m_list.empty() ? 0 : at(pos).RecNo;
+    return list_.empty() ? 0 : at(pos).RecNo;
 }
 
 void TIndex::RecNos(std::vector<uint32_t>& out) const
 {
-    out.resize(m_list.size());
-    if (m_dir == sdAscending)
-        std::transform(m_list.begin(), m_list.end(), out.begin(), [](const TUnit& u) { return u.RecNo; });
+    out.resize(list_.size());
+    if (dir_ == sdAscending)
+        std::transform(list_.begin(), list_.end(), out.begin(), [](const TUnit& u) { return u.RecNo; });
     else
-        std::transform(m_list.rbegin(), m_list.rend(), out.begin(), [](const TUnit& u) { return u.RecNo; });
+        std::transform(list_.rbegin(), list_.rend(), out.begin(), [](const TUnit& u) { return u.RecNo; });
 }

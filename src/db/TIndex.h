@@ -14,12 +14,12 @@ class TPVXTable;
 class TIndex {
 public:
     TIndex(TPVXTable* table, int fieldPos)
-        : m_table(table)
-        , m_fieldPos(fieldPos)
+        : table_(table)
+        , fieldPos_(fieldPos)
     {
     }
 
-    int FieldPos() const { return m_fieldPos; }
+    int FieldPos() const { return fieldPos_; }
     // Takes the cursor's filtered records, reads each key and sorts for the cursor's direction.
     void Build();
     // Adds the filtered entry at filterPos; returns its position in the index, or -1.
@@ -38,18 +38,18 @@ public:
     void RecNos(std::vector<uint32_t>& out) const;
     // Sorts for the direction when it differs from the last sort or the index is stale.
     void SetDirection(TSortDirections direction);
-    TSortDirections Direction() const { return m_dir; }
-    void MarkStale() { m_stale = true; }
-    bool Stale() const { return m_stale; }
-    int Count() const { return int(m_list.size()); }
+    TSortDirections Direction() const { return dir_; }
+    void MarkStale() { stale_ = true; }
+    bool Stale() const { return stale_; }
+    int Count() const { return int(list_.size()); }
     void Clear();
 
 private:
-    TPVXTable* m_table;
-    int m_fieldPos;
-    std::vector<TUnit> m_list;
-    bool m_stale = true;
-    TSortDirections m_dir = sdAscending;
+    TPVXTable* table_;
+    int fieldPos_;
+    std::vector<TUnit> list_;
+    bool stale_ = true;
+    TSortDirections dir_ = sdAscending;
     bool isText() const;
     // Ascending key order of two entries (equal keys by record number); text keys are read from the table.
     class Less;

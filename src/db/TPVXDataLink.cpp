@@ -4,18 +4,18 @@
 
 void TPVXDataLink::TableChanged()
 {
-    m_active = m_table && m_table->Active();
+    active_ = table_ && table_->Active();
     ActiveChanged();
 }
 
 void TPVXDataLink::SetTable(TPVXTable* table)
 {
-    m_table = table;
+    table_ = table;
     TableChanged();
 }
 
 void TPVXDataLink::SetActive(bool active)
 {
-    m_active = active;
+    active_ = active;
     ActiveChanged();
 }

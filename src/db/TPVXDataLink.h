@@ -7,8 +7,8 @@ class TPVXDataLink {
 public:
     virtual ~TPVXDataLink() = default;
 
-    TPVXTable* Table() const { return m_table; }
-    bool LinkActive() const { return m_active; }
+    TPVXTable* Table() const { return table_; }
+    bool LinkActive() const { return active_; }
 
     virtual void ActiveChanged() {}
     // Base: takes the cursor's state as the active flag and calls ActiveChanged.
@@ -27,6 +27,6 @@ public:
     void SetActive(bool active);
 
 private:
-    TPVXTable* m_table = nullptr;
-    bool m_active = false;
+    TPVXTable* table_ = nullptr;
+    bool active_ = false;
 };

@@ -76,20 +76,20 @@ TPVXDataSource::TPVXDataSource() = default;
 
 TPVXDataSource::~TPVXDataSource()
 {
-    DataLock lock(m_mutex);
+    DataLock lock(mutex_);
     try {
         closeTable();
     } catch (...) {
     }
-    const auto cursors = m_cursors;
+    const auto cursors = cursors_;
     for (TPVXTable* c : cursors)
         c->onDataSourceDestroying();
-    m_cursors.clear();
+    cursors_.clear();
 }
 
 template <typename F> void TPVXDataSource::forEachActiveCursor(F f)
 {
-    const auto cursors = m_cursors; // a handler may detach a cursor
+    const auto cursors = cursors_; // a handler may detach a cursor
     for (TPVXTable* c : cursors)
         if (c->Active())
             f(c);
@@ -97,89 +97,89 @@ template <typename F> void TPVXDataSource::forEachActiveCursor(F f)
 
 QString TPVXDataSource::DatabaseName() const
 {
-    DataLock lock(m_mutex);
-    return m_databaseName;
+    DataLock lock(mutex_);
+    return databaseName_;
 }
 
 void TPVXDataSource::SetDatabaseName(const QString& folder)
 {
-    DataLock lock(m_mutex);
-    if (m_active)
+    DataLock lock(mutex_);
+    if (active_)
         throw EPropertyAssignError(
             QStringLiteral("Can't assign value to DatabaseName property while DataSource is active."));
-    m_databaseName = folder;
+    databaseName_ = folder;
 }
 
 QString TPVXDataSource::TableName() const
 {
-    DataLock lock(m_mutex);
-    return m_tableName;
+    DataLock lock(mutex_);
+    return tableName_;
 }
 
 void TPVXDataSource::SetTableName(const QString& name)
 {
-    DataLock lock(m_mutex);
-    if (name == m_tableName)
+    DataLock lock(mutex_);
+    if (name == tableName_)
         return;
-    const bool wasActive = m_active;
+    const bool wasActive = active_;
     SetActive(false);
-    m_tableName = name;
+    tableName_ = name;
     if (wasActive)
         SetActive(true);
 }
 
 void TPVXDataSource::SetDefFields(const TTableFields& fields)
 {
-    DataLock lock(m_mutex);
-    m_defFields.Assign(fields);
+    DataLock lock(mutex_);
+    defFields_.Assign(fields);
 }
 
 bool TPVXDataSource::ReadOnly() const
 {
-    DataLock lock(m_mutex);
-    return m_readOnly || m_fallbackReadOnly;
+    DataLock lock(mutex_);
+    return readOnly_ || fallbackReadOnly_;
 }
 
 void TPVXDataSource::SetReadOnly(bool readOnly)
 {
-    DataLock lock(m_mutex);
-    m_readOnly = readOnly;
+    DataLock lock(mutex_);
+    readOnly_ = readOnly;
 }
 
 bool TPVXDataSource::ReadOnlyFallback() const
 {
-    DataLock lock(m_mutex);
-    return m_fallbackReadOnly;
+    DataLock lock(mutex_);
+    return fallbackReadOnly_;
 }
 
 bool TPVXDataSource::Active() const
 {
-    DataLock lock(m_mutex);
-    return m_active;
+    DataLock lock(mutex_);
+    return active_;
 }
 
 TTableHeader TPVXDataSource::Header() const
 {
-    DataLock lock(m_mutex);
-    return m_header;
+    DataLock lock(mutex_);
+    return header_;
 }
 
 uint32_t TPVXDataSource::RecordCount() const
 {
-    DataLock lock(m_mutex);
-    return m_header.RecordCount;
+    DataLock lock(mutex_);
+    return header_.RecordCount;
 }
 
 uint32_t TPVXDataSource::RecordLength() const
 {
-    DataLock lock(m_mutex);
-    return m_header.RecordLength;
+    DataLock lock(mutex_);
+    return header_.RecordLength;
 }
 
 QString TPVXDataSource::FullPath() const
 {
-    DataLock lock(m_mutex);
-    return m_databaseName + withExtension(m_tableName);
+    DataLock lock(mutex_);
+    return databaseName_ + withExtension(tableName_);
 }
 
 QString TPVXDataSource::MapPath() const
@@ -192,17 +192,17 @@ QString TPVXDataSource::MapPath() const
 
 bool TPVXDataSource::ChangedSinceOpen() const
 {
-    DataLock lock(m_mutex);
-    return m_fd >= 0 && !(m_openStamps == std::make_pair(FileStampOf(FullPath()), FileStampOf(MapPath())));
+    DataLock lock(mutex_);
+    return fd_ >= 0 && !(openStamps_ == std::make_pair(FileStampOf(FullPath()), FileStampOf(MapPath())));
 }
 
 bool TPVXDataSource::HeldByWriter() const
 {
-    DataLock lock(m_mutex);
-    if (m_fd < 0 || !ReadOnly())
+    DataLock lock(mutex_);
+    if (fd_ < 0 || !ReadOnly())
         return false;
-    if (::flock(m_fd, LOCK_SH | LOCK_NB) == 0) {
-        ::flock(m_fd, LOCK_UN);
+    if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(fd_, LOCK_UN);
         return false;
     }
     return errno == EWOULDBLOCK;
@@ -210,15 +210,15 @@ bool TPVXDataSource::HeldByWriter() const
 
 void TPVXDataSource::notifyState()
 {
-    const auto cursors = m_cursors;
+    const auto cursors = cursors_;
     for (TPVXTable* c : cursors)
         c->onDataSourceState();
 }
 
 void TPVXDataSource::SetActive(bool active)
 {
-    DataLock lock(m_mutex);
-    if (active != m_active) {
+    DataLock lock(mutex_);
+    if (active != active_) {
         try {
             if (active)
                 openTable();
@@ -237,20 +237,20 @@ void TPVXDataSource::SetActive(bool active)
 void TPVXDataSource::createTable()
 {
     const QString path = FullPath();
-    if (m_defFields.Count() == 0)
+    if (defFields_.Count() == 0)
         throw EOpenCreateError(QStringLiteral("Fields structure is not defined."));
-    for (int i = 0; i < m_defFields.Count(); ++i)
-        if (m_defFields[i]->FieldSize == 0)
-            throw EOpenCreateError(QStringLiteral("Field '%1' has no size.").arg(m_defFields[i]->FieldName));
-    if (!m_databaseName.isEmpty() && !QDir(m_databaseName).exists() && !QDir().mkpath(m_databaseName))
-        throw EOpenCreateError(QStringLiteral("Can't create the folder '%1'").arg(m_databaseName));
+    for (int i = 0; i < defFields_.Count(); ++i)
+        if (defFields_[i]->FieldSize == 0)
+            throw EOpenCreateError(QStringLiteral("Field '%1' has no size.").arg(defFields_[i]->FieldName));
+    if (!databaseName_.isEmpty() && !QDir(databaseName_).exists() && !QDir().mkpath(databaseName_))
+        throw EOpenCreateError(QStringLiteral("Can't create the folder '%1'").arg(databaseName_));
 
-    const QByteArray area = EncodeDescriptors(m_defFields);
+    const QByteArray area = EncodeDescriptors(defFields_);
     TTableHeader h;
     h.DataOffset = kHeaderSize + uint32_t(area.size());
     h.RecordCount = h.CountCopy = 0;
-    h.RecordLength = m_defFields.RecordLength();
-    h.FieldCount = uint32_t(m_defFields.Count());
+    h.RecordLength = defFields_.RecordLength();
+    h.FieldCount = uint32_t(defFields_.Count());
     Checksum(h, area, h.Checksum);
     QByteArray bytes(kHeaderSize, '\0');
     EncodeHeader(h, reinterpret_cast<uint8_t*>(bytes.data()));
@@ -274,11 +274,11 @@ void TPVXDataSource::createTable()
 
 void TPVXDataSource::openTable()
 {
-    if (QFileInfo(m_tableName).suffix().isEmpty())
-        m_tableName = withExtension(m_tableName);
+    if (QFileInfo(tableName_).suffix().isEmpty())
+        tableName_ = withExtension(tableName_);
     const QString path = FullPath();
     // A table opened for reading only is never made.
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink() && !m_readOnly)
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink() && !readOnly_)
         createTable();
     if (!QFileInfo::exists(path))
         throw EOpenCreateError(QStringLiteral("The table '%1' not exists").arg(path));
@@ -290,11 +290,11 @@ void TPVXDataSource::openTable()
     // of its appends, the file shortened under the reader) fails an opening: the reader then opens again, for as
     // long as the files keep changing, up to kReaderWaitMs; a failure that stays is the table's own. The wait for
     // the writer's lock is one wait for the whole opening, however often it opens again.
-    const auto lockDeadline = deadlineIn(m_lockWaitMs);
+    const auto lockDeadline = deadlineIn(lockWaitMs_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReaderWaitMs);
     for (;;) {
         const TFileStamp table = FileStampOf(path), map = FileStampOf(MapPath());
-        m_openStamps = {table, map};
+        openStamps_ = {table, map};
         try {
             openFile(path, lockDeadline);
             return;
@@ -311,22 +311,22 @@ void TPVXDataSource::openTable()
 void TPVXDataSource::openFile(const QString& path, std::chrono::steady_clock::time_point lockDeadline)
 {
     QString why;
-    m_fallbackReadOnly = false;
-    if (!m_readOnly) {
+    fallbackReadOnly_ = false;
+    if (!readOnly_) {
         // Tables are the program's own files: written only when the name is a regular file, not a link.
-        m_fd = OpenRegularFile(path, O_RDWR | O_NOFOLLOW, &why);
-        if (m_fd < 0 && (errno == ENXIO || errno == EISDIR || errno == ELOOP))
+        fd_ = OpenRegularFile(path, O_RDWR | O_NOFOLLOW, &why);
+        if (fd_ < 0 && (errno == ENXIO || errno == EISDIR || errno == ELOOP))
             throw EOpenCreateError(OpenErrorText(path, why));
-        if (m_fd >= 0 && !lockForWriting(m_fd, lockDeadline)) {
-            ::close(m_fd); // another writer holds the table
-            m_fd = -1;
+        if (fd_ >= 0 && !lockForWriting(fd_, lockDeadline)) {
+            ::close(fd_); // another writer holds the table
+            fd_ = -1;
         }
-        if (m_fd < 0)
-            m_fallbackReadOnly = true;
+        if (fd_ < 0)
+            fallbackReadOnly_ = true;
     }
-    if (m_fd < 0)
-        m_fd = OpenRegularFile(path, O_RDONLY, &why);
-    if (m_fd < 0)
+    if (fd_ < 0)
+        fd_ = OpenRegularFile(path, O_RDONLY, &why);
+    if (fd_ < 0)
         throw EOpenCreateError(OpenErrorText(path, why));
 
     try {
@@ -339,10 +339,10 @@ void TPVXDataSource::openFile(const QString& path, std::chrono::steady_clock::ti
             readerMap->Load(UINT32_MAX); // bounded by the map file's own size
         }
         uint8_t raw[kHeaderSize];
-        if (!ReadAllAt(m_fd, raw, kHeaderSize, 0))
+        if (!ReadAllAt(fd_, raw, kHeaderSize, 0))
             throw EOpenCreateError(OpenErrorText(path, QStringLiteral("Invalid file header")));
         struct stat st {};
-        if (::fstat(m_fd, &st) != 0)
+        if (::fstat(fd_, &st) != 0)
             throw EOpenCreateError(OpenErrorText(path, ErrnoText(errno)));
         const uint64_t fileSize = uint64_t(st.st_size);
         const TTableHeader h = DecodeHeader(raw);
@@ -353,137 +353,137 @@ void TPVXDataSource::openFile(const QString& path, std::chrono::steady_clock::ti
         if (fileSize < h.DataOffset)
             throw EOpenCreateError(OpenErrorText(path, QStringLiteral("The file is shorter than its header says")));
         QByteArray area(qsizetype(h.DataOffset - kHeaderSize), '\0');
-        if (!area.isEmpty() && !ReadAllAt(m_fd, area.data(), size_t(area.size()), kHeaderSize))
+        if (!area.isEmpty() && !ReadAllAt(fd_, area.data(), size_t(area.size()), kHeaderSize))
             throw EOpenCreateError(OpenErrorText(path, QStringLiteral("The file is shorter than its header says")));
         if (!Checksum(h, area, sum) || sum != h.Checksum)
             throw EOpenCreateError(OpenErrorText(path, QStringLiteral("Invalid file header")));
-        DecodeDescriptors(area, h, m_storedFields, path);
+        DecodeDescriptors(area, h, storedFields_, path);
         if (fileSize < uint64_t(h.DataOffset) + uint64_t(h.RecordCount) * (uint64_t(h.RecordLength) + 1))
             throw EOpenCreateError(OpenErrorText(path, QStringLiteral("The file is shorter than its header says")));
 
-        m_header = h;
-        m_descriptorArea = area;
-        if (!m_file.Map(m_fd, size_t(slotPos(h.RecordCount))))
+        header_ = h;
+        descriptorArea_ = area;
+        if (!file_.Map(fd_, size_t(slotPos(h.RecordCount))))
             throw EOpenCreateError(OpenErrorText(path, ErrnoText(errno)));
-        m_recordBuffer.assign(slotSize(), 0);
-        m_blankRecord.assign(slotSize(), 0);
-        m_storedFields.Bind(m_recordBuffer.data(), slotSize());
-        m_storedFields.AutoWrite = true;
-        m_storedFields.DataSource = this;
-        m_storedFields.RecNo = -1;
-        m_columns.Attach(TColumnFile::PathFor(path), m_storedFields, m_file.Data() + h.DataOffset, slotSize(),
-                         h.RecordCount, st, !ReadOnly());
+        recordBuffer_.assign(slotSize(), 0);
+        blankRecord_.assign(slotSize(), 0);
+        storedFields_.Bind(recordBuffer_.data(), slotSize());
+        storedFields_.AutoWrite = true;
+        storedFields_.DataSource = this;
+        storedFields_.RecNo = -1;
+        columns_.Attach(TColumnFile::PathFor(path), storedFields_, file_.Data() + h.DataOffset, slotSize(),
+                        h.RecordCount, st, !ReadOnly());
         loadMap(readerMap ? &*readerMap : nullptr);
     } catch (...) {
         releaseFile();
         throw;
     }
-    m_active = true;
+    active_ = true;
 }
 
 void TPVXDataSource::loadMap(TDataSourceFilter* readBefore)
 {
-    m_map.Clear();
-    m_map.SetPath(MapPath());
+    map_.Clear();
+    map_.SetPath(MapPath());
     if (readBefore) {
-        m_map = std::move(*readBefore);
-        const int count = m_map.Count();
-        if (count > 0 && m_map.At(count - 1).RecNo >= m_header.RecordCount)
+        map_ = std::move(*readBefore);
+        const int count = map_.Count();
+        if (count > 0 && map_.At(count - 1).RecNo >= header_.RecordCount)
             throw EOpenCreateError(QStringLiteral("Error on open of database index file '%1'. It lists record %2, "
                                                   "the table holds %3")
-                                       .arg(m_map.Path())
-                                       .arg(m_map.At(count - 1).RecNo)
-                                       .arg(m_header.RecordCount));
-    } else if (!QFileInfo::exists(m_map.Path())) {
+                                       .arg(map_.Path())
+                                       .arg(map_.At(count - 1).RecNo)
+                                       .arg(header_.RecordCount));
+    } else if (!QFileInfo::exists(map_.Path())) {
         rebuildMap();
         if (!ReadOnly())
-            m_map.Save();
+            map_.Save();
         return;
     } else {
-        m_map.Load(m_header.RecordCount);
+        map_.Load(header_.RecordCount);
     }
     // Records appended after the map was last saved (the header reached the disk, the map did not) are
     // live records past the map's last entry: take them in.
-    const int64_t from = m_map.Count() ? int64_t(m_map.At(m_map.Count() - 1).RecNo) + 1 : 0;
+    const int64_t from = map_.Count() ? int64_t(map_.At(map_.Count() - 1).RecNo) + 1 : 0;
     addLiveRecords(uint32_t(from));
-    m_nextRecId = m_map.Count();
+    nextRecId_ = map_.Count();
 }
 
 // Adds every live record from a record number on to the map, reading the status column when there is one.
 void TPVXDataSource::addLiveRecords(uint32_t from)
 {
-    if (from < m_header.RecordCount)
-        m_map.Reserve(size_t(m_map.Count()) + (m_header.RecordCount - from));
-    if (const uint8_t* statuses = m_columns.Statuses()) {
-        for (uint32_t r = from; r < m_header.RecordCount; ++r)
+    if (from < header_.RecordCount)
+        map_.Reserve(size_t(map_.Count()) + (header_.RecordCount - from));
+    if (const uint8_t* statuses = columns_.Statuses()) {
+        for (uint32_t r = from; r < header_.RecordCount; ++r)
             if (statuses[r] != 1)
-                m_map.AddEntry(r, int32_t(m_map.Count()));
+                map_.AddEntry(r, int32_t(map_.Count()));
     } else {
         const Images images = RecordImages();
-        for (uint32_t r = from; r < m_header.RecordCount; ++r)
+        for (uint32_t r = from; r < header_.RecordCount; ++r)
             if (*images.At(r) != 1)
-                m_map.AddEntry(r, int32_t(m_map.Count()));
+                map_.AddEntry(r, int32_t(map_.Count()));
     }
     CheckIntact();
 }
 
 void TPVXDataSource::rebuildMap()
 {
-    m_map.Clear();
+    map_.Clear();
     addLiveRecords(0);
-    m_map.MarkChanged();
-    m_nextRecId = m_map.Count();
+    map_.MarkChanged();
+    nextRecId_ = map_.Count();
 }
 
 void TPVXDataSource::releaseFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd); // also gives up the writer's lock
-    m_fd = -1;
-    m_storedFields.Bind(nullptr, 0);
-    m_storedFields.RecNo = -1;
-    m_recordBuffer.clear();
-    m_blankRecord.clear();
-    m_map.Clear();
-    m_columns.Detach(nullptr);
-    m_file.Unmap();
-    m_fallbackReadOnly = false;
+    if (fd_ >= 0)
+        ::close(fd_); // also gives up the writer's lock
+    fd_ = -1;
+    storedFields_.Bind(nullptr, 0);
+    storedFields_.RecNo = -1;
+    recordBuffer_.clear();
+    blankRecord_.clear();
+    map_.Clear();
+    columns_.Detach(nullptr);
+    file_.Unmap();
+    fallbackReadOnly_ = false;
 }
 
 void TPVXDataSource::closeTable()
 {
-    if (!m_active)
+    if (!active_)
         return;
     // The header first: a map that lags behind is completed at the next open, one that runs ahead is not.
     QString failure;
     if (!ReadOnly()) {
         try {
             writeHeader();
-            if (m_map.Changed())
-                m_map.Save();
+            if (map_.Changed())
+                map_.Save();
             // The column file is in step with the table as it is now: mark it so.
             struct stat st {};
-            if (::fstat(m_fd, &st) == 0)
-                m_columns.Detach(&st);
+            if (::fstat(fd_, &st) == 0)
+                columns_.Detach(&st);
         } catch (const EDbError& e) {
             failure = e.Message();
         }
     }
     releaseFile();
-    m_active = false;
+    active_ = false;
     if (!failure.isEmpty())
         throw EDataWriteError(failure);
 }
 
 void TPVXDataSource::writeHeader()
 {
-    if (ReadOnly() || m_fd < 0)
+    if (ReadOnly() || fd_ < 0)
         return;
-    m_header.CountCopy = m_header.RecordCount;
-    Checksum(m_header, m_descriptorArea, m_header.Checksum);
+    header_.CountCopy = header_.RecordCount;
+    Checksum(header_, descriptorArea_, header_.Checksum);
     uint8_t raw[kHeaderSize];
-    EncodeHeader(m_header, raw);
-    if (!WriteAllAt(m_fd, raw, kHeaderSize, 0))
+    EncodeHeader(header_, raw);
+    if (!WriteAllAt(fd_, raw, kHeaderSize, 0))
         throw EDataWriteError(QStringLiteral("Can't write the header of '%1': %2").arg(FullPath(), ErrnoText(errno)));
 }
 
@@ -491,18 +491,18 @@ void TPVXDataSource::writeHeader()
 
 uint64_t TPVXDataSource::slotPos(uint32_t recNo) const
 {
-    return uint64_t(m_header.DataOffset) + uint64_t(recNo) * slotSize();
+    return uint64_t(header_.DataOffset) + uint64_t(recNo) * slotSize();
 }
 
 void TPVXDataSource::requireActive() const
 {
-    if (!m_active)
+    if (!active_)
         throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
 }
 
 void TPVXDataSource::requireReadable() const
 {
-    if (!m_active && m_fd < 0)
+    if (!active_ && fd_ < 0)
         throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
 }
 
@@ -510,17 +510,17 @@ void TPVXDataSource::requireReadable() const
 const uint8_t* TPVXDataSource::slot(int64_t recNo) const
 {
     requireReadable();
-    if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
+    if (recNo < 0 || recNo >= int64_t(header_.RecordCount))
         throw EDataReadError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
                                  .arg(recNo)
                                  .arg(FullPath())
-                                 .arg(m_header.RecordCount));
-    return m_file.Data() + slotPos(uint32_t(recNo));
+                                 .arg(header_.RecordCount));
+    return file_.Data() + slotPos(uint32_t(recNo));
 }
 
 void TPVXDataSource::CheckIntact() const
 {
-    if (m_file.Shortened() || m_columns.Shortened())
+    if (file_.Shortened() || columns_.Shortened())
         throw EDataReadError(
             QStringLiteral("The table '%1' was shortened by another program; open it again").arg(FullPath()));
 }
@@ -533,40 +533,40 @@ void TPVXDataSource::readSlot(int64_t recNo, uint8_t* buffer)
 
 TPVXDataSource::Images TPVXDataSource::RecordImages() const
 {
-    DataLock lock(m_mutex);
+    DataLock lock(mutex_);
     requireReadable();
     CheckIntact();
     Images images;
-    images.m_ds = this;
-    images.m_base = m_file.Data() + m_header.DataOffset;
-    images.m_slotSize = slotSize();
-    images.m_count = m_header.RecordCount;
+    images.ds_ = this;
+    images.base_ = file_.Data() + header_.DataOffset;
+    images.slotSize_ = slotSize();
+    images.count_ = header_.RecordCount;
     return images;
 }
 
 int TPVXDataSource::FieldIndex(const QString& name) const
 {
-    DataLock lock(m_mutex);
-    return m_storedFields.IndexOf(name);
+    DataLock lock(mutex_);
+    return storedFields_.IndexOf(name);
 }
 
 uint8_t* TPVXDataSource::RecordBuffer()
 {
-    DataLock lock(m_mutex);
-    return m_recordBuffer.empty() ? nullptr : m_recordBuffer.data();
+    DataLock lock(mutex_);
+    return recordBuffer_.empty() ? nullptr : recordBuffer_.data();
 }
 
 void TPVXDataSource::LoadRecord(int64_t recNo)
 {
-    DataLock lock(m_mutex);
+    DataLock lock(mutex_);
     requireActive();
-    readSlot(recNo, m_recordBuffer.data());
-    m_storedFields.RecNo = recNo;
+    readSlot(recNo, recordBuffer_.data());
+    storedFields_.RecNo = recNo;
 }
 
 int TPVXDataSource::ReadRecord(int64_t recNo, uint8_t* buffer)
 {
-    DataLock lock(m_mutex);
+    DataLock lock(mutex_);
     requireActive();
     readSlot(recNo, buffer);
     return int(slotSize());
@@ -574,31 +574,31 @@ int TPVXDataSource::ReadRecord(int64_t recNo, uint8_t* buffer)
 
 void TPVXDataSource::requireSlotForWrite(int64_t recNo) const
 {
-    if (recNo < 0 || recNo >= int64_t(m_header.RecordCount))
+    if (recNo < 0 || recNo >= int64_t(header_.RecordCount))
         throw EDataWriteError(QStringLiteral("Record %1 lies outside the table '%2' (%3 records)")
                                   .arg(recNo)
                                   .arg(FullPath())
-                                  .arg(m_header.RecordCount));
+                                  .arg(header_.RecordCount));
 }
 
 void TPVXDataSource::WriteRecord(int64_t recNo, const uint8_t* image)
 {
-    DataLock lock(m_mutex);
+    DataLock lock(mutex_);
     if (!writable())
         return;
     requireSlotForWrite(recNo);
     if (BeforePost)
         BeforePost(this);
-    if (!WriteAllAt(m_fd, image, slotSize(), slotOffset(uint32_t(recNo))))
+    if (!WriteAllAt(fd_, image, slotSize(), slotOffset(uint32_t(recNo))))
         throw EDataWriteError(
             QStringLiteral("Can't write record %1 of '%2': %3").arg(recNo).arg(FullPath(), ErrnoText(errno)));
-    m_columns.RecordWritten(uint32_t(recNo), image);
-    if (image != m_recordBuffer.data() && m_storedFields.RecNo == recNo)
-        std::memcpy(m_recordBuffer.data(), image, slotSize());
+    columns_.RecordWritten(uint32_t(recNo), image);
+    if (image != recordBuffer_.data() && storedFields_.RecNo == recNo)
+        std::memcpy(recordBuffer_.data(), image, slotSize());
     // A record without a map entry (deleted) has no id: no cursor shows it.
-    const int pos = m_map.FindRecNo(uint32_t(recNo));
+    const int pos = map_.FindRecNo(uint32_t(recNo));
     if (pos >= 0) {
-        const int32_t id = m_map.At(pos).RecId;
+        const int32_t id = map_.At(pos).RecId;
         forEachActiveCursor([&](TPVXTable* c) { c->onRecordRewritten(id); });
     }
     if (AfterPost)
@@ -607,26 +607,26 @@ void TPVXDataSource::WriteRecord(int64_t recNo, const uint8_t* image)
 
 int TPVXDataSource::AppendBlank()
 {
-    DataLock lock(m_mutex);
+    DataLock lock(mutex_);
     if (!writable())
         return 0;
     if (BeforePost)
         BeforePost(this);
-    const uint32_t recNo = m_header.RecordCount;
+    const uint32_t recNo = header_.RecordCount;
     if (recNo == UINT32_MAX || slotPos(recNo) + slotSize() > uint64_t(INT64_MAX))
         throw EDataWriteError(QStringLiteral("The table '%1' is full").arg(FullPath()));
-    if (!m_file.Cover(size_t(slotPos(recNo) + slotSize())))
+    if (!file_.Cover(size_t(slotPos(recNo) + slotSize())))
         throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), ErrnoText(errno)));
-    if (!WriteAllAt(m_fd, m_blankRecord.data(), slotSize(), slotOffset(recNo)))
+    if (!WriteAllAt(fd_, blankRecord_.data(), slotSize(), slotOffset(recNo)))
         throw EDataWriteError(QStringLiteral("Can't append to '%1': %2").arg(FullPath(), ErrnoText(errno)));
-    m_columns.RecordWritten(recNo, m_blankRecord.data());
-    m_columns.CountChanged(recNo + 1);
-    std::memcpy(m_recordBuffer.data(), m_blankRecord.data(), slotSize());
-    m_storedFields.RecNo = recNo;
-    ++m_header.RecordCount;
-    m_map.AddEntry(recNo, int32_t(recNo));
-    ++m_nextRecId;
-    const int pos = m_map.Count() - 1;
+    columns_.RecordWritten(recNo, blankRecord_.data());
+    columns_.CountChanged(recNo + 1);
+    std::memcpy(recordBuffer_.data(), blankRecord_.data(), slotSize());
+    storedFields_.RecNo = recNo;
+    ++header_.RecordCount;
+    map_.AddEntry(recNo, int32_t(recNo));
+    ++nextRecId_;
+    const int pos = map_.Count() - 1;
     forEachActiveCursor([&](TPVXTable* c) { c->onRecordAdded(pos); });
     if (AfterPost)
         AfterPost(this);
@@ -637,10 +637,10 @@ void TPVXDataSource::truncate()
 {
     // The empty map first: a map that names records the file no longer has would keep the table from opening,
     // while deleted records with an empty map are a consistent table.
-    m_map.Save();
-    m_header.RecordCount = 0;
-    m_columns.CountChanged(0);
-    if (::ftruncate(m_fd, off_t(m_header.DataOffset)) != 0)
+    map_.Save();
+    header_.RecordCount = 0;
+    columns_.CountChanged(0);
+    if (::ftruncate(fd_, off_t(header_.DataOffset)) != 0)
         throw EDataWriteError(QStringLiteral("Can't shorten '%1': %2").arg(FullPath(), ErrnoText(errno)));
     // The header follows at once: a header that names slots the file no longer has would not open.
     writeHeader();
@@ -649,65 +649,65 @@ void TPVXDataSource::truncate()
 void TPVXDataSource::DeleteRecord(int64_t recNo)
 {
     DbHandshake::Guard handshake;
-    DataLock lock(m_mutex);
+    DataLock lock(mutex_);
     if (!writable())
         return;
     requireSlotForWrite(recNo);
     const uint8_t deleted = 1;
-    if (!WriteAllAt(m_fd, &deleted, 1, slotOffset(uint32_t(recNo))))
+    if (!WriteAllAt(fd_, &deleted, 1, slotOffset(uint32_t(recNo))))
         throw EDataWriteError(
             QStringLiteral("Can't delete record %1 of '%2': %3").arg(recNo).arg(FullPath(), ErrnoText(errno)));
-    m_columns.StatusWritten(uint32_t(recNo), deleted);
-    const int pos = m_map.FindRecNo(uint32_t(recNo));
+    columns_.StatusWritten(uint32_t(recNo), deleted);
+    const int pos = map_.FindRecNo(uint32_t(recNo));
     if (pos < 0)
         return; // already deleted: the other entries stay as they are
-    const int32_t id = m_map.At(pos).RecId;
+    const int32_t id = map_.At(pos).RecId;
     forEachActiveCursor([&](TPVXTable* c) { c->onRecordRemoving(id); });
-    m_map.RemoveEntry(uint32_t(recNo));
-    if (m_map.Count() == 0)
+    map_.RemoveEntry(uint32_t(recNo));
+    if (map_.Count() == 0)
         truncate();
 }
 
 void TPVXDataSource::DeleteRecords(const std::vector<int64_t>& recNos)
 {
     DbHandshake::Guard handshake;
-    DataLock lock(m_mutex);
+    DataLock lock(mutex_);
     if (!writable())
         return;
     std::vector<uint32_t> sorted;
     sorted.reserve(recNos.size());
     for (int64_t r : recNos)
-        if (r >= 0 && r < int64_t(m_header.RecordCount))
+        if (r >= 0 && r < int64_t(header_.RecordCount))
             sorted.push_back(uint32_t(r));
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     // Status bytes first, then the map: when the map cannot be written (a full disk, an unwritable folder) the
     // status bytes are put back, so the table and its map stay as they were and agree.
-    const TDataSourceFilter mapBefore = m_map;
+    const TDataSourceFilter mapBefore = map_;
     std::vector<std::pair<uint32_t, uint8_t>> written;
     written.reserve(sorted.size());
     const uint8_t deleted = 1;
     try {
         for (uint32_t r : sorted) {
             const uint8_t old = *slot(r);
-            if (!WriteAllAt(m_fd, &deleted, 1, slotOffset(r)))
+            if (!WriteAllAt(fd_, &deleted, 1, slotOffset(r)))
                 throw EDataWriteError(
                     QStringLiteral("Can't delete record %1 of '%2': %3").arg(r).arg(FullPath(), ErrnoText(errno)));
             written.emplace_back(r, old);
-            m_columns.StatusWritten(r, deleted);
+            columns_.StatusWritten(r, deleted);
         }
-        m_map.RemoveSorted(sorted);
-        if (m_map.Count() > 0)
-            m_map.Save();
+        map_.RemoveSorted(sorted);
+        if (map_.Count() > 0)
+            map_.Save();
         else
             truncate(); // saves the empty map before the file is shortened
     } catch (...) {
-        if (m_header.RecordCount > 0) { // not shortened: every slot is still there
+        if (header_.RecordCount > 0) { // not shortened: every slot is still there
             for (const auto& [r, old] : written) {
-                WriteAllAt(m_fd, &old, 1, slotOffset(r)); // overwrites in place: needs no room on the disk
-                m_columns.StatusWritten(r, old);
+                WriteAllAt(fd_, &old, 1, slotOffset(r)); // overwrites in place: needs no room on the disk
+                columns_.StatusWritten(r, old);
             }
-            m_map = mapBefore;
+            map_ = mapBefore;
         }
         throw;
     }
@@ -717,17 +717,17 @@ void TPVXDataSource::DeleteRecords(const std::vector<int64_t>& recNos)
 
 void TPVXDataSource::Flush()
 {
-    DataLock lock(m_mutex);
+    DataLock lock(mutex_);
     if (!writable())
         return;
     writeHeader();
-    if (m_map.Changed() || !QFileInfo::exists(m_map.Path()))
-        m_map.Save();
+    if (map_.Changed() || !QFileInfo::exists(map_.Path()))
+        map_.Save();
 }
 
 bool TPVXDataSource::IsDeleted(int64_t recNo)
 {
-    DataLock lock(m_mutex);
+    DataLock lock(mutex_);
     requireActive();
     const bool deleted = *slot(recNo) == 1;
     CheckIntact();
@@ -736,12 +736,12 @@ bool TPVXDataSource::IsDeleted(int64_t recNo)
 
 int64_t TPVXDataSource::LastLiveRecord()
 {
-    DataLock lock(m_mutex);
-    if (m_fd < 0)
+    DataLock lock(mutex_);
+    if (fd_ < 0)
         return -1;
     const Images images = RecordImages();
     int64_t last = -1;
-    for (uint32_t r = m_header.RecordCount; r-- > 0 && last < 0;)
+    for (uint32_t r = header_.RecordCount; r-- > 0 && last < 0;)
         if (*images.At(r) != 1)
             last = r;
     CheckIntact();
@@ -757,52 +757,52 @@ void TPVXDataSource::checkPlace()
 {
     struct stat own {
     }, atPath{};
-    if (::fstat(m_fd, &own) != 0)
+    if (::fstat(fd_, &own) != 0)
         return;
     const QString path = FullPath();
     const bool gone = ::stat(QFile::encodeName(path).constData(), &atPath) != 0 && errno == ENOENT;
-    if (uint64_t(own.st_size) < slotPos(m_header.RecordCount)) {
+    if (uint64_t(own.st_size) < slotPos(header_.RecordCount)) {
         const QString text = QStringLiteral("The table '%1' was shortened by another program (%2 bytes, its %3 "
                                             "records need %4); it is opened again")
                                  .arg(path)
                                  .arg(own.st_size)
-                                 .arg(m_header.RecordCount)
-                                 .arg(slotPos(m_header.RecordCount));
+                                 .arg(header_.RecordCount)
+                                 .arg(slotPos(header_.RecordCount));
         releaseFile(); // nothing more is written into the shortened file
-        m_active = false;
+        active_ = false;
         notifyState();
         throw EDataWriteError(text);
     }
     if (!gone)
         return;
     writeHeader();
-    const QByteArray bytes(reinterpret_cast<const char*>(m_file.Data()), qsizetype(slotPos(m_header.RecordCount)));
+    const QByteArray bytes(reinterpret_cast<const char*>(file_.Data()), qsizetype(slotPos(header_.RecordCount)));
     CheckIntact();
     QString error;
     if (!TReplaceFile::WriteWhole(path, bytes, TReplaceFile::LinkRule::ReplaceLink, &error))
         throw EDataWriteError(
             QStringLiteral("The table '%1' was deleted by another program and cannot be written again: %2")
                 .arg(path, error));
-    m_map.Save();
+    map_.Save();
     reopenForWriting(0);
     if (Notice)
         Notice(QStringLiteral("The table '%1' was deleted by another program; it was written again with its %2 records")
                    .arg(path)
-                   .arg(m_header.RecordCount));
+                   .arg(header_.RecordCount));
 }
 
 void TPVXDataSource::YieldTurn()
 {
-    DataLock lock(m_mutex);
-    if (!m_active || m_readOnly)
+    DataLock lock(mutex_);
+    if (!active_ || readOnly_)
         return;
-    if (!m_fallbackReadOnly && m_fd >= 0)
+    if (!fallbackReadOnly_ && fd_ >= 0)
         checkPlace();
-    if (m_fallbackReadOnly) {
+    if (fallbackReadOnly_) {
         regainWriting();
         return;
     }
-    if (m_fd < 0 || !TableTurn::Wanted(m_fd))
+    if (fd_ < 0 || !TableTurn::Wanted(fd_))
         return;
     const QString path = FullPath();
     // Opened before the table is given up: it tells when the waiting writer holds the table (it withdraws its
@@ -816,36 +816,36 @@ void TPVXDataSource::YieldTurn()
         notifyState();
         throw;
     }
-    const auto handOver = deadlineIn(m_lockWaitMs);
+    const auto handOver = deadlineIn(lockWaitMs_);
     while (probe >= 0 && TableTurn::Wanted(probe) && std::chrono::steady_clock::now() < handOver)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (probe >= 0)
         ::close(probe);
-    reopenForWriting(m_lockWaitMs);
+    reopenForWriting(lockWaitMs_);
 }
 
 // Opens the closed (or read-only) table again for writing, waiting up to waitMs for another writer, and
 // brings the cursors to the table as it is now.
 void TPVXDataSource::reopenForWriting(int waitMs)
 {
-    if (m_active) {
+    if (active_) {
         releaseFile();
-        m_active = false;
+        active_ = false;
     }
-    const int wait = m_lockWaitMs;
-    m_lockWaitMs = waitMs;
+    const int wait = lockWaitMs_;
+    lockWaitMs_ = waitMs;
     try {
         openTable();
     } catch (...) {
-        m_lockWaitMs = wait;
+        lockWaitMs_ = wait;
         notifyState();
         throw;
     }
-    m_lockWaitMs = wait;
-    const auto cursors = m_cursors;
+    lockWaitMs_ = wait;
+    const auto cursors = cursors_;
     for (TPVXTable* c : cursors)
         c->onDataSourceReloaded();
-    if (m_fallbackReadOnly)
+    if (fallbackReadOnly_)
         throw EDataWriteError(heldText(FullPath()));
 }
 
@@ -853,9 +853,9 @@ void TPVXDataSource::reopenForWriting(int waitMs)
 // is free, and raises EDataWriteError while it is not.
 void TPVXDataSource::regainWriting()
 {
-    if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0)
         throw EDataWriteError(heldText(FullPath()));
-    ::flock(m_fd, LOCK_UN);
+    ::flock(fd_, LOCK_UN);
     reopenForWriting(0);
 }
 
@@ -863,36 +863,36 @@ void TPVXDataSource::BeginAppend()
 {
     {
         // An append into an opening that fell back to reading would write nothing and look done.
-        DataLock lock(m_mutex);
-        if (m_active && !m_readOnly && m_fallbackReadOnly)
+        DataLock lock(mutex_);
+        if (active_ && !readOnly_ && fallbackReadOnly_)
             regainWriting();
     }
     DbHandshake::Acquire();
-    DataLock lock(m_mutex);
-    ++m_appendDepth;
+    DataLock lock(mutex_);
+    ++appendDepth_;
 }
 
 void TPVXDataSource::EndAppend()
 {
     {
-        DataLock lock(m_mutex);
-        if (m_appendDepth <= 0 || !DbHandshake::HeldByThisThread())
+        DataLock lock(mutex_);
+        if (appendDepth_ <= 0 || !DbHandshake::HeldByThisThread())
             return;
-        --m_appendDepth;
+        --appendDepth_;
     }
     DbHandshake::Release();
 }
 
 void TPVXDataSource::AttachCursor(TPVXTable* cursor)
 {
-    DataLock lock(m_mutex);
-    if (std::find(m_cursors.begin(), m_cursors.end(), cursor) == m_cursors.end())
-        m_cursors.push_back(cursor);
+    DataLock lock(mutex_);
+    if (std::find(cursors_.begin(), cursors_.end(), cursor) == cursors_.end())
+        cursors_.push_back(cursor);
     cursor->onDataSourceState();
 }
 
 void TPVXDataSource::DetachCursor(TPVXTable* cursor)
 {
-    DataLock lock(m_mutex);
-    m_cursors.erase(std::remove(m_cursors.begin(), m_cursors.end(), cursor), m_cursors.end());
+    DataLock lock(mutex_);
+    cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), cursor), cursors_.end());
 }

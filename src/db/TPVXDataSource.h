@@ -44,11 +44,11 @@ public:
     QString TableName() const;
     void SetTableName(const QString& name);
     // Field definitions used when the table file has to be created.
-    TTableFields& DefFields() { return m_defFields; }
+    TTableFields& DefFields() { return defFields_; }
     void SetDefFields(const TTableFields& fields);
     // The fields as stored in the open table, bound to RecordBuffer with write-through.
-    TTableFields& StoredFields() { return m_storedFields; }
-    const TTableFields& StoredFields() const { return m_storedFields; }
+    TTableFields& StoredFields() { return storedFields_; }
+    const TTableFields& StoredFields() const { return storedFields_; }
 
     // Every write path does nothing while read-only: set by the caller, or for one opening when another
     // writer holds the file (ReadOnlyFallback; cleared at close so the next open tries to write again).
@@ -63,8 +63,8 @@ public:
     bool ChangedSinceOpen() const;
     // How long an opening for writing waits for another writer to close the table before it falls back to
     // reading (milliseconds; 5 s unless set).
-    void SetLockWait(int ms) { m_lockWaitMs = ms; }
-    int LockWait() const { return m_lockWaitMs; }
+    void SetLockWait(int ms) { lockWaitMs_ = ms; }
+    int LockWait() const { return lockWaitMs_; }
 
     bool Active() const;
     // Opens (creating the file from DefFields when it is missing, unless read-only) or closes. On failure Active keeps its
@@ -121,9 +121,9 @@ public:
     void BeginAppend();
     void EndAppend();
 
-    TDataSourceFilter& RecordMap() { return m_map; }
-    const TDataSourceFilter& RecordMap() const { return m_map; }
-    int32_t NextRecordId() const { return m_nextRecId; }
+    TDataSourceFilter& RecordMap() { return map_; }
+    const TDataSourceFilter& RecordMap() const { return map_; }
+    int32_t NextRecordId() const { return nextRecId_; }
 
     // The stored record images (status byte first) for scans without copying. Valid while the caller holds
     // the lock and nothing is appended; At raises EDataReadError outside the table.
@@ -131,26 +131,26 @@ public:
     public:
         const uint8_t* At(uint32_t recNo) const
         {
-            if (recNo >= m_count)
-                m_ds->slot(recNo); // raises the error naming the table
-            return m_base + size_t(recNo) * m_slotSize;
+            if (recNo >= count_)
+                ds_->slot(recNo); // raises the error naming the table
+            return base_ + size_t(recNo) * slotSize_;
         }
 
     private:
         friend class TPVXDataSource;
-        const TPVXDataSource* m_ds = nullptr;
-        const uint8_t* m_base = nullptr;
-        uint32_t m_slotSize = 0;
-        uint32_t m_count = 0;
+        const TPVXDataSource* ds_ = nullptr;
+        const uint8_t* base_ = nullptr;
+        uint32_t slotSize_ = 0;
+        uint32_t count_ = 0;
     };
     Images RecordImages() const;
     // The column file of the table (numeric fields column by column), when it is usable.
-    const TColumnFile& Columns() const { return m_columns; }
+    const TColumnFile& Columns() const { return columns_; }
     // EDataReadError when another program shortened the table file since it was opened (what was read
     // past the new end is zeros). Scans call it once they are through.
     void CheckIntact() const;
 
-    std::recursive_mutex& Mutex() const { return m_mutex; }
+    std::recursive_mutex& Mutex() const { return mutex_; }
 
     // Told what the data source mended on its own (a table deleted under it written again), for the journal.
     std::function<void(const QString&)> Notice;
@@ -163,27 +163,27 @@ public:
     void DetachCursor(TPVXTable* cursor);
 
 private:
-    QString m_databaseName;
-    QString m_tableName;
-    TTableFields m_defFields;
-    TTableFields m_storedFields;
-    bool m_readOnly = false;
-    bool m_fallbackReadOnly = false;
-    int m_lockWaitMs = 5000;
-    std::pair<TFileStamp, TFileStamp> m_openStamps; // table and map as they were when the open began
-    bool m_active = false;
-    int m_fd = -1;
-    TTableHeader m_header;
-    QByteArray m_descriptorArea;
-    std::vector<uint8_t> m_recordBuffer;
-    std::vector<uint8_t> m_blankRecord;
-    TMappedFile m_file; // the table file, read in place
-    TColumnFile m_columns;
-    TDataSourceFilter m_map;
-    int32_t m_nextRecId = 0;
-    std::vector<TPVXTable*> m_cursors;
-    mutable std::recursive_mutex m_mutex;
-    int m_appendDepth = 0;
+    QString databaseName_;
+    QString tableName_;
+    TTableFields defFields_;
+    TTableFields storedFields_;
+    bool readOnly_ = false;
+    bool fallbackReadOnly_ = false;
+    int lockWaitMs_ = 5000;
+    std::pair<TFileStamp, TFileStamp> openStamps_; // table and map as they were when the open began
+    bool active_ = false;
+    int fd_ = -1;
+    TTableHeader header_;
+    QByteArray descriptorArea_;
+    std::vector<uint8_t> recordBuffer_;
+    std::vector<uint8_t> blankRecord_;
+    TMappedFile file_; // the table file, read in place
+    TColumnFile columns_;
+    TDataSourceFilter map_;
+    int32_t nextRecId_ = 0;
+    std::vector<TPVXTable*> cursors_;
+    mutable std::recursive_mutex mutex_;
+    int appendDepth_ = 0;
 
     void openTable();
     void openFile(const QString& path, std::chrono::steady_clock::time_point lockDeadline);
@@ -204,13 +204,13 @@ private:
     // slotPos as a file offset for a positioned write: a 32-bit data offset plus 2^32 slots of at most
     // kMaxRecordLength + 1 bytes stays far below 2^63.
     int64_t slotOffset(uint32_t recNo) const { return int64_t(slotPos(recNo)); }
-    uint32_t slotSize() const { return m_header.RecordLength + 1; }
+    uint32_t slotSize() const { return header_.RecordLength + 1; }
     // EDataReadError unless the table is open.
     void requireActive() const;
     // EDataReadError unless the table is open or its file is still held (reads during a close).
     void requireReadable() const;
     // True when the table is open for writing; the writers do nothing otherwise.
-    bool writable() const { return m_active && !ReadOnly(); }
+    bool writable() const { return active_ && !ReadOnly(); }
     const uint8_t* slot(int64_t recNo) const;
     void requireSlotForWrite(int64_t recNo) const;
     void readSlot(int64_t recNo, uint8_t* buffer);

@@ -17,61 +17,61 @@
 class TPVXGridModel::Link : public TPVXDataLink {
 public:
     explicit Link(TPVXGridModel* model)
-        : m_model(model)
+        : model_(model)
     {
     }
 
     void ActiveChanged() override
     {
-        onModelThread([m = m_model] { m->layout(); });
+        onModelThread([m = model_] { m->layout(); });
     }
     void DataChanged() override
     {
-        onModelThread([m = m_model] { m->onDataChanged(false); }, true);
+        onModelThread([m = model_] { m->onDataChanged(false); }, true);
     }
     void RecordChanged() override
     {
-        onModelThread([m = m_model] { m->onDataChanged(true); }, true);
+        onModelThread([m = model_] { m->onDataChanged(true); }, true);
     }
     void OrderChanged() override
     {
-        onModelThread([m = m_model] {
+        onModelThread([m = model_] {
             m->rebuildRows();
             Q_EMIT m->MarksChanged();
         });
     }
     void FilterChanged() override
     {
-        onModelThread([m = m_model] { m->onFilterChanged(); });
+        onModelThread([m = model_] { m->onFilterChanged(); });
     }
     void RowChanged(int row) override
     {
-        onModelThread([m = m_model, row] {
+        onModelThread([m = model_, row] {
             if (row >= 0 && row < m->RowCount())
                 Q_EMIT m->dataChanged(m->index(row, 0), m->index(row, m->columnCount() - 1));
         });
     }
-    void TableDestroying() override { m_model->SetTable(nullptr); }
+    void TableDestroying() override { model_->SetTable(nullptr); }
     void CurrentDeleting() override {}
 
 private:
-    TPVXGridModel* m_model;
+    TPVXGridModel* model_;
 
     // Notifications raised on another thread (the packing thread appends) are carried out on the model's
     // thread; several of them waiting there become one rebuild.
     template <typename F> void onModelThread(F f, bool coalesce = false)
     {
-        if (QThread::currentThread() == m_model->thread()) {
+        if (QThread::currentThread() == model_->thread()) {
             f();
             return;
         }
-        if (coalesce && m_model->m_queued.exchange(true))
+        if (coalesce && model_->queued_.exchange(true))
             return;
         QMetaObject::invokeMethod(
-            m_model,
-            [m = m_model, f, coalesce] {
+            model_,
+            [m = model_, f, coalesce] {
                 if (coalesce)
-                    m->m_queued = false;
+                    m->queued_ = false;
                 f();
             },
             Qt::QueuedConnection);
@@ -82,49 +82,49 @@ private:
 
 TPVXGridModel::TPVXGridModel(QObject* parent)
     : QAbstractTableModel(parent)
-    , m_link(std::make_unique<Link>(this))
+    , link_(std::make_unique<Link>(this))
 {
 }
 
 TPVXGridModel::~TPVXGridModel()
 {
-    if (m_table && m_table->DataLink() == m_link.get())
-        m_table->SetDataLink(nullptr);
+    if (table_ && table_->DataLink() == link_.get())
+        table_->SetDataLink(nullptr);
 }
 
 void TPVXGridModel::SetTable(TPVXTable* table)
 {
-    if (table == m_table)
+    if (table == table_)
         return;
-    if (m_table && m_table->DataLink() == m_link.get())
-        m_table->SetDataLink(nullptr);
-    m_table = table;
+    if (table_ && table_->DataLink() == link_.get())
+        table_->SetDataLink(nullptr);
+    table_ = table;
     if (table)
-        table->SetDataLink(m_link.get()); // stores the cursor and lays the grid out
+        table->SetDataLink(link_.get()); // stores the cursor and lays the grid out
     else {
-        m_link->SetTable(nullptr);
+        link_->SetTable(nullptr);
         layout();
     }
 }
 
 void TPVXGridModel::SetColumns(std::vector<TColumn> columns)
 {
-    m_columns = std::move(columns);
+    columns_ = std::move(columns);
     layout();
 }
 
 void TPVXGridModel::SetColumnTitle(int column, const QString& title)
 {
-    if (column < 1 || column > int(m_columns.size()))
+    if (column < 1 || column > int(columns_.size()))
         return;
-    m_columns[size_t(column - 1)].Title = title;
+    columns_[size_t(column - 1)].Title = title;
     Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
 int TPVXGridModel::ColumnOfField(const QString& fieldName) const
 {
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].FieldName == fieldName)
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].FieldName == fieldName)
             return int(i) + 1;
     return -1;
 }
@@ -134,49 +134,49 @@ int TPVXGridModel::ColumnOfField(const QString& fieldName) const
 void TPVXGridModel::layout()
 {
     beginResetModel();
-    m_rows.clear();
-    m_marks.clear();
-    m_anchor = -1;
-    m_currentRow = -1;
-    m_refreshPending = false;
-    const bool active = m_table && m_link->LinkActive() && m_table->Active();
+    rows_.clear();
+    marks_.clear();
+    anchor_ = -1;
+    currentRow_ = -1;
+    refreshPending_ = false;
+    const bool active = table_ && link_->LinkActive() && table_->Active();
     if (active) {
-        DataLock lock(m_table->DataSource()->Mutex());
-        TTableFields& rowFields = m_table->RowFields();
-        const bool design = std::any_of(m_columns.begin(), m_columns.end(), [](const TColumn& c) { return c.Design; });
+        DataLock lock(table_->DataSource()->Mutex());
+        TTableFields& rowFields = table_->RowFields();
+        const bool design = std::any_of(columns_.begin(), columns_.end(), [](const TColumn& c) { return c.Design; });
         if (!design) {
-            m_columns.clear();
+            columns_.clear();
             for (int i = 0; i < rowFields.Count(); ++i) {
                 TColumn c;
                 c.FieldName = rowFields[i]->FieldName;
                 c.Design = false;
-                m_columns.push_back(c);
+                columns_.push_back(c);
             }
         }
-        for (TColumn& c : m_columns)
+        for (TColumn& c : columns_)
             if (!rowFields.FieldByName(c.FieldName))
                 c.ReadOnly = true;
-        fillRows(m_rows);
-        if (!m_rows.empty()) {
-            m_currentRow = design ? 0 : std::max(0, RowOfRecNo(m_table->Fields().RecNo));
-            m_marks.insert(m_rows[size_t(m_currentRow)]);
-            m_anchor = m_rows[size_t(m_currentRow)];
-            m_table->MoveTo(m_currentRow);
+        fillRows(rows_);
+        if (!rows_.empty()) {
+            currentRow_ = design ? 0 : std::max(0, RowOfRecNo(table_->Fields().RecNo));
+            marks_.insert(rows_[size_t(currentRow_)]);
+            anchor_ = rows_[size_t(currentRow_)];
+            table_->MoveTo(currentRow_);
         }
     }
     endResetModel();
     Q_EMIT LaidOut();
-    Q_EMIT CurrentRowChanged(m_currentRow, true);
+    Q_EMIT CurrentRowChanged(currentRow_, true);
     Q_EMIT MarksChanged();
 }
 
 void TPVXGridModel::fillRows(std::vector<uint32_t>& rows) const
 {
     rows.clear();
-    if (!m_table || !m_table->Active())
+    if (!table_ || !table_->Active())
         return;
-    DataLock lock(m_table->DataSource()->Mutex());
-    m_table->OrderRecNos(rows);
+    DataLock lock(table_->DataSource()->Mutex());
+    table_->OrderRecNos(rows);
 }
 
 // ---- rows -----------------------------------------------------------------------------------------------
@@ -214,43 +214,43 @@ bool extraRuns(const std::vector<uint32_t>& shorter, const std::vector<uint32_t>
 void TPVXGridModel::rebuildRows(bool scroll)
 {
     constexpr size_t kMaxRuns = 64;
-    m_refreshPending = false;
-    const int64_t keep = m_currentRow >= 0 ? int64_t(m_rows[size_t(m_currentRow)]) : -1;
+    refreshPending_ = false;
+    const int64_t keep = currentRow_ >= 0 ? int64_t(rows_[size_t(currentRow_)]) : -1;
     std::vector<uint32_t> rows;
     fillRows(rows);
     std::vector<std::pair<int, int>> runs;
-    if (rows == m_rows) {
+    if (rows == rows_) {
         repaintRows();
-    } else if (rows.size() > m_rows.size() && extraRuns(m_rows, rows, runs, kMaxRuns)) {
+    } else if (rows.size() > rows_.size() && extraRuns(rows_, rows, runs, kMaxRuns)) {
         // Earlier runs are in place before a later one is inserted, so each start is its row in the new list.
         for (const auto& [start, length] : runs) {
             beginInsertRows({}, start, start + length - 1);
-            m_rows.insert(m_rows.begin() + start, rows.begin() + start, rows.begin() + start + length);
+            rows_.insert(rows_.begin() + start, rows.begin() + start, rows.begin() + start + length);
             endInsertRows();
         }
-    } else if (rows.size() < m_rows.size() && extraRuns(rows, m_rows, runs, kMaxRuns)) {
+    } else if (rows.size() < rows_.size() && extraRuns(rows, rows_, runs, kMaxRuns)) {
         // Removed from the last run to the first, so each start is still its row in the old list.
         for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
             beginRemoveRows({}, it->first, it->first + it->second - 1);
-            m_rows.erase(m_rows.begin() + it->first, m_rows.begin() + it->first + it->second);
+            rows_.erase(rows_.begin() + it->first, rows_.begin() + it->first + it->second);
             endRemoveRows();
         }
     } else if (!moveOne(rows)) {
         beginResetModel();
-        m_rows = std::move(rows);
+        rows_ = std::move(rows);
         endResetModel();
     }
-    if (m_currentRow >= RowCount())
-        m_currentRow = -1; // the current row went with the rows removed
+    if (currentRow_ >= RowCount())
+        currentRow_ = -1; // the current row went with the rows removed
     pruneMarks();
     int row = -1;
-    if (!m_rows.empty()) {
+    if (!rows_.empty()) {
         row = keep >= 0 ? RowOfRecNo(keep) : -1;
         if (row < 0)
             row = 0;
-        m_marks.insert(m_rows[size_t(row)]);
+        marks_.insert(rows_[size_t(row)]);
     } else {
-        m_anchor = -1;
+        anchor_ = -1;
     }
     setCurrent(row, scroll);
 }
@@ -259,49 +259,49 @@ void TPVXGridModel::rebuildRows(bool scroll)
 // row. False when the new rows are not the old ones with one row moved.
 bool TPVXGridModel::moveOne(const std::vector<uint32_t>& rows)
 {
-    if (rows.size() != m_rows.size())
+    if (rows.size() != rows_.size())
         return false;
     size_t a = 0, b = rows.size();
-    while (a < b && rows[a] == m_rows[a])
+    while (a < b && rows[a] == rows_[a])
         ++a;
-    while (b > a && rows[b - 1] == m_rows[b - 1])
+    while (b > a && rows[b - 1] == rows_[b - 1])
         --b;
     if (b - a < 2)
         return false;
     const size_t last = b - 1;
     auto same = [](auto from, auto to, auto other) { return std::equal(from, to, other); };
-    if (rows[last] == m_rows[a]
-        && same(m_rows.begin() + ptrdiff_t(a) + 1, m_rows.begin() + ptrdiff_t(b), rows.begin() + ptrdiff_t(a))) {
+    if (rows[last] == rows_[a]
+        && same(rows_.begin() + ptrdiff_t(a) + 1, rows_.begin() + ptrdiff_t(b), rows.begin() + ptrdiff_t(a))) {
         beginMoveRows({}, int(a), int(a), {}, int(b));
-    } else if (rows[a] == m_rows[last]
-               && same(m_rows.begin() + ptrdiff_t(a), m_rows.begin() + ptrdiff_t(last),
+    } else if (rows[a] == rows_[last]
+               && same(rows_.begin() + ptrdiff_t(a), rows_.begin() + ptrdiff_t(last),
                        rows.begin() + ptrdiff_t(a) + 1)) {
         beginMoveRows({}, int(last), int(last), {}, int(a));
     } else {
         return false;
     }
-    m_rows = rows;
+    rows_ = rows;
     endMoveRows();
     return true;
 }
 
 void TPVXGridModel::pruneMarks()
 {
-    if (m_marks.empty())
+    if (marks_.empty())
         return;
-    if (m_marks.size() <= 8) {
+    if (marks_.size() <= 8) {
         // Usually the current row alone: a scan of the rows per mark instead of a lookup per row.
-        for (auto it = m_marks.begin(); it != m_marks.end();)
-            it = std::find(m_rows.begin(), m_rows.end(), *it) == m_rows.end() ? m_marks.erase(it) : std::next(it);
+        for (auto it = marks_.begin(); it != marks_.end();)
+            it = std::find(rows_.begin(), rows_.end(), *it) == rows_.end() ? marks_.erase(it) : std::next(it);
     } else {
         std::unordered_set<uint32_t> kept;
-        for (uint32_t recNo : m_rows)
-            if (m_marks.count(recNo))
+        for (uint32_t recNo : rows_)
+            if (marks_.count(recNo))
                 kept.insert(recNo);
-        m_marks.swap(kept);
+        marks_.swap(kept);
     }
-    if (m_anchor >= 0 && RowOfRecNo(m_anchor) < 0)
-        m_anchor = -1;
+    if (anchor_ >= 0 && RowOfRecNo(anchor_) < 0)
+        anchor_ = -1;
 }
 
 int TPVXGridModel::RowOfRecNo(int64_t recNo) const
@@ -309,19 +309,19 @@ int TPVXGridModel::RowOfRecNo(int64_t recNo) const
     if (recNo < 0)
         return -1;
     // The current row is asked most often; otherwise one pass over the record numbers.
-    if (m_currentRow >= 0 && size_t(m_currentRow) < m_rows.size() && m_rows[size_t(m_currentRow)] == recNo)
-        return m_currentRow;
-    const auto it = std::find(m_rows.begin(), m_rows.end(), uint32_t(recNo));
-    return it == m_rows.end() ? -1 : int(it - m_rows.begin());
+    if (currentRow_ >= 0 && size_t(currentRow_) < rows_.size() && rows_[size_t(currentRow_)] == recNo)
+        return currentRow_;
+    const auto it = std::find(rows_.begin(), rows_.end(), uint32_t(recNo));
+    return it == rows_.end() ? -1 : int(it - rows_.begin());
 }
 
 void TPVXGridModel::setCurrent(int row, bool scroll)
 {
-    const int old = m_currentRow;
-    m_currentRow = row;
+    const int old = currentRow_;
+    currentRow_ = row;
     // The cursor follows the grid while the rows are its order (not while a refresh waits).
-    if (row >= 0 && m_table && m_table->Active() && !m_refreshPending && row < m_table->OrderCount())
-        m_table->MoveTo(row);
+    if (row >= 0 && table_ && table_->Active() && !refreshPending_ && row < table_->OrderCount())
+        table_->MoveTo(row);
     if (old >= 0 && old < RowCount() && old != row)
         Q_EMIT dataChanged(index(old, 0), index(old, 0));
     Q_EMIT CurrentRowChanged(row, scroll);
@@ -329,36 +329,36 @@ void TPVXGridModel::setCurrent(int row, bool scroll)
 
 void TPVXGridModel::SetCurrentRow(int row)
 {
-    if (m_rows.empty())
+    if (rows_.empty())
         return;
     setCurrent(std::clamp(row, 0, RowCount() - 1), true);
 }
 
 void TPVXGridModel::SetEditing(bool editing)
 {
-    if (m_editing == editing)
+    if (editing_ == editing)
         return;
-    m_editing = editing;
-    if (m_currentRow >= 0)
-        Q_EMIT dataChanged(index(m_currentRow, 0), index(m_currentRow, 0));
+    editing_ = editing;
+    if (currentRow_ >= 0)
+        Q_EMIT dataChanged(index(currentRow_, 0), index(currentRow_, 0));
 }
 
 void TPVXGridModel::CarryOutRefresh()
 {
-    if (m_refreshPending)
+    if (refreshPending_)
         rebuildRows();
 }
 
 void TPVXGridModel::onDataChanged(bool record)
 {
-    if (m_selfWrite || !m_table)
+    if (selfWrite_ || !table_)
         return;
-    if (m_editing && !AutoRefresh) {
+    if (editing_ && !AutoRefresh) {
         // A rewritten record is painted again in its place; anything else waits for the next key or click.
         if (record)
             repaintRows();
         else
-            m_refreshPending = true;
+            refreshPending_ = true;
         return;
     }
     rebuildRows();
@@ -373,7 +373,7 @@ void TPVXGridModel::onFilterChanged()
 
 void TPVXGridModel::repaintRows()
 {
-    if (!m_rows.empty())
+    if (!rows_.empty())
         Q_EMIT dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1));
 }
 
@@ -387,17 +387,17 @@ void TPVXGridModel::repaintIndicators()
 
 bool TPVXGridModel::IsMarked(int row) const
 {
-    return row >= 0 && row < RowCount() && m_marks.count(m_rows[size_t(row)]) > 0;
+    return row >= 0 && row < RowCount() && marks_.count(rows_[size_t(row)]) > 0;
 }
 
 std::vector<int> TPVXGridModel::MarkedRows() const
 {
     std::vector<int> rows;
-    if (m_marks.empty())
+    if (marks_.empty())
         return rows;
-    rows.reserve(m_marks.size());
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_marks.count(m_rows[i]))
+    rows.reserve(marks_.size());
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (marks_.count(rows_[i]))
             rows.push_back(int(i));
     return rows;
 }
@@ -406,18 +406,18 @@ std::vector<uint32_t> TPVXGridModel::MarkedRecNos() const
 {
     std::vector<uint32_t> recNos;
     for (int row : MarkedRows())
-        recNos.push_back(m_rows[size_t(row)]);
+        recNos.push_back(rows_[size_t(row)]);
     return recNos;
 }
 
 void TPVXGridModel::MarkCurrentOnly()
 {
-    const bool wasMulti = m_marks.size() > 1;
-    m_marks.clear();
-    m_anchor = -1;
-    if (m_currentRow >= 0) {
-        m_marks.insert(m_rows[size_t(m_currentRow)]);
-        m_anchor = m_rows[size_t(m_currentRow)];
+    const bool wasMulti = marks_.size() > 1;
+    marks_.clear();
+    anchor_ = -1;
+    if (currentRow_ >= 0) {
+        marks_.insert(rows_[size_t(currentRow_)]);
+        anchor_ = rows_[size_t(currentRow_)];
     }
     if (wasMulti)
         repaintIndicators();
@@ -427,24 +427,24 @@ void TPVXGridModel::MarkCurrentOnly()
 
 void TPVXGridModel::ShiftMove(int delta)
 {
-    if (m_rows.empty())
+    if (rows_.empty())
         return;
-    const int cur = m_currentRow;
+    const int cur = currentRow_;
     int anchor = AnchorRow();
     if (!MultiSelection() || anchor < 0) {
         // The first move of a range starts it at the current row.
-        m_marks.clear();
-        m_marks.insert(m_rows[size_t(cur)]);
-        m_anchor = m_rows[size_t(cur)];
+        marks_.clear();
+        marks_.insert(rows_[size_t(cur)]);
+        anchor_ = rows_[size_t(cur)];
         anchor = cur;
     }
     const int next = std::clamp(cur + delta, 0, RowCount() - 1);
     if (next == cur)
         return;
     if (std::abs(next - anchor) > std::abs(cur - anchor))
-        m_marks.insert(m_rows[size_t(next)]);
+        marks_.insert(rows_[size_t(next)]);
     else
-        m_marks.erase(m_rows[size_t(cur)]);
+        marks_.erase(rows_[size_t(cur)]);
     setCurrent(next, true);
     repaintIndicators();
 }
@@ -453,24 +453,24 @@ void TPVXGridModel::ClickRow(int row, Qt::KeyboardModifiers modifiers)
 {
     if (row < 0 || row >= RowCount())
         return;
-    const uint32_t recNo = m_rows[size_t(row)];
+    const uint32_t recNo = rows_[size_t(row)];
     if (modifiers & Qt::ControlModifier) {
-        if (!m_marks.erase(recNo))
-            m_marks.insert(recNo);
-        m_anchor = recNo;
+        if (!marks_.erase(recNo))
+            marks_.insert(recNo);
+        anchor_ = recNo;
     } else if (modifiers & Qt::ShiftModifier) {
         int anchor = AnchorRow();
         if (anchor < 0) {
             anchor = row;
-            m_anchor = recNo;
+            anchor_ = recNo;
         }
-        m_marks.clear();
+        marks_.clear();
         for (int r = std::min(anchor, row); r <= std::max(anchor, row); ++r)
-            m_marks.insert(m_rows[size_t(r)]);
+            marks_.insert(rows_[size_t(r)]);
     } else {
-        m_marks.clear();
-        m_marks.insert(recNo);
-        m_anchor = recNo;
+        marks_.clear();
+        marks_.insert(recNo);
+        anchor_ = recNo;
     }
     setCurrent(row, true);
     repaintIndicators();
@@ -478,44 +478,44 @@ void TPVXGridModel::ClickRow(int row, Qt::KeyboardModifiers modifiers)
 
 void TPVXGridModel::MarkRecNos(const std::vector<uint32_t>& recNos)
 {
-    m_marks.clear();
-    m_anchor = -1;
+    marks_.clear();
+    anchor_ = -1;
     for (uint32_t recNo : recNos) {
         if (RowOfRecNo(recNo) < 0)
             continue;
-        m_marks.insert(recNo);
-        if (m_anchor < 0)
-            m_anchor = recNo;
+        marks_.insert(recNo);
+        if (anchor_ < 0)
+            anchor_ = recNo;
     }
     repaintIndicators();
 }
 
 void TPVXGridModel::SelectAll()
 {
-    m_marks.clear();
-    m_marks.insert(m_rows.begin(), m_rows.end());
+    marks_.clear();
+    marks_.insert(rows_.begin(), rows_.end());
     repaintIndicators();
 }
 
 void TPVXGridModel::DeleteMarked()
 {
-    if (m_marks.empty() || !m_table || !m_table->Active())
+    if (marks_.empty() || !table_ || !table_->Active())
         return;
-    const int former = m_currentRow;
-    const int deleted = int(m_marks.size());
-    std::vector<int64_t> recNos(m_marks.begin(), m_marks.end());
+    const int former = currentRow_;
+    const int deleted = int(marks_.size());
+    std::vector<int64_t> recNos(marks_.begin(), marks_.end());
     std::sort(recNos.begin(), recNos.end());
     {
-        m_selfWrite = true;
-        auto done = qScopeGuard([this] { m_selfWrite = false; });
-        m_table->DataSource()->DeleteRecords(recNos);
+        selfWrite_ = true;
+        auto done = qScopeGuard([this] { selfWrite_ = false; });
+        table_->DataSource()->DeleteRecords(recNos);
     }
     Q_EMIT RecordsDeleted(std::vector<uint32_t>(recNos.begin(), recNos.end()));
-    m_marks.clear();
-    m_anchor = -1;
-    m_currentRow = -1;
+    marks_.clear();
+    anchor_ = -1;
+    currentRow_ = -1;
     rebuildRows(true);
-    if (!m_rows.empty()) {
+    if (!rows_.empty()) {
         setCurrent(std::min(deleted < former ? former - deleted : former, RowCount() - 1), true);
         MarkCurrentOnly();
     }
@@ -561,12 +561,12 @@ bool TPVXGridModel::matches(int pass, const TField& field, const uint8_t* image,
 
 bool TPVXGridModel::FindValue(const TVariant& value, const QString& fieldName, const QString& format)
 {
-    if (m_rows.empty() || !m_table || !m_table->Active())
+    if (rows_.empty() || !table_ || !table_->Active())
         return false;
     CarryOutRefresh();
-    TPVXDataSource* ds = m_table->DataSource();
+    TPVXDataSource* ds = table_->DataSource();
     DataLock lock(ds->Mutex());
-    const TField* field = m_table->RowFields().FieldByName(fieldName);
+    const TField* field = table_->RowFields().FieldByName(fieldName);
     if (!field)
         return false;
     double number = 0;
@@ -580,8 +580,8 @@ bool TPVXGridModel::FindValue(const TVariant& value, const QString& fieldName, c
         if (pass == 0 && field->FieldType() == ftTimeDate && (!isNumber || wanted.isEmpty()))
             continue;
         for (int i = 1; i <= count; ++i) {
-            const int row = (m_currentRow + i) % count;
-            if (matches(pass, *field, images.At(m_rows[size_t(row)]), value, number, format, wanted)) {
+            const int row = (currentRow_ + i) % count;
+            if (matches(pass, *field, images.At(rows_[size_t(row)]), value, number, format, wanted)) {
                 ds->CheckIntact();
                 setCurrent(row, true);
                 MarkCurrentOnly();
@@ -600,10 +600,10 @@ bool TPVXGridModel::FindValue(const TVariant& value, const QString& fieldName, c
 // thread may cause (a new day) before the model hears of it.
 TField* TPVXGridModel::rowField(int column) const
 {
-    if (column < 1 || column > int(m_columns.size()) || !m_table || !m_table->Active())
+    if (column < 1 || column > int(columns_.size()) || !table_ || !table_->Active())
         return nullptr;
-    const TColumn& c = m_columns[size_t(column - 1)];
-    TField* f = m_table->RowFields().FieldByName(c.FieldName);
+    const TColumn& c = columns_[size_t(column - 1)];
+    TField* f = table_->RowFields().FieldByName(c.FieldName);
     if (f && !c.DisplayFormat.isEmpty() && f->DisplayFormat != c.DisplayFormat)
         f->DisplayFormat = c.DisplayFormat;
     return f;
@@ -611,26 +611,26 @@ TField* TPVXGridModel::rowField(int column) const
 
 bool TPVXGridModel::CanEdit(int column) const
 {
-    if (!m_table || !m_table->DataSource())
+    if (!table_ || !table_->DataSource())
         return false;
-    DataLock lock(m_table->DataSource()->Mutex());
-    return rowField(column) && !m_columns[size_t(column - 1)].ReadOnly && !m_table->DataSource()->ReadOnly();
+    DataLock lock(table_->DataSource()->Mutex());
+    return rowField(column) && !columns_[size_t(column - 1)].ReadOnly && !table_->DataSource()->ReadOnly();
 }
 
 bool TPVXGridModel::IsValidChar(int column, QChar c) const
 {
-    if (!CanEdit(column) || !m_link->LinkActive())
+    if (!CanEdit(column) || !link_->LinkActive())
         return false;
-    DataLock lock(m_table->DataSource()->Mutex());
+    DataLock lock(table_->DataSource()->Mutex());
     const TField* f = rowField(column);
     return f && f->IsValidChar(c);
 }
 
 bool TPVXGridModel::IsTextColumn(int column) const
 {
-    if (!m_table || !m_table->DataSource())
+    if (!table_ || !table_->DataSource())
         return false;
-    DataLock lock(m_table->DataSource()->Mutex());
+    DataLock lock(table_->DataSource()->Mutex());
     const TField* f = rowField(column);
     return f && f->FieldType() == ftString;
 }
@@ -639,7 +639,7 @@ bool TPVXGridModel::Accepts(int column, const QString& text, QString* why) const
 {
     if (!CanEdit(column))
         return false;
-    DataLock lock(m_table->DataSource()->Mutex());
+    DataLock lock(table_->DataSource()->Mutex());
     const TField* field = rowField(column);
     QString reason;
     if (!field || field->Converts(TVariant(text), &reason))
@@ -656,25 +656,25 @@ bool TPVXGridModel::CommitText(int row, int column, const QString& text, QString
             *why = QStringLiteral("The column cannot be changed.");
         return false;
     }
-    TPVXDataSource* ds = m_table->DataSource();
+    TPVXDataSource* ds = table_->DataSource();
     const TVariant value(text);
-    const uint32_t recNo = m_rows[size_t(row)];
+    const uint32_t recNo = rows_[size_t(row)];
     {
         DataLock lock(ds->Mutex());
         TField* field = rowField(column);
         QString reason;
         if (!field || !field->Converts(value, &reason)) {
             if (why)
-                *why = m_columns[size_t(column - 1)].FieldName + QLatin1Char(' ') + reason;
+                *why = columns_[size_t(column - 1)].FieldName + QLatin1Char(' ') + reason;
             return false;
         }
-        TTableFields& rowFields = m_table->RowFields();
+        TTableFields& rowFields = table_->RowFields();
         ds->ReadRecord(recNo, rowFields.Buffer);
         rowFields.RecNo = recNo;
         field->SetValue(value);
         // The write's own notifications are not kept pending: the rows are rebuilt right after it.
-        m_selfWrite = true;
-        auto done = qScopeGuard([this] { m_selfWrite = false; });
+        selfWrite_ = true;
+        auto done = qScopeGuard([this] { selfWrite_ = false; });
         ds->WriteRecord(recNo, rowFields.Buffer);
         ds->Flush();
     }
@@ -693,7 +693,7 @@ int TPVXGridModel::rowCount(const QModelIndex& parent) const
 
 int TPVXGridModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_columns.size()) + 1;
+    return parent.isValid() ? 0 : int(columns_.size()) + 1;
 }
 
 QVariant TPVXGridModel::data(const QModelIndex& index, int role) const
@@ -706,9 +706,9 @@ QVariant TPVXGridModel::data(const QModelIndex& index, int role) const
     case IndicatorRole: {
         if (column != 0)
             return {};
-        const bool current = row == m_currentRow;
+        const bool current = row == currentRow_;
         const bool multi = MultiSelection();
-        if (current && m_editing)
+        if (current && editing_)
             return int(indEdit);
         if (current)
             return int(multi && IsMarked(row) ? indCurrSel : indCurrent);
@@ -717,7 +717,7 @@ QVariant TPVXGridModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole: {
         if (column == 0)
             return {};
-        switch (m_columns[size_t(column - 1)].Alligment) {
+        switch (columns_[size_t(column - 1)].Alligment) {
         case taLeft: return int(Qt::AlignLeft | Qt::AlignVCenter);
         case taRight: return int(Qt::AlignRight | Qt::AlignVCenter);
         case taCenter: return int(Qt::AlignCenter);
@@ -728,16 +728,16 @@ QVariant TPVXGridModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole: {
         if (column == 0)
             return {};
-        if (!m_table || !m_table->DataSource())
+        if (!table_ || !table_->DataSource())
             return QString();
         try {
-            DataLock lock(m_table->DataSource()->Mutex());
+            DataLock lock(table_->DataSource()->Mutex());
             TField* field = rowField(column);
             if (!field)
                 return QString();
-            TTableFields& rowFields = m_table->RowFields();
-            m_table->DataSource()->ReadRecord(m_rows[size_t(row)], rowFields.Buffer);
-            rowFields.RecNo = m_rows[size_t(row)];
+            TTableFields& rowFields = table_->RowFields();
+            table_->DataSource()->ReadRecord(rows_[size_t(row)], rowFields.Buffer);
+            rowFields.RecNo = rows_[size_t(row)];
             return field->DisplayText();
         } catch (const std::exception&) {
             return QString(); // a record that cannot be read shows empty cells
@@ -751,9 +751,9 @@ QVariant TPVXGridModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
         return QString(); // the indicator column has no title
-    if (orientation != Qt::Horizontal || section < 1 || section > int(m_columns.size()))
+    if (orientation != Qt::Horizontal || section < 1 || section > int(columns_.size()))
         return QAbstractTableModel::headerData(section, orientation, role);
-    const TColumn& c = m_columns[size_t(section - 1)];
+    const TColumn& c = columns_[size_t(section - 1)];
     if (role == Qt::DisplayRole)
         return c.Title.isEmpty() ? c.FieldName : c.Title;
     if (role == Qt::TextAlignmentRole)

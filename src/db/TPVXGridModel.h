@@ -51,12 +51,12 @@ public:
     explicit TPVXGridModel(QObject* parent = nullptr);
     ~TPVXGridModel() override;
 
-    TPVXTable* Table() const { return m_table; }
+    TPVXTable* Table() const { return table_; }
     // Follows another cursor (or none): detaches from the old one and lays the grid out again.
     void SetTable(TPVXTable* table);
     // The design columns; an empty list makes one column per field of the cursor.
     void SetColumns(std::vector<TColumn> columns);
-    const std::vector<TColumn>& Columns() const { return m_columns; }
+    const std::vector<TColumn>& Columns() const { return columns_; }
     // Changes a column's header text (the window puts its sort mark there).
     void SetColumnTitle(int column, const QString& title);
     // Model column (1..) of the column showing that field, -1 when none does.
@@ -65,27 +65,27 @@ public:
     // With AutoRefresh off, changes reported while an edit is open wait for the next key, click or move.
     bool AutoRefresh = false;
     void SetEditing(bool editing);
-    bool Editing() const { return m_editing; }
-    bool RefreshPending() const { return m_refreshPending; }
+    bool Editing() const { return editing_; }
+    bool RefreshPending() const { return refreshPending_; }
     // Rebuilds the rows now when a refresh is pending.
     void CarryOutRefresh();
 
     // Rows and the current row (-1 when there are no rows).
-    int RowCount() const { return int(m_rows.size()); }
-    uint32_t RecNoOfRow(int row) const { return m_rows[size_t(row)]; }
+    int RowCount() const { return int(rows_.size()); }
+    uint32_t RecNoOfRow(int row) const { return rows_[size_t(row)]; }
     int RowOfRecNo(int64_t recNo) const;
-    int CurrentRow() const { return m_currentRow; }
+    int CurrentRow() const { return currentRow_; }
     // Makes the row (clamped to the rows) current and moves the cursor to its record; marks stay.
     void SetCurrentRow(int row);
 
     // Marks and anchor.
     bool IsMarked(int row) const;
-    int MarkCount() const { return int(m_marks.size()); }
-    bool MultiSelection() const { return m_marks.size() > 1; }
+    int MarkCount() const { return int(marks_.size()); }
+    bool MultiSelection() const { return marks_.size() > 1; }
     // The marked rows, ascending, and their record numbers in that order.
     std::vector<int> MarkedRows() const;
     std::vector<uint32_t> MarkedRecNos() const;
-    int AnchorRow() const { return m_anchor < 0 ? -1 : RowOfRecNo(m_anchor); }
+    int AnchorRow() const { return anchor_ < 0 ? -1 : RowOfRecNo(anchor_); }
     // The marks become the current row alone, which becomes the anchor.
     void MarkCurrentOnly();
     // The marks become the given records the list shows; the first of them becomes the anchor.
@@ -138,17 +138,17 @@ private:
     class Link;
     friend class Link;
 
-    TPVXTable* m_table = nullptr;
-    std::unique_ptr<Link> m_link;
-    std::vector<TColumn> m_columns;
-    std::vector<uint32_t> m_rows;
-    std::unordered_set<uint32_t> m_marks;
-    int64_t m_anchor = -1;
-    int m_currentRow = -1;
-    bool m_editing = false;
-    bool m_refreshPending = false;
-    bool m_selfWrite = false;
-    std::atomic<bool> m_queued{false};
+    TPVXTable* table_ = nullptr;
+    std::unique_ptr<Link> link_;
+    std::vector<TColumn> columns_;
+    std::vector<uint32_t> rows_;
+    std::unordered_set<uint32_t> marks_;
+    int64_t anchor_ = -1;
+    int currentRow_ = -1;
+    bool editing_ = false;
+    bool refreshPending_ = false;
+    bool selfWrite_ = false;
+    std::atomic<bool> queued_{false};
 
     void layout();
     void rebuildRows(bool scroll = false);

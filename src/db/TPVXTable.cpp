@@ -18,34 +18,34 @@ std::unique_lock<std::recursive_mutex> lockOf(TPVXDataSource* ds)
 } // namespace
 
 TPVXTable::TPVXTable()
-    : m_filter(this)
+    : filter_(this)
 {
 }
 
 TPVXTable::~TPVXTable()
 {
-    if (m_link)
-        m_link->TableDestroying();
-    if (m_ds) {
-        auto lock = lockOf(m_ds);
-        m_ds->DetachCursor(this);
+    if (link_)
+        link_->TableDestroying();
+    if (ds_) {
+        auto lock = lockOf(ds_);
+        ds_->DetachCursor(this);
         deactivate();
-        m_ds = nullptr;
+        ds_ = nullptr;
     }
-    m_indexes.clear();
+    indexes_.clear();
 }
 
 void TPVXTable::SetDataSource(TPVXDataSource* ds)
 {
-    if (ds == m_ds)
+    if (ds == ds_)
         return;
-    const bool wasActive = m_active;
-    if (m_ds) {
-        auto lock = lockOf(m_ds);
-        m_ds->DetachCursor(this);
+    const bool wasActive = active_;
+    if (ds_) {
+        auto lock = lockOf(ds_);
+        ds_->DetachCursor(this);
         deactivate();
     }
-    m_ds = ds;
+    ds_ = ds;
     if (ds) {
         auto lock = lockOf(ds);
         ds->AttachCursor(this);
@@ -56,9 +56,9 @@ void TPVXTable::SetDataSource(TPVXDataSource* ds)
 
 void TPVXTable::SetActive(bool active)
 {
-    auto lock = lockOf(m_ds);
-    m_wanted = active;
-    if (active != m_active && m_ds && m_ds->Active()) {
+    auto lock = lockOf(ds_);
+    wanted_ = active;
+    if (active != active_ && ds_ && ds_->Active()) {
         if (active)
             activate();
         else
@@ -68,22 +68,22 @@ void TPVXTable::SetActive(bool active)
 
 void TPVXTable::onDataSourceState()
 {
-    const bool open = m_ds && m_ds->Active();
-    if (open && m_wanted && !m_active)
+    const bool open = ds_ && ds_->Active();
+    if (open && wanted_ && !active_)
         activate();
-    else if (!open && m_active)
+    else if (!open && active_)
         deactivate();
 }
 
 void TPVXTable::onDataSourceReloaded()
 {
-    if (!m_active) {
+    if (!active_) {
         onDataSourceState();
         return;
     }
-    const int64_t current = m_fields.RecNo;
+    const int64_t current = fields_.RecNo;
     deactivate();
-    if (!(m_ds && m_ds->Active()))
+    if (!(ds_ && ds_->Active()))
         return;
     activate();
     for (int pos = 0, count = OrderCount(); current >= 0 && pos < count; ++pos)
@@ -96,79 +96,79 @@ void TPVXTable::onDataSourceReloaded()
 void TPVXTable::onDataSourceDestroying()
 {
     deactivate();
-    m_ds = nullptr;
+    ds_ = nullptr;
 }
 
 void TPVXTable::activate()
 {
-    const TTableFields& stored = m_ds->StoredFields();
-    const uint32_t size = m_ds->RecordLength() + 1;
-    m_buffer.assign(size, 0);
-    m_rowBuffer.assign(size, 0);
-    for (TTableFields* f : {&m_fields, &m_rowFields}) {
+    const TTableFields& stored = ds_->StoredFields();
+    const uint32_t size = ds_->RecordLength() + 1;
+    buffer_.assign(size, 0);
+    rowBuffer_.assign(size, 0);
+    for (TTableFields* f : {&fields_, &rowFields_}) {
         f->Assign(stored);
         for (int i = 0; i < f->Count(); ++i)
             f->At(i)->Offset = stored[i]->Offset;
         f->AutoWrite = false;
-        f->DataSource = m_ds;
+        f->DataSource = ds_;
         f->RecNo = -1;
     }
-    m_fields.Bind(m_buffer.data(), size);
-    m_rowFields.Bind(m_rowBuffer.data(), size);
-    m_active = true; // the filter's handler may read the fields from here on
+    fields_.Bind(buffer_.data(), size);
+    rowFields_.Bind(rowBuffer_.data(), size);
+    active_ = true; // the filter's handler may read the fields from here on
     try {
-        m_filter.SetText(m_filterText);
-        m_indexes.clear();
+        filter_.SetText(filterText_);
+        indexes_.clear();
         // One index per field; each is built when it first becomes current.
-        for (int i = 0; i < m_fields.Count(); ++i)
-            m_indexes.push_back(std::make_unique<TIndex>(this, i));
-        m_currentIndex = nullptr;
+        for (int i = 0; i < fields_.Count(); ++i)
+            indexes_.push_back(std::make_unique<TIndex>(this, i));
+        currentIndex_ = nullptr;
         selectIndex();
-        m_currentId = 0;
-        m_positionHint = 0;
+        currentId_ = 0;
+        positionHint_ = 0;
         MoveTo(0);
     } catch (...) {
         deactivate();
         throw;
     }
-    if (m_link)
-        m_link->SetActive(true);
+    if (link_)
+        link_->SetActive(true);
 }
 
 void TPVXTable::deactivate()
 {
-    const bool was = m_active;
-    m_fields.Bind(nullptr, 0);
-    m_rowFields.Bind(nullptr, 0);
-    m_fields.Clear();
-    m_rowFields.Clear();
-    m_buffer.clear();
-    m_rowBuffer.clear();
-    m_indexes.clear();
-    m_currentIndex = nullptr;
-    m_filter.Clear();
-    m_active = false;
-    m_bof = m_eof = true;
-    if (was && m_link)
-        m_link->SetActive(false);
+    const bool was = active_;
+    fields_.Bind(nullptr, 0);
+    rowFields_.Bind(nullptr, 0);
+    fields_.Clear();
+    rowFields_.Clear();
+    buffer_.clear();
+    rowBuffer_.clear();
+    indexes_.clear();
+    currentIndex_ = nullptr;
+    filter_.Clear();
+    active_ = false;
+    bof_ = eof_ = true;
+    if (was && link_)
+        link_->SetActive(false);
 }
 
 void TPVXTable::selectIndex()
 {
-    m_currentIndex = nullptr;
-    const int pos = m_fields.IndexOf(m_indexName);
-    if (pos < 0 || m_indexName.isEmpty() || pos >= int(m_indexes.size()))
+    currentIndex_ = nullptr;
+    const int pos = fields_.IndexOf(indexName_);
+    if (pos < 0 || indexName_.isEmpty() || pos >= int(indexes_.size()))
         return;
-    TIndex* index = m_indexes[size_t(pos)].get();
+    TIndex* index = indexes_[size_t(pos)].get();
     if (index->Stale())
         index->Build();
-    index->SetDirection(m_sortDirection);
-    m_currentIndex = index;
+    index->SetDirection(sortDirection_);
+    currentIndex_ = index;
 }
 
 void TPVXTable::SetDataLink(TPVXDataLink* link)
 {
-    m_link = link;
+    link_ = link;
     if (link) {
         link->SetTable(this);
         link->TableChanged();
@@ -179,73 +179,73 @@ void TPVXTable::SetDataLink(TPVXDataLink* link)
 
 int TPVXTable::OrderCount() const
 {
-    return m_currentIndex ? m_currentIndex->Count() : m_filter.Count();
+    return currentIndex_ ? currentIndex_->Count() : filter_.Count();
 }
 
 int32_t TPVXTable::IdOfPosition(int position) const
 {
-    return m_currentIndex ? m_currentIndex->IdOfPosition(position) : m_filter.IdOfPosition(position);
+    return currentIndex_ ? currentIndex_->IdOfPosition(position) : filter_.IdOfPosition(position);
 }
 
 uint32_t TPVXTable::RecNoOfPosition(int position) const
 {
-    return m_currentIndex ? m_currentIndex->RecNoOfPosition(position) : m_filter.RecNoOfPosition(position);
+    return currentIndex_ ? currentIndex_->RecNoOfPosition(position) : filter_.RecNoOfPosition(position);
 }
 
 void TPVXTable::OrderRecNos(std::vector<uint32_t>& out) const
 {
-    if (m_currentIndex) {
-        m_currentIndex->RecNos(out);
+    if (currentIndex_) {
+        currentIndex_->RecNos(out);
         return;
     }
-    out.resize(m_filter.List().size());
-    std::transform(m_filter.List().begin(), m_filter.List().end(), out.begin(),
+    out.resize(filter_.List().size());
+    std::transform(filter_.List().begin(), filter_.List().end(), out.begin(),
                    [](const TMapEntry& e) { return e.RecNo; });
 }
 
 void TPVXTable::MoveTo(int position)
 {
-    if (!m_ds)
+    if (!ds_)
         return;
-    auto lock = lockOf(m_ds);
+    auto lock = lockOf(ds_);
     const int count = OrderCount();
-    if (!m_active || count == 0) {
-        m_bof = m_eof = true;
+    if (!active_ || count == 0) {
+        bof_ = eof_ = true;
         return;
     }
     // Positions outside the order list are brought to its ends.
     position = std::clamp(position, 0, count - 1);
     const uint32_t recNo = RecNoOfPosition(position);
-    m_ds->ReadRecord(recNo, m_buffer.data());
-    m_fields.RecNo = recNo;
-    m_currentId = IdOfPosition(position);
-    m_positionHint = position;
-    m_eof = position + 1 == count;
-    m_bof = position == 0;
+    ds_->ReadRecord(recNo, buffer_.data());
+    fields_.RecNo = recNo;
+    currentId_ = IdOfPosition(position);
+    positionHint_ = position;
+    eof_ = position + 1 == count;
+    bof_ = position == 0;
 }
 
 void TPVXTable::Next()
 {
-    auto lock = lockOf(m_ds);
-    if (!m_eof)
+    auto lock = lockOf(ds_);
+    if (!eof_)
         MoveTo(Position() + 1);
 }
 
 void TPVXTable::Prior()
 {
-    auto lock = lockOf(m_ds);
-    if (!m_bof)
+    auto lock = lockOf(ds_);
+    if (!bof_)
         MoveTo(Position() - 1);
 }
 
 int TPVXTable::Position() const
 {
-    auto lock = lockOf(m_ds);
+    auto lock = lockOf(ds_);
     const int count = OrderCount();
-    if (m_positionHint >= 0 && m_positionHint < count && IdOfPosition(m_positionHint) == m_currentId)
-        return m_positionHint;
-    const int pos = m_currentIndex ? m_currentIndex->PositionOfId(m_currentId) : m_filter.PositionOfId(m_currentId);
-    m_positionHint = pos;
+    if (positionHint_ >= 0 && positionHint_ < count && IdOfPosition(positionHint_) == currentId_)
+        return positionHint_;
+    const int pos = currentIndex_ ? currentIndex_->PositionOfId(currentId_) : filter_.PositionOfId(currentId_);
+    positionHint_ = pos;
     return pos;
 }
 
@@ -253,29 +253,29 @@ void TPVXTable::recomputeEnds()
 {
     const int count = OrderCount();
     if (count == 0) {
-        m_bof = m_eof = true;
+        bof_ = eof_ = true;
         return;
     }
-    m_eof = IdOfPosition(count - 1) == m_currentId;
-    m_bof = IdOfPosition(0) == m_currentId;
+    eof_ = IdOfPosition(count - 1) == currentId_;
+    bof_ = IdOfPosition(0) == currentId_;
 }
 
 void TPVXTable::ReadRow(int position)
 {
-    auto lock = lockOf(m_ds);
-    if (!m_active || position < 0 || position >= OrderCount())
+    auto lock = lockOf(ds_);
+    if (!active_ || position < 0 || position >= OrderCount())
         throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
     const uint32_t recNo = RecNoOfPosition(position);
-    m_ds->ReadRecord(recNo, m_rowBuffer.data());
-    m_rowFields.RecNo = recNo;
+    ds_->ReadRecord(recNo, rowBuffer_.data());
+    rowFields_.RecNo = recNo;
 }
 
 // ---- values and changes ---------------------------------------------------------------------------------
 
 TVariant TPVXTable::FieldValue(const QString& name) const
 {
-    auto lock = lockOf(m_ds);
-    const TField* f = m_active ? m_fields.FieldByName(name) : nullptr;
+    auto lock = lockOf(ds_);
+    const TField* f = active_ ? fields_.FieldByName(name) : nullptr;
     if (!f)
         throw EDataReadError(QStringLiteral("Can't data read. Data source is not active."));
     return f->Value();
@@ -283,21 +283,21 @@ TVariant TPVXTable::FieldValue(const QString& name) const
 
 void TPVXTable::SetFieldValue(const QString& name, const TVariant& value)
 {
-    auto lock = lockOf(m_ds);
-    if (!m_active)
+    auto lock = lockOf(ds_);
+    if (!active_)
         return;
-    if (TField* f = m_fields.FieldByName(name))
+    if (TField* f = fields_.FieldByName(name))
         f->SetValue(value);
 }
 
 void TPVXTable::Append()
 {
-    auto lock = lockOf(m_ds);
-    if (!m_active || m_ds->ReadOnly())
+    auto lock = lockOf(ds_);
+    if (!active_ || ds_->ReadOnly())
         return;
-    const int mapPos = m_ds->AppendBlank();
-    const TMapEntry added = m_ds->RecordMap().At(mapPos);
-    const int pos = m_currentIndex ? m_currentIndex->FindId(added.RecId) : m_filter.FindId(added.RecId);
+    const int mapPos = ds_->AppendBlank();
+    const TMapEntry added = ds_->RecordMap().At(mapPos);
+    const int pos = currentIndex_ ? currentIndex_->FindId(added.RecId) : filter_.FindId(added.RecId);
     if (pos >= 0) {
         MoveTo(pos);
         return;
@@ -305,9 +305,9 @@ void TPVXTable::Append()
     // The blank record is not in the view (a filter keeps it out): it is still the record the caller fills
     // and posts next, never the view's first record, which would be overwritten. Once posted it joins the
     // view when it passes.
-    m_ds->ReadRecord(added.RecNo, m_buffer.data());
-    m_fields.RecNo = added.RecNo;
-    m_currentId = added.RecId;
+    ds_->ReadRecord(added.RecNo, buffer_.data());
+    fields_.RecNo = added.RecNo;
+    currentId_ = added.RecId;
 }
 
 void TPVXTable::DoBeforePost()
@@ -318,79 +318,79 @@ void TPVXTable::DoBeforePost()
 
 void TPVXTable::Post()
 {
-    auto lock = lockOf(m_ds);
+    auto lock = lockOf(ds_);
     DoBeforePost();
-    if (m_active && m_fields.RecNo >= 0)
-        m_ds->WriteRecord(m_fields.RecNo, m_buffer.data());
+    if (active_ && fields_.RecNo >= 0)
+        ds_->WriteRecord(fields_.RecNo, buffer_.data());
     if (AfterPost)
         AfterPost(this);
 }
 
 void TPVXTable::Delete(int position)
 {
-    if (!m_ds)
+    if (!ds_)
         return;
     DbHandshake::Guard handshake; // taken before the data source's lock, as every deleter does
-    auto lock = lockOf(m_ds);
-    if (!m_active || position < 0 || position >= OrderCount())
+    auto lock = lockOf(ds_);
+    if (!active_ || position < 0 || position >= OrderCount())
         return;
-    if (position == Position() && m_link)
-        m_link->CurrentDeleting();
-    m_ds->DeleteRecord(RecNoOfPosition(position));
-    if (m_link)
-        m_link->DataChanged();
+    if (position == Position() && link_)
+        link_->CurrentDeleting();
+    ds_->DeleteRecord(RecNoOfPosition(position));
+    if (link_)
+        link_->DataChanged();
 }
 
 // ---- order and filter -----------------------------------------------------------------------------------
 
 void TPVXTable::SetIndexName(const QString& name)
 {
-    auto lock = lockOf(m_ds);
-    if (!m_active)
+    auto lock = lockOf(ds_);
+    if (!active_)
         return;
-    m_indexName = name;
+    indexName_ = name;
     selectIndex();
-    if (m_link)
-        m_link->OrderChanged();
+    if (link_)
+        link_->OrderChanged();
 }
 
 void TPVXTable::SetSortDirection(TSortDirections direction)
 {
-    auto lock = lockOf(m_ds);
-    if (direction == m_sortDirection)
+    auto lock = lockOf(ds_);
+    if (direction == sortDirection_)
         return;
-    m_sortDirection = direction;
-    for (auto& index : m_indexes)
-        if (index.get() != m_currentIndex)
+    sortDirection_ = direction;
+    for (auto& index : indexes_)
+        if (index.get() != currentIndex_)
             index->MarkStale();
-    if (m_currentIndex)
-        m_currentIndex->SetDirection(direction);
-    if (m_link)
-        m_link->OrderChanged();
+    if (currentIndex_)
+        currentIndex_->SetDirection(direction);
+    if (link_)
+        link_->OrderChanged();
 }
 
 void TPVXTable::SetFilterText(const QString& text)
 {
-    auto lock = lockOf(m_ds);
-    m_filterText = text;
-    if (m_filtered && m_active)
+    auto lock = lockOf(ds_);
+    filterText_ = text;
+    if (filtered_ && active_)
         refilter();
 }
 
 void TPVXTable::SetFiltered(bool filtered)
 {
-    auto lock = lockOf(m_ds);
-    m_filtered = filtered;
-    if (m_active)
+    auto lock = lockOf(ds_);
+    filtered_ = filtered;
+    if (active_)
         refilter();
 }
 
 void TPVXTable::FilterBy(const QString& text)
 {
-    auto lock = lockOf(m_ds);
-    m_filterText = text;
-    m_filtered = true;
-    if (m_active)
+    auto lock = lockOf(ds_);
+    filterText_ = text;
+    filtered_ = true;
+    if (active_)
         refilter();
 }
 
@@ -402,23 +402,23 @@ void TPVXTable::reportFilterError(const QString& message)
 
 void TPVXTable::refilter()
 {
-    m_filter.SetText(m_filterText);
-    for (auto& index : m_indexes)
+    filter_.SetText(filterText_);
+    for (auto& index : indexes_)
         index->MarkStale();
-    if (m_filter.Count() > 0) {
-        if (m_currentIndex) {
-            m_currentIndex->Build();
-            m_currentIndex->SetDirection(m_sortDirection);
+    if (filter_.Count() > 0) {
+        if (currentIndex_) {
+            currentIndex_->Build();
+            currentIndex_->SetDirection(sortDirection_);
         }
-        if (!m_filter.ContainsId(m_currentId))
+        if (!filter_.ContainsId(currentId_))
             MoveTo(0);
     } else {
         MoveTo(0);
     }
     recomputeEnds();
-    if (m_link) {
-        m_link->DataChanged();
-        m_link->FilterChanged();
+    if (link_) {
+        link_->DataChanged();
+        link_->FilterChanged();
     }
 }
 
@@ -442,8 +442,8 @@ bool containsFolded(std::string_view haystack, std::string_view needle)
 int TPVXTable::FindNext(const QString& fieldName, const QString& text, int fromPos, bool forward,
                         Qt::CaseSensitivity cs)
 {
-    auto lock = lockOf(m_ds);
-    const TField* field = m_active ? m_fields.FieldByName(fieldName) : nullptr;
+    auto lock = lockOf(ds_);
+    const TField* field = active_ ? fields_.FieldByName(fieldName) : nullptr;
     if (!field)
         return -1;
     const QByteArray needle = text.toUtf8();
@@ -465,23 +465,23 @@ int TPVXTable::FindNext(const QString& fieldName, const QString& text, int fromP
     };
     const int count = OrderCount();
     const int step = forward ? 1 : -1;
-    const TPVXDataSource::Images images = m_ds->RecordImages();
-    if (!m_currentIndex && forward) {
+    const TPVXDataSource::Images images = ds_->RecordImages();
+    if (!currentIndex_ && forward) {
         // The order is the filtered list: record numbers ascend, the scan can stop at the first match.
         for (int pos = std::max(fromPos + 1, 0); pos < count; ++pos)
-            if (holds(images.At(m_filter.RecNoOfPosition(pos)))) {
-                m_ds->CheckIntact();
+            if (holds(images.At(filter_.RecNoOfPosition(pos)))) {
+                ds_->CheckIntact();
                 return pos;
             }
-        m_ds->CheckIntact();
+        ds_->CheckIntact();
         return -1;
     }
     // Any other order: find the matching records in one pass over the table, then walk the order.
     std::vector<int32_t> matches;
-    for (const TMapEntry& e : m_filter.List())
+    for (const TMapEntry& e : filter_.List())
         if (holds(images.At(e.RecNo)))
             matches.push_back(e.RecId);
-    m_ds->CheckIntact();
+    ds_->CheckIntact();
     if (matches.empty())
         return -1;
     for (int pos = fromPos + step; pos >= 0 && pos < count; pos += step)
@@ -493,15 +493,15 @@ int TPVXTable::FindNext(const QString& fieldName, const QString& text, int fromP
 
 void TPVXTable::RebuildFilteredList()
 {
-    auto lock = lockOf(m_ds);
-    if (m_active)
-        m_filter.SetText(m_filterText);
+    auto lock = lockOf(ds_);
+    if (active_)
+        filter_.SetText(filterText_);
 }
 
 void TPVXTable::markOtherIndexesStale()
 {
-    for (auto& index : m_indexes)
-        if (index.get() != m_currentIndex)
+    for (auto& index : indexes_)
+        if (index.get() != currentIndex_)
             index->MarkStale();
 }
 
@@ -509,27 +509,27 @@ void TPVXTable::markOtherIndexesStale()
 
 void TPVXTable::onRecordAdded(int mapPos)
 {
-    const int filterPos = m_filter.AddIfAccepted(mapPos);
+    const int filterPos = filter_.AddIfAccepted(mapPos);
     if (filterPos >= 0) {
-        if (m_currentIndex)
-            m_currentIndex->InsertEntry(filterPos);
+        if (currentIndex_)
+            currentIndex_->InsertEntry(filterPos);
         markOtherIndexesStale();
     }
     if (OrderCount() > 0)
         recomputeEnds();
-    if (m_link)
-        m_link->DataChanged();
+    if (link_)
+        link_->DataChanged();
 }
 
 void TPVXTable::onRecordRemoving(int32_t recId)
 {
-    const bool wasCurrent = recId == m_currentId && m_filter.ContainsId(recId);
+    const bool wasCurrent = recId == currentId_ && filter_.ContainsId(recId);
     const int noted = wasCurrent ? Position() : 0;
-    const bool wasBof = m_bof, wasEof = m_eof;
-    if (m_filter.ContainsId(recId)) {
-        m_filter.RemoveId(recId);
-        if (m_currentIndex)
-            m_currentIndex->RemoveEntry(recId);
+    const bool wasBof = bof_, wasEof = eof_;
+    if (filter_.ContainsId(recId)) {
+        filter_.RemoveId(recId);
+        if (currentIndex_)
+            currentIndex_->RemoveEntry(recId);
         markOtherIndexesStale();
     }
     if (wasCurrent) {
@@ -542,51 +542,51 @@ void TPVXTable::onRecordRemoving(int32_t recId)
     } else if (OrderCount() > 0) {
         recomputeEnds();
     }
-    if (m_link)
-        m_link->DataChanged();
+    if (link_)
+        link_->DataChanged();
 }
 
 void TPVXTable::onRecordsRemoved(const std::vector<uint32_t>& sortedRecNos)
 {
     const int noted = Position();
     // The records that stay keep their values, so dropping the removed ones gives the rebuilt list.
-    m_filter.RemoveRecNos(sortedRecNos);
-    if (m_currentIndex)
-        m_currentIndex->RemoveRecNos(sortedRecNos);
+    filter_.RemoveRecNos(sortedRecNos);
+    if (currentIndex_)
+        currentIndex_->RemoveRecNos(sortedRecNos);
     markOtherIndexesStale();
     const int count = OrderCount();
     if (count > 0) {
-        if (!m_filter.ContainsId(m_currentId))
+        if (!filter_.ContainsId(currentId_))
             MoveTo(noted < count ? noted : count - 1);
         else
             recomputeEnds();
     }
-    if (m_link)
-        m_link->DataChanged();
+    if (link_)
+        link_->DataChanged();
 }
 
 void TPVXTable::onRecordRewritten(int32_t recId)
 {
-    if (!m_filter.ContainsId(recId)) {
-        const int mapPos = m_ds->RecordMap().FindId(recId);
+    if (!filter_.ContainsId(recId)) {
+        const int mapPos = ds_->RecordMap().FindId(recId);
         if (mapPos >= 0)
             onRecordAdded(mapPos);
         return;
     }
-    const uint32_t recNo = m_ds->RecordMap().RecNoOfId(recId);
-    if (m_filter.Accepts(recNo)) {
-        if (m_currentIndex)
-            m_currentIndex->UpdateEntry(recNo);
+    const uint32_t recNo = ds_->RecordMap().RecNoOfId(recId);
+    if (filter_.Accepts(recNo)) {
+        if (currentIndex_)
+            currentIndex_->UpdateEntry(recNo);
         markOtherIndexesStale();
-        if (recId == m_currentId) {
+        if (recId == currentId_) {
             // Another cursor may have written it: the current image follows the file.
-            m_ds->ReadRecord(recNo, m_buffer.data());
+            ds_->ReadRecord(recNo, buffer_.data());
         }
         if (OrderCount() > 0)
             recomputeEnds();
     } else {
         onRecordRemoving(recId);
     }
-    if (m_link)
-        m_link->RecordChanged();
+    if (link_)
+        link_->RecordChanged();
 }

@@ -25,22 +25,22 @@ public:
     TPVXTable(const TPVXTable&) = delete;
     TPVXTable& operator=(const TPVXTable&) = delete;
 
-    TPVXDataSource* DataSource() const { return m_ds; }
+    TPVXDataSource* DataSource() const { return ds_; }
     void SetDataSource(TPVXDataSource* ds);
-    bool Active() const { return m_active; }
+    bool Active() const { return active_; }
     // Records the wanted state; acts at once when an open data source is attached.
     void SetActive(bool active);
 
     // The current record's fields (a copy of the stored fields without write-through) and a second copy for
     // reading any row without moving (ReadRow).
-    TTableFields& Fields() { return m_fields; }
-    TTableFields& RowFields() { return m_rowFields; }
+    TTableFields& Fields() { return fields_; }
+    TTableFields& RowFields() { return rowFields_; }
 
-    TSortDirections SortDirection() const { return m_sortDirection; }
+    TSortDirections SortDirection() const { return sortDirection_; }
     void SetSortDirection(TSortDirections direction);
-    QString FilterText() const { return m_filterText; }
+    QString FilterText() const { return filterText_; }
     void SetFilterText(const QString& text);
-    bool Filtered() const { return m_filtered; }
+    bool Filtered() const { return filtered_; }
     void SetFiltered(bool filtered);
     // Sets the text and turns filtering on, filtering once (SetFilterText and SetFiltered each filter anew).
     void FilterBy(const QString& text);
@@ -71,15 +71,15 @@ public:
     // Receives "Invalid filter: "..."" for every piece whose value does not convert (the window shows it in an
     // error box; without a handler the messages stay in FilterErrors()).
     std::function<void(const QString& message)> OnFilterError;
-    QStringList FilterErrors() const { return m_filter.Errors(); }
+    QStringList FilterErrors() const { return filter_.Errors(); }
     // Field whose index orders the view; ignored while inactive.
-    QString IndexName() const { return m_indexName; }
+    QString IndexName() const { return indexName_; }
     void SetIndexName(const QString& name);
     TPostEvent BeforePost;
     TPostEvent AfterPost;
 
     void SetDataLink(TPVXDataLink* link);
-    TPVXDataLink* DataLink() const { return m_link; }
+    TPVXDataLink* DataLink() const { return link_; }
 
     // Navigation over the order list (the current index, else the filtered list).
     void MoveTo(int position);
@@ -88,11 +88,11 @@ public:
     void Next();
     void Prior();
     int Position() const;
-    bool Bof() const { return m_bof; }
-    bool Eof() const { return m_eof; }
-    int32_t CurrentId() const { return m_currentId; }
-    int RecordCount() const { return m_filter.Count(); }
-    int FieldCount() const { return m_fields.Count(); }
+    bool Bof() const { return bof_; }
+    bool Eof() const { return eof_; }
+    int32_t CurrentId() const { return currentId_; }
+    int RecordCount() const { return filter_.Count(); }
+    int FieldCount() const { return fields_.Count(); }
     int OrderCount() const;
     int32_t IdOfPosition(int position) const;
     uint32_t RecNoOfPosition(int position) const;
@@ -118,9 +118,9 @@ public:
     // Rebuilds the filtered list only (cursors that only count records).
     void RebuildFilteredList();
 
-    TFilter& Filter() { return m_filter; }
-    const TFilter& Filter() const { return m_filter; }
-    TIndex* CurrentIndex() const { return m_currentIndex; }
+    TFilter& Filter() { return filter_; }
+    const TFilter& Filter() const { return filter_; }
+    TIndex* CurrentIndex() const { return currentIndex_; }
 
 protected:
     // Hooks for derived cursors.
@@ -130,25 +130,25 @@ private:
     friend class TPVXDataSource;
     friend class TFilter;
 
-    TPVXDataSource* m_ds = nullptr;
-    bool m_active = false;
-    bool m_wanted = false;
-    TTableFields m_fields;
-    TTableFields m_rowFields;
-    std::vector<uint8_t> m_buffer;
-    std::vector<uint8_t> m_rowBuffer;
-    TSortDirections m_sortDirection = sdAscending;
-    QString m_filterText;
-    bool m_filtered = false;
-    QString m_indexName;
-    TFilter m_filter;
-    std::vector<std::unique_ptr<TIndex>> m_indexes;
-    TIndex* m_currentIndex = nullptr;
-    int32_t m_currentId = 0;
-    mutable int m_positionHint = 0;
-    bool m_bof = true;
-    bool m_eof = true;
-    TPVXDataLink* m_link = nullptr;
+    TPVXDataSource* ds_ = nullptr;
+    bool active_ = false;
+    bool wanted_ = false;
+    TTableFields fields_;
+    TTableFields rowFields_;
+    std::vector<uint8_t> buffer_;
+    std::vector<uint8_t> rowBuffer_;
+    TSortDirections sortDirection_ = sdAscending;
+    QString filterText_;
+    bool filtered_ = false;
+    QString indexName_;
+    TFilter filter_;
+    std::vector<std::unique_ptr<TIndex>> indexes_;
+    TIndex* currentIndex_ = nullptr;
+    int32_t currentId_ = 0;
+    mutable int positionHint_ = 0;
+    bool bof_ = true;
+    bool eof_ = true;
+    TPVXDataLink* link_ = nullptr;
 
     void activate();
     void deactivate();

@@ -2,11 +2,11 @@
 
 TField* TTableFields::Add()
 {
-    auto field = std::make_unique<TField>(this, m_nextId++);
-    field->FieldName = QStringLiteral("Field%1").arg(m_fields.size() + 1);
+    auto field = std::make_unique<TField>(this, nextId_++);
+    field->FieldName = QStringLiteral("Field%1").arg(fields_.size() + 1);
     field->SetFieldType(ftWord);
-    m_fields.push_back(std::move(field));
-    return m_fields.back().get();
+    fields_.push_back(std::move(field));
+    return fields_.back().get();
 }
 
 TField* TTableFields::Add(const QString& name, TFieldTypes type, uint32_t size)
@@ -21,8 +21,8 @@ TField* TTableFields::Add(const QString& name, TFieldTypes type, uint32_t size)
 
 int TTableFields::IndexOf(const QString& name) const
 {
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i]->FieldName.compare(name, Qt::CaseInsensitive) == 0)
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i]->FieldName.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
@@ -30,29 +30,29 @@ int TTableFields::IndexOf(const QString& name) const
 TField* TTableFields::FieldByName(const QString& name) const
 {
     const int i = IndexOf(name);
-    return i < 0 ? nullptr : m_fields[size_t(i)].get();
+    return i < 0 ? nullptr : fields_[size_t(i)].get();
 }
 
 void TTableFields::Assign(const TTableFields& other)
 {
     Clear();
-    for (const auto& f : other.m_fields) {
+    for (const auto& f : other.fields_) {
         TField* copy = Add();
         copy->Assign(*f);
     }
-    if (!m_fields.empty())
-        m_fields.front()->Offset = 1;
+    if (!fields_.empty())
+        fields_.front()->Offset = 1;
 }
 
 void TTableFields::Clear()
 {
-    m_fields.clear();
+    fields_.clear();
 }
 
 uint32_t TTableFields::RecordLength() const
 {
     uint32_t sum = 0;
-    for (const auto& f : m_fields)
+    for (const auto& f : fields_)
         sum += f->FieldSize;
     return sum;
 }

@@ -25,9 +25,9 @@ public:
     void Assign(const TTableFields& other);
     void Clear();
 
-    int Count() const { return int(m_fields.size()); }
-    TField* operator[](int i) const { return m_fields[size_t(i)].get(); }
-    TField* At(int i) const { return m_fields[size_t(i)].get(); }
+    int Count() const { return int(fields_.size()); }
+    TField* operator[](int i) const { return fields_[size_t(i)].get(); }
+    TField* At(int i) const { return fields_[size_t(i)].get(); }
     // Sum of the field sizes (the record length without the status byte).
     uint32_t RecordLength() const;
 
@@ -47,6 +47,6 @@ public:
     TPVXDataSource* DataSource = nullptr;
 
 private:
-    std::vector<std::unique_ptr<TField>> m_fields;
-    int m_nextId = 0;
+    std::vector<std::unique_ptr<TField>> fields_;
+    int nextId_ = 0;
 };

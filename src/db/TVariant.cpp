@@ -6,25 +6,25 @@
 TVariant TVariant::FromUtf8(const QByteArray& bytes)
 {
     TVariant v;
-    v.m_value = bytes;
+    v.value_ = bytes;
     return v;
 }
 
 TVariant TVariant::MakeNull()
 {
     TVariant v;
-    v.m_value = NullTag{};
+    v.value_ = NullTag{};
     return v;
 }
 
 double TVariant::numberOrZero() const
 {
     switch (kind()) {
-    case Byte: return std::get<uint8_t>(m_value);
-    case Word: return std::get<uint16_t>(m_value);
-    case DWord: return std::get<uint32_t>(m_value);
-    case Int: return std::get<int32_t>(m_value);
-    case Double: return std::get<double>(m_value);
+    case Byte: return std::get<uint8_t>(value_);
+    case Word: return std::get<uint16_t>(value_);
+    case DWord: return std::get<uint32_t>(value_);
+    case Int: return std::get<int32_t>(value_);
+    case Double: return std::get<double>(value_);
     default: return 0.0;
     }
 }
@@ -34,9 +34,9 @@ QByteArray TVariant::ToUtf8() const
     switch (kind()) {
     case Empty:
     case Null: return QByteArray();
-    case String: return std::get<QByteArray>(m_value);
-    case Double: return QByteArray::number(std::get<double>(m_value), 'g', 15);
-    case DWord: return QByteArray::number(std::get<uint32_t>(m_value));
+    case String: return std::get<QByteArray>(value_);
+    case Double: return QByteArray::number(std::get<double>(value_), 'g', 15);
+    case DWord: return QByteArray::number(std::get<uint32_t>(value_));
     default: return QByteArray::number(qint64(numberOrZero()));
     }
 }
@@ -61,7 +61,7 @@ bool TVariant::ToDouble(double& out) const
         return true;
     }
     if (IsString())
-        return parseDouble(std::get<QByteArray>(m_value), out);
+        return parseDouble(std::get<QByteArray>(value_), out);
     if (IsEmpty()) {
         out = 0.0;
         return true;
@@ -72,7 +72,7 @@ bool TVariant::ToDouble(double& out) const
 bool TVariant::ToInt64(int64_t& out) const
 {
     if (kind() == Double) {
-        const double d = std::get<double>(m_value);
+        const double d = std::get<double>(value_);
         if (!std::isfinite(d) || std::fabs(d) > 9.0e18)
             return false;
         out = std::llround(d);
@@ -84,7 +84,7 @@ bool TVariant::ToInt64(int64_t& out) const
     }
     if (IsString()) {
         bool ok = false;
-        const qlonglong v = std::get<QByteArray>(m_value).trimmed().toLongLong(&ok, 10);
+        const qlonglong v = std::get<QByteArray>(value_).trimmed().toLongLong(&ok, 10);
         if (!ok)
             return false;
         out = v;
@@ -113,7 +113,7 @@ int TVariant::Compare(const TVariant& a, const TVariant& b)
     if (aBlank || bBlank)
         return aBlank == bBlank ? 0 : (aBlank ? -1 : 1);
     if (a.IsString() && b.IsString())
-        return compareBytes(std::get<QByteArray>(a.m_value), std::get<QByteArray>(b.m_value));
+        return compareBytes(std::get<QByteArray>(a.value_), std::get<QByteArray>(b.value_));
     double x = 0, y = 0;
     if (a.ToDouble(x) && b.ToDouble(y)) {
         if (x < y)

@@ -14,37 +14,37 @@ public:
 
     TVariant() = default;
     TVariant(uint8_t v)
-        : m_value(v)
+        : value_(v)
     {
     }
     TVariant(uint16_t v)
-        : m_value(v)
+        : value_(v)
     {
     }
     TVariant(uint32_t v)
-        : m_value(v)
+        : value_(v)
     {
     }
     TVariant(int32_t v)
-        : m_value(v)
+        : value_(v)
     {
     }
     TVariant(double v)
-        : m_value(v)
+        : value_(v)
     {
     }
     TVariant(const QString& text)
-        : m_value(text.toUtf8())
+        : value_(text.toUtf8())
     {
     }
     TVariant(const char* text)
-        : m_value(QByteArray(text))
+        : value_(QByteArray(text))
     {
     }
     static TVariant FromUtf8(const QByteArray& bytes);
     static TVariant MakeNull();
 
-    Kind kind() const { return Kind(m_value.index()); }
+    Kind kind() const { return Kind(value_.index()); }
     bool IsEmpty() const { return kind() == Empty; }
     bool IsNull() const { return kind() == Null; }
     bool IsString() const { return kind() == String; }
@@ -67,7 +67,7 @@ private:
     struct NullTag {
         bool operator==(const NullTag&) const { return true; }
     };
-    std::variant<std::monostate, NullTag, uint8_t, uint16_t, uint32_t, int32_t, double, QByteArray> m_value;
+    std::variant<std::monostate, NullTag, uint8_t, uint16_t, uint32_t, int32_t, double, QByteArray> value_;
 
     double numberOrZero() const;
 };

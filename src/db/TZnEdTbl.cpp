@@ -55,12 +55,12 @@ void TZnEdTbl::raise(const TNotifyEvent& event)
 void TZnEdTbl::DoBeforePost()
 {
     // The cursor's own BeforePost belongs to the copy counter.
-    if (Copy1_On && ++m_copy1Counter >= Copy1_T) {
-        m_copy1Counter = 0;
+    if (Copy1_On && ++copy1Counter_ >= Copy1_T) {
+        copy1Counter_ = 0;
         MakeCopy1();
     }
-    if (Copy2_On && ++m_copy2Counter >= Copy2_N) {
-        m_copy2Counter = 0;
+    if (Copy2_On && ++copy2Counter_ >= Copy2_N) {
+        copy2Counter_ = 0;
         MakeCopy2();
     }
 }

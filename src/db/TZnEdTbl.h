@@ -26,8 +26,8 @@ public:
     // damaged files are kept in Damaged/, the copies in Damaged/Safe/ and Damaged/ReAnim/).
     TNotifyEvent ZnNewTable;
 
-    int Copy1Counter() const { return m_copy1Counter; }
-    int Copy2Counter() const { return m_copy2Counter; }
+    int Copy1Counter() const { return copy1Counter_; }
+    int Copy2Counter() const { return copy2Counter_; }
 
     static QString DayTableName(const QDate& day);
     static bool CopyTriple(const QString& sourceFolder, const QString& sourceTable, const QString& destFolder,
@@ -78,8 +78,8 @@ protected:
     void DoBeforePost() override;
 
 private:
-    int m_copy1Counter = 0;
-    int m_copy2Counter = 0;
+    int copy1Counter_ = 0;
+    int copy2Counter_ = 0;
 
     bool openDayStep(bool create, const QDate& day);
     QString folder() const;

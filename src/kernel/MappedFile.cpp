@@ -123,7 +123,7 @@ TMappedFile::~TMappedFile()
 bool TMappedFile::Map(int fd, size_t length)
 {
     Unmap();
-    m_fd = fd;
+    fd_ = fd;
     if (length == 0)
         return true;
     return Cover(length);
@@ -131,53 +131,53 @@ bool TMappedFile::Map(int fd, size_t length)
 
 bool TMappedFile::Cover(size_t length)
 {
-    if (length <= m_mapped) {
-        m_length = std::max(m_length, length);
+    if (length <= mapped_) {
+        length_ = std::max(length_, length);
         return true;
     }
     const size_t size = reservedFor(length);
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, m_fd, 0);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED)
         return false;
     const auto begin = reinterpret_cast<uintptr_t>(p);
-    if (m_slot < 0) {
-        m_slot = claimSlot(begin, begin + size);
-        if (m_slot < 0) {
+    if (slot_ < 0) {
+        slot_ = claimSlot(begin, begin + size);
+        if (slot_ < 0) {
             ::munmap(p, size);
             errno = ENOMEM;
             return false;
         }
     } else {
-        moveSlot(m_slot, begin, begin + size);
+        moveSlot(slot_, begin, begin + size);
     }
-    if (m_data)
-        ::munmap(m_data, m_mapped);
-    m_data = static_cast<uint8_t*>(p);
-    m_mapped = size;
-    m_length = length;
+    if (data_)
+        ::munmap(data_, mapped_);
+    data_ = static_cast<uint8_t*>(p);
+    mapped_ = size;
+    length_ = length;
     return true;
 }
 
 void TMappedFile::Unmap()
 {
-    if (m_slot >= 0)
-        releaseSlot(m_slot);
-    m_slot = -1;
-    if (m_data)
-        ::munmap(m_data, m_mapped);
-    m_data = nullptr;
-    m_mapped = 0;
-    m_length = 0;
+    if (slot_ >= 0)
+        releaseSlot(slot_);
+    slot_ = -1;
+    if (data_)
+        ::munmap(data_, mapped_);
+    data_ = nullptr;
+    mapped_ = 0;
+    length_ = 0;
 }
 
 void TMappedFile::Prefetch(size_t offset, size_t length) const
 {
 #ifdef MADV_POPULATE_READ
-    if (!m_data || offset >= m_length)
+    if (!data_ || offset >= length_)
         return;
-    length = std::min(length, m_length - offset);
+    length = std::min(length, length_ - offset);
     const size_t first = offset / pageSize() * pageSize();
-    ::madvise(m_data + first, length + (offset - first), MADV_POPULATE_READ);
+    ::madvise(data_ + first, length + (offset - first), MADV_POPULATE_READ);
 #else
     (void)offset;
     (void)length;
@@ -186,5 +186,5 @@ void TMappedFile::Prefetch(size_t offset, size_t length) const
 
 bool TMappedFile::Shortened() const
 {
-    return m_slot >= 0 && g_slots[m_slot].shortened.load(std::memory_order_acquire);
+    return slot_ >= 0 && g_slots[slot_].shortened.load(std::memory_order_acquire);
 }

@@ -28,17 +28,17 @@ public:
     // another (advice: nothing happens where the system cannot do it).
     void Prefetch(size_t offset, size_t length) const;
 
-    const uint8_t* Data() const { return m_data; }
+    const uint8_t* Data() const { return data_; }
     // Bytes that may be read (what the last Map or Cover asked for).
-    size_t Length() const { return m_length; }
+    size_t Length() const { return length_; }
     // Whether a read ran past the end of the file since the mapping was made (the file was shortened behind
     // the mapping's back). What was read there is zeros.
     bool Shortened() const;
 
 private:
-    uint8_t* m_data = nullptr;
-    size_t m_mapped = 0;
-    size_t m_length = 0;
-    int m_fd = -1;
-    int m_slot = -1; // entry in the handler's table
+    uint8_t* data_ = nullptr;
+    size_t mapped_ = 0;
+    size_t length_ = 0;
+    int fd_ = -1;
+    int slot_ = -1; // entry in the handler's table
 };

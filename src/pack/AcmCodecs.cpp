@@ -11,16 +11,16 @@ Session::~Session() = default;
 
 Mp3Codec::Decoder& Session::Mp3Decoder()
 {
-    if (!m_mp3Decoder)
-        m_mp3Decoder = std::make_unique<Mp3Codec::Decoder>();
-    return *m_mp3Decoder;
+    if (!mp3Decoder_)
+        mp3Decoder_ = std::make_unique<Mp3Codec::Decoder>();
+    return *mp3Decoder_;
 }
 
 Mp3Codec::Encoder& Session::Mp3Encoder()
 {
-    if (!m_mp3Encoder)
-        m_mp3Encoder = std::make_unique<Mp3Codec::Encoder>();
-    return *m_mp3Encoder;
+    if (!mp3Encoder_)
+        mp3Encoder_ = std::make_unique<Mp3Codec::Encoder>();
+    return *mp3Encoder_;
 }
 
 bool Encode(int code, const quint8* pcm, qint64 count, QByteArray& coded, QString* error, Session* session)

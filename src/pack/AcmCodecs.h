@@ -29,8 +29,8 @@ public:
     Mp3Codec::Encoder& Mp3Encoder();
 
 private:
-    std::unique_ptr<Mp3Codec::Decoder> m_mp3Decoder;
-    std::unique_ptr<Mp3Codec::Encoder> m_mp3Encoder;
+    std::unique_ptr<Mp3Codec::Decoder> mp3Decoder_;
+    std::unique_ptr<Mp3Codec::Encoder> mp3Encoder_;
 };
 
 // Codes PCM into the format of the code (200, 4900, 8500, 8501). False with a reason on failure. With a session

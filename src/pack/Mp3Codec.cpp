@@ -150,7 +150,7 @@ qint64 leadingSilence(const quint8* pcm, qint64 count)
 } // namespace
 
 Encoder::Encoder()
-    : m_state(std::make_unique<State>())
+    : state_(std::make_unique<State>())
 {
 }
 Encoder::~Encoder() = default;
@@ -158,7 +158,7 @@ Encoder::~Encoder() = default;
 bool Encoder::Encode(int kbps, const quint8* pcm, qint64 count, QByteArray& coded, QString* error,
                      const std::function<bool(qint64 done)>& goOn)
 {
-    State& s = *m_state;
+    State& s = *state_;
     coded.clear();
     qint64 skip = 0;
     bool kept = s.lame.g && s.kbps == kbps && s.pieces < PiecesPerSetup;
@@ -254,14 +254,14 @@ struct Decoder::Handle {
 };
 
 Decoder::Decoder()
-    : m_handle(std::make_unique<Handle>())
+    : handle_(std::make_unique<Handle>())
 {
 }
 Decoder::~Decoder() = default;
 
 bool Decoder::Decode(const quint8* coded, qint64 count, qint64 maxSamples, QByteArray& pcm, QString* error)
 {
-    Handle& m = *m_handle;
+    Handle& m = *handle_;
     if (!m.h && !m.failed) {
         m.h = newMpg123();
         m.failed = !m.h;

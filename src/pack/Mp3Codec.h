@@ -28,7 +28,7 @@ public:
 
 private:
     struct State;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<State> state_;
 };
 
 // One decoder for a series of coded pieces; used by one thread at a time.
@@ -45,7 +45,7 @@ public:
 
 private:
     struct Handle;
-    std::unique_ptr<Handle> m_handle;
+    std::unique_ptr<Handle> handle_;
 };
 
 // One piece through an encoder of its own.

@@ -32,12 +32,12 @@ std::optional<RiffChunk> RiffReader::FindRiff(const QByteArray& formType)
 {
     QByteArray id;
     quint32 size = 0;
-    if (!readHeader(m_device, 0, id, size) || id != "RIFF" || size < 4)
+    if (!readHeader(device_, 0, id, size) || id != "RIFF" || size < 4)
         return std::nullopt;
     char form[4];
-    if (m_device.read(form, 4) != 4 || QByteArray(form, 4) != formType)
+    if (device_.read(form, 4) != 4 || QByteArray(form, 4) != formType)
         return std::nullopt;
-    return makeChunk(id, size, 8, m_device.size());
+    return makeChunk(id, size, 8, device_.size());
 }
 
 std::optional<RiffChunk> RiffReader::FindChunk(const RiffChunk& riff, const QByteArray& id)
@@ -47,10 +47,10 @@ std::optional<RiffChunk> RiffReader::FindChunk(const RiffChunk& riff, const QByt
     while (at + 8 <= end) {
         QByteArray cid;
         quint32 size = 0;
-        if (!readHeader(m_device, at, cid, size))
+        if (!readHeader(device_, at, cid, size))
             return std::nullopt;
         if (cid == id)
-            return makeChunk(cid, size, at + 8, qMin(end, m_device.size()));
+            return makeChunk(cid, size, at + 8, qMin(end, device_.size()));
         at += 8 + qint64(size) + (size & 1);
     }
     return std::nullopt;
@@ -58,17 +58,17 @@ std::optional<RiffChunk> RiffReader::FindChunk(const RiffChunk& riff, const QByt
 
 bool RiffReader::ReadData(const RiffChunk& chunk, char* out, qint64 count)
 {
-    if (count < 0 || count > chunk.Available || !m_device.seek(chunk.DataOffset))
+    if (count < 0 || count > chunk.Available || !device_.seek(chunk.DataOffset))
         return false;
-    return m_device.read(out, count) == count;
+    return device_.read(out, count) == count;
 }
 
 bool RiffWriter::BeginRiff(const QByteArray& formType)
 {
-    m_riffStart = m_device.pos();
+    riffStart_ = device_.pos();
     char h[12] = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
     std::copy(formType.constData(), formType.constData() + 4, h + 8);
-    return m_device.write(h, 12) == 12;
+    return device_.write(h, 12) == 12;
 }
 
 bool RiffWriter::WriteChunk(const QByteArray& id, const char* data, qint64 size)
@@ -78,13 +78,13 @@ bool RiffWriter::WriteChunk(const QByteArray& id, const char* data, qint64 size)
     char h[8];
     std::copy(id.constData(), id.constData() + 4, h);
     qToLittleEndian(quint32(size), h + 4);
-    if (m_device.write(h, 8) != 8)
+    if (device_.write(h, 8) != 8)
         return false;
-    if (size > 0 && m_device.write(data, size) != size)
+    if (size > 0 && device_.write(data, size) != size)
         return false;
     if (size & 1) {
         const char pad = 0;
-        if (m_device.write(&pad, 1) != 1)
+        if (device_.write(&pad, 1) != 1)
             return false;
     }
     return true;
@@ -92,12 +92,12 @@ bool RiffWriter::WriteChunk(const QByteArray& id, const char* data, qint64 size)
 
 bool RiffWriter::Finish()
 {
-    const qint64 end = m_device.pos();
-    const qint64 size = end - m_riffStart - 8;
-    if (m_riffStart < 0 || size > 0xFFFFFFFFll || !m_device.seek(m_riffStart + 4))
+    const qint64 end = device_.pos();
+    const qint64 size = end - riffStart_ - 8;
+    if (riffStart_ < 0 || size > 0xFFFFFFFFll || !device_.seek(riffStart_ + 4))
         return false;
     char s[4];
     qToLittleEndian(quint32(size), s);
-    const bool ok = m_device.write(s, 4) == 4;
-    return m_device.seek(end) && ok;
+    const bool ok = device_.write(s, 4) == 4;
+    return device_.seek(end) && ok;
 }

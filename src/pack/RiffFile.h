@@ -15,7 +15,7 @@ struct RiffChunk {
 class RiffReader {
 public:
     explicit RiffReader(QIODevice& device)
-        : m_device(device)
+        : device_(device)
     {
     }
     // The top-level "RIFF" chunk of the given form type ("WAVE").
@@ -26,13 +26,13 @@ public:
     bool ReadData(const RiffChunk& chunk, char* out, qint64 count);
 
 private:
-    QIODevice& m_device;
+    QIODevice& device_;
 };
 
 class RiffWriter {
 public:
     explicit RiffWriter(QIODevice& device)
-        : m_device(device)
+        : device_(device)
     {
     }
     // Starts the "RIFF" chunk of the form type; closed by Finish.
@@ -43,6 +43,6 @@ public:
     bool Finish();
 
 private:
-    QIODevice& m_device;
-    qint64 m_riffStart = -1;
+    QIODevice& device_;
+    qint64 riffStart_ = -1;
 };

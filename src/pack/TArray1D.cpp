@@ -144,19 +144,19 @@ TArray1D::TArray1D(qint32 lo, qint32 hi, quint8 elemType, qint32 elemSizeForRaw,
     const qint64 bytes = stride * rows * elemSize;
     if (bytes > std::numeric_limits<qint32>::max())
         throw std::length_error("array larger than 2 GiB");
-    m_lo = lo;
-    m_hi = hi;
-    m_count = qint32(count);
-    m_elemType = elemType;
-    m_elemSize = elemSize;
-    m_stride = qint32(stride);
-    m_byteSize = qint32(stride * elemSize);
+    lo_ = lo;
+    hi_ = hi;
+    count_ = qint32(count);
+    elemType_ = elemType;
+    elemSize_ = elemSize;
+    stride_ = qint32(stride);
+    byteSize_ = qint32(stride * elemSize);
     if (bytes > 0) {
         // Raw storage is not cleared; typed storage starts zero-filled.
-        m_storage.reset(kind == Kind::Raw ? new quint8[size_t(bytes)] : new quint8[size_t(bytes)]());
+        storage_.reset(kind == Kind::Raw ? new quint8[size_t(bytes)] : new quint8[size_t(bytes)]());
     }
-    m_base = m_data = m_storage.get();
-    m_storageBytes = bytes;
+    base_ = data_ = storage_.get();
+    storageBytes_ = bytes;
 }
 
 TArray1D::TArray1D(Borrow, qint32 lo, void* memory, qint32 hi)
@@ -166,16 +166,16 @@ TArray1D::TArray1D(Borrow, qint32 lo, void* memory, qint32 hi)
         throw std::invalid_argument("array bounds out of order");
     if (count > 0 && !memory)
         throw std::invalid_argument("no memory to borrow");
-    m_lo = lo;
-    m_hi = hi;
-    m_count = qint32(count);
-    m_elemType = ElByte;
-    m_elemSize = 1;
-    m_stride = m_count;
-    m_byteSize = m_count;
-    m_base = m_data = static_cast<quint8*>(memory);
-    m_borrowed = true;
-    m_storageBytes = count;
+    lo_ = lo;
+    hi_ = hi;
+    count_ = qint32(count);
+    elemType_ = ElByte;
+    elemSize_ = 1;
+    stride_ = count_;
+    byteSize_ = count_;
+    base_ = data_ = static_cast<quint8*>(memory);
+    borrowed_ = true;
+    storageBytes_ = count;
 }
 
 TArray1D::~TArray1D() = default;
@@ -195,8 +195,8 @@ std::unique_ptr<TArray1D> TArray1D::CreateFromFile(const QString& fileName, qint
 
 std::unique_ptr<TArray1D> TArray1D::CreateLike() const
 {
-    const quint8 code = m_elemType == ElByteBorrowed ? quint8(ElByte) : m_elemType;
-    return std::unique_ptr<TArray1D>(new TArray1D(m_lo, m_hi, code, m_elemSize, 1));
+    const quint8 code = elemType_ == ElByteBorrowed ? quint8(ElByte) : elemType_;
+    return std::unique_ptr<TArray1D>(new TArray1D(lo_, hi_, code, elemSize_, 1));
 }
 
 std::unique_ptr<TArray1D> TArray1D::CreateCopy() const
@@ -208,7 +208,7 @@ std::unique_ptr<TArray1D> TArray1D::CreateCopy() const
 
 bool TArray1D::SaveToFile(const QString& fileName) const
 {
-    return WriteRange64(fileName, m_data, m_byteSize, true, 0);
+    return WriteRange64(fileName, data_, byteSize_, true, 0);
 }
 
 bool TArray1D::LoadFromFile(const QString& fileName, qint32 firstIndex, qint32 count, qint64 offset)
@@ -217,10 +217,10 @@ bool TArray1D::LoadFromFile(const QString& fileName, qint32 firstIndex, qint32 c
         return false;
     if (count == 0)
         return true;
-    const qint64 first = (qint64(firstIndex) - m_lo) * m_elemSize;
-    if (first < 0 || (m_data - m_base) + first + count > m_storageBytes)
+    const qint64 first = (qint64(firstIndex) - lo_) * elemSize_;
+    if (first < 0 || (data_ - base_) + first + count > storageBytes_)
         return false;
-    return ReadRange64(fileName, m_data + first, count, offset);
+    return ReadRange64(fileName, data_ + first, count, offset);
 }
 
 void TArray1D::CopyRange(const TArray1D& source, qint32 sourceFirst, qint32 targetFirst, qint32 sourceLast)
@@ -228,19 +228,19 @@ void TArray1D::CopyRange(const TArray1D& source, qint32 sourceFirst, qint32 targ
     const qint64 n = qint64(sourceLast) - sourceFirst + 1;
     if (n <= 0)
         return;
-    const qint64 bytes = n * source.m_elemSize;
-    const quint8* from = source.ElementAt(qint64(sourceFirst) - source.m_lo);
-    source.ElementAt(qint64(sourceLast) - source.m_lo);
-    quint8* to = ElementAt(qint64(targetFirst) - m_lo);
-    if ((to - m_base) + bytes > m_storageBytes)
+    const qint64 bytes = n * source.elemSize_;
+    const quint8* from = source.ElementAt(qint64(sourceFirst) - source.lo_);
+    source.ElementAt(qint64(sourceLast) - source.lo_);
+    quint8* to = ElementAt(qint64(targetFirst) - lo_);
+    if ((to - base_) + bytes > storageBytes_)
         throw std::out_of_range("copy runs past the end of the array");
     std::memmove(to, from, size_t(bytes));
 }
 
 void TArray1D::CopyAll(const TArray1D& source)
 {
-    if (source.m_count > 0)
-        CopyRange(source, source.m_lo, m_lo, source.m_hi);
+    if (source.count_ > 0)
+        CopyRange(source, source.lo_, lo_, source.hi_);
 }
 
 void TArray1D::Fill(qint32 first, qint32 limit, quint8 value)
@@ -248,33 +248,33 @@ void TArray1D::Fill(qint32 first, qint32 limit, quint8 value)
     const qint64 n = qint64(limit) - first;
     if (n <= 0)
         return;
-    quint8* from = ElementAt(qint64(first) - m_lo);
-    const qint64 bytes = n * m_elemSize;
-    if ((from - m_base) + bytes > m_storageBytes)
+    quint8* from = ElementAt(qint64(first) - lo_);
+    const qint64 bytes = n * elemSize_;
+    if ((from - base_) + bytes > storageBytes_)
         throw std::out_of_range("fill runs past the end of the array");
     std::memset(from, value, size_t(bytes));
 }
 
 void TArray1D::Rebase(qint32 newLo, qint32 newCount)
 {
-    const qint64 shift = (qint64(newLo) - m_lo) * m_elemSize;
-    const qint64 start = (m_data - m_base) + shift;
-    if (newCount < 0 || start < 0 || start + qint64(newCount) * m_elemSize > m_storageBytes)
+    const qint64 shift = (qint64(newLo) - lo_) * elemSize_;
+    const qint64 start = (data_ - base_) + shift;
+    if (newCount < 0 || start < 0 || start + qint64(newCount) * elemSize_ > storageBytes_)
         throw std::out_of_range("the window does not lie inside the storage");
-    m_data = m_base + start;
-    m_lo = newLo;
-    m_hi = qint32(qint64(newLo) + newCount - 1);
-    m_count = newCount;
-    m_stride = newCount;
-    m_byteSize = newCount * m_elemSize;
+    data_ = base_ + start;
+    lo_ = newLo;
+    hi_ = qint32(qint64(newLo) + newCount - 1);
+    count_ = newCount;
+    stride_ = newCount;
+    byteSize_ = newCount * elemSize_;
 }
 
 const quint8* TArray1D::ElementAt(qint64 linear) const
 {
-    const qint64 at = (m_data - m_base) + linear * m_elemSize;
-    if (linear < 0 || at < 0 || at + m_elemSize > m_storageBytes)
+    const qint64 at = (data_ - base_) + linear * elemSize_;
+    if (linear < 0 || at < 0 || at + elemSize_ > storageBytes_)
         throw std::out_of_range("array index out of range");
-    return m_base + at;
+    return base_ + at;
 }
 
 quint8* TArray1D::ElementAt(qint64 linear)
@@ -284,7 +284,7 @@ quint8* TArray1D::ElementAt(qint64 linear)
 
 qint64 TArray1D::ReadInt(const quint8* p) const
 {
-    switch (kindOf(m_elemType)) {
+    switch (kindOf(elemType_)) {
     case Kind::I8: return qint8(p[0]);
     case Kind::U8: return p[0];
     case Kind::I16: {
@@ -320,7 +320,7 @@ qint64 TArray1D::ReadInt(const quint8* p) const
     case Kind::F80: return RoundHalfEven(unpackExtended(p));
     case Kind::Raw: { // unsigned little-endian of the element's size (at most 8 bytes count)
         quint64 v = 0;
-        std::memcpy(&v, p, size_t(qMin(m_elemSize, 8)));
+        std::memcpy(&v, p, size_t(qMin(elemSize_, 8)));
         return qint64(v);
     }
     }
@@ -329,7 +329,7 @@ qint64 TArray1D::ReadInt(const quint8* p) const
 
 void TArray1D::WriteInt(quint8* p, qint64 v) const
 {
-    switch (kindOf(m_elemType)) {
+    switch (kindOf(elemType_)) {
     case Kind::F32: {
         const float f = float(v);
         std::memcpy(p, &f, 4);
@@ -341,14 +341,14 @@ void TArray1D::WriteInt(quint8* p, qint64 v) const
         return;
     }
     case Kind::F80: packExtended(p, (long double)v); return;
-    case Kind::Raw: std::memcpy(p, &v, size_t(qMin(m_elemSize, 8))); return;
-    default: std::memcpy(p, &v, size_t(m_elemSize)); return; // the low-order bytes that fit (little-endian)
+    case Kind::Raw: std::memcpy(p, &v, size_t(qMin(elemSize_, 8))); return;
+    default: std::memcpy(p, &v, size_t(elemSize_)); return; // the low-order bytes that fit (little-endian)
     }
 }
 
 long double TArray1D::ReadFloat(const quint8* p) const
 {
-    switch (kindOf(m_elemType)) {
+    switch (kindOf(elemType_)) {
     case Kind::F32: {
         float v;
         std::memcpy(&v, p, 4);
@@ -366,7 +366,7 @@ long double TArray1D::ReadFloat(const quint8* p) const
 
 void TArray1D::WriteFloat(quint8* p, long double x) const
 {
-    switch (kindOf(m_elemType)) {
+    switch (kindOf(elemType_)) {
     case Kind::F32: {
         const float f = float(x);
         std::memcpy(p, &f, 4);
@@ -384,9 +384,9 @@ void TArray1D::WriteFloat(quint8* p, long double x) const
 
 const quint8* TArray1D::Element(qint32 i) const
 {
-    if (i < m_lo || i > m_hi)
+    if (i < lo_ || i > hi_)
         throw std::out_of_range("array index out of range");
-    return ElementAt(qint64(i) - m_lo);
+    return ElementAt(qint64(i) - lo_);
 }
 
 quint8* TArray1D::Element(qint32 i)

@@ -70,20 +70,20 @@ public:
     long double GetFloat(qint32 i) const;
     void SetFloat(qint32 i, long double x);
 
-    qint32 Lo() const { return m_lo; }
-    qint32 Hi() const { return m_hi; }
-    qint32 Count() const { return m_count; }
-    quint8 ElemType() const { return m_elemType; }
-    qint32 ElemSize() const { return m_elemSize; }
-    qint32 Stride() const { return m_stride; }
-    qint32 ByteSize() const { return m_byteSize; }
-    quint8* Data() { return m_data; }
-    const quint8* Data() const { return m_data; }
-    bool Borrowed() const { return m_borrowed; }
+    qint32 Lo() const { return lo_; }
+    qint32 Hi() const { return hi_; }
+    qint32 Count() const { return count_; }
+    quint8 ElemType() const { return elemType_; }
+    qint32 ElemSize() const { return elemSize_; }
+    qint32 Stride() const { return stride_; }
+    qint32 ByteSize() const { return byteSize_; }
+    quint8* Data() { return data_; }
+    const quint8* Data() const { return data_; }
+    bool Borrowed() const { return borrowed_; }
 
     // Element i as bytes (for byte arrays: the sample).
-    quint8& operator[](qint32 i) { return m_data[qint64(i) - m_lo]; }
-    quint8 operator[](qint32 i) const { return m_data[qint64(i) - m_lo]; }
+    quint8& operator[](qint32 i) { return data_[qint64(i) - lo_]; }
+    quint8 operator[](qint32 i) const { return data_[qint64(i) - lo_]; }
 
 protected:
     struct Borrow {};
@@ -101,20 +101,20 @@ protected:
     long double ReadFloat(const quint8* p) const;
     void WriteFloat(quint8* p, long double x) const;
 
-    qint32 m_lo = 0;
-    qint32 m_hi = -1;
-    qint32 m_count = 0;
-    quint8 m_elemType = ElByte;
-    qint32 m_elemSize = 1;
-    qint32 m_stride = 0;
-    qint32 m_byteSize = 0;
-    quint8* m_data = nullptr;
-    bool m_borrowed = false;
+    qint32 lo_ = 0;
+    qint32 hi_ = -1;
+    qint32 count_ = 0;
+    quint8 elemType_ = ElByte;
+    qint32 elemSize_ = 1;
+    qint32 stride_ = 0;
+    qint32 byteSize_ = 0;
+    quint8* data_ = nullptr;
+    bool borrowed_ = false;
 
 private:
-    std::unique_ptr<quint8[]> m_storage;
-    quint8* m_base = nullptr; // start of the storage (owned or borrowed)
-    qint64 m_storageBytes = 0; // size of the storage from m_base
+    std::unique_ptr<quint8[]> storage_;
+    quint8* base_ = nullptr; // start of the storage (owned or borrowed)
+    qint64 storageBytes_ = 0; // size of the storage from base_
 };
 
 // Rounds to the nearest integer, halves to the even neighbour; NaN gives 0 and values beyond the 64-bit range

@@ -8,30 +8,30 @@ TArray2D::TArray2D(qint32 lo, qint32 hi, quint8 elemType, qint32 rowLo, qint32 r
 {
     if (qint64(rowHi) - rowLo + 1 < 0)
         throw std::invalid_argument("row bounds out of order");
-    m_rowLo = rowLo;
-    m_rowHi = rowHi;
-    m_rowCount = rowHi - rowLo + 1;
-    m_byteSize = m_elemSize * m_stride * m_rowCount;
+    rowLo_ = rowLo;
+    rowHi_ = rowHi;
+    rowCount_ = rowHi - rowLo + 1;
+    byteSize_ = elemSize_ * stride_ * rowCount_;
 }
 
 std::unique_ptr<TArray1D> TArray2D::CreateLike() const
 {
-    return std::make_unique<TArray2D>(m_lo, m_hi, m_elemType, m_rowLo, m_rowHi);
+    return std::make_unique<TArray2D>(lo_, hi_, elemType_, rowLo_, rowHi_);
 }
 
 std::unique_ptr<TArray1D> TArray2D::CreateCopy() const
 {
     auto copy = CreateLike();
-    if (m_byteSize > 0)
-        std::memcpy(copy->Data(), m_data, size_t(m_byteSize));
+    if (byteSize_ > 0)
+        std::memcpy(copy->Data(), data_, size_t(byteSize_));
     return copy;
 }
 
 qint64 TArray2D::Linear(qint32 col, qint32 row) const
 {
-    if (col < m_lo || col > m_hi || row < m_rowLo || row > m_rowHi)
+    if (col < lo_ || col > hi_ || row < rowLo_ || row > rowHi_)
         throw std::out_of_range("array index out of range");
-    return (qint64(col) - m_lo) + (qint64(row) - m_rowLo) * m_stride;
+    return (qint64(col) - lo_) + (qint64(row) - rowLo_) * stride_;
 }
 
 void TArray2D::CopyRect(const TArray2D& source, qint32 a, qint32 d, qint32 e, qint32 f, qint32 targetCol,
@@ -39,7 +39,7 @@ void TArray2D::CopyRect(const TArray2D& source, qint32 a, qint32 d, qint32 e, qi
 {
     if (d < a || f < e)
         return;
-    if (source.m_elemSize != m_elemSize)
+    if (source.elemSize_ != elemSize_)
         throw std::invalid_argument("element sizes differ");
     const qint64 width = qint64(d) - a + 1;
     // Both corners of both rectangles must exist; the rows in between then do too.
@@ -48,7 +48,7 @@ void TArray2D::CopyRect(const TArray2D& source, qint32 a, qint32 d, qint32 e, qi
     for (qint32 r = e; r <= f; ++r) {
         const quint8* from = source.ItemAddress(a, r);
         quint8* to = ItemAddress(targetCol, qint32(targetRow + (r - e)));
-        std::memmove(to, from, size_t(width * m_elemSize));
+        std::memmove(to, from, size_t(width * elemSize_));
     }
 }
 

@@ -24,14 +24,14 @@ public:
     long double GetFloat(qint32 col, qint32 row) const;
     void SetFloat(qint32 col, qint32 row, long double x);
 
-    qint32 RowLo() const { return m_rowLo; }
-    qint32 RowHi() const { return m_rowHi; }
-    qint32 RowCount() const { return m_rowCount; }
+    qint32 RowLo() const { return rowLo_; }
+    qint32 RowHi() const { return rowHi_; }
+    qint32 RowCount() const { return rowCount_; }
 
 private:
     qint64 Linear(qint32 col, qint32 row) const;
 
-    qint32 m_rowLo = 0;
-    qint32 m_rowHi = -1;
-    qint32 m_rowCount = 0;
+    qint32 rowLo_ = 0;
+    qint32 rowHi_ = -1;
+    qint32 rowCount_ = 0;
 };

@@ -43,9 +43,9 @@ TJPegThreadMan::SessionSlot::~SessionSlot() = default;
 
 AcmCodecs::Session& TJPegThreadMan::CodecSession()
 {
-    if (!m_session.session)
-        m_session.session = std::make_unique<AcmCodecs::Session>();
-    return *m_session.session;
+    if (!session_.session)
+        session_.session = std::make_unique<AcmCodecs::Session>();
+    return *session_.session;
 }
 
 std::vector<QSize> TJPegThreadMan::CutPictures(qint64 total, qint32 width, qint32 height)
@@ -90,8 +90,8 @@ const quint8* TJPegThreadMan::Encode(const TArray1D& source, int quality, int ac
 
 const quint8* TJPegThreadMan::Encode(const quint8* samples, qint32 count, int quality, int acmCode)
 {
-    m_output.clear();
-    m_codingFailed = false;
+    output_.clear();
+    codingFailed_ = false;
     LastError.clear();
     SourceBytes = qMax(0, count);
     bool ok = true;
@@ -102,7 +102,7 @@ const quint8* TJPegThreadMan::Encode(const quint8* samples, qint32 count, int qu
     else
         ok = EncodeImages(samples, SourceBytes, quality);
     if (!ok) {
-        m_codingFailed = true;
+        codingFailed_ = true;
         EncodeRaw(samples, SourceBytes);
     }
     return Output();
@@ -110,11 +110,11 @@ const quint8* TJPegThreadMan::Encode(const quint8* samples, qint32 count, int qu
 
 void TJPegThreadMan::EncodeRaw(const quint8* samples, qint32 count)
 {
-    m_output.clear();
-    m_output.reserve(8 + count);
-    m_output.append("SPk1", 4);
-    append32(m_output, count);
-    m_output.append(reinterpret_cast<const char*>(samples), count);
+    output_.clear();
+    output_.reserve(8 + count);
+    output_.append("SPk1", 4);
+    append32(output_, count);
+    output_.append(reinterpret_cast<const char*>(samples), count);
 }
 
 bool TJPegThreadMan::EncodeAcm(const quint8* samples, qint32 count, int acmCode)
@@ -127,17 +127,17 @@ bool TJPegThreadMan::EncodeAcm(const quint8* samples, qint32 count, int acmCode)
         LastError = QStringLiteral("format %1: %2 (%3)").arg(acmCode).arg(acm.LastError).arg(rc);
         return false;
     }
-    m_output.append("SPk2", 4);
-    append32(m_output, count);
-    m_output.append(acm.Format.ToBytes());
-    m_output.append(reinterpret_cast<const char*>(acm.Data->Data()), acm.Data->Count());
+    output_.append("SPk2", 4);
+    append32(output_, count);
+    output_.append(acm.Format.ToBytes());
+    output_.append(reinterpret_cast<const char*>(acm.Data->Data()), acm.Data->Count());
     return true;
 }
 
 bool TJPegThreadMan::EncodeImages(const quint8* samples, qint32 count, int quality)
 {
-    m_output.append("SPk0", 4);
-    append32(m_output, count);
+    output_.append("SPk0", 4);
+    append32(output_, count);
     qint64 at = 0;
     QByteArray jpeg;
     for (const QSize& picture : CutPictures(count, ImageWidth, ImageHeight)) {
@@ -155,12 +155,12 @@ bool TJPegThreadMan::EncodeImages(const quint8* samples, qint32 count, int quali
         if (form.size() >= JpegReferenceSize) // no gain: the header is stored as it is
             form = jpeg.left(JpegReferenceSize);
         const qint32 H = qint32(form.size());
-        append32(m_output, L);
-        append32(m_output, H);
-        m_output.append(form);
-        m_output.append(jpeg.constData() + JpegReferenceSize, L - JpegReferenceSize);
+        append32(output_, L);
+        append32(output_, H);
+        output_.append(form);
+        output_.append(jpeg.constData() + JpegReferenceSize, L - JpegReferenceSize);
         // The chunk keeps the stream's length; the bytes the form saved are filled with the stream's tail.
-        m_output.append(jpeg.constData() + L - (JpegReferenceSize - H), JpegReferenceSize - H);
+        output_.append(jpeg.constData() + L - (JpegReferenceSize - H), JpegReferenceSize - H);
     }
     return true;
 }
@@ -172,7 +172,7 @@ bool TJPegThreadMan::Decode(const TArray1D& source)
 
 bool TJPegThreadMan::Decode(const quint8* c, qint64 size)
 {
-    m_decoded.resize(0); // keeps its room for the next block of the recording
+    decoded_.resize(0); // keeps its room for the next block of the recording
     LastError.clear();
     if (!c || size < 8) {
         LastError = QStringLiteral("container shorter than its header");
@@ -187,8 +187,8 @@ bool TJPegThreadMan::Decode(const quint8* c, qint64 size)
     if (std::memcmp(c, "SPk1", 4) == 0) {
         ok = size - 8 == n;
         if (ok) {
-            m_decoded.resize(n);
-            std::memcpy(m_decoded.data(), c + 8, size_t(n));
+            decoded_.resize(n);
+            std::memcpy(decoded_.data(), c + 8, size_t(n));
         } else {
             LastError = QStringLiteral("raw block holds %1 bytes, declares %2").arg(size - 8).arg(n);
         }
@@ -198,7 +198,7 @@ bool TJPegThreadMan::Decode(const quint8* c, qint64 size)
         ok = DecodeImages(c, size, n);
     }
     if (!ok)
-        m_decoded.clear();
+        decoded_.clear();
     return ok;
 }
 
@@ -224,8 +224,8 @@ bool TJPegThreadMan::DecodeAcm(const quint8* c, qint64 size, qint32 n)
         LastError = QStringLiteral("coded block decodes to %1 of %2 bytes").arg(acm.Data->Count()).arg(n);
         return false;
     }
-    m_decoded.resize(n);
-    std::memcpy(m_decoded.data(), acm.Data->Data(), size_t(n));
+    decoded_.resize(n);
+    std::memcpy(decoded_.data(), acm.Data->Data(), size_t(n));
     return true;
 }
 
@@ -235,7 +235,7 @@ bool TJPegThreadMan::DecodeImages(const quint8* c, qint64 size, qint32 n)
         LastError = QStringLiteral("unknown container");
         return false;
     }
-    m_decoded.reserve(n);
+    decoded_.reserve(n);
     qint64 pos = 8;
     QByteArray jpeg;
     while (pos < size) {
@@ -263,14 +263,14 @@ bool TJPegThreadMan::DecodeImages(const quint8* c, qint64 size, qint32 n)
             jpeg.append(reinterpret_cast<const char*>(c + s + H), L - JpegReferenceSize);
         }
         if (!JpegPicture::Decompress(reinterpret_cast<const quint8*>(jpeg.constData()), jpeg.size(),
-                                     qint64(n) - m_decoded.size(), m_decoded, &LastError)) {
+                                     qint64(n) - decoded_.size(), decoded_, &LastError)) {
             LastError = QStringLiteral("chunk at %1: %2").arg(pos).arg(LastError);
             return false;
         }
         pos = s + L;
     }
-    if (m_decoded.size() != n) {
-        LastError = QStringLiteral("pictures hold %1 of %2 bytes").arg(m_decoded.size()).arg(n);
+    if (decoded_.size() != n) {
+        LastError = QStringLiteral("pictures hold %1 of %2 bytes").arg(decoded_.size()).arg(n);
         return false;
     }
     return true;

@@ -38,16 +38,16 @@ public:
     // coding fails is stored as "SPk1" (CodingFailed and LastError tell why), so every container decodes.
     const quint8* Encode(const TArray1D& source, int quality, int acmCode);
     const quint8* Encode(const quint8* samples, qint32 count, int quality, int acmCode);
-    const quint8* Output() const { return reinterpret_cast<const quint8*>(m_output.constData()); }
-    qint64 OutputSize() const { return m_output.size(); }
-    bool CodingFailed() const { return m_codingFailed; }
+    const quint8* Output() const { return reinterpret_cast<const quint8*>(output_.constData()); }
+    qint64 OutputSize() const { return output_.size(); }
+    bool CodingFailed() const { return codingFailed_; }
 
     // Decodes one container; false (LastError) when it is damaged or hostile. The decoded bytes are exactly as
     // many as the container declares.
     bool Decode(const TArray1D& source);
     bool Decode(const quint8* container, qint64 size);
-    const quint8* Decoded() const { return reinterpret_cast<const quint8*>(m_decoded.constData()); }
-    qint64 DecodedSize() const { return m_decoded.size(); }
+    const quint8* Decoded() const { return reinterpret_cast<const quint8*>(decoded_.constData()); }
+    qint64 DecodedSize() const { return decoded_.size(); }
 
     QString LastError;
 
@@ -72,8 +72,8 @@ private:
         std::unique_ptr<AcmCodecs::Session> session;
     };
 
-    QByteArray m_output;
-    QByteArray m_decoded;
-    SessionSlot m_session;
-    bool m_codingFailed = false;
+    QByteArray output_;
+    QByteArray decoded_;
+    SessionSlot session_;
+    bool codingFailed_ = false;
 };

@@ -334,8 +334,8 @@ int TVXAcm::Convert(const TWaveFormat& target)
         return -6;
     }
     // The input (which may lie over the previous output) is no longer read from here on.
-    m_converted = std::move(out);
-    Data = TArray1D::CreateOver(0, m_converted.data(), qint32(m_converted.size()) - 1);
+    converted_ = std::move(out);
+    Data = TArray1D::CreateOver(0, converted_.data(), qint32(converted_.size()) - 1);
     Format = target;
 
     if (encode && (targetTag == 2 || targetTag == 85))

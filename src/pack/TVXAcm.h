@@ -70,5 +70,5 @@ private:
     void Trim(qint32 storedLen);
 
     // The codec's output after a conversion; Data then lies over it (no copy of every converted block).
-    QByteArray m_converted;
+    QByteArray converted_;
 };

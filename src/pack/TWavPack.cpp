@@ -86,7 +86,7 @@ bool TWavPack::Start(const QString& sourcePath, int sampleWidth, qint64 sourcePo
     AcmCode = acm;
     ImageWidth = imageWidth;
     AmpDivisor = ampDivisor;
-    m_block.reset();
+    block_.reset();
     return true;
 }
 
@@ -109,7 +109,7 @@ std::unique_ptr<TArray1D> TWavPack::Resample(const TArray1D& block, double ratio
 bool TWavPack::LoadNextBlock()
 {
     ++BlocksRead;
-    m_block.reset();
+    block_.reset();
     const qint64 length = IsLastBlock() ? LastBlockBytes : BlockSize;
     auto block = std::make_unique<TArray1D>(0, qint32(length) - 1, TArray1D::ElByte);
     const qint64 next = RingRead(SourcePath, block->Data(), src_CBSize, src_CBRec, length, SourcePos);
@@ -127,42 +127,42 @@ bool TWavPack::LoadNextBlock()
         for (qint32 i = 0; i < block->Count(); ++i)
             d[i] = quint8(d[i] / AmpDivisor);
     }
-    m_block = std::move(block);
+    block_ = std::move(block);
     return true;
 }
 
 void TWavPack::PackBlock()
 {
-    m_out = nullptr;
-    m_outSize = 0;
+    out_ = nullptr;
+    outSize_ = 0;
     LastCodingError.clear();
-    if (!m_block)
+    if (!block_)
         return;
     // One codec for every block this packer codes (the pack thread keeps one packer): its sound encoder is set up
     // once, not per block.
-    if (!m_codec)
-        m_codec = std::make_unique<TJPegThreadMan>(24);
-    m_codec->ImageWidth = ImageWidth;
-    m_codec->ImageHeight = ImageWidth > 0 ? m_block->Count() / ImageWidth : 0;
-    m_codec->Encode(*m_block, Quality, AcmCode);
-    if (m_codec->CodingFailed()) {
-        LastCodingError = m_codec->LastError;
+    if (!codec_)
+        codec_ = std::make_unique<TJPegThreadMan>(24);
+    codec_->ImageWidth = ImageWidth;
+    codec_->ImageHeight = ImageWidth > 0 ? block_->Count() / ImageWidth : 0;
+    codec_->Encode(*block_, Quality, AcmCode);
+    if (codec_->CodingFailed()) {
+        LastCodingError = codec_->LastError;
         Header.SetKind(1); // the block went in raw
     } else {
         Header.SetKind(Quality == TJPegThreadMan::QualityRaw || Quality == TJPegThreadMan::QualityAcm ? 1 : 0);
     }
-    m_out = m_codec->Output();
-    m_outSize = m_codec->OutputSize();
+    out_ = codec_->Output();
+    outSize_ = codec_->OutputSize();
     BlockOk = true;
 }
 
 bool TWavPack::Append()
 {
-    if (!m_out || m_outSize <= 0) {
+    if (!out_ || outSize_ <= 0) {
         LastError = QStringLiteral("no packed block to append");
         return false;
     }
-    Header.SetPackedSize(qint32(m_outSize));
+    Header.SetPackedSize(qint32(outSize_));
     Header.SetSampleRate(smp_Freq);
     Header.SetAmpDivisor(quint8(AmpDivisor & 0xFF));
     Header.SetLastBlock(IsLastBlock());
@@ -170,7 +170,7 @@ bool TWavPack::Append()
     const qint64 afterHeader =
         RingWrite(TargetPath, Header.Bytes.data(), smp_CBSize, smp_CBRec, S7wBlockHeader::Size, before);
     const qint64 after =
-        afterHeader < 0 ? -1 : RingWrite(TargetPath, m_out, smp_CBSize, smp_CBRec, m_outSize, afterHeader);
+        afterHeader < 0 ? -1 : RingWrite(TargetPath, out_, smp_CBSize, smp_CBRec, outSize_, afterHeader);
     if (after < 0) {
         // The cause, named: a full disk and a folder, FIFO or device at the ring's place need different cures.
         const QString kind = PathKindText(TargetPath, false);

@@ -28,32 +28,32 @@ TWavUnPack::~TWavUnPack()
 
 void TWavUnPack::CloseSource()
 {
-    if (m_sourceFd >= 0)
-        ::close(m_sourceFd);
-    m_sourceFd = -1;
+    if (sourceFd_ >= 0)
+        ::close(sourceFd_);
+    sourceFd_ = -1;
 }
 
 bool TWavUnPack::CloseTarget()
 {
-    if (m_targetFd < 0)
+    if (targetFd_ < 0)
         return true;
-    const bool ok = ::close(m_targetFd) == 0;
-    m_targetFd = -1;
+    const bool ok = ::close(targetFd_) == 0;
+    targetFd_ = -1;
     return ok;
 }
 
 bool TWavUnPack::OpenTarget(int flags)
 {
     // Files written here are the program's own: never written through a link.
-    m_targetFd = OpenRegularFile(TargetPath, O_WRONLY | O_CREAT | O_NOFOLLOW | flags);
-    return m_targetFd >= 0;
+    targetFd_ = OpenRegularFile(TargetPath, O_WRONLY | O_CREAT | O_NOFOLLOW | flags);
+    return targetFd_ >= 0;
 }
 
 bool TWavUnPack::ReadHeaderAt(qint64 pos, qint64* next)
 {
-    const qint64 n = m_sourceFd < 0
+    const qint64 n = sourceFd_ < 0
         ? -1
-        : RingReadFd(m_sourceFd, Header.Bytes.data(), smp_CBSize, smp_CBRec, S7wBlockHeader::Size, pos);
+        : RingReadFd(sourceFd_, Header.Bytes.data(), smp_CBSize, smp_CBRec, S7wBlockHeader::Size, pos);
     if (n < 0) {
         LastError = QStringLiteral("cannot read a block header at position %1 of \"%2\"").arg(pos).arg(SourcePath);
         return false;
@@ -78,13 +78,13 @@ bool TWavUnPack::StartUnpack(const QString& sourcePath, const QString& targetPat
     smp_CBSize = sourceRingSize;
     TargetPos = 44;
     BlockOk = false;
-    m_walked = 0;
-    m_havePacked = false;
-    m_codec.reset();
-    m_out = nullptr;
-    m_outSize = 0;
+    walked_ = 0;
+    havePacked_ = false;
+    codec_.reset();
+    out_ = nullptr;
+    outSize_ = 0;
     LastError.clear();
-    m_sourceFd = OpenRegularFile(SourcePath, O_RDONLY);
+    sourceFd_ = OpenRegularFile(SourcePath, O_RDONLY);
     if (!ReadHeaderAt(SourcePos, nullptr))
         return false;
     BlockTotal = Header.TotalBytes() / 65536;
@@ -101,7 +101,7 @@ bool TWavUnPack::StartUnpack(const QString& sourcePath, const QString& targetPat
     // A file already there is replaced by a new one (a link at the name is removed, never written through).
     if (QFileInfo::exists(targetPath) || QFileInfo(targetPath).isSymLink())
         TCFile::RemoveFile(targetPath);
-    if (!OpenTarget(O_TRUNC) || !WriteAllAt(m_targetFd, wav.Header.constData(), size_t(wav.HeaderSize), 0)) {
+    if (!OpenTarget(O_TRUNC) || !WriteAllAt(targetFd_, wav.Header.constData(), size_t(wav.HeaderSize), 0)) {
         LastError = QStringLiteral("cannot write \"%1\": %2").arg(targetPath, ErrnoText(errno));
         CloseTarget();
         return false;
@@ -114,51 +114,51 @@ bool TWavUnPack::ReadNextBlock()
     qint64 next = 0;
     if (!ReadHeaderAt(SourcePos, &next))
         return false;
-    m_havePacked = false;
+    havePacked_ = false;
     const qint32 packed = Header.PackedSize();
     // The block must fit what the source can hold: the ring's capacity, or the rest of a plain file.
     const bool ring = smp_CBSize > 0 && smp_CBRec > 0;
     struct stat st {};
-    const qint64 fileSize = ::fstat(m_sourceFd, &st) == 0 ? qint64(st.st_size) : 0;
+    const qint64 fileSize = ::fstat(sourceFd_, &st) == 0 ? qint64(st.st_size) : 0;
     const qint64 room = ring ? qMin(fileSize, smp_CBSize * smp_CBRec) : fileSize - next;
     if (packed < 8 || packed > MaxPackedSize || packed > room) {
         LastError = QStringLiteral("block at position %1 declares %2 bytes").arg(SourcePos).arg(packed);
         return false;
     }
     // A chain of blocks in a ring can never be longer than the ring; a longer walk means damaged headers.
-    if (ring && m_walked + (next - SourcePos) + packed > smp_CBSize * smp_CBRec) {
+    if (ring && walked_ + (next - SourcePos) + packed > smp_CBSize * smp_CBRec) {
         LastError = QStringLiteral("the recording's blocks run longer than the ring");
         return false;
     }
-    m_packed.resize(size_t(packed));
-    const qint64 after = RingReadFd(m_sourceFd, m_packed.data(), smp_CBSize, smp_CBRec, packed, next);
+    packed_.resize(size_t(packed));
+    const qint64 after = RingReadFd(sourceFd_, packed_.data(), smp_CBSize, smp_CBRec, packed, next);
     if (after < 0) {
         LastError = QStringLiteral("cannot read the block at position %1").arg(next);
         return false;
     }
-    m_walked += after - SourcePos;
+    walked_ += after - SourcePos;
     BytesRead = packed;
     SourcePos = after;
-    m_havePacked = true;
+    havePacked_ = true;
     return true;
 }
 
 void TWavUnPack::DecodeBlock()
 {
     BlockOk = false;
-    m_out = nullptr;
-    m_outSize = 0;
-    if (!m_havePacked)
+    out_ = nullptr;
+    outSize_ = 0;
+    if (!havePacked_)
         return;
     // One codec for all blocks of the recording (StartUnpack drops it): its sound decoder is set up once.
-    if (!m_codec)
-        m_codec = std::make_unique<TJPegThreadMan>(24);
-    if (!m_codec->Decode(m_packed.data(), qint64(m_packed.size()))) {
-        LastError = QStringLiteral("damaged block before position %1: %2").arg(SourcePos).arg(m_codec->LastError);
+    if (!codec_)
+        codec_ = std::make_unique<TJPegThreadMan>(24);
+    if (!codec_->Decode(packed_.data(), qint64(packed_.size()))) {
+        LastError = QStringLiteral("damaged block before position %1: %2").arg(SourcePos).arg(codec_->LastError);
         return;
     }
-    m_out = m_codec->Decoded();
-    m_outSize = m_codec->DecodedSize();
+    out_ = codec_->Decoded();
+    outSize_ = codec_->DecodedSize();
     BlockOk = true;
     ++BlocksDone;
 }
@@ -173,25 +173,25 @@ void TWavUnPack::RestoreAmplitude(quint8* bytes, qint64 size, quint8 divisor)
 
 bool TWavUnPack::WriteBlock()
 {
-    if (!BlockOk || !m_codec)
+    if (!BlockOk || !codec_)
         return false;
     const quint8 divisor = Header.AmpDivisor();
-    const quint8* bytes = m_out;
+    const quint8* bytes = out_;
     if (divisor != 1) {
-        m_scaled.assign(m_out, m_out + m_outSize);
-        RestoreAmplitude(m_scaled.data(), qint64(m_scaled.size()), divisor);
-        bytes = m_scaled.data();
+        scaled_.assign(out_, out_ + outSize_);
+        RestoreAmplitude(scaled_.data(), qint64(scaled_.size()), divisor);
+        bytes = scaled_.data();
     }
     const bool create = TargetPos < 0;
     if (create)
         CloseTarget();
-    bool ok = (m_targetFd >= 0 || OpenTarget(create ? O_TRUNC : 0))
-        && WriteAllAt(m_targetFd, bytes, size_t(m_outSize), create ? 0 : TargetPos);
+    bool ok = (targetFd_ >= 0 || OpenTarget(create ? O_TRUNC : 0))
+        && WriteAllAt(targetFd_, bytes, size_t(outSize_), create ? 0 : TargetPos);
     // The target is complete with the last block: closed here, so that the caller finds every byte in it.
     if (ok && LastBlockRead())
         ok = CloseTarget();
     const int err = errno;
-    TargetPos = create ? m_outSize : TargetPos + m_outSize;
+    TargetPos = create ? outSize_ : TargetPos + outSize_;
     if (!ok) {
         LastError = QStringLiteral("cannot write \"%1\": %2").arg(TargetPath, ErrnoText(err));
         CloseTarget();

@@ -56,27 +56,27 @@ public:
     QString LastError;
 
     // The packed block ReadNextBlock read last, as the ring stores it (container and coded sound); empty before.
-    const quint8* PackedData() const { return m_havePacked ? m_packed.data() : nullptr; }
-    qint64 PackedSize() const { return m_havePacked ? qint64(m_packed.size()) : 0; }
+    const quint8* PackedData() const { return havePacked_ ? packed_.data() : nullptr; }
+    qint64 PackedSize() const { return havePacked_ ? qint64(packed_.size()) : 0; }
 
-    const quint8* OutputData() const { return m_out; }
-    qint64 OutputSize() const { return m_outSize; }
+    const quint8* OutputData() const { return out_; }
+    qint64 OutputSize() const { return outSize_; }
 
 protected:
-    std::unique_ptr<TArray1D> m_block;
-    std::unique_ptr<TJPegThreadMan> m_codec;
-    const quint8* m_out = nullptr;
-    qint64 m_outSize = 0;
+    std::unique_ptr<TArray1D> block_;
+    std::unique_ptr<TJPegThreadMan> codec_;
+    const quint8* out_ = nullptr;
+    qint64 outSize_ = 0;
 
 private:
     bool ReadHeaderAt(qint64 pos, qint64* next);
     bool OpenTarget(int flags);
     void CloseSource();
     bool CloseTarget();
-    qint64 m_walked = 0; // ring bytes walked for this recording
-    int m_sourceFd = -1;
-    int m_targetFd = -1;
-    std::vector<quint8> m_packed; // the packed block read last
-    bool m_havePacked = false;
-    std::vector<quint8> m_scaled; // a decoded block multiplied back by its amplitude divisor
+    qint64 walked_ = 0; // ring bytes walked for this recording
+    int sourceFd_ = -1;
+    int targetFd_ = -1;
+    std::vector<quint8> packed_; // the packed block read last
+    bool havePacked_ = false;
+    std::vector<quint8> scaled_; // a decoded block multiplied back by its amplitude divisor
 };

@@ -43,19 +43,19 @@ constexpr int WorkerPollMs = 50;
 
 bool TToMP3Thr::Start()
 {
-    m_done = 0;
-    m_total = 0;
-    m_result = TExportStep{};
+    done_ = 0;
+    total_ = 0;
+    result_ = TExportStep{};
     return TM().Start(
         TWorkerKind::Mp3,
         [this] {
             TExportControl control;
             control.Cancel = Cancel;
             control.Progress = [this](qint64 done, qint64 total) {
-                m_total = total;
-                m_done = done;
+                total_ = total;
+                done_ = done;
             };
-            m_result = ConvertExport(Format, Source, Target, Tags, control);
+            result_ = ConvertExport(Format, Source, Target, Tags, control);
         },
         QThread::LowPriority);
 }
@@ -113,10 +113,10 @@ void Tfrm_SvToWav::fail(const QString& reason)
 int Tfrm_SvToWav::ExportSelection(TPVXDataSource& ds, const std::vector<uint32_t>& recNos, TExportFormat mode,
                                   bool play)
 {
-    if (m_busy)
+    if (busy_)
         return 0;
-    m_busy = true;
-    auto idle = qScopeGuard([this] { m_busy = false; });
+    busy_ = true;
+    auto idle = qScopeGuard([this] { busy_ = false; });
     Written.clear();
     StopSelection = false;
     int written = 0;

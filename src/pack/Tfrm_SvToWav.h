@@ -37,14 +37,14 @@ public:
     bool Start();
     bool Running() const;
     // Samples coded so far and in all (for the progress bar).
-    qint64 Done() const { return m_done.load(); }
-    qint64 Total() const { return m_total.load(); }
-    TExportStep Result() const { return m_result; }
+    qint64 Done() const { return done_.load(); }
+    qint64 Total() const { return total_.load(); }
+    TExportStep Result() const { return result_; }
 
 private:
-    std::atomic<qint64> m_done{0};
-    std::atomic<qint64> m_total{0};
-    TExportStep m_result;
+    std::atomic<qint64> done_{0};
+    std::atomic<qint64> total_{0};
+    TExportStep result_;
 };
 
 class Tfrm_SvToWav : public TWindowCore, public TOneInstance<Tfrm_SvToWav> {
@@ -105,9 +105,9 @@ public:
     // The journal line of a record's export.
     static QString JournalText(const TExportRow& row, TExportFormat format);
 
-    bool Busy() const { return m_busy; }
+    bool Busy() const { return busy_; }
 
 private:
     void fail(const QString& reason);
-    bool m_busy = false;
+    bool busy_ = false;
 };

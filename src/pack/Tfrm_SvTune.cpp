@@ -121,7 +121,7 @@ bool Tfrm_SvTune::Tune(int method, qint32& quality, qint32& echoWidth, double& r
     Method = method;
     SetQuality(quality);
     SetEchoWidth(echoWidth);
-    Ratio = m_ratioIn = ratio;
+    Ratio = ratioIn_ = ratio;
     Prepare();
     const bool ok = ShowModal();
     CloseWindow();
@@ -193,7 +193,7 @@ bool Tfrm_SvTune::Start()
     showSizes();
     if (!t.ok) {
         ComprText = tr_(QStringLiteral("Error"));
-        Ratio = m_ratioIn;
+        Ratio = ratioIn_;
     }
     Q_EMIT Changed();
     return t.ok;
@@ -219,7 +219,7 @@ void Tfrm_SvTune::SetSourceFile(const QString& file)
     if (!sameFile(file, SourceFile))
         deleteTrialFiles();
     SourceFile = file;
-    Ratio = m_ratioIn;
+    Ratio = ratioIn_;
     ComprText = QStringLiteral("??");
     ErrorText.clear();
     showSizes();

@@ -116,5 +116,5 @@ private:
     bool play(const QString& file);
     void deleteTrialFiles();
 
-    double m_ratioIn = 0;
+    double ratioIn_ = 0;
 };

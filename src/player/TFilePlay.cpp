@@ -6,10 +6,10 @@
 
 TFilePlay::TFilePlay(std::function<QString()> deviceName, QObject* parent)
     : QObject(parent)
-    , m_deviceName(std::move(deviceName))
+    , deviceName_(std::move(deviceName))
 {
-    m_timer.setInterval(TimerMs);
-    connect(&m_timer, &QTimer::timeout, this, &TFilePlay::Tick);
+    timer_.setInterval(TimerMs);
+    connect(&timer_, &QTimer::timeout, this, &TFilePlay::Tick);
 }
 
 TFilePlay::~TFilePlay()
@@ -27,33 +27,33 @@ bool TFilePlay::Play(const QString& file, QString* error)
         return false;
     }
     // The output thread makes the device: it gets a copy of the setting of this moment.
-    const QString device = m_deviceName ? m_deviceName() : QStringLiteral("default");
-    m_engine = std::make_unique<TPlayEngine>(
-        [factory = m_factory, device] { return factory ? factory() : MakePlaybackDevice(device); });
-    m_source = std::move(source);
-    m_engine->SetSource(m_source);
-    m_engine->Play(0, std::numeric_limits<qint64>::max());
-    m_playing = true;
-    m_timer.start();
+    const QString device = deviceName_ ? deviceName_() : QStringLiteral("default");
+    engine_ = std::make_unique<TPlayEngine>(
+        [factory = factory_, device] { return factory ? factory() : MakePlaybackDevice(device); });
+    source_ = std::move(source);
+    engine_->SetSource(source_);
+    engine_->Play(0, std::numeric_limits<qint64>::max());
+    playing_ = true;
+    timer_.start();
     return true;
 }
 
 void TFilePlay::Stop()
 {
-    m_timer.stop();
-    m_playing = false;
-    m_engine.reset(); // the output thread ends before the source goes
-    m_source.reset();
+    timer_.stop();
+    playing_ = false;
+    engine_.reset(); // the output thread ends before the source goes
+    source_.reset();
 }
 
 void TFilePlay::Tick()
 {
-    if (!m_playing || !m_engine)
+    if (!playing_ || !engine_)
         return;
-    const TPlayEngine::State state = m_engine->GetState();
+    const TPlayEngine::State state = engine_->GetState();
     if (state == TPlayEngine::State::Playing || state == TPlayEngine::State::Paused)
         return;
-    const QString error = m_engine->LastError();
+    const QString error = engine_->LastError();
     Stop();
     Q_EMIT Ended(error);
 }

@@ -24,26 +24,26 @@ public:
     ~TFilePlay() override;
 
     // Tests give a null output on a virtual clock.
-    void SetDeviceFactory(TPlayEngine::DeviceFactory factory) { m_factory = std::move(factory); }
+    void SetDeviceFactory(TPlayEngine::DeviceFactory factory) { factory_ = std::move(factory); }
 
     // Stops what plays and plays the file from its start; false with the reason when it cannot be opened.
     bool Play(const QString& file, QString* error);
     void Stop();
-    bool Playing() const { return m_playing; }
+    bool Playing() const { return playing_; }
     // The timer's work (tests call it themselves).
     void Tick();
     // The engine of the sound playing, null when none.
-    TPlayEngine* Engine() const { return m_engine.get(); }
+    TPlayEngine* Engine() const { return engine_.get(); }
 
 Q_SIGNALS:
     // The sound ended or the output failed (error empty when it simply ended).
     void Ended(const QString& error);
 
 private:
-    std::function<QString()> m_deviceName;
-    TPlayEngine::DeviceFactory m_factory;
-    std::unique_ptr<TPlayEngine> m_engine;
-    std::shared_ptr<TPlaySource> m_source;
-    QTimer m_timer;
-    bool m_playing = false;
+    std::function<QString()> deviceName_;
+    TPlayEngine::DeviceFactory factory_;
+    std::unique_ptr<TPlayEngine> engine_;
+    std::shared_ptr<TPlaySource> source_;
+    QTimer timer_;
+    bool playing_ = false;
 };

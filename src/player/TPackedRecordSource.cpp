@@ -6,9 +6,9 @@
 
 TPackedRecordSource::~TPackedRecordSource()
 {
-    m_quit = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    quit_ = true;
+    if (thread_.joinable())
+        thread_.join();
 }
 
 bool TPackedRecordSource::Open(const TPackedRecord& record)
@@ -16,25 +16,25 @@ bool TPackedRecordSource::Open(const TPackedRecord& record)
     auto unpack = std::make_unique<TWavUnPack>();
     unpack->smp_CBRec = record.ringRecords > 0 ? 1024 : 1;
     if (!unpack->StartUnpack(record.source, QString(), record.ringRecords, record.position)) {
-        m_error = unpack->LastError;
+        error_ = unpack->LastError;
         return false;
     }
     if (unpack->Header.SampleRate() <= 0 || unpack->RecordSize <= 0) {
-        m_error = QStringLiteral("the recording at position %1 of \"%2\" declares %3 samples at %4 per second")
-                      .arg(record.position)
-                      .arg(record.source)
-                      .arg(unpack->RecordSize)
-                      .arg(unpack->Header.SampleRate());
+        error_ = QStringLiteral("the recording at position %1 of \"%2\" declares %3 samples at %4 per second")
+                     .arg(record.position)
+                     .arg(record.source)
+                     .arg(unpack->RecordSize)
+                     .arg(unpack->Header.SampleRate());
         return false;
     }
-    m_rate = unpack->Header.SampleRate();
-    m_frames = unpack->RecordSize;
+    rate_ = unpack->Header.SampleRate();
+    frames_ = unpack->RecordSize;
     // Room for the declared size, within reason: a damaged header may declare far more than the ring holds.
-    m_samples.reserve(size_t(qMin<qint64>(m_frames, 64 * 1024 * 1024)));
+    samples_.reserve(size_t(qMin<qint64>(frames_, 64 * 1024 * 1024)));
     // The first block is decoded here, so the output can start without waiting for another thread; the
     // decoding thread does the rest.
     if (DecodeNext(*unpack))
-        m_thread = std::thread([this, u = std::move(unpack)] {
+        thread_ = std::thread([this, u = std::move(unpack)] {
             while (DecodeNext(*u)) {
             }
         });
@@ -43,33 +43,33 @@ bool TPackedRecordSource::Open(const TPackedRecord& record)
 
 bool TPackedRecordSource::DecodeNext(TWavUnPack& u)
 {
-    bool ok = !m_quit && u.ReadNextBlock();
+    bool ok = !quit_ && u.ReadNextBlock();
     if (ok) {
         u.DecodeBlock();
         ok = u.BlockOk;
     }
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     if (ok) {
-        const qint64 n = qMin(m_frames - qint64(m_samples.size()), u.OutputSize());
-        const size_t old = m_samples.size();
-        m_samples.insert(m_samples.end(), u.OutputData(), u.OutputData() + n);
-        TWavUnPack::RestoreAmplitude(m_samples.data() + old, n, u.Header.AmpDivisor());
-    } else if (!m_quit) {
-        m_error = u.LastError;
+        const qint64 n = qMin(frames_ - qint64(samples_.size()), u.OutputSize());
+        const size_t old = samples_.size();
+        samples_.insert(samples_.end(), u.OutputData(), u.OutputData() + n);
+        TWavUnPack::RestoreAmplitude(samples_.data() + old, n, u.Header.AmpDivisor());
+    } else if (!quit_) {
+        error_ = u.LastError;
     }
-    m_done = !ok || u.LastBlockRead() || qint64(m_samples.size()) >= m_frames;
-    m_more.notify_all();
-    return !m_done;
+    done_ = !ok || u.LastBlockRead() || qint64(samples_.size()) >= frames_;
+    more_.notify_all();
+    return !done_;
 }
 
 qint64 TPackedRecordSource::Read(qint64 at, qint16* out, qint64 count)
 {
-    if (at < 0 || count <= 0 || at >= m_frames)
+    if (at < 0 || count <= 0 || at >= frames_)
         return 0;
-    std::unique_lock lock(m_mutex);
-    m_more.wait(lock, [&] { return m_done || qint64(m_samples.size()) >= qMin(at + count, m_frames); });
-    const qint64 n = qBound<qint64>(0, qint64(m_samples.size()) - at, count);
-    const quint8* p = m_samples.data() + at;
+    std::unique_lock lock(mutex_);
+    more_.wait(lock, [&] { return done_ || qint64(samples_.size()) >= qMin(at + count, frames_); });
+    const qint64 n = qBound<qint64>(0, qint64(samples_.size()) - at, count);
+    const quint8* p = samples_.data() + at;
     for (qint64 i = 0; i < n; ++i)
         out[i] = qint16((int(p[i]) - 128) << 8);
     return n;
@@ -77,19 +77,19 @@ qint64 TPackedRecordSource::Read(qint64 at, qint16* out, qint64 count)
 
 QString TPackedRecordSource::Error() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_error;
+    std::lock_guard lock(mutex_);
+    return error_;
 }
 
 QByteArray TPackedRecordSource::Samples8() const
 {
-    std::lock_guard lock(m_mutex);
-    return QByteArray(reinterpret_cast<const char*>(m_samples.data()), qsizetype(m_samples.size()));
+    std::lock_guard lock(mutex_);
+    return QByteArray(reinterpret_cast<const char*>(samples_.data()), qsizetype(samples_.size()));
 }
 
 bool TPackedRecordSource::WaitDecoded()
 {
-    std::unique_lock lock(m_mutex);
-    m_more.wait(lock, [&] { return m_done; });
-    return qint64(m_samples.size()) >= m_frames && m_error.isEmpty();
+    std::unique_lock lock(mutex_);
+    more_.wait(lock, [&] { return done_; });
+    return qint64(samples_.size()) >= frames_ && error_.isEmpty();
 }

@@ -39,9 +39,9 @@ public:
     // when no recording starts there.
     bool Open(const TPackedRecord& record);
 
-    int Rate() const override { return m_rate; }
+    int Rate() const override { return rate_; }
     int Channels() const override { return 1; }
-    qint64 Frames() const override { return m_frames; }
+    qint64 Frames() const override { return frames_; }
     qint64 Read(qint64 at, qint16* out, qint64 count) override;
     QString Error() const override;
     QByteArray Samples8() const override;
@@ -53,13 +53,13 @@ private:
     // Decodes the next block into the samples; false once decoding has ended (complete or failed).
     bool DecodeNext(TWavUnPack& unpack);
 
-    int m_rate = 0;
-    qint64 m_frames = 0;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_more;
-    std::vector<quint8> m_samples; // decoded 8-bit samples so far
-    bool m_done = false; // decoding has ended (complete or failed)
-    QString m_error;
-    std::atomic<bool> m_quit{false};
-    std::thread m_thread;
+    int rate_ = 0;
+    qint64 frames_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable more_;
+    std::vector<quint8> samples_; // decoded 8-bit samples so far
+    bool done_ = false; // decoding has ended (complete or failed)
+    QString error_;
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
 };

@@ -10,262 +10,261 @@ constexpr int ChunksPerSecond = 50; // 20 ms of sound per write
 }
 
 TPlayEngine::TPlayEngine(DeviceFactory factory)
-    : m_factory(std::move(factory))
+    : factory_(std::move(factory))
 {
-    m_thread = std::thread([this] { Run(); });
+    thread_ = std::thread([this] { Run(); });
 }
 
 TPlayEngine::~TPlayEngine()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_quit = true;
-        ++m_generation;
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        ++generation_;
     }
-    m_wake.notify_all();
-    m_thread.join();
+    wake_.notify_all();
+    thread_.join();
 }
 
 void TPlayEngine::SetSource(std::shared_ptr<TPlaySource> source)
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_source = std::move(source);
-        m_state = State::Stopped;
-        m_seekFrame = 0;
-        m_posFrame = 0;
-        m_endFrame = 0;
-        m_endMs = 0;
-        m_posMs = 0;
-        m_heardFrame = 0;
-        m_error.clear();
-        ++m_generation;
+        std::lock_guard lock(mutex_);
+        source_ = std::move(source);
+        state_ = State::Stopped;
+        seekFrame_ = 0;
+        posFrame_ = 0;
+        endFrame_ = 0;
+        endMs_ = 0;
+        posMs_ = 0;
+        heardFrame_ = 0;
+        error_.clear();
+        ++generation_;
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 void TPlayEngine::Play(qint64 fromMs, qint64 toMs)
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_source || m_source->Rate() <= 0)
+        std::lock_guard lock(mutex_);
+        if (!source_ || source_->Rate() <= 0)
             return;
-        const qint64 rate = m_source->Rate();
-        const qint64 frames = m_source->Frames();
-        fromMs = qBound<qint64>(0, fromMs, m_source->LengthMs());
-        m_seekFrame = qMin(frames, fromMs * rate / 1000);
-        m_endMs = qMax(fromMs, toMs);
-        m_endFrame =
-            toMs >= m_source->LengthMs() - 1 ? frames : qBound<qint64>(m_seekFrame, toMs * rate / 1000, frames);
-        m_posMs = fromMs;
-        m_heardFrame = m_seekFrame;
-        m_state = State::Playing;
-        m_error.clear();
-        ++m_generation;
+        const qint64 rate = source_->Rate();
+        const qint64 frames = source_->Frames();
+        fromMs = qBound<qint64>(0, fromMs, source_->LengthMs());
+        seekFrame_ = qMin(frames, fromMs * rate / 1000);
+        endMs_ = qMax(fromMs, toMs);
+        endFrame_ = toMs >= source_->LengthMs() - 1 ? frames : qBound<qint64>(seekFrame_, toMs * rate / 1000, frames);
+        posMs_ = fromMs;
+        heardFrame_ = seekFrame_;
+        state_ = State::Playing;
+        error_.clear();
+        ++generation_;
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 void TPlayEngine::Pause()
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (m_state != State::Playing)
+        std::lock_guard lock(mutex_);
+        if (state_ != State::Playing)
             return;
-        m_state = State::Paused;
-        ++m_generation;
+        state_ = State::Paused;
+        ++generation_;
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 void TPlayEngine::Resume()
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (m_state != State::Paused && m_state != State::Ended)
+        std::lock_guard lock(mutex_);
+        if (state_ != State::Paused && state_ != State::Ended)
             return;
-        m_state = State::Playing;
-        ++m_generation;
+        state_ = State::Playing;
+        ++generation_;
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 void TPlayEngine::Seek(qint64 ms)
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_source || m_source->Rate() <= 0)
+        std::lock_guard lock(mutex_);
+        if (!source_ || source_->Rate() <= 0)
             return;
-        ms = qBound<qint64>(0, ms, m_source->LengthMs());
-        m_seekFrame = qMin(m_source->Frames(), ms * m_source->Rate() / 1000);
-        m_posMs = ms;
-        m_heardFrame = m_seekFrame;
-        ++m_generation;
+        ms = qBound<qint64>(0, ms, source_->LengthMs());
+        seekFrame_ = qMin(source_->Frames(), ms * source_->Rate() / 1000);
+        posMs_ = ms;
+        heardFrame_ = seekFrame_;
+        ++generation_;
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 void TPlayEngine::Stop()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_state = State::Stopped;
-        ++m_generation;
+        std::lock_guard lock(mutex_);
+        state_ = State::Stopped;
+        ++generation_;
     }
-    m_wake.notify_all();
+    wake_.notify_all();
 }
 
 TPlayEngine::State TPlayEngine::GetState() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_state;
+    std::lock_guard lock(mutex_);
+    return state_;
 }
 
 qint64 TPlayEngine::PositionFrame() const
 {
-    return m_heardFrame.load();
+    return heardFrame_.load();
 }
 
 bool TPlayEngine::WaitWhilePlaying(int timeoutMs)
 {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [this] { return m_applied == m_generation && m_state != State::Playing; });
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [this] { return applied_ == generation_ && state_ != State::Playing; });
 }
 
 QString TPlayEngine::LastError() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_error;
+    std::lock_guard lock(mutex_);
+    return error_;
 }
 
 QString TPlayEngine::DeviceNote() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_deviceNote;
+    std::lock_guard lock(mutex_);
+    return deviceNote_;
 }
 
 bool TPlayEngine::EnsureDevice(std::unique_lock<std::mutex>& lock)
 {
-    const int rate = m_source->Rate();
-    const int channels = m_source->Channels();
-    if (m_device && rate == m_deviceRate && channels == m_deviceChannels)
+    const int rate = source_->Rate();
+    const int channels = source_->Channels();
+    if (device_ && rate == deviceRate_ && channels == deviceChannels_)
         return true;
     lock.unlock();
     QString note;
-    if (!m_device && m_factory)
-        m_device = m_factory();
-    if (!m_device)
-        m_device = std::make_unique<TNullPlaybackDevice>();
-    bool ok = m_device->Open(rate, channels);
-    if (!ok && !dynamic_cast<TNullPlaybackDevice*>(m_device.get())) {
+    if (!device_ && factory_)
+        device_ = factory_();
+    if (!device_)
+        device_ = std::make_unique<TNullPlaybackDevice>();
+    bool ok = device_->Open(rate, channels);
+    if (!ok && !dynamic_cast<TNullPlaybackDevice*>(device_.get())) {
         // No card, or a card that is busy: the sound is not heard, but the player runs its course.
-        note = m_device->LastError + QStringLiteral("; playing on the null output");
-        m_device = std::make_unique<TNullPlaybackDevice>();
-        ok = m_device->Open(rate, channels);
+        note = device_->LastError + QStringLiteral("; playing on the null output");
+        device_ = std::make_unique<TNullPlaybackDevice>();
+        ok = device_->Open(rate, channels);
     } else if (ok) {
-        note = m_device->Name();
+        note = device_->Name();
     }
-    const QString error = ok ? QString() : m_device->LastError;
+    const QString error = ok ? QString() : device_->LastError;
     lock.lock();
     if (!note.isEmpty())
-        m_deviceNote = note;
+        deviceNote_ = note;
     if (!ok) {
-        m_error = error;
-        m_device.reset();
+        error_ = error;
+        device_.reset();
         return false;
     }
-    m_deviceRate = rate;
-    m_deviceChannels = channels;
+    deviceRate_ = rate;
+    deviceChannels_ = channels;
     return true;
 }
 
 void TPlayEngine::Run()
 {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(mutex_);
     bool running = false; // a run of writes is under way
     qint64 next = 0; // next frame to write
     qint64 runBase = 0; // frame at which the present run started
     std::vector<qint16> buffer;
     auto publish = [this](qint64 frame) {
-        m_heardFrame = frame;
-        if (m_source && m_source->Rate() > 0)
-            m_posMs = frame * 1000 / m_source->Rate();
+        heardFrame_ = frame;
+        if (source_ && source_->Rate() > 0)
+            posMs_ = frame * 1000 / source_->Rate();
     };
-    while (!m_quit) {
-        if (m_applied != m_generation) {
-            m_applied = m_generation;
+    while (!quit_) {
+        if (applied_ != generation_) {
+            applied_ = generation_;
             if (running) {
                 // The run ends here: what was heard is where a resume goes on; the rest queued is dropped.
-                m_posFrame = qMin(next, runBase + m_device->Heard());
-                m_device->Drop();
+                posFrame_ = qMin(next, runBase + device_->Heard());
+                device_->Drop();
                 running = false;
-                publish(m_posFrame);
+                publish(posFrame_);
             }
-            if (m_seekFrame >= 0) {
-                m_posFrame = m_seekFrame;
-                m_seekFrame = -1;
-                m_heardFrame = m_posFrame; // the milliseconds were set as asked
+            if (seekFrame_ >= 0) {
+                posFrame_ = seekFrame_;
+                seekFrame_ = -1;
+                heardFrame_ = posFrame_; // the milliseconds were set as asked
             }
-            if (m_state == State::Playing && m_source) {
+            if (state_ == State::Playing && source_) {
                 if (EnsureDevice(lock)) {
-                    if (m_applied != m_generation)
+                    if (applied_ != generation_)
                         continue; // a command came while the device opened
-                    m_device->Drop();
-                    runBase = next = m_posFrame;
+                    device_->Drop();
+                    runBase = next = posFrame_;
                     running = true;
                 } else {
-                    m_state = State::Stopped;
+                    state_ = State::Stopped;
                 }
             }
-            m_changed.notify_all();
+            changed_.notify_all();
         }
         if (!running) {
-            m_wake.wait(lock);
+            wake_.wait(lock);
             continue;
         }
-        if (next >= m_endFrame) {
+        if (next >= endFrame_) {
             lock.unlock();
-            m_device->Drain();
+            device_->Drain();
             lock.lock();
-            if (m_applied != m_generation)
+            if (applied_ != generation_)
                 continue;
             running = false;
-            m_posFrame = m_endFrame;
-            m_heardFrame = m_endFrame;
-            m_posMs = m_endMs;
-            m_state = State::Ended;
-            m_changed.notify_all();
+            posFrame_ = endFrame_;
+            heardFrame_ = endFrame_;
+            posMs_ = endMs_;
+            state_ = State::Ended;
+            changed_.notify_all();
             continue;
         }
-        const std::shared_ptr<TPlaySource> source = m_source;
+        const std::shared_ptr<TPlaySource> source = source_;
         const int channels = source->Channels();
-        const qint64 count = qMin<qint64>(m_endFrame - next, qMax(64, source->Rate() / ChunksPerSecond));
+        const qint64 count = qMin<qint64>(endFrame_ - next, qMax(64, source->Rate() / ChunksPerSecond));
         buffer.resize(size_t(count * channels));
         lock.unlock();
         const qint64 got = source->Read(next, buffer.data(), count);
-        bool written = got > 0 && m_device->Write(buffer.data(), got);
-        const qint64 heard = written ? m_device->Heard() : 0;
+        bool written = got > 0 && device_->Write(buffer.data(), got);
+        const qint64 heard = written ? device_->Heard() : 0;
         lock.lock();
         if (got <= 0) {
             // The sound ends early (a damaged block, a shortened file): the range ends where the sound does.
             if (got < 0)
-                m_error = source->Error();
-            m_endFrame = next;
+                error_ = source->Error();
+            endFrame_ = next;
             continue;
         }
         if (!written) {
-            m_error = m_device->LastError;
-            m_device.reset();
+            error_ = device_->LastError;
+            device_.reset();
             running = false;
-            m_state = State::Stopped;
-            m_changed.notify_all();
+            state_ = State::Stopped;
+            changed_.notify_all();
             continue;
         }
         next += got;
-        if (m_applied == m_generation)
+        if (applied_ == generation_)
             publish(runBase + heard);
     }
-    if (m_device)
-        m_device->Close();
+    if (device_)
+        device_->Close();
 }

@@ -44,7 +44,7 @@ public:
     void Stop();
 
     State GetState() const;
-    qint64 PositionMs() const { return m_posMs.load(); }
+    qint64 PositionMs() const { return posMs_.load(); }
     // The frame the output will play next (after the last frame heard).
     qint64 PositionFrame() const;
     // Waits until the engine is no longer playing (range ended, stopped, paused) or timeoutMs passed; true when
@@ -60,25 +60,25 @@ private:
     // On the output thread with the lock held: the device is open for the source's format.
     bool EnsureDevice(std::unique_lock<std::mutex>& lock);
 
-    DeviceFactory m_factory;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake; // commands for the output thread
-    std::condition_variable m_changed; // state changes for waiters
-    std::shared_ptr<TPlaySource> m_source;
-    State m_state = State::Stopped;
-    quint64 m_generation = 0; // every command counts up; the thread restarts its run when it changed
-    quint64 m_applied = 0; // the last generation the output thread has taken
-    qint64 m_posFrame = 0; // next frame to play when a run starts
-    qint64 m_seekFrame = -1; // a seek not yet taken by the thread
-    qint64 m_endFrame = 0; // end of the range (exclusive)
-    qint64 m_endMs = 0; // the range's end as asked, the position once it is reached
-    std::atomic<qint64> m_posMs{0};
-    std::atomic<qint64> m_heardFrame{0};
-    QString m_error;
-    QString m_deviceNote;
-    std::unique_ptr<TPlaybackDevice> m_device; // used by the output thread only
-    int m_deviceRate = 0;
-    int m_deviceChannels = 0;
-    bool m_quit = false;
-    std::thread m_thread;
+    DeviceFactory factory_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_; // commands for the output thread
+    std::condition_variable changed_; // state changes for waiters
+    std::shared_ptr<TPlaySource> source_;
+    State state_ = State::Stopped;
+    quint64 generation_ = 0; // every command counts up; the thread restarts its run when it changed
+    quint64 applied_ = 0; // the last generation the output thread has taken
+    qint64 posFrame_ = 0; // next frame to play when a run starts
+    qint64 seekFrame_ = -1; // a seek not yet taken by the thread
+    qint64 endFrame_ = 0; // end of the range (exclusive)
+    qint64 endMs_ = 0; // the range's end as asked, the position once it is reached
+    std::atomic<qint64> posMs_{0};
+    std::atomic<qint64> heardFrame_{0};
+    QString error_;
+    QString deviceNote_;
+    std::unique_ptr<TPlaybackDevice> device_; // used by the output thread only
+    int deviceRate_ = 0;
+    int deviceChannels_ = 0;
+    bool quit_ = false;
+    std::thread thread_;
 };

@@ -5,10 +5,10 @@
 void TSer::Build(const QString& folder, const QStringList& masks)
 {
     Clear();
-    m_folder = folder;
-    if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))
-        m_folder += QLatin1Char('/');
-    const QDir dir(m_folder);
+    folder_ = folder;
+    if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/')))
+        folder_ += QLatin1Char('/');
+    const QDir dir(folder_);
     QStringList seen;
     for (const QString& mask : masks) {
         const QStringList names = dir.entryList({mask}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
@@ -16,7 +16,7 @@ void TSer::Build(const QString& folder, const QStringList& masks)
             if (seen.contains(name))
                 continue;
             seen.append(name);
-            m_items.append(TSerItem{.file = m_folder + name, .record = {}});
+            items_.append(TSerItem{.file = folder_ + name, .record = {}});
         }
     }
 }
@@ -25,11 +25,11 @@ void TSer::Build(const QList<TPackedRecord>& records)
 {
     Clear();
     for (const TPackedRecord& r : records)
-        m_items.append(TSerItem{.file = {}, .record = r});
+        items_.append(TSerItem{.file = {}, .record = r});
 }
 
 void TSer::Clear()
 {
-    m_folder.clear();
-    m_items.clear();
+    folder_.clear();
+    items_.clear();
 }

@@ -22,13 +22,13 @@ public:
     void Build(const QList<TPackedRecord>& records);
     void Clear();
 
-    QString Folder() const { return m_folder; }
-    int Count() const { return int(m_items.size()); }
-    const TSerItem& Item(int index) const { return m_items.at(index); }
+    QString Folder() const { return folder_; }
+    int Count() const { return int(items_.size()); }
+    const TSerItem& Item(int index) const { return items_.at(index); }
     // Drops an item (a file that could not be played and was deleted).
-    void Remove(int index) { m_items.removeAt(index); }
+    void Remove(int index) { items_.removeAt(index); }
 
 private:
-    QString m_folder;
-    QList<TSerItem> m_items;
+    QString folder_;
+    QList<TSerItem> items_;
 };

@@ -15,17 +15,17 @@ public:
     // Opens the file; false with Error() when it is missing, not a regular file or not a sound file.
     bool Open(const QString& file);
 
-    int Rate() const override { return m_rate; }
-    int Channels() const override { return m_channels; }
-    qint64 Frames() const override { return m_frames; }
+    int Rate() const override { return rate_; }
+    int Channels() const override { return channels_; }
+    qint64 Frames() const override { return frames_; }
     qint64 Read(qint64 at, qint16* out, qint64 count) override;
-    QString Error() const override { return m_error; }
+    QString Error() const override { return error_; }
 
 private:
-    SNDFILE* m_file = nullptr;
-    int m_rate = 0;
-    int m_channels = 0;
-    qint64 m_frames = 0;
-    qint64 m_at = -1; // where the file stands after the last read
-    QString m_error;
+    SNDFILE* file_ = nullptr;
+    int rate_ = 0;
+    int channels_ = 0;
+    qint64 frames_ = 0;
+    qint64 at_ = -1; // where the file stands after the last read
+    QString error_;
 };

@@ -43,24 +43,24 @@ Tfrm_SvPlr::Tfrm_SvPlr(QObject* parent)
         TWindowBounds{.SavePos = true, .Left = 200, .Top = 200, .Width = 560, .Height = 250, .Visible = false},
         TWindowEvents{.Dflt = true, .Load = true, .Save = true}, parent)
 {
-    m_timer.setInterval(TimerMs);
-    connect(&m_timer, &QTimer::timeout, this, &Tfrm_SvPlr::Tick);
+    timer_.setInterval(TimerMs);
+    connect(&timer_, &QTimer::timeout, this, &Tfrm_SvPlr::Tick);
 }
 
 TPlayEngine& Tfrm_SvPlr::Engine()
 {
     // The output thread starts with the first sound played.
-    if (!m_engine)
+    if (!engine_)
         // The output thread makes the device: it gets copies of the settings of this moment.
-        m_engine = std::make_unique<TPlayEngine>([factory = m_deviceFactory, device = PlayDevice] {
+        engine_ = std::make_unique<TPlayEngine>([factory = deviceFactory_, device = PlayDevice] {
             return factory ? factory() : MakePlaybackDevice(device);
         });
-    return *m_engine;
+    return *engine_;
 }
 
 Tfrm_SvPlr::~Tfrm_SvPlr()
 {
-    m_engine.reset(); // the output thread ends before the source goes
+    engine_.reset(); // the output thread ends before the source goes
 }
 
 void Tfrm_SvPlr::CfgLoad(TRegDisp* sender)
@@ -78,18 +78,18 @@ void Tfrm_SvPlr::CfgSave(TRegDisp* sender)
 void Tfrm_SvPlr::PlayFolder(const QString& folder)
 {
     CloseCurrent();
-    m_series.Build(folder);
+    series_.Build(folder);
     SeriesIndex = 0;
-    SeriesCount = m_series.Count();
+    SeriesCount = series_.Count();
     PlayNext();
 }
 
 void Tfrm_SvPlr::PlayRecords(const QList<TPackedRecord>& records)
 {
     CloseCurrent();
-    m_series.Build(records);
+    series_.Build(records);
     SeriesIndex = 0;
-    SeriesCount = m_series.Count();
+    SeriesCount = series_.Count();
     PlayNext();
 }
 
@@ -119,9 +119,9 @@ Tfrm_SvPlr::OpenResult Tfrm_SvPlr::OpenCurrent(int index)
 {
     if (FileOpen)
         CloseCurrent();
-    const TSerItem& item = m_series.Item(index);
-    m_packed = !item.IsFile();
-    m_fileName = item.IsFile() ? item.file : item.record.source;
+    const TSerItem& item = series_.Item(index);
+    packed_ = !item.IsFile();
+    fileName_ = item.IsFile() ? item.file : item.record.source;
 
     // The oscillogram, then the start and channel of the record.
     TRecordName name;
@@ -129,7 +129,7 @@ Tfrm_SvPlr::OpenResult Tfrm_SvPlr::OpenCurrent(int index)
         const TOscillogramFile osc = LoadOscillogram(item.file);
         if (!osc.riffWave && QFileInfo::exists(item.file))
             Q_EMIT ErrorMessage(tr8("\"%s\" - wrong file header").replace(QLatin1String("%s"), item.file));
-        m_osc = osc.samples;
+        osc_ = osc.samples;
         Q_EMIT OscillogramChanged();
         if (!ParseRecordFileName(item.file, &name)) {
             Q_EMIT ErrorMessage(tr8("\"%s\" is not the name of a record: its start and channel cannot be read")
@@ -160,19 +160,19 @@ Tfrm_SvPlr::OpenResult Tfrm_SvPlr::OpenCurrent(int index)
     }
     if (!source) {
         Engine().SetSource(nullptr);
-        m_source.reset();
+        source_.reset();
         FileOpen = false;
-        m_fileName.clear();
+        fileName_.clear();
         if (item.IsFile())
             QFile::remove(item.file); // a file that cannot be played is of no use in the play folder
         Q_EMIT ErrorMessage(tr8("The record cannot be played: ") + error);
         Q_EMIT Changed();
         return OpenResult::Failed;
     }
-    m_source = source;
+    source_ = source;
     Engine().SetSource(source);
-    if (m_packed) {
-        m_osc = source->Samples8();
+    if (packed_) {
+        osc_ = source->Samples8();
         Q_EMIT OscillogramChanged();
     }
     LengthMs = source->LengthMs();
@@ -188,7 +188,7 @@ Tfrm_SvPlr::OpenResult Tfrm_SvPlr::OpenCurrent(int index)
     TrackFrequency = SeekThreshold = qMax(1, (TrackMax - TrackMin) / 20);
     UpdateTimes(0);
 
-    m_summary = tr8("Channel: ") + QStringLiteral("%1").arg(RecordChannel, 2, 10, QLatin1Char('0'))
+    summary_ = tr8("Channel: ") + QStringLiteral("%1").arg(RecordChannel, 2, 10, QLatin1Char('0'))
         + QStringLiteral("       ") + tr8("Begin: ") + StartTimeText(ToOleDate(RecordStart)) + QStringLiteral("   ")
         + tr8("Length: ") + SpanText(LengthMs) + QStringLiteral("   ");
     Buttons = TButtons{
@@ -207,11 +207,11 @@ void Tfrm_SvPlr::Play()
     if (!FileOpen)
         return;
     PlayState = StatePlaying;
-    m_playing = true;
+    playing_ = true;
     PauseDown = false;
     Buttons = TButtons{
         .Start = false, .Stop = true, .Pause = true, .Forward = true, .Backward = true, .Prev = true, .Next = true};
-    m_timer.start();
+    timer_.start();
     if (FragmentMode)
         Engine().Play(TrackValueAt(FragBegin), TrackValueAt(FragEnd));
     else
@@ -224,7 +224,7 @@ void Tfrm_SvPlr::Stop()
     if (!FileOpen)
         return;
     PlayState = StateStopped;
-    m_timer.stop();
+    timer_.stop();
     Buttons = TButtons{
         .Start = true, .Stop = false, .Pause = false, .Forward = false, .Backward = false, .Prev = true, .Next = true};
     PauseDown = false;
@@ -232,7 +232,7 @@ void Tfrm_SvPlr::Stop()
     Engine().Seek(TrackMin);
     TrackPos = TrackMin;
     UpdateTimes(TrackMin);
-    m_playing = false;
+    playing_ = false;
     Q_EMIT Changed();
 }
 
@@ -304,15 +304,15 @@ void Tfrm_SvPlr::MarkFragEnd()
 void Tfrm_SvPlr::UpdateTimes(int position)
 {
     const qint64 ms = qint64(std::llround(double(position) * StepDays * 86400000.0));
-    m_relTime = SpanText(ms);
-    m_absTime = RecordStart.isValid() ? TimeText(RecordStart.addMSecs(ms).time()) : QString();
+    relTime_ = SpanText(ms);
+    absTime_ = RecordStart.isValid() ? TimeText(RecordStart.addMSecs(ms).time()) : QString();
 }
 
 void Tfrm_SvPlr::Tick()
 {
     if (!FileOpen)
         return;
-    const qsizetype shown = m_osc.size();
+    const qsizetype shown = osc_.size();
     if (OscillogramData().size() != shown)
         Q_EMIT OscillogramChanged();
     const QString failure = Engine().LastError();
@@ -367,8 +367,8 @@ void Tfrm_SvPlr::CloseCurrent()
         return;
     Stop();
     Engine().SetSource(nullptr);
-    m_source.reset();
-    m_fileName.clear();
+    source_.reset();
+    fileName_.clear();
     FileOpen = false;
 }
 
@@ -378,9 +378,9 @@ void Tfrm_SvPlr::CloseWindow()
     LoopMode = false;
     Stop();
     CloseCurrent();
-    m_osc.clear();
-    const QString folder = m_series.Folder();
-    m_series.Clear();
+    osc_.clear();
+    const QString folder = series_.Folder();
+    series_.Clear();
     SeriesCount = 0;
     SeriesIndex = 0;
     if (!folder.isEmpty())
@@ -392,7 +392,7 @@ void Tfrm_SvPlr::CloseWindow()
 
 QByteArray Tfrm_SvPlr::OscillogramData()
 {
-    if (m_packed && m_source && m_osc.size() < m_source->Frames())
-        m_osc = m_source->Samples8();
-    return m_osc;
+    if (packed_ && source_ && osc_.size() < source_->Frames())
+        osc_ = source_->Samples8();
+    return osc_;
 }

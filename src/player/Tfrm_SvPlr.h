@@ -38,7 +38,7 @@ public:
 
     // The output: null means the device named by PlayDevice (ALSA, or the null output without a card). Tests give
     // a null output on a virtual clock. Both take effect when the first sound is played.
-    void SetDeviceFactory(TPlayEngine::DeviceFactory factory) { m_deviceFactory = std::move(factory); }
+    void SetDeviceFactory(TPlayEngine::DeviceFactory factory) { deviceFactory_ = std::move(factory); }
     // The playback device of the settings: "default", an ALSA device name, or "null".
     QString PlayDevice = QStringLiteral("default");
 
@@ -75,7 +75,7 @@ public:
     int SeriesCount = 0;
     bool FileOpen = false;
     int PlayState = StateStopped;
-    bool Playing() const { return m_playing; }
+    bool Playing() const { return playing_; }
     double StepDays = 1.0 / 86400000.0;
     QDateTime RecordStart;
     int RecordChannel = 0;
@@ -93,16 +93,16 @@ public:
     int TrackValueAt(double fraction) const;
 
     // Texts shown.
-    QString RelTimeText() const { return m_relTime; }
-    QString AbsTimeText() const { return m_absTime; }
-    QString SummaryText() const { return m_summary; }
-    QString FileName() const { return m_fileName; }
+    QString RelTimeText() const { return relTime_; }
+    QString AbsTimeText() const { return absTime_; }
+    QString SummaryText() const { return summary_; }
+    QString FileName() const { return fileName_; }
     // The samples of the oscillogram (8-bit mono only); for a recording still being decoded, as far as it is.
     QByteArray OscillogramData();
 
     // The engine (its output thread starts on first use).
     TPlayEngine& Engine();
-    const TSer& Series() const { return m_series; }
+    const TSer& Series() const { return series_; }
 
 Q_SIGNALS:
     // The state shown has changed (buttons, track bar, texts).
@@ -122,13 +122,13 @@ private:
     void CfgLoad(TRegDisp* sender) override;
     void CfgSave(TRegDisp* sender) override;
 
-    TPlayEngine::DeviceFactory m_deviceFactory;
-    std::unique_ptr<TPlayEngine> m_engine;
-    std::shared_ptr<TPlaySource> m_source;
-    TSer m_series;
-    QTimer m_timer;
-    bool m_playing = false;
-    bool m_packed = false; // the open item is a packed recording
-    QByteArray m_osc;
-    QString m_relTime, m_absTime, m_summary, m_fileName;
+    TPlayEngine::DeviceFactory deviceFactory_;
+    std::unique_ptr<TPlayEngine> engine_;
+    std::shared_ptr<TPlaySource> source_;
+    TSer series_;
+    QTimer timer_;
+    bool playing_ = false;
+    bool packed_ = false; // the open item is a packed recording
+    QByteArray osc_;
+    QString relTime_, absTime_, summary_, fileName_;
 };

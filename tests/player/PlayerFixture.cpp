@@ -37,41 +37,41 @@ bool WriteRampSound(const QString& file, int sound, qint64 ms, int rate)
 
 qint64 TSteppedPlaybackClock::NowUs()
 {
-    std::lock_guard lock(m_mutex);
-    return m_now;
+    std::lock_guard lock(mutex_);
+    return now_;
 }
 
 void TSteppedPlaybackClock::SleepUntilUs(qint64 us)
 {
-    std::unique_lock lock(m_mutex);
-    if (m_free)
-        m_now = qMax(m_now, us);
-    m_sleepingUntil = us;
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_now >= us; });
-    m_sleepingUntil = -1;
+    std::unique_lock lock(mutex_);
+    if (free_)
+        now_ = qMax(now_, us);
+    sleepingUntil_ = us;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return now_ >= us; });
+    sleepingUntil_ = -1;
 }
 
 qint64 TSteppedPlaybackClock::WaitForSleep()
 {
-    std::unique_lock lock(m_mutex);
-    const bool sleeping = m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_sleepingUntil > m_now; });
-    return sleeping ? m_sleepingUntil : -1;
+    std::unique_lock lock(mutex_);
+    const bool sleeping = changed_.wait_for(lock, std::chrono::seconds(60), [&] { return sleepingUntil_ > now_; });
+    return sleeping ? sleepingUntil_ : -1;
 }
 
 void TSteppedPlaybackClock::RunFree()
 {
-    std::lock_guard lock(m_mutex);
-    m_free = true;
-    m_now = qMax(m_now, m_sleepingUntil);
-    m_changed.notify_all();
+    std::lock_guard lock(mutex_);
+    free_ = true;
+    now_ = qMax(now_, sleepingUntil_);
+    changed_.notify_all();
 }
 
 void TSteppedPlaybackClock::AdvanceTo(qint64 us)
 {
-    std::lock_guard lock(m_mutex);
-    m_now = qMax(m_now, us);
-    m_changed.notify_all();
+    std::lock_guard lock(mutex_);
+    now_ = qMax(now_, us);
+    changed_.notify_all();
 }
 
 PlayerFixture::PlayerFixture()
@@ -93,18 +93,18 @@ PlayerFixture::~PlayerFixture()
 
 void PlayerFixture::Tap(const qint16* frames, qint64 count, int channels)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex_);
     if (channels == 1) {
-        m_mono.insert(m_mono.end(), frames, frames + count);
+        mono_.insert(mono_.end(), frames, frames + count);
         return;
     }
     for (qint64 i = 0; i < count; ++i) {
         const int sound = frames[2 * i + 1] / 1024;
         const qint64 frame = (qint64(frames[2 * i + 1] % 1024) << 15) | frames[2 * i];
-        if (!m_runs.empty() && m_runs.back().sound == sound && m_runs.back().first + m_runs.back().frames == frame)
-            ++m_runs.back().frames;
+        if (!runs_.empty() && runs_.back().sound == sound && runs_.back().first + runs_.back().frames == frame)
+            ++runs_.back().frames;
         else
-            m_runs.push_back({sound, frame, 1});
+            runs_.push_back({sound, frame, 1});
     }
 }
 
@@ -117,12 +117,12 @@ void PlayerFixture::PlayOutAndTick()
 std::vector<TPlayedRun> PlayerFixture::TakeRuns()
 {
     EXPECT_TRUE(player->Engine().WaitWhilePlaying(60000)) << "the engine still plays";
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_runs, {});
+    std::lock_guard lock(mutex_);
+    return std::exchange(runs_, {});
 }
 
 std::vector<qint16> PlayerFixture::TakeMono()
 {
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_mono, {});
+    std::lock_guard lock(mutex_);
+    return std::exchange(mono_, {});
 }

@@ -30,11 +30,11 @@ public:
     void RunFree();
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    qint64 m_now = 0;
-    qint64 m_sleepingUntil = -1;
-    bool m_free = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    qint64 now_ = 0;
+    qint64 sleepingUntil_ = -1;
+    bool free_ = false;
 };
 
 struct TPlayedRun {
@@ -70,8 +70,8 @@ protected:
     std::vector<QString> messages;
 
 private:
-    std::mutex m_mutex;
-    std::vector<TPlayedRun> m_runs;
-    std::vector<qint16> m_mono;
+    std::mutex mutex_;
+    std::vector<TPlayedRun> runs_;
+    std::vector<qint16> mono_;
     void Tap(const qint16* frames, qint64 count, int channels);
 };

@@ -11,24 +11,24 @@
 
 TFullVolume::TFullVolume(qint64 bytes)
 {
-    if (!m_dir.isValid() || ::geteuid() != 0)
+    if (!dir_.isValid() || ::geteuid() != 0)
         return;
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0777";
-    m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0;
+    mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, options.constData()) == 0;
 }
 
 TFullVolume::~TFullVolume()
 {
     Release();
-    if (m_mounted) {
-        QDir(m_dir.path()).removeRecursively(); // the mount's own contents
-        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    if (mounted_) {
+        QDir(dir_.path()).removeRecursively(); // the mount's own contents
+        ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
     }
 }
 
 void TFullVolume::Fill()
 {
-    if (m_mounted) {
+    if (mounted_) {
         const QByteArray filler = QFile::encodeName(Path() + QStringLiteral("filler"));
         const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         std::vector<char> block(4096, 'f');
@@ -41,22 +41,22 @@ void TFullVolume::Fill()
             ::close(fd);
         return;
     }
-    if (m_limited)
+    if (limited_)
         return;
-    ::getrlimit(RLIMIT_FSIZE, &m_saved);
-    m_savedXfsz = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit low = m_saved;
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    savedXfsz_ = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit low = saved_;
     low.rlim_cur = 0;
-    m_limited = ::setrlimit(RLIMIT_FSIZE, &low) == 0;
+    limited_ = ::setrlimit(RLIMIT_FSIZE, &low) == 0;
 }
 
 void TFullVolume::Release()
 {
-    if (m_mounted)
+    if (mounted_)
         QFile::remove(Path() + QStringLiteral("filler"));
-    if (m_limited) {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        ::signal(SIGXFSZ, m_savedXfsz);
-        m_limited = false;
+    if (limited_) {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, savedXfsz_);
+        limited_ = false;
     }
 }

@@ -18,17 +18,17 @@ public:
     TFullVolume(const TFullVolume&) = delete;
     TFullVolume& operator=(const TFullVolume&) = delete;
 
-    bool Valid() const { return m_dir.isValid(); }
+    bool Valid() const { return dir_.isValid(); }
     // The folder, ending with '/'.
-    QString Path() const { return m_dir.path() + QLatin1Char('/'); }
-    bool IsTmpfs() const { return m_mounted; }
+    QString Path() const { return dir_.path() + QLatin1Char('/'); }
+    bool IsTmpfs() const { return mounted_; }
     void Fill();
     void Release();
 
 private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-    bool m_limited = false;
-    struct rlimit m_saved {};
-    void (*m_savedXfsz)(int) = nullptr;
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+    bool limited_ = false;
+    struct rlimit saved_ {};
+    void (*savedXfsz_)(int) = nullptr;
 };

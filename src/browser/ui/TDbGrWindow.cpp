@@ -59,7 +59,7 @@ public:
     }
     bool Ask(const QString& label, const QString& expected) override
     {
-        return w_.m_password->Execute(Tfrm_SvMain::AppTitle(), label, expected);
+        return w_.password_->Execute(Tfrm_SvMain::AppTitle(), label, expected);
     }
     bool Confirm(const QString& question) override
     {
@@ -79,8 +79,8 @@ public:
     }
     void Inform(const QString& title, const QString& text, int delayMs) override
     {
-        w_.m_termMsg->Delay = delayMs;
-        w_.m_termMsg->Show(title, text, QString());
+        w_.termMsg_->Delay = delayMs;
+        w_.termMsg_->Show(title, text, QString());
     }
     void Alert(const QString& text) override { QMessageBox::critical(&w_, Tfrm_SvMain::AppTitle(), text); }
 
@@ -90,21 +90,21 @@ private:
 
 TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent)
     : QMainWindow(parent)
-    , m_core(core)
-    , m_find(find)
-    , m_grid(new TPVXDataGrid(this, core ? &core->Grid : nullptr))
-    , m_all(new QLabel(this))
-    , m_shown(new QLabel(this))
-    , m_status(new QLabel(this))
-    , m_channels(new QComboBox(this))
-    , m_timeStart(new QTimeEdit(this))
-    , m_timeStop(new QTimeEdit(this))
-    , m_password(new TPassWrd(this))
-    , m_termMsg(new TTermMsg(this))
+    , core_(core)
+    , find_(find)
+    , grid_(new TPVXDataGrid(this, core ? &core->Grid : nullptr))
+    , all_(new QLabel(this))
+    , shown_(new QLabel(this))
+    , status_(new QLabel(this))
+    , channels_(new QComboBox(this))
+    , timeStart_(new QTimeEdit(this))
+    , timeStop_(new QTimeEdit(this))
+    , password_(new TPassWrd(this))
+    , termMsg_(new TTermMsg(this))
 {
     setObjectName(QStringLiteral("frm_SvDbGr"));
-    setCentralWidget(m_grid);
-    m_grid->SetColumns(DbGridColumns::Make());
+    setCentralWidget(grid_);
+    grid_->SetColumns(DbGridColumns::Make());
 
     QMenu* records = menuBar()->addMenu(QString());
     records->setObjectName(QStringLiteral("mi_Records"));
@@ -193,60 +193,60 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         bar->addAction(action);
     }
     // The mode button: "Do BackUp" in main mode, "Find date" in backup mode, nothing in archive mode.
-    m_modeButton = new QToolButton(this);
-    m_modeButton->setObjectName(QStringLiteral("TlB_Mode"));
-    m_modeButton->setIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
-    bar->addWidget(m_modeButton);
-    connect(m_modeButton, &QToolButton::clicked, this, [this] {
-        if (!m_core)
+    modeButton_ = new QToolButton(this);
+    modeButton_->setObjectName(QStringLiteral("TlB_Mode"));
+    modeButton_->setIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    bar->addWidget(modeButton_);
+    connect(modeButton_, &QToolButton::clicked, this, [this] {
+        if (!core_)
             return;
-        if (m_core->DbMode == TDbMode::Main)
-            m_core->DoBackup();
-        else if (m_core->DbMode == TDbMode::Backup)
-            m_core->FindDate();
+        if (core_->DbMode == TDbMode::Main)
+            core_->DoBackup();
+        else if (core_->DbMode == TDbMode::Backup)
+            core_->FindDate();
     });
 
     // The filter bar: channel box, time filter switch and its bounds.
     QToolBar* filters = addToolBar(QString());
     filters->setObjectName(QStringLiteral("tlb_Filter"));
     filters->setMovable(false);
-    m_channels->setObjectName(QStringLiteral("CmBx_Chanel"));
-    filters->addWidget(m_channels);
+    channels_->setObjectName(QStringLiteral("CmBx_Chanel"));
+    filters->addWidget(channels_);
     filters->addSeparator();
     filters->addAction(timeFilter);
     timeFilter->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-    for (QTimeEdit* edit : {m_timeStart, m_timeStop}) {
+    for (QTimeEdit* edit : {timeStart_, timeStop_}) {
         edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         filters->addWidget(edit);
     }
-    m_timeStart->setObjectName(QStringLiteral("ed_TimeStart"));
-    m_timeStop->setObjectName(QStringLiteral("ed_TimeStop"));
-    m_timeStart->setTime(core ? core->TimeFrom : QTime(0, 0, 0));
-    m_timeStop->setTime(core ? core->TimeTo : QTime(23, 59, 59));
-    connect(m_timeStart, &QTimeEdit::editingFinished, this, &TDbGrWindow::applyTimeFilter);
-    connect(m_timeStop, &QTimeEdit::editingFinished, this, &TDbGrWindow::applyTimeFilter);
+    timeStart_->setObjectName(QStringLiteral("ed_TimeStart"));
+    timeStop_->setObjectName(QStringLiteral("ed_TimeStop"));
+    timeStart_->setTime(core ? core->TimeFrom : QTime(0, 0, 0));
+    timeStop_->setTime(core ? core->TimeTo : QTime(23, 59, 59));
+    connect(timeStart_, &QTimeEdit::editingFinished, this, &TDbGrWindow::applyTimeFilter);
+    connect(timeStop_, &QTimeEdit::editingFinished, this, &TDbGrWindow::applyTimeFilter);
     connect(timeFilter, &QAction::toggled, this, &TDbGrWindow::applyTimeFilter);
-    connect(m_channels, &QComboBox::activated, this, [this](int entry) {
-        if (m_core)
-            m_core->SetChannelFilter(entry);
-        if (m_grid->Model()->RowCount() > 0)
-            m_grid->setFocus();
+    connect(channels_, &QComboBox::activated, this, [this](int entry) {
+        if (core_)
+            core_->SetChannelFilter(entry);
+        if (grid_->Model()->RowCount() > 0)
+            grid_->setFocus();
     });
 
-    m_all->setObjectName(QStringLiteral("pnl_DB_All"));
-    m_shown->setObjectName(QStringLiteral("pnl_DB_Shown"));
-    m_status->setObjectName(QStringLiteral("pnl_Inf"));
-    m_status->installEventFilter(this);
-    statusBar()->addWidget(m_all);
-    statusBar()->addWidget(m_shown);
-    statusBar()->addWidget(m_status, 1);
+    all_->setObjectName(QStringLiteral("pnl_DB_All"));
+    shown_->setObjectName(QStringLiteral("pnl_DB_Shown"));
+    status_->setObjectName(QStringLiteral("pnl_Inf"));
+    status_->installEventFilter(this);
+    statusBar()->addWidget(all_);
+    statusBar()->addWidget(shown_);
+    statusBar()->addWidget(status_, 1);
     statusBar()->setSizeGripEnabled(true);
 
-    connect(first, &QAction::triggered, m_grid, &TPVXDataGrid::First);
-    connect(prior, &QAction::triggered, m_grid, &TPVXDataGrid::Prior);
-    connect(next, &QAction::triggered, m_grid, &TPVXDataGrid::Next);
-    connect(last, &QAction::triggered, m_grid, &TPVXDataGrid::Last);
-    connect(selectAll, &QAction::triggered, m_grid->Model(), &TPVXGridModel::SelectAll);
+    connect(first, &QAction::triggered, grid_, &TPVXDataGrid::First);
+    connect(prior, &QAction::triggered, grid_, &TPVXDataGrid::Prior);
+    connect(next, &QAction::triggered, grid_, &TPVXDataGrid::Next);
+    connect(last, &QAction::triggered, grid_, &TPVXDataGrid::Last);
+    connect(selectAll, &QAction::triggered, grid_->Model(), &TPVXGridModel::SelectAll);
     connect(findText, &QAction::triggered, this, &TDbGrWindow::FindText);
     connect(searchAll, &QAction::triggered, this, [this] {
         if (ShowCallSearch)
@@ -254,22 +254,22 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     });
     connect(mainMenu, &QAction::toggled, this, [this](bool on) {
         menuBar()->setVisible(on);
-        if (m_core)
-            m_core->MenuBarVisible = on;
+        if (core_)
+            core_->MenuBarVisible = on;
     });
     connect(exitApp, &QAction::triggered, this, [this] {
         if (CloseMainWindow)
             CloseMainWindow();
     });
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TDbGrWindow::SetSortIndex);
-    connect(m_grid->Model(), &QAbstractItemModel::rowsInserted, this, &TDbGrWindow::updateCounts);
-    connect(m_grid->Model(), &QAbstractItemModel::rowsRemoved, this, &TDbGrWindow::updateCounts);
-    connect(m_grid->Model(), &QAbstractItemModel::modelReset, this, &TDbGrWindow::updateCounts);
-    if (m_core) {
-        Tfrm_SvDbGr* c = m_core;
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TDbGrWindow::SetSortIndex);
+    connect(grid_->Model(), &QAbstractItemModel::rowsInserted, this, &TDbGrWindow::updateCounts);
+    connect(grid_->Model(), &QAbstractItemModel::rowsRemoved, this, &TDbGrWindow::updateCounts);
+    connect(grid_->Model(), &QAbstractItemModel::modelReset, this, &TDbGrWindow::updateCounts);
+    if (core_) {
+        Tfrm_SvDbGr* c = core_;
         auto run = [this](QAction* a, std::function<void()> work) {
             connect(a, &QAction::triggered, this, [this, work = std::move(work)] {
-                m_grid->CommitEditor();
+                grid_->CommitEditor();
                 work();
             });
         };
@@ -279,13 +279,13 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         run(toArchive, [c] { c->SendToArchive(); });
         run(del, [this, c] {
             if (c->DeleteSelected())
-                m_grid->setFocus();
+                grid_->setFocus();
         });
         run(callerId, [c] { c->StartCallerId(); });
         run(findDate, [c] { c->FindDate(); });
         run(findTime, [this, c] {
             c->FindTime();
-            m_grid->setFocus();
+            grid_->setFocus();
         });
         run(refresh, [c] { c->RefreshView(false); });
         run(modeMain, [this] { chooseMode(TDbMode::Main); });
@@ -295,16 +295,16 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         run(statistics, [c] { c->ShowStatistics(); });
         run(journal, [c] { c->ShowJournal(); });
         run(settings, [c] { c->OpenSettings(); });
-        connect(m_grid, &TPVXDataGrid::RowActivated, this, [c] { c->PlaySelected(); });
-        m_grid->DeleteHook = [del] { del->trigger(); };
+        connect(grid_, &TPVXDataGrid::RowActivated, this, [c] { c->PlaySelected(); });
+        grid_->DeleteHook = [del] { del->trigger(); };
 
         // The dialogs the core asks through.
-        m_dialogs = std::make_unique<TDialogs>(*this);
-        m_dialogsRegistration = c->RegisterDialogs(*m_dialogs);
+        dialogs_ = std::make_unique<TDialogs>(*this);
+        dialogsRegistration_ = c->RegisterDialogs(*dialogs_);
 
-        m_sortIndex = c->SortIndex;
-        m_status->setText(c->StatusText());
-        connect(c, &Tfrm_SvDbGr::StatusChanged, m_status, &QLabel::setText);
+        sortIndex_ = c->SortIndex;
+        status_->setText(c->StatusText());
+        connect(c, &Tfrm_SvDbGr::StatusChanged, status_, &QLabel::setText);
         connect(c, &Tfrm_SvDbGr::ViewRefreshRequested, this, &TDbGrWindow::RefreshView);
         connect(c, &Tfrm_SvDbGr::SettingsApplied, this, &TDbGrWindow::Retranslate);
         connect(c, &Tfrm_SvDbGr::ActionsChanged, this, &TDbGrWindow::UpdateActions);
@@ -317,9 +317,9 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         // Hidden with the bar, back with it when it was on screen (a window never opened stays closed).
         connect(c, &Tfrm_SvDbGr::BarHiding, this, [this](bool hidden) {
             if (hidden) {
-                m_backWithBar = m_backWithBar || isVisible();
+                backWithBar_ = backWithBar_ || isVisible();
                 hide();
-            } else if (std::exchange(m_backWithBar, false)) {
+            } else if (std::exchange(backWithBar_, false)) {
                 show();
             }
         });
@@ -332,14 +332,14 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     for (QMenu* menu : {records, view, service})
         connect(menu, &QMenu::aboutToHide, this, [this] {
             QTimer::singleShot(0, this, [this] {
-                if (m_core && !m_core->MenuBarVisible && !menuBar()->activeAction())
+                if (core_ && !core_->MenuBarVisible && !menuBar()->activeAction())
                     menuBar()->setVisible(false);
             });
         });
-    m_grid->horizontalHeader()->setSectionsClickable(true);
+    grid_->horizontalHeader()->setSectionsClickable(true);
     installEventFilter(this);
-    if (m_core)
-        m_core->SetViewShown(isVisible()); // starts hidden: the core refreshes once it is shown
+    if (core_)
+        core_->SetViewShown(isVisible()); // starts hidden: the core refreshes once it is shown
     Retranslate();
     new TLangFollower(this, [this] { Retranslate(); });
     resize(720, 460);
@@ -347,21 +347,21 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
 
 TDbGrWindow::~TDbGrWindow()
 {
-    if (m_core) {
-        if (m_core->RegDisp())
-            DetachWindowGeometry(*m_core->RegDisp());
-        m_core->SetViewShown(true); // no view any more: the core refreshes as asked
+    if (core_) {
+        if (core_->RegDisp())
+            DetachWindowGeometry(*core_->RegDisp());
+        core_->SetViewShown(true); // no view any more: the core refreshes as asked
     }
-    m_grid->SetTable(nullptr);
+    grid_->SetTable(nullptr);
 }
 
 void TDbGrWindow::RefreshView()
 {
-    if (!m_table || !m_table->Active() || !m_table->DataSource())
+    if (!table_ || !table_->Active() || !table_->DataSource())
         return;
-    if (!m_core)
-        m_table->SetFiltered(m_table->Filtered()); // filters again with the present conditions (the core does it)
-    SetAllCount(allCountOf(*m_table));
+    if (!core_)
+        table_->SetFiltered(table_->Filtered()); // filters again with the present conditions (the core does it)
+    SetAllCount(allCountOf(*table_));
 }
 
 QAction* TDbGrWindow::addAction(QMenu* menu, const char* name, const char* text, const QKeySequence& keys,
@@ -374,13 +374,13 @@ QAction* TDbGrWindow::addAction(QMenu* menu, const char* name, const char* text,
     if (menu)
         menu->addAction(action);
     QMainWindow::addAction(action); // shortcuts work with the menu bar hidden
-    m_actions.push_back({name, text, action, coreAction, needsRows});
+    actions_.push_back({name, text, action, coreAction, needsRows});
     return action;
 }
 
 QAction* TDbGrWindow::Action(const QString& name) const
 {
-    for (const Act& a : m_actions)
+    for (const Act& a : actions_)
         if (name == QLatin1String(a.name))
             return a.action;
     return nullptr;
@@ -388,50 +388,50 @@ QAction* TDbGrWindow::Action(const QString& name) const
 
 void TDbGrWindow::Retranslate()
 {
-    setWindowTitle(m_core ? m_core->Caption() : Tfrm_SvMain::AppTitle());
+    setWindowTitle(core_ ? core_->Caption() : Tfrm_SvMain::AppTitle());
     const QStringList menus = {tr8("&Records"), tr8("&View"), tr8("&Service")};
     const auto menuList = menuBar()->actions();
     for (int i = 0; i < menuList.size() && i < menus.size(); ++i)
         menuList[i]->setText(menus[i]);
-    for (const Act& a : m_actions)
+    for (const Act& a : actions_)
         a.action->setText(tr8(a.text));
-    m_grid->horizontalHeader()->setToolTip(tr8("Press necessary section for sorting"));
+    grid_->horizontalHeader()->setToolTip(tr8("Press necessary section for sorting"));
     // The channel box: "All", then the channels in use, keeping the chosen entry.
-    const int chosen = std::max(0, m_channels->currentIndex());
-    m_channels->clear();
-    m_channels->addItem(tr8("All"));
+    const int chosen = std::max(0, channels_->currentIndex());
+    channels_->clear();
+    channels_->addItem(tr8("All"));
     for (int c = 1; c <= std::max(0, int(Cfg.nChnl)); ++c)
-        m_channels->addItem(QString::number(c));
-    m_channels->setCurrentIndex(std::min(chosen, m_channels->count() - 1));
-    m_channels->setMaxVisibleItems(m_channels->count());
-    m_channels->setToolTip(tr8("Channel"));
-    m_timeStart->setToolTip(tr8("Time filter: from"));
-    m_timeStop->setToolTip(tr8("Time filter: to"));
-    m_status->setToolTip(tr8("Ctrl+click: the packing window"));
-    const QStringList titles = DbGridColumns::Titles(m_sortIndex);
+        channels_->addItem(QString::number(c));
+    channels_->setCurrentIndex(std::min(chosen, channels_->count() - 1));
+    channels_->setMaxVisibleItems(channels_->count());
+    channels_->setToolTip(tr8("Channel"));
+    timeStart_->setToolTip(tr8("Time filter: from"));
+    timeStop_->setToolTip(tr8("Time filter: to"));
+    status_->setToolTip(tr8("Ctrl+click: the packing window"));
+    const QStringList titles = DbGridColumns::Titles(sortIndex_);
     for (int i = 0; i < titles.size(); ++i)
-        m_grid->Model()->SetColumnTitle(i + 1, titles[i]);
-    if (m_core) {
-        if (QAction* mainMenu = Action(QStringLiteral("Act_MainMenu")); mainMenu->isChecked() != m_core->MenuBarVisible)
-            mainMenu->setChecked(m_core->MenuBarVisible);
-        const size_t mode = DbModeIndex(m_core->DbMode);
+        grid_->Model()->SetColumnTitle(i + 1, titles[i]);
+    if (core_) {
+        if (QAction* mainMenu = Action(QStringLiteral("Act_MainMenu")); mainMenu->isChecked() != core_->MenuBarVisible)
+            mainMenu->setChecked(core_->MenuBarVisible);
+        const size_t mode = DbModeIndex(core_->DbMode);
         const char* const modeActions[] = {"Act_DB_Main", "Act_DB_BkUp", "Act_DB_Arc"};
         Action(QLatin1String(modeActions[mode]))->setChecked(true);
-        QPalette p = m_grid->palette();
+        QPalette p = grid_->palette();
         p.setColor(QPalette::Base, kModeColours[mode]);
-        m_grid->setPalette(p);
+        grid_->setPalette(p);
     }
     UpdateActions();
 }
 
 void TDbGrWindow::retranslateModeButton()
 {
-    const TDbMode mode = m_core ? m_core->DbMode : TDbMode::Main;
+    const TDbMode mode = core_ ? core_->DbMode : TDbMode::Main;
     QString hint;
     bool enabled = false;
     if (mode == TDbMode::Main) {
         hint = tr8("Do &BackUp").remove(QLatin1Char('&'));
-        const QString why = m_core ? m_core->Unavailable(TDbGrAction::DoBackup) : QString();
+        const QString why = core_ ? core_->Unavailable(TDbGrAction::DoBackup) : QString();
         enabled = why.isEmpty();
         if (!enabled)
             hint = why;
@@ -439,21 +439,21 @@ void TDbGrWindow::retranslateModeButton()
         hint = tr8("&Find date").remove(QLatin1Char('&'));
         enabled = true;
     }
-    m_modeButton->setToolTip(hint);
-    m_modeButton->setEnabled(enabled);
-    m_modeButton->setVisible(mode != TDbMode::Archive);
-    m_modeButton->setIcon(
+    modeButton_->setToolTip(hint);
+    modeButton_->setEnabled(enabled);
+    modeButton_->setVisible(mode != TDbMode::Archive);
+    modeButton_->setIcon(
         style()->standardIcon(mode == TDbMode::Main ? QStyle::SP_DriveHDIcon : QStyle::SP_FileDialogDetailedView));
 }
 
 void TDbGrWindow::UpdateActions()
 {
-    const bool rows = m_grid->Model()->RowCount() > 0;
-    for (const Act& a : m_actions) {
+    const bool rows = grid_->Model()->RowCount() > 0;
+    for (const Act& a : actions_) {
         QString why;
-        if (m_core && a.coreAction >= 0)
-            why = m_core->Unavailable(TDbGrAction(a.coreAction));
-        else if (!m_core && a.coreAction >= 0)
+        if (core_ && a.coreAction >= 0)
+            why = core_->Unavailable(TDbGrAction(a.coreAction));
+        else if (!core_ && a.coreAction >= 0)
             why = tr8("Not available yet: it comes with the") + QLatin1Char(' ') + tr8("database window core");
         a.action->setEnabled(why.isEmpty() && (rows || !a.needsRows));
         const QString hint = why.isEmpty() ? QString(a.action->text()).remove(QLatin1Char('&')) : why;
@@ -465,10 +465,10 @@ void TDbGrWindow::UpdateActions()
 
 void TDbGrWindow::SetTable(TPVXTable* table)
 {
-    m_table = table;
-    m_grid->SetTable(table);
+    table_ = table;
+    grid_->SetTable(table);
     // The core's order holds: the configuration may have loaded it after this window was made.
-    SetSortIndex(m_core ? m_core->SortIndex : m_sortIndex);
+    SetSortIndex(core_ ? core_->SortIndex : sortIndex_);
     if (table && table->Active() && table->DataSource())
         SetAllCount(allCountOf(*table));
     else
@@ -478,83 +478,82 @@ void TDbGrWindow::SetTable(TPVXTable* table)
 int TDbGrWindow::allCountOf(const TPVXTable& table) const
 {
     // The core's day list counts the records whose sound is still held; another table counts its whole source.
-    return m_core && &table == &m_core->tbl_Gr ? m_core->AllCount() : table.DataSource()->RecordMap().Count();
+    return core_ && &table == &core_->tbl_Gr ? core_->AllCount() : table.DataSource()->RecordMap().Count();
 }
 
 void TDbGrWindow::SetSortIndex(int index)
 {
-    m_sortIndex = index >= 0 && index <= 5 ? index : 0;
-    if (m_core)
-        m_core->SortIndex = m_sortIndex;
-    if (m_table && m_table->Active())
-        m_table->SetIndexName(DbGridColumns::SortField(m_sortIndex));
-    const QStringList titles = DbGridColumns::Titles(m_sortIndex);
+    sortIndex_ = index >= 0 && index <= 5 ? index : 0;
+    if (core_)
+        core_->SortIndex = sortIndex_;
+    if (table_ && table_->Active())
+        table_->SetIndexName(DbGridColumns::SortField(sortIndex_));
+    const QStringList titles = DbGridColumns::Titles(sortIndex_);
     for (int i = 0; i < titles.size(); ++i)
-        m_grid->Model()->SetColumnTitle(i + 1, titles[i]);
+        grid_->Model()->SetColumnTitle(i + 1, titles[i]);
 }
 
 void TDbGrWindow::SetAllCount(int count)
 {
-    m_allCount = count;
+    allCount_ = count;
     updateCounts();
 }
 
 void TDbGrWindow::updateCounts()
 {
-    m_all->setText(tr8("All:") + QLatin1Char(' ') + QString::number(m_allCount));
-    m_shown->setText(tr8("Shown:") + QLatin1Char(' ') + QString::number(m_grid->Model()->RowCount()));
+    all_->setText(tr8("All:") + QLatin1Char(' ') + QString::number(allCount_));
+    shown_->setText(tr8("Shown:") + QLatin1Char(' ') + QString::number(grid_->Model()->RowCount()));
     UpdateActions();
 }
 
 QString TDbGrWindow::AllText() const
 {
-    return m_all->text();
+    return all_->text();
 }
 QString TDbGrWindow::ShownText() const
 {
-    return m_shown->text();
+    return shown_->text();
 }
 QString TDbGrWindow::StatusText() const
 {
-    return m_status->text();
+    return status_->text();
 }
 
 void TDbGrWindow::FindText()
 {
-    m_grid->CommitEditor();
-    m_find.FindNext(*m_grid->Model());
-    m_grid->setFocus();
+    grid_->CommitEditor();
+    find_.FindNext(*grid_->Model());
+    grid_->setFocus();
 }
 
 void TDbGrWindow::applyTimeFilter()
 {
-    if (!m_core)
+    if (!core_)
         return;
-    m_core->SetTimeFilter(Action(QStringLiteral("Act_DB_FiltTime"))->isChecked(), m_timeStart->time(),
-                          m_timeStop->time());
+    core_->SetTimeFilter(Action(QStringLiteral("Act_DB_FiltTime"))->isChecked(), timeStart_->time(), timeStop_->time());
 }
 
 void TDbGrWindow::chooseMode(TDbMode mode)
 {
-    if (!m_core)
+    if (!core_)
         return;
-    m_core->ChooseMode(mode);
+    core_->ChooseMode(mode);
     Retranslate();
 }
 
 bool TDbGrWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // Ctrl + left click on the status line opens the packing window.
-    if (watched == m_status && event->type() == QEvent::MouseButtonPress) {
+    if (watched == status_ && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier) && m_core) {
-            m_core->ShowPackWindow();
+        if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier) && core_) {
+            core_->ShowPackWindow();
             return true;
         }
     }
     // The core reads the day only while the window is shown (a minimised window is hidden too).
-    if (watched == this && m_core && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        m_core->SetViewShown(event->type() == QEvent::Show);
+    if (watched == this && core_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        core_->SetViewShown(event->type() == QEvent::Show);
     // Alt alone opens the menu bar, also while it is hidden.
     if (watched == this && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -35,21 +35,21 @@ public:
     TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent = nullptr);
     ~TDbGrWindow() override;
 
-    TPVXDataGrid* Grid() const { return m_grid; }
+    TPVXDataGrid* Grid() const { return grid_; }
     // The list cursor shown; the sort of the core's SortIndex is applied to it.
     void SetTable(TPVXTable* table);
     // Sorts by a header section (0 none, 1..5 the columns) and marks it.
     void SetSortIndex(int index);
-    int SortIndex() const { return m_sortIndex; }
+    int SortIndex() const { return sortIndex_; }
     // The "All:" count (records of the day that are available); "Shown:" is the grid's row count.
     void SetAllCount(int count);
     QString AllText() const;
     QString ShownText() const;
     QString StatusText() const;
-    QLabel* StatusLine() const { return m_status; }
-    QComboBox* ChannelBox() const { return m_channels; }
-    QTimeEdit* TimeStart() const { return m_timeStart; }
-    QTimeEdit* TimeStop() const { return m_timeStop; }
+    QLabel* StatusLine() const { return status_; }
+    QComboBox* ChannelBox() const { return channels_; }
+    QTimeEdit* TimeStart() const { return timeStart_; }
+    QTimeEdit* TimeStop() const { return timeStop_; }
 
     // "E&xit": ends the recorder through the main window, which asks first (the program sets it). Its key
     // Ctrl+Q closes only this window.
@@ -75,26 +75,26 @@ protected:
 private:
     // The "All:" count of an active table with a data source.
     int allCountOf(const TPVXTable& table) const;
-    Tfrm_SvDbGr* m_core;
-    Tfrm_SvFndCom& m_find;
-    TPVXDataGrid* m_grid;
-    TPVXTable* m_table = nullptr;
-    QLabel* m_all;
-    QLabel* m_shown;
-    QLabel* m_status;
-    QComboBox* m_channels;
-    QTimeEdit* m_timeStart;
-    QTimeEdit* m_timeStop;
-    QToolButton* m_modeButton = nullptr;
-    TPassWrd* m_password;
-    TTermMsg* m_termMsg;
+    Tfrm_SvDbGr* core_;
+    Tfrm_SvFndCom& find_;
+    TPVXDataGrid* grid_;
+    TPVXTable* table_ = nullptr;
+    QLabel* all_;
+    QLabel* shown_;
+    QLabel* status_;
+    QComboBox* channels_;
+    QTimeEdit* timeStart_;
+    QTimeEdit* timeStop_;
+    QToolButton* modeButton_ = nullptr;
+    TPassWrd* password_;
+    TTermMsg* termMsg_;
     // The dialogs the core asks through, registered while the window lives.
     class TDialogs;
-    std::unique_ptr<TDialogs> m_dialogs;
-    TRegistration m_dialogsRegistration;
-    int m_sortIndex = 0;
-    bool m_backWithBar = false; // on screen when the bar hid away: shown again when it comes back
-    int m_allCount = 0;
+    std::unique_ptr<TDialogs> dialogs_;
+    TRegistration dialogsRegistration_;
+    int sortIndex_ = 0;
+    bool backWithBar_ = false; // on screen when the bar hid away: shown again when it comes back
+    int allCount_ = 0;
     struct Act {
         const char* name;
         const char* text;
@@ -102,7 +102,7 @@ private:
         int coreAction; // a TDbGrAction the core decides on, or -1
         bool needsRows; // only with rows in the list
     };
-    std::vector<Act> m_actions;
+    std::vector<Act> actions_;
 
     QAction* addAction(QMenu* menu, const char* name, const char* text, const QKeySequence& keys = {},
                        int coreAction = -1, bool needsRows = false);

@@ -12,31 +12,31 @@
 
 TFindCommentWindow::TFindCommentWindow(Tfrm_SvFndCom& core, QWidget* parent)
     : QDialog(parent)
-    , m_core(core)
-    , m_text(new QLineEdit(this))
-    , m_ok(new QPushButton(this))
-    , m_cancel(new QPushButton(this))
+    , core_(core)
+    , text_(new QLineEdit(this))
+    , ok_(new QPushButton(this))
+    , cancel_(new QPushButton(this))
 {
     setObjectName(QStringLiteral("frm_SvFndCom"));
-    m_text->setObjectName(QStringLiteral("InV_Comm"));
-    m_ok->setObjectName(QStringLiteral("znB_OK"));
-    m_cancel->setObjectName(QStringLiteral("znB_Cancel"));
-    m_text->setMaxLength(Tfrm_SvFndCom::kMaxText);
-    m_text->setMinimumWidth(fontMetrics().averageCharWidth() * 36);
-    m_ok->setDefault(true);
+    text_->setObjectName(QStringLiteral("InV_Comm"));
+    ok_->setObjectName(QStringLiteral("znB_OK"));
+    cancel_->setObjectName(QStringLiteral("znB_Cancel"));
+    text_->setMaxLength(Tfrm_SvFndCom::kMaxText);
+    text_->setMinimumWidth(fontMetrics().averageCharWidth() * 36);
+    ok_->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_text);
+    layout->addWidget(text_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
-    m_registration = m_core.RegisterDialog(*this);
-    if (TRegDisp* disp = m_core.RegDisp())
+    registration_ = core_.RegisterDialog(*this);
+    if (TRegDisp* disp = core_.RegDisp())
         disp->SetGeometryTarget(
             [this] {
                 return TWindowGeometry{.Left = x(), .Top = y(), .Width = width(), .Height = height(), .Visible = false};
@@ -48,26 +48,26 @@ TFindCommentWindow::TFindCommentWindow(Tfrm_SvFndCom& core, QWidget* parent)
 
 TFindCommentWindow::~TFindCommentWindow()
 {
-    if (TRegDisp* disp = m_core.RegDisp())
+    if (TRegDisp* disp = core_.RegDisp())
         disp->SetGeometryTarget(nullptr, nullptr);
 }
 
 void TFindCommentWindow::Retranslate()
 {
-    setWindowTitle(m_core.Caption());
-    m_ok->setText(Dict().Translate(QStringLiteral("OK")));
-    m_cancel->setText(Dict().Translate(QStringLiteral("Cancel")));
-    m_text->setToolTip(Dict().Translate(QStringLiteral("Text to look for in the comments (letter case counts)")));
+    setWindowTitle(core_.Caption());
+    ok_->setText(Dict().Translate(QStringLiteral("OK")));
+    cancel_->setText(Dict().Translate(QStringLiteral("Cancel")));
+    text_->setToolTip(Dict().Translate(QStringLiteral("Text to look for in the comments (letter case counts)")));
 }
 
 bool TFindCommentWindow::Execute(QString& text)
 {
     Retranslate();
-    m_text->setText(text);
-    m_text->selectAll();
-    m_text->setFocus();
+    text_->setText(text);
+    text_->selectAll();
+    text_->setFocus();
     if (exec() != QDialog::Accepted)
         return false;
-    text = m_text->text();
+    text = text_->text();
     return true;
 }

@@ -20,16 +20,16 @@ public:
     // Captions and texts in the current language (done at every showing).
     void Retranslate();
 
-    QLineEdit* TextBox() const { return m_text; }
-    QPushButton* OkButton() const { return m_ok; }
-    QPushButton* CancelButton() const { return m_cancel; }
+    QLineEdit* TextBox() const { return text_; }
+    QPushButton* OkButton() const { return ok_; }
+    QPushButton* CancelButton() const { return cancel_; }
 
 private:
     bool AskText(QString& text) override { return Execute(text); }
 
-    Tfrm_SvFndCom& m_core;
-    QLineEdit* m_text;
-    QPushButton* m_ok;
-    QPushButton* m_cancel;
-    TRegistration m_registration;
+    Tfrm_SvFndCom& core_;
+    QLineEdit* text_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+    TRegistration registration_;
 };

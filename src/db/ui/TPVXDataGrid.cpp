@@ -22,23 +22,23 @@ class FieldValidator : public QValidator {
 public:
     FieldValidator(const TPVXGridModel* model, int column, QObject* parent)
         : QValidator(parent)
-        , m_model(model)
-        , m_column(column)
+        , model_(model)
+        , column_(column)
     {
     }
     State validate(QString& input, int&) const override
     {
         for (QChar c : input)
-            if (!m_model->IsValidChar(m_column, c))
+            if (!model_->IsValidChar(column_, c))
                 return Invalid;
-        if (m_model->Accepts(m_column, input))
+        if (model_->Accepts(column_, input))
             return Acceptable;
-        return m_model->IsTextColumn(m_column) ? Invalid : Intermediate;
+        return model_->IsTextColumn(column_) ? Invalid : Intermediate;
     }
 
 private:
-    const TPVXGridModel* m_model;
-    int m_column;
+    const TPVXGridModel* model_;
+    int column_;
 };
 
 } // namespace
@@ -47,21 +47,21 @@ class TPVXGridDelegate : public QStyledItemDelegate {
 public:
     explicit TPVXGridDelegate(TPVXDataGrid* grid)
         : QStyledItemDelegate(grid)
-        , m_grid(grid)
+        , grid_(grid)
     {
     }
 
-    QLineEdit* Editor() const { return m_editor; }
+    QLineEdit* Editor() const { return editor_; }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
-        edit->setValidator(new FieldValidator(m_grid->Model(), index.column(), edit));
-        m_editor = edit;
+        edit->setValidator(new FieldValidator(grid_->Model(), index.column(), edit));
+        editor_ = edit;
         QObject::connect(edit, &QObject::destroyed, edit, [this, edit] {
-            if (m_editor == edit)
-                m_editor = nullptr;
+            if (editor_ == edit)
+                editor_ = nullptr;
         });
         return edit;
     }
@@ -114,7 +114,7 @@ protected:
                 QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
                 Q_EMIT commitData(editor);
                 Q_EMIT closeEditor(editor, NoHint);
-                QApplication::sendEvent(m_grid, &copy);
+                QApplication::sendEvent(grid_, &copy);
                 return true;
             }
             default: break;
@@ -124,8 +124,8 @@ protected:
     }
 
 private:
-    TPVXDataGrid* m_grid;
-    mutable QLineEdit* m_editor = nullptr;
+    TPVXDataGrid* grid_;
+    mutable QLineEdit* editor_ = nullptr;
 
     // The indicator marks, drawn at the right edge of the cell: a triangle for the current row, a dot for another
     // marked row, both for the current row inside a multi-selection, a text cursor while the editor is open.
@@ -172,11 +172,11 @@ constexpr int kIndicatorWidth = 12;
 
 TPVXDataGrid::TPVXDataGrid(QWidget* parent, TPVXGridModel* model)
     : QTableView(parent)
-    , m_model(model ? model : new TPVXGridModel(this))
-    , m_delegate(new TPVXGridDelegate(this))
+    , model_(model ? model : new TPVXGridModel(this))
+    , delegate_(new TPVXGridDelegate(this))
 {
-    setModel(m_model);
-    setItemDelegate(m_delegate);
+    setModel(model_);
+    setItemDelegate(delegate_);
     // The marks are the model's; the view's own selection is not used.
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
@@ -190,9 +190,9 @@ TPVXDataGrid::TPVXDataGrid(QWidget* parent, TPVXGridModel* model)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setStretchLastSection(true);
-    connect(m_model, &TPVXGridModel::CurrentRowChanged, this, &TPVXDataGrid::followCurrentRow);
-    connect(m_model, &TPVXGridModel::CommitFailed, this, &TPVXDataGrid::showCommitError);
-    connect(m_model, &TPVXGridModel::LaidOut, this, &TPVXDataGrid::applyWidths);
+    connect(model_, &TPVXGridModel::CurrentRowChanged, this, &TPVXDataGrid::followCurrentRow);
+    connect(model_, &TPVXGridModel::CommitFailed, this, &TPVXDataGrid::showCommitError);
+    connect(model_, &TPVXGridModel::LaidOut, this, &TPVXDataGrid::applyWidths);
     applyWidths();
 }
 
@@ -200,7 +200,7 @@ TPVXDataGrid::~TPVXDataGrid() = default;
 
 void TPVXDataGrid::SetColumns(std::vector<TColumn> columns)
 {
-    m_model->SetColumns(std::move(columns));
+    model_->SetColumns(std::move(columns));
 }
 
 void TPVXDataGrid::applyWidths()
@@ -209,18 +209,17 @@ void TPVXDataGrid::applyWidths()
     horizontalHeader()->setMinimumSectionSize(kIndicatorWidth);
     // A column is never narrower than its header text (in every language), nor than the texts of its first rows
     // (the widths are given for a smaller font than most desktops use).
-    const auto& columns = m_model->Columns();
+    const auto& columns = model_->Columns();
     const QFontMetrics header(horizontalHeader()->font()), cells(font());
     const int margin = 2 * cells.averageCharWidth() + 4;
-    const int sampleRows = std::min(m_model->RowCount(), 50);
+    const int sampleRows = std::min(model_->RowCount(), 50);
     for (size_t i = 0; i + 1 < columns.size(); ++i) { // the last column fills the rest
         const int column = int(i) + 1;
         int width = std::max(columns[i].Width,
-                             header.horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString()) + margin);
+                             header.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString()) + margin);
         if (columns[i].ReadOnly)
             for (int row = 0; row < sampleRows; ++row)
-                width =
-                    std::max(width, cells.horizontalAdvance(m_model->index(row, column).data().toString()) + margin);
+                width = std::max(width, cells.horizontalAdvance(model_->index(row, column).data().toString()) + margin);
         setColumnWidth(column, width);
     }
     if (!columns.empty())
@@ -238,7 +237,7 @@ void TPVXDataGrid::followCurrentRow(int row, bool scroll)
     if (row < 0)
         return;
     const int column = std::max(1, currentIndex().isValid() ? currentIndex().column() : 1);
-    const QModelIndex idx = m_model->index(row, std::min(column, m_model->columnCount() - 1));
+    const QModelIndex idx = model_->index(row, std::min(column, model_->columnCount() - 1));
     if (idx != currentIndex())
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
     if (scroll)
@@ -247,10 +246,10 @@ void TPVXDataGrid::followCurrentRow(int row, bool scroll)
 
 void TPVXDataGrid::moveTo(int row, int column)
 {
-    const int columns = m_model->columnCount();
+    const int columns = model_->columnCount();
     column = std::clamp(column, 1, std::max(1, columns - 1));
-    m_model->SetCurrentRow(row);
-    const QModelIndex idx = m_model->index(m_model->CurrentRow(), column);
+    model_->SetCurrentRow(row);
+    const QModelIndex idx = model_->index(model_->CurrentRow(), column);
     selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
     scrollTo(idx);
 }
@@ -258,23 +257,23 @@ void TPVXDataGrid::moveTo(int row, int column)
 void TPVXDataGrid::navigate(int row)
 {
     CommitEditor();
-    m_model->CarryOutRefresh();
-    if (m_model->RowCount() == 0)
+    model_->CarryOutRefresh();
+    if (model_->RowCount() == 0)
         return;
     moveTo(row, currentIndex().column());
-    m_model->MarkCurrentOnly();
+    model_->MarkCurrentOnly();
 }
 
 bool TPVXDataGrid::FindValue(const TVariant& value, const QString& fieldName, const QString& format)
 {
     CommitEditor();
-    return m_model->FindValue(value, fieldName, format);
+    return model_->FindValue(value, fieldName, format);
 }
 
 void TPVXDataGrid::CommitEditor()
 {
-    if (QLineEdit* editor = m_delegate->Editor(); editor && EditorOpen()) {
-        m_delegate->setModelData(editor, m_model, currentIndex());
+    if (QLineEdit* editor = delegate_->Editor(); editor && EditorOpen()) {
+        delegate_->setModelData(editor, model_, currentIndex());
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
 }
@@ -288,11 +287,11 @@ void TPVXDataGrid::showCommitError(const QString& why)
 
 bool TPVXDataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    if (!index.isValid() || !m_model->CanEdit(index.column()))
+    if (!index.isValid() || !model_->CanEdit(index.column()))
         return false;
     const bool opened = QTableView::edit(index, trigger, event);
     if (opened)
-        m_model->SetEditing(true);
+        model_->SetEditing(true);
     return opened;
 }
 
@@ -304,31 +303,31 @@ void TPVXDataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
                                     || hint == QAbstractItemDelegate::EditPreviousItem
                                 ? QAbstractItemDelegate::NoHint
                                 : hint);
-    m_model->SetEditing(false);
+    model_->SetEditing(false);
 }
 
 void TPVXDataGrid::keyPressEvent(QKeyEvent* event)
 {
-    if (m_model->RowCount() == 0) {
+    if (model_->RowCount() == 0) {
         QTableView::keyPressEvent(event);
         return;
     }
-    if (m_model->RefreshPending() && !m_model->Editing()) {
-        m_model->CarryOutRefresh();
+    if (model_->RefreshPending() && !model_->Editing()) {
+        model_->CarryOutRefresh();
         return;
     }
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
-    const int row = m_model->CurrentRow();
+    const int row = model_->CurrentRow();
     const int column = currentIndex().isValid() ? currentIndex().column() : 1;
     if ((mods & Qt::ShiftModifier) && (key == Qt::Key_Up || key == Qt::Key_Down)) {
         CommitEditor();
-        m_model->ShiftMove(key == Qt::Key_Up ? -1 : 1);
+        model_->ShiftMove(key == Qt::Key_Up ? -1 : 1);
         return;
     }
     if (mods & Qt::ControlModifier) {
         if (key == Qt::Key_A)
-            m_model->SelectAll();
+            model_->SelectAll();
         else
             QTableView::keyPressEvent(event);
         return;
@@ -337,7 +336,7 @@ void TPVXDataGrid::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageUp: moveTo(row - VisibleRows(), column); break;
     case Qt::Key_PageDown: moveTo(row + VisibleRows(), column); break;
     case Qt::Key_Home: moveTo(0, column); break;
-    case Qt::Key_End: moveTo(m_model->RowCount() - 1, column); break;
+    case Qt::Key_End: moveTo(model_->RowCount() - 1, column); break;
     case Qt::Key_Up: moveTo(row - 1, column); break;
     case Qt::Key_Down: moveTo(row + 1, column); break;
     case Qt::Key_Left: moveTo(row, column - 1); break;
@@ -346,7 +345,7 @@ void TPVXDataGrid::keyPressEvent(QKeyEvent* event)
         if (DeleteHook)
             DeleteHook();
         else
-            m_model->DeleteMarked();
+            model_->DeleteMarked();
         break;
     case Qt::Key_F2: edit(currentIndex(), AllEditTriggers, event); break;
     case Qt::Key_Return:
@@ -358,7 +357,7 @@ void TPVXDataGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (key != Qt::Key_Delete)
-        m_model->MarkCurrentOnly();
+        model_->MarkCurrentOnly();
 }
 
 void TPVXDataGrid::mousePressEvent(QMouseEvent* event)
@@ -371,14 +370,14 @@ void TPVXDataGrid::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     const bool wasEditing = EditorOpen();
     CommitEditor();
-    if (m_model->RefreshPending() && !wasEditing) {
-        m_model->CarryOutRefresh();
+    if (model_->RefreshPending() && !wasEditing) {
+        model_->CarryOutRefresh();
         return;
     }
     const int column = std::max(1, idx.column());
-    const bool wasCurrent = idx.row() == m_model->CurrentRow() && column == currentIndex().column();
-    m_model->ClickRow(idx.row(), event->modifiers());
-    const QModelIndex target = m_model->index(idx.row(), column);
+    const bool wasCurrent = idx.row() == model_->CurrentRow() && column == currentIndex().column();
+    model_->ClickRow(idx.row(), event->modifiers());
+    const QModelIndex target = model_->index(idx.row(), column);
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
     if (wasCurrent && !wasEditing && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
         edit(target, AllEditTriggers, event);

@@ -23,8 +23,8 @@ public:
     explicit TPVXDataGrid(QWidget* parent = nullptr, TPVXGridModel* model = nullptr);
     ~TPVXDataGrid() override;
 
-    TPVXGridModel* Model() const { return m_model; }
-    void SetTable(TPVXTable* table) { m_model->SetTable(table); }
+    TPVXGridModel* Model() const { return model_; }
+    void SetTable(TPVXTable* table) { model_->SetTable(table); }
     // The design columns (widths applied to the view).
     void SetColumns(std::vector<TColumn> columns);
 
@@ -33,9 +33,9 @@ public:
 
     // Moves used by the window's buttons: a pending refresh first, the marks reduced to the current row.
     void First() { navigate(0); }
-    void Prior() { navigate(m_model->CurrentRow() - 1); }
-    void Next() { navigate(m_model->CurrentRow() + 1); }
-    void Last() { navigate(m_model->RowCount() - 1); }
+    void Prior() { navigate(model_->CurrentRow() - 1); }
+    void Next() { navigate(model_->CurrentRow() + 1); }
+    void Last() { navigate(model_->RowCount() - 1); }
     // Finds a value (see TPVXGridModel::FindValue) and shows the row found.
     bool FindValue(const TVariant& value, const QString& fieldName, const QString& format);
     // Whether the in-place editor is open.
@@ -59,8 +59,8 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
-    TPVXGridModel* m_model;
-    TPVXGridDelegate* m_delegate;
+    TPVXGridModel* model_;
+    TPVXGridDelegate* delegate_;
 
     void navigate(int row);
     void moveTo(int row, int column);

@@ -16,71 +16,71 @@ TExportView::TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database,
                          const std::function<qint64(int channel)>& ringWritePos,
                          const std::function<QString()>& archiveFolder, QObject* parent)
     : QObject(parent)
-    , m_core(core)
-    , m_wait(std::make_unique<TWait>())
-    , m_message(std::make_unique<TTermMsg>())
+    , core_(core)
+    , wait_(std::make_unique<TWait>())
+    , message_(std::make_unique<TTermMsg>())
 {
-    m_message->Delay = 5000;
+    message_->Delay = 5000;
     // F1 in the progress window opens the topic of export.
-    auto* help = new QAction(m_wait->Window());
+    auto* help = new QAction(wait_->Window());
     help->setShortcut(QKeySequence::HelpContents);
     connect(help, &QAction::triggered, this, [] { ShowHelp(HelpTopic()); });
-    m_wait->Window()->addAction(help);
+    wait_->Window()->addAction(help);
 
-    m_core.AskFile = [this](const QString& folder, const QString& name, TExportFormat& format, QString& chosen) {
+    core_.AskFile = [this](const QString& folder, const QString& name, TExportFormat& format, QString& chosen) {
         int f = int(format);
         const bool ok = askFile(folder, name, f, chosen);
         format = TExportFormat(f);
         return ok;
     };
-    m_core.AskReplace = [this](const QString& question) {
-        return QMessageBox::question(m_parent, Tfrm_SvToWav::SaveTitle(m_core.ExportMode), question,
+    core_.AskReplace = [this](const QString& question) {
+        return QMessageBox::question(parent_, Tfrm_SvToWav::SaveTitle(core_.ExportMode), question,
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
             == QMessageBox::Yes;
     };
-    m_core.ProgressOpen = [this](const QString& title) { m_wait->Start(title, &m_core.CancelRequested); };
-    m_core.ProgressStatus = [this](const QString& text) { m_wait->Status(text); };
-    m_core.ProgressMove = [this](qint64 part, qint64 whole) { m_wait->Progress(part, whole); };
-    m_core.ProgressClose = [this] { m_wait->Close(); };
-    m_core.ShowError = [this](const QString& title, const QString& line1, const QString& line2) {
-        m_message->Show(title, line1, line2);
+    core_.ProgressOpen = [this](const QString& title) { wait_->Start(title, &core_.CancelRequested); };
+    core_.ProgressStatus = [this](const QString& text) { wait_->Status(text); };
+    core_.ProgressMove = [this](qint64 part, qint64 whole) { wait_->Progress(part, whole); };
+    core_.ProgressClose = [this] { wait_->Close(); };
+    core_.ShowError = [this](const QString& title, const QString& line1, const QString& line2) {
+        message_->Show(title, line1, line2);
     };
     if (!database)
         return;
-    m_core.MoveToRecord = [database](uint32_t recNo) {
+    core_.MoveToRecord = [database](uint32_t recNo) {
         const int row = database->Grid.RowOfRecNo(recNo);
         if (row >= 0)
             database->Grid.SetCurrentRow(row);
     };
-    m_core.ClearMarks = [database] { database->Grid.MarkCurrentOnly(); };
-    m_exportWork = std::make_unique<TDbGrWorkFn>(
+    core_.ClearMarks = [database] { database->Grid.MarkCurrentOnly(); };
+    exportWork_ = std::make_unique<TDbGrWorkFn>(
         *database, TDbGrWork::Export, [this, database, ringWritePos, archiveFolder](const TDbGrRequest& r) {
             TPVXDataSource* ds = r.table ? r.table->DataSource() : nullptr;
             if (!ds)
                 return;
-            m_core.Places = ExportPlacesOf(*database, *ds, ringWritePos, archiveFolder);
-            m_core.AskTarget = true;
-            m_core.ExportSelection(*ds, r.recNos, r.kind == 1 ? TExportFormat::Mp3Wav : TExportFormat::Wav, false);
+            core_.Places = ExportPlacesOf(*database, *ds, ringWritePos, archiveFolder);
+            core_.AskTarget = true;
+            core_.ExportSelection(*ds, r.recNos, r.kind == 1 ? TExportFormat::Mp3Wav : TExportFormat::Wav, false);
         });
 }
 
 TExportView::~TExportView()
 {
-    m_core.AskFile = nullptr;
-    m_core.AskReplace = nullptr;
-    m_core.ProgressOpen = nullptr;
-    m_core.ProgressStatus = nullptr;
-    m_core.ProgressMove = nullptr;
-    m_core.ProgressClose = nullptr;
-    m_core.ShowError = nullptr;
-    m_core.MoveToRecord = nullptr;
-    m_core.ClearMarks = nullptr;
+    core_.AskFile = nullptr;
+    core_.AskReplace = nullptr;
+    core_.ProgressOpen = nullptr;
+    core_.ProgressStatus = nullptr;
+    core_.ProgressMove = nullptr;
+    core_.ProgressClose = nullptr;
+    core_.ShowError = nullptr;
+    core_.MoveToRecord = nullptr;
+    core_.ClearMarks = nullptr;
 }
 
 bool TExportView::askFile(const QString& folder, const QString& name, int& format, QString& chosen)
 {
     const auto kind = TExportFormat(format);
-    QFileDialog dialog(m_parent, Tfrm_SvToWav::SaveTitle(kind), folder);
+    QFileDialog dialog(parent_, Tfrm_SvToWav::SaveTitle(kind), folder);
     dialog.setObjectName(QStringLiteral("svDlg"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -30,8 +30,8 @@ public:
     ~TExportView() override;
 
     // The window the dialogs belong to (the database window).
-    void SetDialogParent(QWidget* parent) { m_parent = parent; }
-    TWait& Progress() { return *m_wait; }
+    void SetDialogParent(QWidget* parent) { parent_ = parent; }
+    TWait& Progress() { return *wait_; }
 
     // The help topic of the export dialogs.
     static QString HelpTopic() { return QStringLiteral("6_3_1.htm"); }
@@ -39,9 +39,9 @@ public:
 private:
     bool askFile(const QString& folder, const QString& name, int& format, QString& chosen);
 
-    Tfrm_SvToWav& m_core;
-    QWidget* m_parent = nullptr;
-    std::unique_ptr<TWait> m_wait;
-    std::unique_ptr<TTermMsg> m_message;
-    std::unique_ptr<TDbGrWorkFn> m_exportWork; // "Export as WAV/MP3" of the database window while the view lives
+    Tfrm_SvToWav& core_;
+    QWidget* parent_ = nullptr;
+    std::unique_ptr<TWait> wait_;
+    std::unique_ptr<TTermMsg> message_;
+    std::unique_ptr<TDbGrWorkFn> exportWork_; // "Export as WAV/MP3" of the database window while the view lives
 };

@@ -63,7 +63,7 @@ QString nativePath(const QString& file)
 
 TTuneDialog::TTuneDialog(Tfrm_SvTune& core, QWidget* parent)
     : QDialog(parent)
-    , m_core(core)
+    , core_(core)
 {
     setObjectName(QStringLiteral("frm_SvTune"));
     setModal(true);
@@ -84,8 +84,8 @@ TTuneDialog::TTuneDialog(Tfrm_SvTune& core, QWidget* parent)
         grid->addWidget(play, row, 4);
         return b;
     };
-    QToolButton* browseSrc = pathRow(0, "Lbl_Sour", m_sour, "InV_Sour", "SpB_BrowseSrc", m_playSour, "spb_Sour");
-    QToolButton* browseRes = pathRow(1, "Lbl_Dest", m_dest, "InV_Dest", "SpB_BrowseRes", m_playDest, "spb_Dest");
+    QToolButton* browseSrc = pathRow(0, "Lbl_Sour", sour_, "InV_Sour", "SpB_BrowseSrc", playSour_, "spb_Sour");
+    QToolButton* browseRes = pathRow(1, "Lbl_Dest", dest_, "InV_Dest", "SpB_BrowseRes", playDest_, "spb_Dest");
 
     const auto numberBox = [this](const char* name, int lo, int hi, const char* field, auto stored, auto store) {
         auto* b = named(new TCheckedBox(this), name);
@@ -98,25 +98,25 @@ TTuneDialog::TTuneDialog(Tfrm_SvTune& core, QWidget* parent)
         };
         return b;
     };
-    m_q = numberBox(
-        "InV_Q", Tfrm_SvTune::MinQuality, Tfrm_SvTune::MaxQuality, "Quality", [this] { return double(m_core.Quality); },
-        [this](int v) { m_core.SetQuality(v); });
-    m_x = numberBox(
+    q_ = numberBox(
+        "InV_Q", Tfrm_SvTune::MinQuality, Tfrm_SvTune::MaxQuality, "Quality", [this] { return double(core_.Quality); },
+        [this](int v) { core_.SetQuality(v); });
+    x_ = numberBox(
         "InV_X", Tfrm_SvTune::MinEchoWidth, Tfrm_SvTune::MaxEchoWidth, "Echo width",
-        [this] { return double(m_core.EchoWidth); }, [this](int v) { m_core.SetEchoWidth(v); });
+        [this] { return double(core_.EchoWidth); }, [this](int v) { core_.SetEchoWidth(v); });
     grid->addWidget(named(new QLabel(this), "Lbl_Q"), 2, 0);
     auto* fields = new QHBoxLayout;
-    fields->addWidget(m_q);
+    fields->addWidget(q_);
     auto* xLabel = named(new QLabel(this), "Lbl_X");
     fields->addWidget(xLabel);
-    fields->addWidget(m_x);
+    fields->addWidget(x_);
     fields->addStretch(1);
     // The echo width stays 32: its box is there for the language file and hidden, as on the settings page.
     xLabel->hide();
-    m_x->hide();
+    x_->hide();
     grid->addLayout(fields, 2, 1);
-    m_start = named(new QPushButton(this), "BtB_Start");
-    grid->addWidget(m_start, 2, 2, 1, 3, Qt::AlignRight);
+    start_ = named(new QPushButton(this), "BtB_Start");
+    grid->addWidget(start_, 2, 2, 1, 3, Qt::AlignRight);
     grid->setColumnStretch(1, 1);
 
     // The size panel.
@@ -129,16 +129,16 @@ TTuneDialog::TTuneDialog(Tfrm_SvTune& core, QWidget* parent)
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         sizes->addWidget(value, row, 1);
     };
-    sizeRow(0, "Lbl_SourSizeCap", m_sourSize, "lbl_SourSize");
-    sizeRow(1, "Lbl_PackSizeCap", m_packSize, "lbl_PackSize");
-    sizeRow(2, "Lbl_ComprCap", m_compr, "lbl_Compr");
+    sizeRow(0, "Lbl_SourSizeCap", sourSize_, "lbl_SourSize");
+    sizeRow(1, "Lbl_PackSizeCap", packSize_, "lbl_PackSize");
+    sizeRow(2, "Lbl_ComprCap", compr_, "lbl_Compr");
     sizes->setColumnStretch(1, 1);
-    m_error = named(new QLabel(this), "lbl_Error");
-    m_error->setWordWrap(true);
-    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette warn = m_error->palette();
+    error_ = named(new QLabel(this), "lbl_Error");
+    error_->setWordWrap(true);
+    error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette warn = error_->palette();
     warn.setColor(QPalette::WindowText, QColor(0xa0, 0x1c, 0x1c));
-    m_error->setPalette(warn);
+    error_->setPalette(warn);
 
     auto* ok = named(new QPushButton(this), "znB_OK");
     auto* cancel = named(new QPushButton(this), "znB_Cancel");
@@ -146,30 +146,30 @@ TTuneDialog::TTuneDialog(Tfrm_SvTune& core, QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    m_start->setAutoDefault(false);
+    start_->setAutoDefault(false);
     ok->setAutoDefault(false);
     cancel->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(panel);
-    layout->addWidget(m_error);
+    layout->addWidget(error_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(browseSrc, &QToolButton::clicked, this, &TTuneDialog::BrowseSource);
     connect(browseRes, &QToolButton::clicked, this, &TTuneDialog::BrowseResult);
-    connect(m_playSour, &QToolButton::toggled, this, [this](bool down) { m_core.SetSourcePlaying(down); });
-    connect(m_playDest, &QToolButton::toggled, this, [this](bool down) { m_core.SetResultPlaying(down); });
-    connect(m_start, &QPushButton::clicked, this, &TTuneDialog::start);
+    connect(playSour_, &QToolButton::toggled, this, [this](bool down) { core_.SetSourcePlaying(down); });
+    connect(playDest_, &QToolButton::toggled, this, [this](bool down) { core_.SetResultPlaying(down); });
+    connect(start_, &QPushButton::clicked, this, &TTuneDialog::start);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&m_core, &Tfrm_SvTune::Changed, this, &TTuneDialog::Refresh);
+    connect(&core_, &Tfrm_SvTune::Changed, this, &TTuneDialog::Refresh);
 
-    m_langs = new TLangs(this, QStringLiteral("frm_SvTune_"), QString::fromLatin1(kLanguageFileName));
-    m_langs->AddControls(tuneTexts);
-    m_langs->OnLangChange = [this](TLangs*) { retranslate(); };
-    m_langs->Refresh();
+    langs_ = new TLangs(this, QStringLiteral("frm_SvTune_"), QString::fromLatin1(kLanguageFileName));
+    langs_->AddControls(tuneTexts);
+    langs_->OnLangChange = [this](TLangs*) { retranslate(); };
+    langs_->Refresh();
     retranslate();
 }
 
@@ -177,35 +177,35 @@ TTuneDialog::~TTuneDialog() = default;
 
 void TTuneDialog::retranslate()
 {
-    setWindowTitle(m_core.Caption());
+    setWindowTitle(core_.Caption());
     Refresh();
 }
 
 void TTuneDialog::Refresh()
 {
-    m_sour->setText(nativePath(m_core.SourceFile));
-    m_dest->setText(nativePath(m_core.ResultFile));
-    m_q->Reload();
-    m_x->Reload();
+    sour_->setText(nativePath(core_.SourceFile));
+    dest_->setText(nativePath(core_.ResultFile));
+    q_->Reload();
+    x_->Reload();
     {
-        const QSignalBlocker a(m_playSour), b(m_playDest);
-        m_playSour->setChecked(m_core.SourceDown);
-        m_playDest->setChecked(m_core.ResultDown);
+        const QSignalBlocker a(playSour_), b(playDest_);
+        playSour_->setChecked(core_.SourceDown);
+        playDest_->setChecked(core_.ResultDown);
     }
-    m_start->setEnabled(!m_core.Running);
-    m_sourSize->setText(m_core.SourSizeText);
-    m_packSize->setText(m_core.PackSizeText);
-    m_compr->setText(m_core.ComprText);
-    m_error->setText(m_core.ErrorText);
-    m_error->setVisible(!m_core.ErrorText.isEmpty());
+    start_->setEnabled(!core_.Running);
+    sourSize_->setText(core_.SourSizeText);
+    packSize_->setText(core_.PackSizeText);
+    compr_->setText(core_.ComprText);
+    error_->setText(core_.ErrorText);
+    error_->setVisible(!core_.ErrorText.isEmpty());
 }
 
 void TTuneDialog::start()
 {
     // A quality typed and not yet confirmed counts.
-    m_q->interpretText();
+    q_->interpretText();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_core.Start();
+    core_.Start();
     QApplication::restoreOverrideCursor();
 }
 
@@ -214,8 +214,8 @@ void TTuneDialog::BrowseSource()
     const QString title =
         Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + tr_("Open file-source") + QStringLiteral(" (WAV)");
     const QString file =
-        QFileDialog::getOpenFileName(this, title, QFileInfo(m_core.SourceFile).path(), tr_("Wav-files (*.wav)"));
-    m_core.SetSourceFile(file);
+        QFileDialog::getOpenFileName(this, title, QFileInfo(core_.SourceFile).path(), tr_("Wav-files (*.wav)"));
+    core_.SetSourceFile(file);
 }
 
 void TTuneDialog::BrowseResult()
@@ -224,8 +224,8 @@ void TTuneDialog::BrowseResult()
     const QString title =
         Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + tr_("Open file-result") + QStringLiteral(" (WAV)");
     const QString file =
-        QFileDialog::getSaveFileName(this, title, QFileInfo(m_core.ResultFile).path(), tr_("Wav-files (*.wav)"));
-    m_core.SetResultFile(file);
+        QFileDialog::getSaveFileName(this, title, QFileInfo(core_.ResultFile).path(), tr_("Wav-files (*.wav)"));
+    core_.SetResultFile(file);
 }
 
 void TTuneDialog::keyPressEvent(QKeyEvent* event)

@@ -32,19 +32,19 @@ private:
     void start();
     void retranslate();
 
-    Tfrm_SvTune& m_core;
-    TLangs* m_langs = nullptr;
-    QLineEdit* m_sour = nullptr;
-    QLineEdit* m_dest = nullptr;
-    TCheckedBox* m_q = nullptr;
-    TCheckedBox* m_x = nullptr;
-    QToolButton* m_playSour = nullptr;
-    QToolButton* m_playDest = nullptr;
-    QPushButton* m_start = nullptr;
-    QLabel* m_sourSize = nullptr;
-    QLabel* m_packSize = nullptr;
-    QLabel* m_compr = nullptr;
-    QLabel* m_error = nullptr;
+    Tfrm_SvTune& core_;
+    TLangs* langs_ = nullptr;
+    QLineEdit* sour_ = nullptr;
+    QLineEdit* dest_ = nullptr;
+    TCheckedBox* q_ = nullptr;
+    TCheckedBox* x_ = nullptr;
+    QToolButton* playSour_ = nullptr;
+    QToolButton* playDest_ = nullptr;
+    QPushButton* start_ = nullptr;
+    QLabel* sourSize_ = nullptr;
+    QLabel* packSize_ = nullptr;
+    QLabel* compr_ = nullptr;
+    QLabel* error_ = nullptr;
 };
 
 // Gives the core its modal window: each Tune shows a new TTuneDialog over the active modal window.

@@ -20,11 +20,11 @@ public:
     void Drop() override;
     void Drain() override;
     void Close() override;
-    QString Name() const override { return QStringLiteral("ALSA ") + m_pcmName; }
+    QString Name() const override { return QStringLiteral("ALSA ") + pcmName_; }
 
 private:
-    QString m_pcmName;
-    snd_pcm_t* m_pcm = nullptr;
-    int m_channels = 0;
-    qint64 m_written = 0; // frames written since Open or Drop
+    QString pcmName_;
+    snd_pcm_t* pcm_ = nullptr;
+    int channels_ = 0;
+    qint64 written_ = 0; // frames written since Open or Drop
 };

@@ -1,7 +1,7 @@
 #include "platform/audio/TNullPlaybackDevice.h"
 
 TNullPlaybackDevice::TNullPlaybackDevice(TPlaybackClock* clock)
-    : m_clock(clock ? clock : &TPlaybackClock::Wall())
+    : clock_(clock ? clock : &TPlaybackClock::Wall())
 {
 }
 
@@ -11,8 +11,8 @@ bool TNullPlaybackDevice::Open(int rate, int channels)
         LastError = QStringLiteral("cannot play %1 channels at %2 samples per second").arg(channels).arg(rate);
         return false;
     }
-    m_rate = rate;
-    m_channels = channels;
+    rate_ = rate;
+    channels_ = channels;
     Drop();
     return true;
 }
@@ -20,20 +20,20 @@ bool TNullPlaybackDevice::Open(int rate, int channels)
 qint64 TNullPlaybackDevice::PlayedAtUs(qint64 frames) const
 {
     // Rounded up, so that Heard() at that moment counts frame n in.
-    return m_startUs + ((frames - m_runStart) * 1000000 + m_rate - 1) / m_rate;
+    return startUs_ + ((frames - runStart_) * 1000000 + rate_ - 1) / rate_;
 }
 
 qint64 TNullPlaybackDevice::Heard()
 {
-    if (m_rate <= 0)
+    if (rate_ <= 0)
         return 0;
-    const qint64 played = m_runStart + (m_clock->NowUs() - m_startUs) * m_rate / 1000000;
-    return qMin(played, m_written);
+    const qint64 played = runStart_ + (clock_->NowUs() - startUs_) * rate_ / 1000000;
+    return qMin(played, written_);
 }
 
 bool TNullPlaybackDevice::Write(const qint16* frames, qint64 count)
 {
-    if (m_rate <= 0) {
+    if (rate_ <= 0) {
         LastError = QStringLiteral("the output is not open");
         return false;
     }
@@ -41,35 +41,35 @@ bool TNullPlaybackDevice::Write(const qint16* frames, qint64 count)
         return true;
     // A queue that ran dry starts a new run: the card would have played silence in the gap.
     const qint64 heard = Heard();
-    if (heard >= m_written) {
-        m_runStart = m_written;
-        m_startUs = m_clock->NowUs();
+    if (heard >= written_) {
+        runStart_ = written_;
+        startUs_ = clock_->NowUs();
     }
     if (Tap)
-        Tap(frames, count, m_channels);
-    m_written += count;
+        Tap(frames, count, channels_);
+    written_ += count;
     // Room for the next write: wait until no more than the queue's length is left to play.
-    const qint64 queue = qint64(m_rate) * QueueMs / 1000;
-    if (m_written - queue > m_runStart)
-        m_clock->SleepUntilUs(PlayedAtUs(m_written - queue));
+    const qint64 queue = qint64(rate_) * QueueMs / 1000;
+    if (written_ - queue > runStart_)
+        clock_->SleepUntilUs(PlayedAtUs(written_ - queue));
     return true;
 }
 
 void TNullPlaybackDevice::Drop()
 {
-    m_written = 0;
-    m_runStart = 0;
-    m_startUs = m_clock->NowUs();
+    written_ = 0;
+    runStart_ = 0;
+    startUs_ = clock_->NowUs();
 }
 
 void TNullPlaybackDevice::Drain()
 {
-    if (m_rate > 0 && m_written > m_runStart)
-        m_clock->SleepUntilUs(PlayedAtUs(m_written));
+    if (rate_ > 0 && written_ > runStart_)
+        clock_->SleepUntilUs(PlayedAtUs(written_));
 }
 
 void TNullPlaybackDevice::Close()
 {
-    m_rate = 0;
-    m_written = 0;
+    rate_ = 0;
+    written_ = 0;
 }

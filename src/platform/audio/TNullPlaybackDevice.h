@@ -29,10 +29,10 @@ private:
     // The moment (clock microseconds) at which frame n of the present run has been played.
     qint64 PlayedAtUs(qint64 frames) const;
 
-    TPlaybackClock* m_clock;
-    int m_rate = 0;
-    int m_channels = 0;
-    qint64 m_startUs = 0; // when the present run began (after Open, Drop or an underrun)
-    qint64 m_runStart = 0; // frames heard before the present run
-    qint64 m_written = 0; // frames written since Open or Drop
+    TPlaybackClock* clock_;
+    int rate_ = 0;
+    int channels_ = 0;
+    qint64 startUs_ = 0; // when the present run began (after Open, Drop or an underrun)
+    qint64 runStart_ = 0; // frames heard before the present run
+    qint64 written_ = 0; // frames written since Open or Drop
 };

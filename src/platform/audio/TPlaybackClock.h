@@ -21,14 +21,14 @@ public:
 // Time that moves only when someone sleeps: SleepUntilUs sets it to the deadline and returns at once.
 class TVirtualPlaybackClock : public TPlaybackClock {
 public:
-    qint64 NowUs() override { return m_now.load(); }
+    qint64 NowUs() override { return now_.load(); }
     void SleepUntilUs(qint64 us) override
     {
-        qint64 now = m_now.load();
-        while (us > now && !m_now.compare_exchange_weak(now, us)) {
+        qint64 now = now_.load();
+        while (us > now && !now_.compare_exchange_weak(now, us)) {
         }
     }
 
 private:
-    std::atomic<qint64> m_now{0};
+    std::atomic<qint64> now_{0};
 };

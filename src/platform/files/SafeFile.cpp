@@ -195,8 +195,8 @@ bool ReadRegularFile(const QString& path, QByteArray* bytes, QString* error, qin
 // ---- TReplaceFile ----------------------------------------------------------------------------------------
 
 TReplaceFile::TReplaceFile(const QString& path, LinkRule rule)
-    : m_path(path)
-    , m_rule(rule)
+    : path_(path)
+    , rule_(rule)
 {
 }
 
@@ -207,58 +207,58 @@ TReplaceFile::~TReplaceFile()
 
 bool TReplaceFile::fail(const QString& what, int err)
 {
-    if (m_ok || m_error.isEmpty())
-        m_error = err ? QStringLiteral("%1 '%2': %3").arg(what, m_target.isEmpty() ? m_path : m_target, ErrnoText(err))
-                      : what;
-    m_ok = false;
+    if (ok_ || error_.isEmpty())
+        error_ =
+            err ? QStringLiteral("%1 '%2': %3").arg(what, target_.isEmpty() ? path_ : target_, ErrnoText(err)) : what;
+    ok_ = false;
     return false;
 }
 
 bool TReplaceFile::Open()
 {
     Discard();
-    m_error.clear();
-    m_ok = true;
-    m_target = QFileInfo(m_path).absoluteFilePath();
+    error_.clear();
+    ok_ = true;
+    target_ = QFileInfo(path_).absoluteFilePath();
     struct stat st {};
-    const bool present = ::lstat(QFile::encodeName(m_target).constData(), &st) == 0;
-    if (present && S_ISLNK(st.st_mode) && m_rule == LinkRule::UpdateTarget) {
-        const QString target = resolveLinks(m_target);
+    const bool present = ::lstat(QFile::encodeName(target_).constData(), &st) == 0;
+    if (present && S_ISLNK(st.st_mode) && rule_ == LinkRule::UpdateTarget) {
+        const QString target = resolveLinks(target_);
         if (target.isEmpty())
-            return fail(QStringLiteral("'%1' is a chain of symbolic links that does not end").arg(m_path), 0);
+            return fail(QStringLiteral("'%1' is a chain of symbolic links that does not end").arg(path_), 0);
         const QString kind = PathKindText(target);
         if (!kind.isEmpty())
             return fail(
-                QStringLiteral("'%1' links to '%2', which is not a regular file (it is %3)").arg(m_path, target, kind),
+                QStringLiteral("'%1' links to '%2', which is not a regular file (it is %3)").arg(path_, target, kind),
                 0);
-        m_target = target;
+        target_ = target;
     } else if (present && !S_ISLNK(st.st_mode) && !S_ISREG(st.st_mode)) {
-        return fail(NotRegularFileText(m_path, kindOf(st)), 0);
+        return fail(NotRegularFileText(path_, kindOf(st)), 0);
     }
     // The mode of the file that is replaced (never that of a link's target under ReplaceLink).
-    mode_t mode = m_newMode;
-    const QByteArray target = QFile::encodeName(m_target);
+    mode_t mode = newMode_;
+    const QByteArray target = QFile::encodeName(target_);
     if (::lstat(target.constData(), &st) == 0 && S_ISREG(st.st_mode))
         mode = st.st_mode & 07777;
-    m_temp = target + ".tmpXXXXXX";
-    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
-    if (m_fd < 0) {
+    temp_ = target + ".tmpXXXXXX";
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
         const int err = errno;
-        m_temp.clear();
+        temp_.clear();
         return fail(QStringLiteral("Can't write"), err);
     }
-    if (::fchmod(m_fd, mode) != 0)
+    if (::fchmod(fd_, mode) != 0)
         return fail(QStringLiteral("Can't write"), errno);
     return true;
 }
 
 bool TReplaceFile::Write(const void* data, qint64 size)
 {
-    if (m_fd < 0 || !m_ok)
-        return m_ok ? fail(QStringLiteral("Nothing open to write for '%1'").arg(m_path), 0) : false;
+    if (fd_ < 0 || !ok_)
+        return ok_ ? fail(QStringLiteral("Nothing open to write for '%1'").arg(path_), 0) : false;
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(m_fd, p, size_t(size));
+        const ssize_t n = ::write(fd_, p, size_t(size));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -271,35 +271,35 @@ bool TReplaceFile::Write(const void* data, qint64 size)
 
 bool TReplaceFile::Commit()
 {
-    if (m_fd < 0) {
-        if (m_ok)
-            fail(QStringLiteral("Nothing open to write for '%1'").arg(m_path), 0);
+    if (fd_ < 0) {
+        if (ok_)
+            fail(QStringLiteral("Nothing open to write for '%1'").arg(path_), 0);
         Discard();
         return false;
     }
     // The close reports what a delayed write could not store (a full disk, a lost network volume).
-    const int fd = m_fd;
-    m_fd = -1;
+    const int fd = fd_;
+    fd_ = -1;
     if (::close(fd) != 0)
         fail(QStringLiteral("Can't write"), errno);
-    if (m_ok && ::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) != 0)
+    if (ok_ && ::rename(temp_.constData(), QFile::encodeName(target_).constData()) != 0)
         fail(QStringLiteral("Can't replace"), errno);
-    if (!m_ok) {
+    if (!ok_) {
         Discard();
         return false;
     }
-    m_temp.clear();
+    temp_.clear();
     return true;
 }
 
 void TReplaceFile::Discard()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    if (!m_temp.isEmpty())
-        ::unlink(m_temp.constData());
-    m_temp.clear();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temp_.isEmpty())
+        ::unlink(temp_.constData());
+    temp_.clear();
 }
 
 bool TReplaceFile::WriteWhole(const QString& path, const QByteArray& bytes, LinkRule rule, QString* error,

@@ -74,7 +74,7 @@ public:
     TReplaceFile& operator=(const TReplaceFile&) = delete;
 
     // The mode of a file that did not exist before (an existing file keeps its own). Before Open.
-    void SetNewFileMode(mode_t mode) { m_newMode = mode; }
+    void SetNewFileMode(mode_t mode) { newMode_ = mode; }
     // Creates the temporary file. False with ErrorText when the target may not be replaced or the temporary
     // cannot be made.
     bool Open();
@@ -82,7 +82,7 @@ public:
     bool Write(const void* data, qint64 size);
     // The temporary's descriptor for work Write does not do (claiming space); -1 when none is open. A failure
     // there is the caller's to report: it Discards.
-    int Handle() const { return m_fd; }
+    int Handle() const { return fd_; }
     bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
     // Closes the temporary and renames it over the target, when every step so far succeeded; otherwise
     // removes the temporary and leaves the target as it was. False with ErrorText on any failure.
@@ -91,8 +91,8 @@ public:
     void Discard();
 
     // The path that is replaced (the link's target under UpdateTarget); set by Open.
-    const QString& TargetPath() const { return m_target; }
-    const QString& ErrorText() const { return m_error; }
+    const QString& TargetPath() const { return target_; }
+    const QString& ErrorText() const { return error_; }
 
     // The whole job in one call. The error text, when given, names the path and the cause.
     static bool WriteWhole(const QString& path, const QByteArray& bytes, LinkRule rule = LinkRule::ReplaceLink,
@@ -101,12 +101,12 @@ public:
 private:
     bool fail(const QString& what, int err);
 
-    QString m_path;
-    QString m_target;
-    QByteArray m_temp;
-    LinkRule m_rule;
-    mode_t m_newMode = 0644;
-    int m_fd = -1;
-    bool m_ok = false;
-    QString m_error;
+    QString path_;
+    QString target_;
+    QByteArray temp_;
+    LinkRule rule_;
+    mode_t newMode_ = 0644;
+    int fd_ = -1;
+    bool ok_ = false;
+    QString error_;
 };

@@ -33,7 +33,7 @@ class TOscBox : public QWidget {
 public:
     TOscBox(Tfrm_SvPlr& core, QWidget* parent)
         : QWidget(parent)
-        , m_core(core)
+        , core_(core)
     {
         setObjectName(QStringLiteral("PaintBox_Osc"));
         setFixedHeight(40); // room for the tallest line, 2 x 16 + 1 pixels, and a margin
@@ -45,16 +45,16 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), Qt::black);
-        const QVector<int> columns = OscillogramColumns(m_core.OscillogramData(), width());
+        const QVector<int> columns = OscillogramColumns(core_.OscillogramData(), width());
         p.setPen(QColor(0, 220, 0));
         const int middle = height() / 2;
         for (int x = 0; x < columns.size(); ++x)
-            if (columns[x] > 0 || m_core.FileOpen)
+            if (columns[x] > 0 || core_.FileOpen)
                 p.drawLine(x, middle - columns[x], x, middle + columns[x] + 1);
     }
 
 private:
-    Tfrm_SvPlr& m_core;
+    Tfrm_SvPlr& core_;
 };
 
 // The navy bar under the track bar that shows the fragment, aligned with the track bar's groove.
@@ -62,8 +62,8 @@ class TFragBar : public QWidget {
 public:
     TFragBar(Tfrm_SvPlr& core, QSlider* track, QWidget* parent)
         : QWidget(parent)
-        , m_core(core)
-        , m_track(track)
+        , core_(core)
+        , track_(track)
     {
         setObjectName(QStringLiteral("pnl_Frag"));
         setFixedHeight(6);
@@ -73,52 +73,52 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QStyleOptionSlider option;
-        option.initFrom(m_track);
+        option.initFrom(track_);
         option.orientation = Qt::Horizontal;
-        option.minimum = m_track->minimum();
-        option.maximum = m_track->maximum();
+        option.minimum = track_->minimum();
+        option.maximum = track_->maximum();
         const QRect handle =
-            m_track->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, m_track);
+            track_->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, track_);
         const QRect groove =
-            m_track->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, m_track);
+            track_->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, track_);
         // The handle's centre runs from groove.left + handle/2 to groove.right - handle/2.
         const int left = groove.left() + handle.width() / 2;
         const int w = qMax(1, groove.width() - handle.width());
-        const int x = m_track->x() - x0() + left + int(std::lround(m_core.FragBegin * w));
-        const int width = qMax(1, int(std::lround((m_core.FragEnd - m_core.FragBegin) * w)));
+        const int x = track_->x() - x0() + left + int(std::lround(core_.FragBegin * w));
+        const int width = qMax(1, int(std::lround((core_.FragEnd - core_.FragBegin) * w)));
         QPainter(this).fillRect(QRect(x, 0, width, height()), QColor(0, 0, 128));
     }
 
 private:
     int x0() const { return x(); }
-    Tfrm_SvPlr& m_core;
-    QSlider* m_track;
+    Tfrm_SvPlr& core_;
+    QSlider* track_;
 };
 
 } // namespace
 
 TPlrWindow::TPlrWindow(Tfrm_SvPlr& core, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_core(core)
-    , m_osc(new TOscBox(core, this))
-    , m_track(new QSlider(Qt::Horizontal, this))
-    , m_absCaption(new QLabel(this))
-    , m_abs(new QLabel(this))
-    , m_relCaption(new QLabel(this))
-    , m_rel(new QLabel(this))
-    , m_stat(new QLabel(this))
+    , core_(core)
+    , osc_(new TOscBox(core, this))
+    , track_(new QSlider(Qt::Horizontal, this))
+    , absCaption_(new QLabel(this))
+    , abs_(new QLabel(this))
+    , relCaption_(new QLabel(this))
+    , rel_(new QLabel(this))
+    , stat_(new QLabel(this))
 {
     setObjectName(QStringLiteral("frm_SvPlr"));
     setFocusPolicy(Qt::StrongFocus); // the keys come to the window: no control takes the focus
-    m_frag = new TFragBar(core, m_track, this);
-    m_track->setObjectName(QStringLiteral("trBar_Play"));
-    m_track->setTickPosition(QSlider::TicksBelow);
-    m_track->setFocusPolicy(Qt::NoFocus); // the window's keys step and seek
-    m_stat->setObjectName(QStringLiteral("pnl_Stat"));
-    m_stat->setFrameShape(QFrame::StyledPanel);
-    m_stat->setFrameShadow(QFrame::Sunken);
-    m_stat->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    for (QLabel* value : {m_abs, m_rel}) {
+    frag_ = new TFragBar(core, track_, this);
+    track_->setObjectName(QStringLiteral("trBar_Play"));
+    track_->setTickPosition(QSlider::TicksBelow);
+    track_->setFocusPolicy(Qt::NoFocus); // the window's keys step and seek
+    stat_->setObjectName(QStringLiteral("pnl_Stat"));
+    stat_->setFrameShape(QFrame::StyledPanel);
+    stat_->setFrameShadow(QFrame::Sunken);
+    stat_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel* value : {abs_, rel_}) {
         QFont mono = value->font();
         mono.setStyleHint(QFont::Monospace);
         mono.setFamily(QStringLiteral("monospace"));
@@ -127,74 +127,74 @@ TPlrWindow::TPlrWindow(Tfrm_SvPlr& core, QWidget* parent)
     }
 
     QStyle* s = style();
-    m_play = button("spb_Play", s->standardIcon(QStyle::SP_MediaPlay));
-    m_stop = button("spb_Stop", s->standardIcon(QStyle::SP_MediaStop));
-    m_pause = button("spb_Pause", s->standardIcon(QStyle::SP_MediaPause), true);
-    m_back = button("spb_Back", s->standardIcon(QStyle::SP_MediaSeekBackward));
-    m_forward = button("spb_Forward", s->standardIcon(QStyle::SP_MediaSeekForward));
-    m_prev = button("spb_Prev", s->standardIcon(QStyle::SP_MediaSkipBackward));
-    m_next = button("spb_Next", s->standardIcon(QStyle::SP_MediaSkipForward));
-    m_loop = button("spb_Cyc", SvgIcon(QStringLiteral("plr_loop")), true);
-    m_fragment = button("spb_Frg", SvgIcon(QStringLiteral("plr_fragment")), true);
-    m_begin = button("spb_FrgBegin", SvgIcon(QStringLiteral("plr_mark_begin")));
-    m_end = button("spb_FrgEnd", SvgIcon(QStringLiteral("plr_mark_end")));
+    play_ = button("spb_Play", s->standardIcon(QStyle::SP_MediaPlay));
+    stop_ = button("spb_Stop", s->standardIcon(QStyle::SP_MediaStop));
+    pause_ = button("spb_Pause", s->standardIcon(QStyle::SP_MediaPause), true);
+    back_ = button("spb_Back", s->standardIcon(QStyle::SP_MediaSeekBackward));
+    forward_ = button("spb_Forward", s->standardIcon(QStyle::SP_MediaSeekForward));
+    prev_ = button("spb_Prev", s->standardIcon(QStyle::SP_MediaSkipBackward));
+    next_ = button("spb_Next", s->standardIcon(QStyle::SP_MediaSkipForward));
+    loop_ = button("spb_Cyc", SvgIcon(QStringLiteral("plr_loop")), true);
+    fragment_ = button("spb_Frg", SvgIcon(QStringLiteral("plr_fragment")), true);
+    begin_ = button("spb_FrgBegin", SvgIcon(QStringLiteral("plr_mark_begin")));
+    end_ = button("spb_FrgEnd", SvgIcon(QStringLiteral("plr_mark_end")));
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(2);
-    for (QToolButton* b : {m_play, m_pause, m_stop})
+    for (QToolButton* b : {play_, pause_, stop_})
         buttons->addWidget(b);
     buttons->addSpacing(8);
-    for (QToolButton* b : {m_back, m_forward, m_prev, m_next})
+    for (QToolButton* b : {back_, forward_, prev_, next_})
         buttons->addWidget(b);
     buttons->addSpacing(8);
-    for (QToolButton* b : {m_loop, m_fragment, m_begin, m_end})
+    for (QToolButton* b : {loop_, fragment_, begin_, end_})
         buttons->addWidget(b);
     buttons->addStretch(1);
-    buttons->addWidget(m_absCaption);
-    buttons->addWidget(m_abs);
+    buttons->addWidget(absCaption_);
+    buttons->addWidget(abs_);
     buttons->addSpacing(8);
-    buttons->addWidget(m_relCaption);
-    buttons->addWidget(m_rel);
+    buttons->addWidget(relCaption_);
+    buttons->addWidget(rel_);
 
     auto* track = new QVBoxLayout;
     track->setSpacing(0);
-    track->addWidget(m_track);
-    track->addWidget(m_frag);
+    track->addWidget(track_);
+    track->addWidget(frag_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
-    layout->addWidget(m_osc);
+    layout->addWidget(osc_);
     layout->addLayout(track);
     layout->addLayout(buttons);
-    layout->addWidget(m_stat);
+    layout->addWidget(stat_);
 
-    connect(m_play, &QToolButton::clicked, &m_core, &Tfrm_SvPlr::PlayNext);
-    connect(m_stop, &QToolButton::clicked, &m_core, &Tfrm_SvPlr::Stop);
-    connect(m_pause, &QToolButton::toggled, &m_core, &Tfrm_SvPlr::SetPaused);
-    connect(m_back, &QToolButton::clicked, &m_core, &Tfrm_SvPlr::StepBackward);
-    connect(m_forward, &QToolButton::clicked, &m_core, &Tfrm_SvPlr::StepForward);
-    connect(m_prev, &QToolButton::clicked, &m_core, &Tfrm_SvPlr::PlayPrevious);
-    connect(m_next, &QToolButton::clicked, &m_core, &Tfrm_SvPlr::PlayNext);
-    connect(m_loop, &QToolButton::toggled, &m_core, &Tfrm_SvPlr::SetLoopMode);
-    connect(m_fragment, &QToolButton::toggled, &m_core, &Tfrm_SvPlr::SetFragmentMode);
-    connect(m_begin, &QToolButton::clicked, &m_core, &Tfrm_SvPlr::MarkFragBegin);
-    connect(m_end, &QToolButton::clicked, &m_core, &Tfrm_SvPlr::MarkFragEnd);
-    connect(m_track, &QSlider::sliderMoved, this, [this](int value) { m_core.TrackChanged(value, true); });
-    connect(m_track, &QSlider::actionTriggered, this, [this](int action) {
+    connect(play_, &QToolButton::clicked, &core_, &Tfrm_SvPlr::PlayNext);
+    connect(stop_, &QToolButton::clicked, &core_, &Tfrm_SvPlr::Stop);
+    connect(pause_, &QToolButton::toggled, &core_, &Tfrm_SvPlr::SetPaused);
+    connect(back_, &QToolButton::clicked, &core_, &Tfrm_SvPlr::StepBackward);
+    connect(forward_, &QToolButton::clicked, &core_, &Tfrm_SvPlr::StepForward);
+    connect(prev_, &QToolButton::clicked, &core_, &Tfrm_SvPlr::PlayPrevious);
+    connect(next_, &QToolButton::clicked, &core_, &Tfrm_SvPlr::PlayNext);
+    connect(loop_, &QToolButton::toggled, &core_, &Tfrm_SvPlr::SetLoopMode);
+    connect(fragment_, &QToolButton::toggled, &core_, &Tfrm_SvPlr::SetFragmentMode);
+    connect(begin_, &QToolButton::clicked, &core_, &Tfrm_SvPlr::MarkFragBegin);
+    connect(end_, &QToolButton::clicked, &core_, &Tfrm_SvPlr::MarkFragEnd);
+    connect(track_, &QSlider::sliderMoved, this, [this](int value) { core_.TrackChanged(value, true); });
+    connect(track_, &QSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove)
-            m_core.TrackChanged(m_track->sliderPosition(), true); // a click on the groove
+            core_.TrackChanged(track_->sliderPosition(), true); // a click on the groove
     });
-    connect(&m_core, &Tfrm_SvPlr::Changed, this, &TPlrWindow::Sync);
-    connect(&m_core, &Tfrm_SvPlr::OscillogramChanged, m_osc, qOverload<>(&QWidget::update));
-    connect(&m_core, &Tfrm_SvPlr::ShowRequested, this, [this] {
+    connect(&core_, &Tfrm_SvPlr::Changed, this, &TPlrWindow::Sync);
+    connect(&core_, &Tfrm_SvPlr::OscillogramChanged, osc_, qOverload<>(&QWidget::update));
+    connect(&core_, &Tfrm_SvPlr::ShowRequested, this, [this] {
         show();
         raise();
     });
-    connect(&m_core, &Tfrm_SvPlr::HideRequested, this, &QWidget::hide);
-    connect(&m_core, &Tfrm_SvPlr::ErrorMessage, this,
+    connect(&core_, &Tfrm_SvPlr::HideRequested, this, &QWidget::hide);
+    connect(&core_, &Tfrm_SvPlr::ErrorMessage, this,
             [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); });
-    if (TRegDisp* disp = m_core.RegDisp())
+    if (TRegDisp* disp = core_.RegDisp())
         disp->SetGeometryTarget(
             [this] {
                 return TWindowGeometry{.Left = x(), .Top = y(), .Width = width(), .Height = height(), .Visible = false};
@@ -208,8 +208,8 @@ TPlrWindow::TPlrWindow(Tfrm_SvPlr& core, QWidget* parent)
 
 TPlrWindow::~TPlrWindow()
 {
-    if (m_core.RegDisp())
-        m_core.RegDisp()->SetGeometryTarget(nullptr, nullptr);
+    if (core_.RegDisp())
+        core_.RegDisp()->SetGeometryTarget(nullptr, nullptr);
 }
 
 QToolButton* TPlrWindow::button(const char* name, const QIcon& icon, bool checkable)
@@ -228,17 +228,17 @@ void TPlrWindow::Retranslate()
 {
     setWindowTitle(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + tr8("Audio Player"));
     const std::pair<QToolButton*, const char*> hints[] = {
-        {m_play, "Start"},
-        {m_stop, "Stop"},
-        {m_pause, "Pause"},
-        {m_forward, "One second forward"},
-        {m_back, "One second backward"},
-        {m_prev, "Previous record"},
-        {m_next, "Next record"},
-        {m_loop, "Loop mode"},
-        {m_fragment, "Fragment mode"},
-        {m_begin, "Mark the begin of the fragment"},
-        {m_end, "Mark the end of the fragment"},
+        {play_, "Start"},
+        {stop_, "Stop"},
+        {pause_, "Pause"},
+        {forward_, "One second forward"},
+        {back_, "One second backward"},
+        {prev_, "Previous record"},
+        {next_, "Next record"},
+        {loop_, "Loop mode"},
+        {fragment_, "Fragment mode"},
+        {begin_, "Mark the begin of the fragment"},
+        {end_, "Mark the end of the fragment"},
     };
     const char* keys[] = {"", "Esc", "Space", "Right", "Left", "PgUp", "PgDown", "L", "F", "[", "]"};
     int i = 0;
@@ -246,44 +246,44 @@ void TPlrWindow::Retranslate()
         const QString key = QString::fromLatin1(keys[i++]);
         b->setToolTip(key.isEmpty() ? tr8(text) : tr8(text) + QStringLiteral(" (") + key + QLatin1Char(')'));
     }
-    m_absCaption->setText(tr8("Abs. time: "));
-    m_relCaption->setText(tr8("Rel. time: "));
+    absCaption_->setText(tr8("Abs. time: "));
+    relCaption_->setText(tr8("Rel. time: "));
 }
 
 void TPlrWindow::Sync()
 {
-    const Tfrm_SvPlr::TButtons& b = m_core.Buttons;
-    m_play->setEnabled(b.Start);
-    m_stop->setEnabled(b.Stop);
-    m_pause->setEnabled(b.Pause);
-    m_forward->setEnabled(b.Forward);
-    m_back->setEnabled(b.Backward);
-    m_prev->setEnabled(b.Prev);
-    m_next->setEnabled(b.Next);
-    const QSignalBlocker blockPause(m_pause), blockLoop(m_loop), blockFragment(m_fragment);
-    m_pause->setChecked(m_core.PauseDown);
-    m_loop->setChecked(m_core.LoopMode);
-    m_fragment->setChecked(m_core.FragmentMode);
-    m_begin->setEnabled(m_core.FragmentMode);
-    m_end->setEnabled(m_core.FragmentMode);
-    m_frag->setVisible(m_core.FragmentMode);
-    if (!m_track->isSliderDown()) {
-        const QSignalBlocker blockTrack(m_track);
-        m_track->setRange(m_core.TrackMin, m_core.TrackMax);
-        m_track->setTickInterval(m_core.TrackFrequency);
-        m_track->setPageStep(m_core.TrackFrequency);
-        m_track->setSingleStep(qMax(1, m_core.StepMs));
-        m_track->setValue(m_core.TrackPos);
+    const Tfrm_SvPlr::TButtons& b = core_.Buttons;
+    play_->setEnabled(b.Start);
+    stop_->setEnabled(b.Stop);
+    pause_->setEnabled(b.Pause);
+    forward_->setEnabled(b.Forward);
+    back_->setEnabled(b.Backward);
+    prev_->setEnabled(b.Prev);
+    next_->setEnabled(b.Next);
+    const QSignalBlocker blockPause(pause_), blockLoop(loop_), blockFragment(fragment_);
+    pause_->setChecked(core_.PauseDown);
+    loop_->setChecked(core_.LoopMode);
+    fragment_->setChecked(core_.FragmentMode);
+    begin_->setEnabled(core_.FragmentMode);
+    end_->setEnabled(core_.FragmentMode);
+    frag_->setVisible(core_.FragmentMode);
+    if (!track_->isSliderDown()) {
+        const QSignalBlocker blockTrack(track_);
+        track_->setRange(core_.TrackMin, core_.TrackMax);
+        track_->setTickInterval(core_.TrackFrequency);
+        track_->setPageStep(core_.TrackFrequency);
+        track_->setSingleStep(qMax(1, core_.StepMs));
+        track_->setValue(core_.TrackPos);
     }
-    m_abs->setText(m_core.AbsTimeText());
-    m_rel->setText(m_core.RelTimeText());
-    m_stat->setText(m_core.SummaryText());
-    m_frag->update();
+    abs_->setText(core_.AbsTimeText());
+    rel_->setText(core_.RelTimeText());
+    stat_->setText(core_.SummaryText());
+    frag_->update();
 }
 
 void TPlrWindow::closeEvent(QCloseEvent* event)
 {
-    m_core.CloseWindow();
+    core_.CloseWindow();
     event->accept();
 }
 
@@ -291,26 +291,26 @@ void TPlrWindow::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Space:
-        if (m_core.PlayState == Tfrm_SvPlr::StateStopped)
-            m_core.Play();
+        if (core_.PlayState == Tfrm_SvPlr::StateStopped)
+            core_.Play();
         else
-            m_core.SetPaused(!m_core.PauseDown);
+            core_.SetPaused(!core_.PauseDown);
         return;
-    case Qt::Key_Right: m_core.StepForward(); return;
-    case Qt::Key_Left: m_core.StepBackward(); return;
-    case Qt::Key_PageUp: m_core.PlayPrevious(); return;
-    case Qt::Key_PageDown: m_core.PlayNext(); return;
-    case Qt::Key_Home: m_core.Play(); return;
-    case Qt::Key_Escape: m_core.Stop(); return;
-    case Qt::Key_L: m_core.SetLoopMode(!m_core.LoopMode); return;
-    case Qt::Key_F: m_core.SetFragmentMode(!m_core.FragmentMode); return;
+    case Qt::Key_Right: core_.StepForward(); return;
+    case Qt::Key_Left: core_.StepBackward(); return;
+    case Qt::Key_PageUp: core_.PlayPrevious(); return;
+    case Qt::Key_PageDown: core_.PlayNext(); return;
+    case Qt::Key_Home: core_.Play(); return;
+    case Qt::Key_Escape: core_.Stop(); return;
+    case Qt::Key_L: core_.SetLoopMode(!core_.LoopMode); return;
+    case Qt::Key_F: core_.SetFragmentMode(!core_.FragmentMode); return;
     case Qt::Key_BracketLeft:
-        if (m_core.FragmentMode)
-            m_core.MarkFragBegin();
+        if (core_.FragmentMode)
+            core_.MarkFragBegin();
         return;
     case Qt::Key_BracketRight:
-        if (m_core.FragmentMode)
-            m_core.MarkFragEnd();
+        if (core_.FragmentMode)
+            core_.MarkFragEnd();
         return;
     case Qt::Key_F1: ShowHelp(QStringLiteral("6_6.htm")); return;
     default: QWidget::keyPressEvent(event);

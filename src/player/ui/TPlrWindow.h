@@ -33,15 +33,14 @@ protected:
 private:
     QToolButton* button(const char* name, const QIcon& icon, bool checkable = false);
 
-    Tfrm_SvPlr& m_core;
-    QWidget* m_osc;
-    QSlider* m_track;
-    QWidget* m_frag;
-    QLabel* m_absCaption;
-    QLabel* m_abs;
-    QLabel* m_relCaption;
-    QLabel* m_rel;
-    QLabel* m_stat;
-    QToolButton *m_play, *m_stop, *m_pause, *m_back, *m_forward, *m_prev, *m_next, *m_loop, *m_fragment, *m_begin,
-        *m_end;
+    Tfrm_SvPlr& core_;
+    QWidget* osc_;
+    QSlider* track_;
+    QWidget* frag_;
+    QLabel* absCaption_;
+    QLabel* abs_;
+    QLabel* relCaption_;
+    QLabel* rel_;
+    QLabel* stat_;
+    QToolButton *play_, *stop_, *pause_, *back_, *forward_, *prev_, *next_, *loop_, *fragment_, *begin_, *end_;
 };

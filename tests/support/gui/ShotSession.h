@@ -17,37 +17,34 @@
 class TShotSession {
 public:
     TShotSession(int& argc, char** argv, const char* tool)
-        : m_tool(tool)
+        : tool_(tool)
     {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("SORVA_HOME", Home().toUtf8());
-        m_app = std::make_unique<QApplication>(argc, argv);
-        m_app->setApplicationName(QStringLiteral("Sorvane-VX"));
+        app_ = std::make_unique<QApplication>(argc, argv);
+        app_->setApplicationName(QStringLiteral("Sorvane-VX"));
         const QStringList args = QCoreApplication::arguments();
         if (args.size() < 2) {
             std::fprintf(stderr, "usage: %s FOLDER [en|ru]\n", tool);
             return;
         }
-        m_out = args[1] + QLatin1Char('/');
-        m_lang = args.size() > 2 ? args[2] : QStringLiteral("en");
-        QDir().mkpath(m_out);
-        const int language = m_lang == QLatin1String("ru") ? lnAdditional : lnDefault;
+        out_ = args[1] + QLatin1Char('/');
+        lang_ = args.size() > 2 ? args[2] : QStringLiteral("en");
+        QDir().mkpath(out_);
+        const int language = lang_ == QLatin1String("ru") ? lnAdditional : lnDefault;
         Dict().UseDictionary(QLatin1String(kLanguageFileName));
         LangState::SetCurrentLanguage(language);
         Dict().SetLanguage(language);
-        m_ok = true;
+        ok_ = true;
     }
 
     // False when the command line lacks the folder (the usage has been printed).
-    bool Ok() const { return m_ok; }
+    bool Ok() const { return ok_; }
     // The application home, with its trailing separator.
-    QString Home() const { return m_home.path() + QLatin1Char('/'); }
-    QString Lang() const { return m_lang; }
-    QString File(const QString& name) const
-    {
-        return m_out + name + QLatin1Char('-') + m_lang + QStringLiteral(".png");
-    }
+    QString Home() const { return home_.path() + QLatin1Char('/'); }
+    QString Lang() const { return lang_; }
+    QString File(const QString& name) const { return out_ + name + QLatin1Char('-') + lang_ + QStringLiteral(".png"); }
 
     // Grabs the widget as it is drawn now into NAME-LANG.png; false (and said) when it cannot be written.
     bool Save(QWidget& w, const QString& name) const
@@ -55,15 +52,15 @@ public:
         const QString file = File(name);
         if (w.grab().save(file))
             return true;
-        std::fprintf(stderr, "%s: cannot write %s\n", m_tool, qPrintable(file));
+        std::fprintf(stderr, "%s: cannot write %s\n", tool_, qPrintable(file));
         return false;
     }
 
 private:
-    const char* m_tool;
-    QTemporaryDir m_home;
-    std::unique_ptr<QApplication> m_app;
-    QString m_out;
-    QString m_lang;
-    bool m_ok = false;
+    const char* tool_;
+    QTemporaryDir home_;
+    std::unique_ptr<QApplication> app_;
+    QString out_;
+    QString lang_;
+    bool ok_ = false;
 };
