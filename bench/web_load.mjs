@@ -5,17 +5,19 @@
 //
 // Prints the error count, the p50/p99 of the API answers and of the first audio byte under load, and their ratios
 // against the same figures of one lone client measured first in the same run (the anchor); and the recorder's
-// packing throughput (ring records packed per second, from its Pack.PAR) under load against the same recorder
-// unloaded, measured just before in the same run (goal: at least 95 %). Not run by the tests.
+// packing throughput (ring records packed per second, from its Pack.PAR) in windows under load against the same
+// recorder in the unloaded windows between them, in the same run (goal: at least 95 %). The first request of a
+// playback is counted apart from the seeks: it is the one written to the audit log first. Not run by the tests.
 //
 //   node bench/web_load.mjs <build>/bin        (a Release build with the tests: web_browser_fixture, sorvactl)
-//   WEB_LOAD_SECONDS=5 WEB_LOAD_PLAYERS=20 ... a short form
+//   WEB_LOAD_SECONDS=5 WEB_LOAD_PLAYERS=20 ... a short form; WEB_LOAD_KEEP=1 keeps the homes
 
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { writeStereoWav } from '../tests/web/browser/sound.mjs';
 
 const binDir = path.resolve(process.argv[2] || 'build/rel/bin');
 const seconds = Number(process.env.WEB_LOAD_SECONDS || 60);
@@ -73,7 +75,10 @@ async function player(s, until, stats, recno) {
     const from = size ? Math.floor(Math.random() * size) : 0;
     const r = await request(audio, { headers: { Cookie: s.cookie, Range: `bytes=${from}-${from + 16383}` } });
     if (r.status !== 206) stats.errors++;
-    else { stats.firstByte.push(r.first); size = Number((r.headers['content-range'] || '/0').split('/')[1]); }
+    else {
+      (size ? stats.firstByte : stats.firstPlay).push(r.first);
+      size = Number((r.headers['content-range'] || '/0').split('/')[1]);
+    }
     await new Promise((res) => setTimeout(res, 1000));
   }
 }
@@ -93,7 +98,7 @@ async function searches(s, until, perSecond, stats) {
 }
 
 async function phase(s, nPlayers, perSecond, secs) {
-  const stats = { api: [], firstByte: [], errors: 0 };
+  const stats = { api: [], firstByte: [], firstPlay: [], errors: 0 };
   const until = Date.now() + secs * 1000;
   await Promise.all([searches(s, until, perSecond, stats), ...Array.from({ length: nPlayers }, (_, i) => player(s, until, stats, i % 2))]);
   return stats;
@@ -102,18 +107,10 @@ async function phase(s, nPlayers, perSecond, secs) {
 // The recorder: a home of its own, card slots 0 and 1 playing a looped file of speech-like bursts as fast as they
 // can, all four channels recording automatically and packing with the default method.
 function writeBurstsWav(file) {
-  const rate = 8000, frames = rate * 20;
-  const b = Buffer.alloc(44 + frames * 2);
-  b.write('RIFF', 0); b.writeUInt32LE(36 + frames * 2, 4); b.write('WAVEfmt ', 8);
-  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(2, 22); b.writeUInt32LE(rate, 24);
-  b.writeUInt32LE(rate * 2, 28); b.writeUInt16LE(2, 32); b.writeUInt16LE(8, 34); b.write('data', 36);
-  b.writeUInt32LE(frames * 2, 40);
-  for (let i = 0; i < frames; i++) {
-    const loud = (i % (rate * 10)) < rate * 6; // 6 s of sound, 4 s of silence
-    const v = loud ? Math.round(128 + 90 * Math.sin((2 * Math.PI * 300 * i) / rate) * Math.sin((2 * Math.PI * 3 * i) / rate)) : 128;
-    b[44 + 2 * i] = v; b[45 + 2 * i] = loud ? 255 - v : 128;
-  }
-  fs.writeFileSync(file, b);
+  // 6 s of sound, 4 s of silence, twice; the right line the left one mirrored.
+  const burst = (i, rate) => ((i % (rate * 10)) < rate * 6
+    ? Math.round(128 + 90 * Math.sin((2 * Math.PI * 300 * i) / rate) * Math.sin((2 * Math.PI * 3 * i) / rate)) : 128);
+  writeStereoWav(file, 20, burst, (i, rate) => 256 - burst(i, rate) & 255);
 }
 
 async function startRecorder() {
@@ -157,20 +154,35 @@ async function packRate(rec, work) {
 const s = await start();
 const rec = await startRecorder();
 try {
-  // The recorder warms up (its first tables and rings), then packs unloaded for as long as the loaded stretch.
-  await new Promise((res) => setTimeout(res, 5000));
-  const unloadedRate = await packRate(rec, () => new Promise((res) => setTimeout(res, seconds * 1000)));
+  // The recorder warms up (its first tables and rings). Then windows of WINDOW seconds alternate, unloaded and
+  // loaded, for `seconds` of load: the packing rate of the loaded windows against that of the unloaded ones
+  // around them, so the recorder's own drift over the run (its tables and rings growing) cancels out.
+  await new Promise((res) => setTimeout(res, 10000));
   const anchor = await phase(s, 1, 1, Math.min(10, seconds));
-  let loaded = null;
-  const loadedRate = await packRate(rec, async () => { loaded = await phase(s, players, searchesPerSecond, seconds); });
-  const row = (name, st) => `${name.padEnd(8)} api p50 ${pct(st.api, 0.5).toFixed(1)} ms  p99 ${pct(st.api, 0.99).toFixed(1)} ms   first audio byte p50 ${pct(st.firstByte, 0.5).toFixed(1)} ms  p99 ${pct(st.firstByte, 0.99).toFixed(1)} ms   answers ${st.api.length + st.firstByte.length}  errors ${st.errors}`;
+  const WINDOW = Math.min(5, seconds);
+  const loaded = { api: [], firstByte: [], firstPlay: [], errors: 0 };
+  const idleRates = [], loadedRates = [];
+  for (let done = 0; done < seconds; done += WINDOW) {
+    idleRates.push(await packRate(rec, () => new Promise((res) => setTimeout(res, WINDOW * 1000))));
+    loadedRates.push(await packRate(rec, async () => {
+      const st = await phase(s, players, searchesPerSecond, WINDOW);
+      for (const k of ['api', 'firstByte', 'firstPlay']) loaded[k].push(...st[k]);
+      loaded.errors += st.errors;
+    }));
+  }
+  idleRates.push(await packRate(rec, () => new Promise((res) => setTimeout(res, WINDOW * 1000))));
+  const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
+  const unloadedRate = mean(idleRates), loadedRate = mean(loadedRates);
+  const row = (name, st) => `${name.padEnd(8)} api p50 ${pct(st.api, 0.5).toFixed(1)} ms  p99 ${pct(st.api, 0.99).toFixed(1)} ms   first audio byte of a seek p50 ${pct(st.firstByte, 0.5).toFixed(1)} ms  p99 ${pct(st.firstByte, 0.99).toFixed(1)} ms   of a playback's start (audited) p50 ${pct(st.firstPlay, 0.5).toFixed(1)} ms  p99 ${pct(st.firstPlay, 0.99).toFixed(1)} ms   answers ${st.api.length + st.firstByte.length + st.firstPlay.length}  errors ${st.errors}`;
   console.log(row('anchor', anchor));
   console.log(row('loaded', loaded));
-  console.log(`ratio    api p99 ${(pct(loaded.api, 0.99) / pct(anchor.api, 0.99)).toFixed(2)}x   first byte p99 ${(pct(loaded.firstByte, 0.99) / pct(anchor.firstByte, 0.99)).toFixed(2)}x   (${players} players, ${searchesPerSecond} searches/s, ${seconds} s)`);
-  console.log(`packing  unloaded ${unloadedRate.toFixed(0)} records/s   loaded ${loadedRate.toFixed(0)} records/s   ratio ${(100 * loadedRate / unloadedRate).toFixed(1)} % (goal >= 95 %)`);
+  console.log(`ratio    api p99 ${(pct(loaded.api, 0.99) / pct(anchor.api, 0.99)).toFixed(2)}x   seek first byte p99 ${(pct(loaded.firstByte, 0.99) / pct(anchor.firstByte, 0.99)).toFixed(2)}x   (${players} players, ${searchesPerSecond} searches/s, ${seconds} s in windows of ${WINDOW} s)`);
+  console.log(`packing  unloaded ${unloadedRate.toFixed(0)} records/s (${idleRates.map((x) => x.toFixed(0)).join(' ')})   loaded ${loadedRate.toFixed(0)} records/s (${loadedRates.map((x) => x.toFixed(0)).join(' ')})   ratio ${(100 * loadedRate / unloadedRate).toFixed(1)} % (goal >= 95 %)`);
 } finally {
   s.p.kill('SIGTERM');
   rec.p.kill('SIGTERM');
+  await new Promise((res) => (rec.p.exitCode !== null ? res() : rec.p.once('exit', res)));
   agent.destroy();
-  fs.rmSync(home, { recursive: true, force: true });
+  if (process.env.WEB_LOAD_KEEP) console.log('kept ' + home); // the homes with the recorder's journal
+  else fs.rmSync(home, { recursive: true, force: true });
 }

@@ -39,7 +39,11 @@ const char kHelp[] =
     "  TlsCert=PATH       TlsKey=PATH (PEM; both set: HTTPS, cookies marked Secure)\n"
     "  DataDir=FOLDER     users.json, sessions.json and audit.log (default: <application home>/web/), mode 0700\n"
     "  SessionMinutes=480 MaxConnections=200 ConnectionTimeout=15 MaxBodyBytes=16384 Threads=4\n"
+    "  MetricsTokenHash=   digest of the token a scraper of /metrics sends as \"Authorization: Bearer TOKEN\"\n"
+    "                     (sorvactl web metrics-token); empty: /metrics only for signed-in administrators\n"
     "\n"
+    "The live view (/api/live, the page #/live) reads what the recorder publishes every second in the runtime\n"
+    "folder ($XDG_RUNTIME_DIR); /metrics its health state in the application home.\n"
     "Accounts: sorvactl web user add|passwd|remove|list; the audit log: sorvactl web audit [--verify].\n"
     "Exit codes: 0 after SIGINT/SIGTERM, 1 when it cannot start, 2 bad usage.\n";
 

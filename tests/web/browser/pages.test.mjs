@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
+import { writeStereoWav } from './sound.mjs';
 
 const [binDir, shotDir] = process.argv.slice(2);
 fs.mkdirSync(shotDir, { recursive: true });
@@ -50,20 +51,9 @@ function startService() {
   });
 }
 
-// An 8-bit stereo 8 kHz WAV file: 2 s of silence, then 4 s of a tone on the left line (channel 1).
+// 2 s of silence, then 4 s of a tone on the left line (channel 1); the right line silent.
 function writeToneWav(file) {
-  const rate = 8000, seconds = 6, frames = rate * seconds;
-  const b = Buffer.alloc(44 + frames * 2);
-  b.write('RIFF', 0); b.writeUInt32LE(36 + frames * 2, 4); b.write('WAVEfmt ', 8);
-  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(2, 22); b.writeUInt32LE(rate, 24);
-  b.writeUInt32LE(rate * 2, 28); b.writeUInt16LE(2, 32); b.writeUInt16LE(8, 34); b.write('data', 36);
-  b.writeUInt32LE(frames * 2, 40);
-  for (let i = 0; i < frames; i++) {
-    const loud = i >= 2 * rate;
-    b[44 + 2 * i] = loud ? Math.round(128 + 100 * Math.sin((2 * Math.PI * 440 * i) / rate)) : 128;
-    b[45 + 2 * i] = 128;
-  }
-  fs.writeFileSync(file, b);
+  writeStereoWav(file, 6, (i, rate) => (i >= 2 * rate ? Math.round(128 + 100 * Math.sin((2 * Math.PI * 440 * i) / rate)) : 128), () => 128);
 }
 
 // A headless recorder in a home of its own whose card slot 0 plays the tone in real time, both channels
