@@ -10,7 +10,9 @@
 // playback is counted apart from the seeks: it is the one written to the audit log first. Not run by the tests.
 //
 //   node bench/web_load.mjs <build>/bin        (a Release build with the tests: web_browser_fixture, sorvactl)
-//   WEB_LOAD_SECONDS=5 WEB_LOAD_PLAYERS=20 ... a short form; WEB_LOAD_KEEP=1 keeps the homes
+//   WEB_LOAD_SECONDS=5 WEB_LOAD_PLAYERS=20 ... a short form; WEB_LOAD_WINDOW (30 s) the length of the alternating
+//   windows (a recording of 8 s is packed whole: shorter windows count its records in one or the other);
+//   WEB_LOAD_KEEP=1 keeps the homes
 
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -104,8 +106,8 @@ async function phase(s, nPlayers, perSecond, secs) {
   return stats;
 }
 
-// The recorder: a home of its own, card slots 0 and 1 playing a looped file of speech-like bursts as fast as they
-// can, all four channels recording automatically and packing with the default method.
+// The recorder: a home of its own, its eight card slots playing a looped file of speech-like bursts in real time,
+// all sixteen channels recording automatically and packing with the default method.
 function writeBurstsWav(file) {
   // 6 s of sound, 4 s of silence, twice; the right line the left one mirrored.
   const burst = (i, rate) => ((i % (rate * 10)) < rate * 6
@@ -118,10 +120,14 @@ async function startRecorder() {
   fs.mkdirSync(path.join(recHome, 'config'), { recursive: true });
   const sound = path.join(recHome, 'bursts.wav');
   writeBurstsWav(sound);
+  // Sixteen channels on the eight card slots, in real time as lines are: each a recording of about 8 s every
+  // 10 s. The packer keeps up with them unloaded; under load it must not fall behind.
+  const keys = (v) => Array.from({ length: 16 }, (_, i) => `${i + 1}=${v}\n`).join('');
+  let cards = '';
+  for (let k = 0; k < 8; ++k) cards += `DevFile${k}=${sound}\nDevFileSpeed${k}=1\nDevFileLoop${k}=1\n`;
   fs.writeFileSync(path.join(recHome, 'Sorva_VX.CFQ'),
-    '[<Sorvane>\\Cfg]\nnChnl=4\nDB_Dir=' + recHome + 'db/\n[Cfg.recMinLen]\n1=1\n2=1\n3=1\n4=1\n' +
-    '[Cfg.smpCBRecs]\n1=65536\n2=65536\n3=65536\n4=65536\n[Cfg.VX.RecState]\n1=1\n2=1\n3=1\n4=1\n' +
-    '[Cfg.VX]\nDevFile0=' + sound + '\nDevFileSpeed0=0\nDevFileLoop0=1\nDevFile1=' + sound + '\nDevFileSpeed1=0\nDevFileLoop1=1\n');
+    '[<Sorvane>\\Cfg]\nnChnl=16\nDB_Dir=' + recHome + 'db/\n[Cfg.recMinLen]\n' + keys(1) +
+    '[Cfg.smpCBRecs]\n' + keys(16384) + '[Cfg.VX.RecState]\n' + keys(1) + '[Cfg.VX]\n' + cards);
   const recEnv = { ...env, SORVA_HOME: recHome, XDG_CONFIG_HOME: path.join(recHome, 'config'), LC_ALL: 'C', QT_QPA_PLATFORM: 'offscreen' };
   const p = spawn(path.join(binDir, 'Sorva_VX'), ['--headless'], { env: recEnv, stdio: ['ignore', 'pipe', 'inherit'] });
   await new Promise((resolve, reject) => {
@@ -157,9 +163,9 @@ try {
   // The recorder warms up (its first tables and rings). Then windows of WINDOW seconds alternate, unloaded and
   // loaded, for `seconds` of load: the packing rate of the loaded windows against that of the unloaded ones
   // around them, so the recorder's own drift over the run (its tables and rings growing) cancels out.
-  await new Promise((res) => setTimeout(res, 10000));
+  await new Promise((res) => setTimeout(res, 15000));
   const anchor = await phase(s, 1, 1, Math.min(10, seconds));
-  const WINDOW = Math.min(5, seconds);
+  const WINDOW = Math.min(Number(process.env.WEB_LOAD_WINDOW || 30), seconds);
   const loaded = { api: [], firstByte: [], firstPlay: [], errors: 0 };
   const idleRates = [], loadedRates = [];
   for (let done = 0; done < seconds; done += WINDOW) {
