@@ -67,7 +67,7 @@ bool ParseLiveState(const QByteArray& json, TLiveState* s, QString* error)
     s->pid = qint64(root.value(QStringLiteral("pid")).toDouble());
     s->updatedMs = qint64(root.value(QStringLiteral("updatedMs")).toDouble());
     s->intervalMs = qBound(qint64(100), qint64(root.value(QStringLiteral("intervalMs")).toDouble(1000)), qint64(60000));
-    for (const QJsonValue& v : root.value(QStringLiteral("channels")).toArray()) {
+    for (const auto& v : root.value(QStringLiteral("channels")).toArray()) {
         const QJsonObject o = v.toObject();
         TLiveChannel c;
         c.channel = o.value(QStringLiteral("channel")).toInt();
@@ -79,7 +79,7 @@ bool ParseLiveState(const QByteArray& json, TLiveState* s, QString* error)
                 c.state = k;
         c.levelDb = qBound(-1000, o.value(QStringLiteral("levelDb")).toInt(-1000), 0);
         c.recordingSinceMs = qint64(o.value(QStringLiteral("recordingSinceMs")).toDouble());
-        for (const QJsonValue& a : o.value(QStringLiteral("alerts")).toArray())
+        for (const auto& a : o.value(QStringLiteral("alerts")).toArray())
             if (c.alerts.size() < 16)
                 c.alerts << a.toString().left(300);
         s->channels.push_back(c);

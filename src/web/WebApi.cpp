@@ -631,7 +631,7 @@ TWebResponse TWebApi::live(const Caller& c)
                           {QStringLiteral("levelDb"), ch.levelDb},
                           {QStringLiteral("alerts"), QJsonArray::fromStringList(ch.alerts)}};
             if (ch.state == TLiveChannelState::Recording)
-                o.insert(QStringLiteral("seconds"), double(std::max<qint64>(0, now - ch.recordingSinceMs) / 1000));
+                o.insert(QStringLiteral("seconds"), QJsonValue(std::max<qint64>(0, now - ch.recordingSinceMs) / 1000));
             channels.append(o);
         }
     return JsonResponse(
