@@ -22,8 +22,7 @@
 
 namespace {
 
-// How often the forecast is recomputed, and how far back a backup is looked for.
-constexpr int ForecastMs = 5 * 60000;
+// How far back a backup is looked for.
 constexpr int BackupLookBackDays = 62;
 
 TStorageFacts gatherFacts(TRecorderCore& core, TTrafficLog& traffic)
@@ -40,7 +39,9 @@ TStorageFacts gatherFacts(TRecorderCore& core, TTrafficLog& traffic)
         TStorageFacts::Ring& ring = f.rings[size_t(ch)];
         ring.used = true;
         ring.capacityBytes = r.capacity * TRingState::RecordBytes;
+        ring.positionBytes = r.packPos * TRingState::RecordBytes;
         ring.dailyBytes = traffic.DailyBytes(ch, f.today);
+        ring.dayStarts = traffic.DayStarts(ch);
         dailyTotal += MeanDailyBytes(ring.dailyBytes);
     }
     auto folder = [&](const QString& name, const QString& path) {
@@ -61,7 +62,8 @@ TStorageFacts gatherFacts(TRecorderCore& core, TTrafficLog& traffic)
     if (f.backupConfigured) {
         f.folders.push_back(folder(QStringLiteral("backup"), backup));
         f.backupFolderExists = f.folders.back().exists;
-        for (int k = 1; k <= BackupLookBackDays && f.backupFolderExists; ++k) {
+        // A backup of today (made by hand) counts as well.
+        for (int k = 0; k <= BackupLookBackDays && f.backupFolderExists; ++k) {
             const QDate day = f.today.addDays(-k);
             if (QDir(RecordSchema::BackupDayFolder(backup, day)).exists()) {
                 f.lastBackupDay = day;
@@ -101,11 +103,15 @@ void WireHealth(TRecorderCore& core)
         }
     });
     m.Gauges = [pack] {
-        qint64 waiting = 0;
-        for (int ch = 1; ch <= MaxChannels; ++ch)
-            waiting += qint64(pack->HandOver().Recorded(ch)) - qint64(pack->HandOver().Packed(ch));
         return std::vector<THealthGauge>{{QStringLiteral("pack_queue_records"),
-                                          QStringLiteral("Records waiting to be packed."), double(waiting), 0}};
+                                          QStringLiteral("Records waiting to be packed."),
+                                          double(pack->HandOver().WaitingTotal()), 0}};
+    };
+    m.Histograms = [pack] {
+        return std::vector<THealthHistogram>{
+            {QStringLiteral("pack_latency"),
+             QStringLiteral("Seconds from a recording's end to its row in the day table."),
+             pack->PackLatency().Read()}};
     };
     // The forecast: soon after the start, then every few minutes (a client browses another recorder's rings).
     auto traffic = std::make_shared<TTrafficLog>();
@@ -116,7 +122,12 @@ void WireHealth(TRecorderCore& core)
         health->Monitor().SetForecast(ComputeForecast(gatherFacts(*c, *traffic)));
     };
     auto* timer = new QTimer(health);
-    QObject::connect(timer, &QTimer::timeout, health, recompute);
+    QObject::connect(timer, &QTimer::timeout, health, [health, timer, recompute] {
+        recompute();
+        // An edited interval takes effect from now.
+        if (timer->interval() != health->Settings.ForecastSec * 1000)
+            timer->start(health->Settings.ForecastSec * 1000);
+    });
     QObject::connect(health, &Tfrm_SvHealth::Started, health, [vx, health, timer, recompute] {
         // The channels have been started by now: a card that did not open for them is lost from the start.
         for (int ch = 1; ch <= std::min<int>(Cfg.nChnl, MaxChannels); ++ch) {
@@ -125,6 +136,6 @@ void WireHealth(TRecorderCore& core)
                 health->Monitor().StartFailed((ch - 1) / 2, vx->VAS()->LastStartError(ch));
         }
         recompute();
-        timer->start(ForecastMs);
+        timer->start(health->Settings.ForecastSec * 1000);
     });
 }

@@ -6,6 +6,7 @@
 #include "app/HealthWiring.h"
 #include "automation/PasswordServerCheck.h"
 #include "automation/TServer.h"
+#include "controls/DialogRules.h"
 #include "kernel/ErrorNotifier.h"
 #include "kernel/Journal.h"
 
@@ -102,12 +103,18 @@ void TRecorderCore::wireClientMode()
     l.SetBkUpDir = [bkUp](const QString& folder) { bkUp->Settings.BkUpDir = folder; };
 }
 
-bool TRecorderCore::TServerPrompt::Ask(const QString& action, const QString& expected)
+void TRecorderCore::TServerPrompt::Ask(const QString& action, TPasswordTries& tries)
 {
     QString problem;
     bool unreachable = false;
-    const bool passed = CheckPasswordByServer(*core_.passwordServer_, Tfrm_SvMain::AppTitle(), action, expected,
-                                              kAutoPromptTimeoutMs, &problem, &unreachable);
+    // The server's prompt looks and speaks like the program's own: the same caption and texts.
+    const TDict& dict = Dict();
+    const TServerPromptLook look{DialogRules::KindCaption(Tfrm_SvMain::AppTitle(), QStringLiteral("Password")),
+                                 {dict.Translate(QStringLiteral("Ok")), dict.Translate(QStringLiteral("Cancel")),
+                                  dict.Translate(TPasswordTexts().wrong)}};
+    const bool passed = CheckPasswordByServer(*core_.passwordServer_, Tfrm_SvMain::AppTitle(), action, tries.Expected(),
+                                              kAutoPromptTimeoutMs, &problem, &unreachable, look);
+    tries.Settle(passed);
     // A server that is not there at all: say how it gets there.
     if (unreachable)
         problem += QStringLiteral(". ")
@@ -116,7 +123,6 @@ bool TRecorderCore::TServerPrompt::Ask(const QString& action, const QString& exp
     // Refused without an answer: say why, so a missing server is not taken for a wrong password.
     if (!problem.isEmpty())
         ShowErrorAndJournal(QStringLiteral("PW_Check"), action + QStringLiteral(" refused: ") + problem);
-    return passed;
 }
 
 void TRecorderCore::wirePack()
@@ -199,7 +205,7 @@ bool TRecorderCore::ExitAllowed(TExitFrom from)
         // with, the channels go on recording.
         IExitQuestion* question = exitQuestion_.Get();
         if (!question) {
-            WriteLine(QStringLiteral("Exit refused: no window to confirm it"));
+            WriteLine(Dict().Translate(QStringLiteral("Exit refused: no window to confirm it")));
             return false;
         }
         if (!question->ConfirmExit(ExitQuestionText()))

@@ -136,7 +136,7 @@ private:
             : core_(core)
         {
         }
-        bool Ask(const QString& action, const QString& expected) override;
+        void Ask(const QString& action, TPasswordTries& tries) override;
         TRecorderCore& core_;
     } serverPrompt_{*this};
     TRegistration serverPromptRegistration_;

@@ -13,7 +13,9 @@
 #include "search/CallSources.h"
 #include "search/ICallIndex.h"
 #include "shell/Tfrm_SvMain.h"
+#include "kernel/CallLength.h"
 #include "kernel/Journal.h"
+#include "kernel/OleDate.h"
 #include "kernel/TZnIniFile.h"
 #include "kernel/ErrorNotifier.h"
 
@@ -67,7 +69,7 @@ QString deletedRecordLine(TPVXDataSource& ds, uint32_t recNo, const QString& tab
         .arg(channel)
         .arg(DateTimeFormat::Format(
             DateTimeFormat::RegionalShortDate() + QLatin1Char(' ') + DateTimeFormat::RegionalLongTime(), start))
-        .arg(DateTimeFormat::Format(QStringLiteral("hh:nn:ss"), length))
+        .arg(CallLengthText(CallSeconds(length)))
         .arg(JournalUser());
 }
 const QString ModeSection = QStringLiteral("Cfg.DB_Mode");
@@ -552,8 +554,9 @@ bool Tfrm_SvDbGr::DeleteSelected()
         || !Grid.Table()->Active())
         return false;
     const QString question = Dict().Translate(QStringLiteral("Are you sure to delete record(s)?"));
+    const int count = Grid.MarkCount();
     IDbGrDialogs* d = dialogsFor(question);
-    if (!d || !d->Confirm(question))
+    if (!d || !d->Confirm(question, Dict().Translate(QStringLiteral("Calls to delete: %1")).arg(count)))
         return false;
     if (!PasswordPassed(pwDeleteRecords, QStringLiteral("Delete record(s)")))
         return false;
@@ -568,6 +571,7 @@ bool Tfrm_SvDbGr::DeleteSelected()
     }
     Grid.DeleteMarked();
     RefreshView(false);
+    ShowStatus(Dict().Translate(QStringLiteral("Calls deleted: %1")).arg(count));
     return true;
 }
 
@@ -636,7 +640,8 @@ bool Tfrm_SvDbGr::FindDate()
     if (!opened)
         Inform(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ATTENTION !!!"),
                Dict().Translate(QStringLiteral("Database")) + QStringLiteral(" \"") + TZnEdTbl::DayTableName(day)
-                   + QLatin1Char('"') + Dict().Translate(QStringLiteral(" not found.")),
+                   + QStringLiteral("\" (") + DayText(day) + QLatin1Char(')')
+                   + Dict().Translate(QStringLiteral(" not found.")),
                5000);
     return opened;
 }
@@ -669,6 +674,7 @@ void Tfrm_SvDbGr::SetTimeFilter(bool on, const QTime& from, const QTime& to)
     installTimeCheck();
     filterDirty_ = true;
     RefreshView(false);
+    Q_EMIT FiltersChanged();
 }
 
 bool Tfrm_SvDbGr::TimeOfDayPasses(double startTime) const
@@ -830,8 +836,10 @@ int Tfrm_SvDbGr::AllCount() const
 
 void Tfrm_SvDbGr::SetChannelFilter(int entry)
 {
-    ChannelFilter = entry > 0 ? QStringLiteral("Chanel=%1").arg(entry) : QString();
+    ChannelEntry = std::max(0, entry);
+    ChannelFilter = ChannelEntry > 0 ? QStringLiteral("Chanel=%1").arg(ChannelEntry) : QString();
     RefreshView(false);
+    Q_EMIT FiltersChanged();
 }
 
 QString Tfrm_SvDbGr::ViewFilterText() const
@@ -853,11 +861,38 @@ void Tfrm_SvDbGr::ShowStatus(const QString& text)
     Q_EMIT StatusChanged(text);
 }
 
+void Tfrm_SvDbGr::ClickSortSection(int index)
+{
+    if (index < 1 || index > 5) {
+        SortIndex = 0;
+        SortDescending = false;
+    } else if (index == SortIndex) {
+        SortDescending = !SortDescending;
+    } else {
+        SortIndex = index;
+        SortDescending = false;
+    }
+}
+
+QString Tfrm_SvDbGr::DayText(const QDate& day)
+{
+    // In digits, as the grid shows its days: a month name would stay in the locale's language whatever the
+    // program's language is.
+    QString format = DateTimeFormat::RegionalShortDate();
+    if (format.contains(QStringLiteral("mmm"), Qt::CaseInsensitive))
+        format = QStringLiteral("dd.mm.yyyy");
+    return DateTimeFormat::Format(format, ToOleDate(day));
+}
+
 QString Tfrm_SvDbGr::Caption() const
 {
     static const char* const modeNames[] = {"Main DataBase", "BackUp", "Archive"};
-    return Tfrm_SvMain::AppTitle() + QStringLiteral(" - ")
+    QString caption = Tfrm_SvMain::AppTitle() + QStringLiteral(" - ")
         + Dict().Translate(QLatin1String(modeNames[DbModeIndex(DbMode)]));
+    // The archive holds every day; the main database and a backup show one.
+    if (DbMode != TDbMode::Archive && SelectedDate.isValid())
+        caption += QStringLiteral(" - ") + DayText(SelectedDate);
+    return caption;
 }
 
 void Tfrm_SvDbGr::ApplySettings()
@@ -873,6 +908,15 @@ void Tfrm_SvDbGr::CfgLoad(TRegDisp* sender)
     const TZnIniFile* ini = sender->Ini();
     if (ini) {
         SortIndex = ini->ReadInteger(GridSection, QStringLiteral("sortByInd"), 0); // 0..5 (SettingRanges)
+        SortDescending = ini->ReadBool(GridSection, QStringLiteral("sortDesc"), false);
+        ColumnWidths.clear();
+        // Widths out of reason (a hand-edited file) are taken as "fit to the content".
+        for (const QString& w : ini->ReadString(GridSection, QStringLiteral("colWidths"), QString())
+                                    .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const int width = w.trimmed().toInt();
+            ColumnWidths.push_back(width >= 8 && width <= 4000 ? width : 0);
+        }
+        ColumnWidths.resize(std::min<size_t>(ColumnWidths.size(), 5));
         AutoRefresh = ini->ReadBool(GridSection, QStringLiteral("DB_AutoRefr_On"), true);
         ClientMode = ini->ReadBool(ServerSection, QStringLiteral("ClientMode"), false);
         ServerCfg = ini->ReadString(ServerSection, QStringLiteral("ServerCFG"), QString());
@@ -885,12 +929,22 @@ void Tfrm_SvDbGr::CfgLoad(TRegDisp* sender)
     ApplySettings();
 }
 
+QString Tfrm_SvDbGr::columnWidthsText() const
+{
+    QStringList parts;
+    for (int w : ColumnWidths)
+        parts << QString::number(w);
+    return parts.join(QLatin1Char(','));
+}
+
 void Tfrm_SvDbGr::CfgSave(TRegDisp* sender)
 {
     TZnIniFile* ini = sender->Ini();
     if (ini) {
         ini->WriteStrings(GridSection,
                           {{QStringLiteral("sortByInd"), QString::number(SortIndex)},
+                           {QStringLiteral("sortDesc"), boolText(SortDescending)},
+                           {QStringLiteral("colWidths"), columnWidthsText()},
                            {QStringLiteral("DB_AutoRefr_On"), boolText(AutoRefresh)}});
         ini->WriteInteger(ModeSection, QStringLiteral("DB_Mode"), int(DbMode));
         QList<QPair<QString, QString>> server;

@@ -76,6 +76,8 @@ bool Tfrm_SvOpt::SettingsOpen()
 void Tfrm_SvOpt::Opened()
 {
     open_ = true;
+    // One visit asks the administrator password once: its pages, Reserve and Delete share the pass.
+    passesHold_ = PasswordGate().KeepPasses();
     recorderMissingTold_ = maintenanceMissingTold_ = false;
     settingsOpen = true;
     tuneChnl_ = std::clamp(tuneChnl_, 1, std::max(1, std::min(Cfg.nChnl, MaxChannels)));
@@ -94,6 +96,7 @@ void Tfrm_SvOpt::Close()
         r->AutoSave();
     open_ = false;
     settingsOpen = false;
+    passesHold_.Reset();
 }
 
 // ---- pages ------------------------------------------------------------------------------------------------
@@ -213,17 +216,25 @@ double Tfrm_SvOpt::CapacityFactor(int method)
     return PackMethodMenu[size_t(method)].capacity;
 }
 
-QString Tfrm_SvOpt::EstimateText(int method, double mb)
+QString Tfrm_SvOpt::EstimateText(int method, double mb, const QLocale& locale)
 {
     const double k = CapacityFactor(method);
     if (k < 0)
         return QStringLiteral("???");
-    return QString::number(k * mb * HoursPerMB, 'f', 2);
+    return locale.toString(k * mb * HoursPerMB, 'f', 2);
 }
 
-QString Tfrm_SvOpt::EstimateText() const
+QString Tfrm_SvOpt::EstimateText(const QLocale& locale) const
 {
-    return EstimateText(Cfg.Pack_Meth[size_t(tuneChnl_)], CacheMB(tuneChnl_));
+    return EstimateText(Cfg.Pack_Meth[size_t(tuneChnl_)], CacheMB(tuneChnl_), locale);
+}
+
+QString PackMethodCaption(int method)
+{
+    if (method < 0 || method >= int(PackMethodMenu.size()))
+        return QString();
+    const QString unit = QStringLiteral("KB/s");
+    return QString::fromLatin1(PackMethodMenu[size_t(method)].caption).replace(unit, Dict().Translate(unit));
 }
 
 void Tfrm_SvOpt::RefreshStorage()

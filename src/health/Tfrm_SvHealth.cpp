@@ -29,7 +29,7 @@ void Tfrm_SvHealth::Apply()
 void Tfrm_SvHealth::CompleteIni()
 {
     Apply();
-    monitor_->StartPublishing();
+    monitor_->StartPublishing(Settings.StateSec * 1000);
     live_->Start(Cfg.nChnl > 0 ? Cfg.nChnl : MaxChannels);
     Q_EMIT Started();
 }

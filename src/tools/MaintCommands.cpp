@@ -109,11 +109,7 @@ int runArchive(const QStringList& args)
     QList<TArchive::TItem> items;
     try {
         TPVXDataSource ds;
-        RecordSchema::Define(ds.DefFields());
-        ds.SetDatabaseName(info.absolutePath() + QLatin1Char('/'));
-        ds.SetTableName(info.fileName());
-        ds.SetReadOnly(true);
-        ds.Open();
+        RecordSchema::OpenReadOnly(ds, info.filePath());
         for (int64_t recNo : recNos) {
             if (recNo >= int64_t(ds.RecordCount()) || ds.IsDeleted(recNo)) {
                 ToolError(QStringLiteral("archive: %1 has no record %2").arg(info.filePath()).arg(recNo));

@@ -5,9 +5,11 @@
 #include "config/Tfrm_SvOpt.h"
 #include "SettingsTargetsStub.h"
 #include "TestPrompt.h"
+#include "i18n/TDict.h"
 #include "kernel/Journal.h"
 
 #include <QDate>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <memory>
@@ -100,6 +102,22 @@ TEST_F(SettingsCore, PackMethodMenuGreysCodecsThatCannotConvert)
     EXPECT_EQ(QString::fromLatin1(PackMethodMenu[4].caption), QStringLiteral("MPEG Layer-3      1KB/s"));
 }
 
+// In Russian the rates' unit and the estimate's decimal comma follow the language and the locale.
+TEST_F(SettingsCore, UnitsAndNumbersInTheUsersLanguage)
+{
+    ASSERT_TRUE(Dict().UseDictionary(QStringLiteral(SORVA_SOURCE_DIR "/share/lng/SvVX.lng")));
+    const auto english = qScopeGuard([] { Dict().SetLanguage(0); });
+    EXPECT_EQ(PackMethodCaption(4), QStringLiteral("MPEG Layer-3      1KB/s"));
+    Dict().SetLanguage(1);
+    EXPECT_EQ(PackMethodCaption(4), QStringLiteral("MPEG Layer-3      1КБ/с"));
+    EXPECT_EQ(PackMethodCaption(1), QStringLiteral("Pavex SMP      1-6КБ/с"));
+    EXPECT_EQ(PackMethodCaption(6), QString());
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    EXPECT_EQ(Tfrm_SvOpt::EstimateText(0, 100, russian), QStringLiteral("3,64"));
+    EXPECT_EQ(Tfrm_SvOpt::EstimateText(0, 100), QStringLiteral("3.64"));
+    EXPECT_EQ(Tfrm_SvOpt::EstimateText(1, 100, russian), QStringLiteral("???"));
+}
+
 TEST_F(SettingsCore, CacheSizeAndFolder)
 {
     QList<int> deleted;
@@ -179,6 +197,25 @@ TEST_F(SettingsCore, AdministratorGateRefusesAWrongPasswordAndLeavesThePage)
     // Without a way to ask, a protected page stays closed.
     prompt_.reset();
     EXPECT_EQ(opt_.EnterPage(TOptPage::Advanced), TOptPage::Common);
+}
+
+// One visit of the dialog asks the administrator password once: its pages and Reserve share the pass, and the
+// next visit asks again.
+TEST_F(SettingsCore, OneVisitAsksTheAdministratorPasswordOnce)
+{
+    Cfg.Passwords.SetSlot(pwAdministrator, QStringLiteral("Admin"));
+    typed_ = QStringLiteral("Admin");
+    recorder_.InitCache = [](int) { return true; };
+    opt_.Opened();
+    EXPECT_EQ(opt_.EnterPage(TOptPage::Passwords), TOptPage::Passwords);
+    EXPECT_EQ(opt_.EnterPage(TOptPage::Advanced), TOptPage::Advanced);
+    EXPECT_TRUE(opt_.Reserve());
+    EXPECT_EQ(prompts_, 1);
+    opt_.Close();
+    opt_.Opened();
+    EXPECT_EQ(opt_.EnterPage(TOptPage::Passwords), TOptPage::Passwords);
+    EXPECT_EQ(prompts_, 2);
+    opt_.Close();
 }
 
 TEST_F(SettingsCore, ClientModeHidesRecordingAndDatabasePages)

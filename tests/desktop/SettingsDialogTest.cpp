@@ -38,6 +38,7 @@
 #include "kernel/Journal.h"
 #include "shell/ui/HelpWindow.h"
 #include "shell/ui/TMainBar.h"
+#include "shell/ui/TShortcutWindow.h"
 #include "shell/ui/TSysJrnWindow.h"
 #include "shell/ui/TTrayIcon.h"
 
@@ -442,13 +443,17 @@ TEST_F(SettingsDialog, ALanguageSwitchRecaptionsEveryOpenWindowAndEveryTextIsInT
 
     // The dialogs made for each use, made now; then every text shown must come from the language file.
     TPasswordDialog password;
-    password.Prepare(Tfrm_SvMain::AppTitle(), Dict().Translate(QStringLiteral("Exit")));
+    TPasswordTries tries(QStringLiteral("x"));
+    password.Open(Tfrm_SvMain::AppTitle(), Dict().Translate(QStringLiteral("Exit")), tries, PasswordTextsNow());
+    password.ed_Psw->setText(QStringLiteral("y"));
+    password.BtB_Close->click(); // the wrong-password line is shown too
     TDateWindow date;
     TTimeWindow time;
     TSelDirWindow folder;
     TNoiseTestWindow noise(*core_->VX, 1);
     TTuneDialog tune(*core_->Tune);
-    for (QWidget* w : std::initializer_list<QWidget*>{&password, &date, &time, &folder, &noise, &find, &tune})
+    TShortcutWindow keys; // the keys of every window open now, in Russian
+    for (QWidget* w : std::initializer_list<QWidget*>{&password, &date, &time, &folder, &noise, &find, &tune, &keys})
         w->show();
     TWait wait;
     TStopFlag stop{false};

@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     {
         TConfigQuestionDialogs questions;
         ok = grabModal(shots, QStringLiteral("first_start"),
-                       [&] { questions.FirstStartLanguage(Dict().DefLangName(), Dict().AddLangName()); })
+                       [&] { questions.FirstStartLanguage(Dict().DefLangOwnName(), Dict().AddLangOwnName()); })
             && ok;
         QTimer yes;
         yes.setInterval(50);

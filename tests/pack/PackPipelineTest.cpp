@@ -383,6 +383,7 @@ TEST_F(PackPipeline, ARestartAfterACrashPacksWhatWasListedOnce)
     TWavPack packer;
     Tfrm_SvPack::SetUpPacker(packer);
     ASSERT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Packed);
+    EXPECT_EQ(pack_->PackLatency().Read().count, 1u) << "its latency from its listing to its row";
     {
         QFile f(pack_->HandOver().ParPath(1));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -395,6 +396,7 @@ TEST_F(PackPipeline, ARestartAfterACrashPacksWhatWasListedOnce)
     EXPECT_EQ(rows[0].start, Afternoon);
     EXPECT_EQ(rows[1].start, Afternoon.addSecs(10));
     EXPECT_EQ(rows[1].startPos, rows[0].lenPos) << "the second record follows the first in the ring";
+    EXPECT_EQ(pack_->PackLatency().Read().count, 0u) << "an earlier run's records have no known end";
 }
 
 TEST_F(PackPipeline, MidnightMovesAppendsToTheNewDaysTable)
@@ -445,6 +447,7 @@ TEST_F(PackPipeline, AFullDiskIsReportedAndPackingRetriesLater)
     EXPECT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Retry);
     EXPECT_TRUE(pack_->InRetryPause());
     EXPECT_EQ(pack_->HandOver().Waiting(1), 1);
+    EXPECT_EQ(pack_->PackLatency().Read().count, 1u) << "a record that waits has no latency yet";
     volume.Release();
     EXPECT_TRUE(Journal().contains(QStringLiteral("Error in"))) << Journal().toStdString();
 
@@ -459,6 +462,7 @@ TEST_F(PackPipeline, AFullDiskIsReportedAndPackingRetriesLater)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(Unpacked(rows[0]), first);
     EXPECT_EQ(Unpacked(rows[1]).size(), 60000);
+    EXPECT_EQ(pack_->PackLatency().Read().count, 2u);
 }
 
 // The free-space check: a ring of 102400 records (100 MB) whose file holds 60 MB and a 16 MB channel buffer need

@@ -116,7 +116,7 @@ void TCommonPage::Update()
     extPlrOn_->setChecked(Cfg.extPlr_On);
     extPlrPath_->setText(QDir::toNativeSeparators(Cfg.extPlr_Path));
     lang_->clear();
-    lang_->addItems({Dict().DefLangName(), Dict().AddLangName()});
+    lang_->addItems({Dict().DefLangOwnName(), Dict().AddLangOwnName()}); // each in its own language
     lang_->setCurrentIndex(LangState::CurrentLanguage());
     lang_->setVisible(core().LanguageListVisible());
     langLabel_->setVisible(core().LanguageListVisible());
