@@ -12,7 +12,7 @@
 //   node bench/web_load.mjs <build>/bin        (a Release build with the tests: web_browser_fixture, sorvactl)
 //   WEB_LOAD_SECONDS=5 WEB_LOAD_PLAYERS=20 ... a short form; WEB_LOAD_WINDOW (30 s) the length of the alternating
 //   windows (a recording of 8 s is packed whole: shorter windows count its records in one or the other);
-//   WEB_LOAD_THREADS the service's threads (4, as configured by default); WEB_LOAD_KEEP=1 keeps the homes
+//   WEB_LOAD_THREADS the service's threads (16, its default); WEB_LOAD_KEEP=1 keeps the homes
 
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -52,7 +52,7 @@ const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s.lengt
 async function start() {
   execFileSync(path.join(binDir, 'web_browser_fixture'), [home], { env });
   execFileSync(path.join(binDir, 'sorvactl'), ['web', 'user', 'add', 'bench', '--role', 'supervisor'], { env, input: 'bench password\n' });
-  fs.appendFileSync(path.join(home, 'Sorva_VX.CFQ'), '[Web]\nMaxConnections=1000\nThreads=' + (process.env.WEB_LOAD_THREADS || 4) + '\n');
+  fs.appendFileSync(path.join(home, 'Sorva_VX.CFQ'), '[Web]\nMaxConnections=1000\nThreads=' + (process.env.WEB_LOAD_THREADS || 16) + '\n');
   const p = spawn(path.join(binDir, 'sorva_web'), ['--listen', '127.0.0.1:0'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((resolve, reject) => {
     let out = '';

@@ -38,7 +38,7 @@ const char kHelp[] =
     "  Listen=HOST:PORT   AllowRemote=0|1 (without TLS only loopback, unless 1)\n"
     "  TlsCert=PATH       TlsKey=PATH (PEM; both set: HTTPS, cookies marked Secure)\n"
     "  DataDir=FOLDER     users.json, sessions.json and audit.log (default: <application home>/web/), mode 0700\n"
-    "  SessionMinutes=480 MaxConnections=200 ConnectionTimeout=15 MaxBodyBytes=16384 Threads=4\n"
+    "  SessionMinutes=480 MaxConnections=200 ConnectionTimeout=15 MaxBodyBytes=16384 Threads=16\n"
     "  MetricsTokenHash=   digest of the token a scraper of /metrics sends as \"Authorization: Bearer TOKEN\"\n"
     "                     (sorvactl web metrics-token); empty: /metrics only for signed-in administrators\n"
     "\n"
