@@ -1,5 +1,5 @@
 // The pages of the web service: one page, a section per view, driven by the location's hash:
-// #/days, #/day/mm.dd.yy, #/call/mm.dd.yy/recno, #/audit. Everything comes from the service's JSON API;
+// #/days, #/day/mm.dd.yy, #/call/mm.dd.yy/recno, #/live, #/audit. Everything comes from the service's JSON API;
 // the CSRF token of the session goes with every change.
 'use strict';
 
@@ -40,6 +40,7 @@ async function api(path, options = {}) {
 }
 
 function show(id) {
+  if (id !== 'live') stopLive();
   for (const s of document.querySelectorAll('main > section')) s.hidden = s.id !== id;
   $('error').textContent = '';
   $('main').focus();
@@ -47,7 +48,8 @@ function show(id) {
 
 function showLogin() {
   state.csrf = ''; state.user = ''; state.role = '';
-  $('logout').hidden = true; $('audit-link').hidden = true; $('who').textContent = '';
+  $('logout').hidden = true; $('audit-link').hidden = true; $('live-link').hidden = true; $('who').textContent = '';
+  stopLive();
   show('login');
   $('user').focus();
 }
@@ -56,6 +58,7 @@ function signedIn(s) {
   state.csrf = s.csrf; state.user = s.user; state.role = s.role;
   $('who').textContent = s.user;
   $('logout').hidden = false;
+  $('live-link').hidden = false;
   $('audit-link').hidden = s.role !== 'administrator';
 }
 
@@ -253,6 +256,59 @@ async function viewAudit() {
   }
 }
 
+// The live view: the channels' state from /api/live, asked every second while the view is shown.
+const STATE_TEXT = { off: 'Not listening', listening: 'Waiting for sound', recording: 'Recording', failed: 'Line lost' };
+let liveTimer = 0;
+
+function stopLive() {
+  if (liveTimer) clearInterval(liveTimer);
+  liveTimer = 0;
+}
+
+function liveCard(c) {
+  const li = document.createElement('li');
+  li.className = 'channel ' + c.state;
+  li.dataset.channel = String(c.channel);
+  li.dataset.state = c.state;
+  const head = document.createElement('div');
+  head.className = 'head';
+  const name = document.createElement('strong');
+  name.textContent = t('Channel') + ' ' + c.channel;
+  const what = document.createElement('span');
+  what.className = 'state';
+  what.textContent = t(STATE_TEXT[c.state] || 'Not listening') + (c.state === 'recording' ? ' ' + fmtTime(c.seconds) : '');
+  head.append(name, what);
+  const meter = document.createElement('meter');
+  meter.min = -60; meter.max = 0; meter.low = -20; meter.high = -3; meter.optimum = -30;
+  meter.value = Math.max(-60, c.levelDb);
+  meter.setAttribute('aria-label', t('Level'));
+  li.append(head, meter);
+  if (c.alerts.length) {
+    const ul = document.createElement('ul');
+    ul.className = 'alerts error';
+    for (const a of c.alerts) { const i = document.createElement('li'); i.textContent = a; ul.appendChild(i); }
+    li.appendChild(ul);
+  }
+  return li;
+}
+
+async function refreshLive() {
+  const r = await api('/api/live');
+  $('live-state').textContent = r.running ? t('Updated every second') : t('The recorder does not run');
+  $('live-state').classList.toggle('error', !r.running);
+  $('live-list').replaceChildren(...r.channels.map(liveCard));
+}
+
+async function viewLive() {
+  show('live');
+  await refreshLive();
+  stopLive();
+  liveTimer = setInterval(() => {
+    if ($('live').hidden) { stopLive(); return; }
+    refreshLive().catch(() => { /* the next second tries again */ });
+  }, 1000);
+}
+
 async function route() {
   if (!state.csrf) {
     try { signedIn(await api('/api/session')); } catch (e) { return; }
@@ -262,6 +318,7 @@ async function route() {
     if (parts[0] === 'day' && DAY.test(parts[1] || '')) await viewDay(parts[1]);
     else if (parts[0] === 'call' && DAY.test(parts[1] || '') && /^[0-9]+$/.test(parts[2] || '')) await viewCall(parts[1], parts[2]);
     else if (parts[0] === 'audit') await viewAudit();
+    else if (parts[0] === 'live') await viewLive();
     else await viewDays();
   } catch (e) {
     if (e.message !== 'signed-out') $('error').textContent = errorText(e);

@@ -4,6 +4,8 @@
 #include "app/TSignalWatcher.h"
 #include "kernel/Version.h"
 #include "web/WebApi.h"
+#include "health/HealthState.h"
+#include "health/LiveState.h"
 #include "web/WebCrypto.h"
 #include "web/WebServer.h"
 #include "web/WebSettings.h"
@@ -36,8 +38,12 @@ const char kHelp[] =
     "  Listen=HOST:PORT   AllowRemote=0|1 (without TLS only loopback, unless 1)\n"
     "  TlsCert=PATH       TlsKey=PATH (PEM; both set: HTTPS, cookies marked Secure)\n"
     "  DataDir=FOLDER     users.json, sessions.json and audit.log (default: <application home>/web/), mode 0700\n"
-    "  SessionMinutes=480 MaxConnections=200 ConnectionTimeout=15 MaxBodyBytes=16384 Threads=4\n"
+    "  SessionMinutes=480 MaxConnections=200 ConnectionTimeout=15 MaxBodyBytes=16384 Threads=16\n"
+    "  MetricsTokenHash=   digest of the token a scraper of /metrics sends as \"Authorization: Bearer TOKEN\"\n"
+    "                     (sorvactl web metrics-token); empty: /metrics only for signed-in administrators\n"
     "\n"
+    "The live view (/api/live, the page #/live) reads what the recorder publishes every second in the runtime\n"
+    "folder ($XDG_RUNTIME_DIR); /metrics its health state in the application home.\n"
     "Accounts: sorvactl web user add|passwd|remove|list; the audit log: sorvactl web audit [--verify].\n"
     "Exit codes: 0 after SIGINT/SIGTERM, 1 when it cannot start, 2 bad usage.\n";
 
@@ -108,6 +114,11 @@ int main(int argc, char** argv)
     options.shareDir = settings.shareDir;
     options.cacheDir = cache.path() + QLatin1Char('/');
     options.sessionMinutes = settings.sessionMinutes;
+    options.healthStateFile = HealthStateFile();
+    options.liveStateFile = LiveStateFile();
+    options.metricsTokenHash = settings.metricsTokenHash;
+    if (!settings.problem.isEmpty())
+        err(settings.problem);
     TWebApi api(options, accounts, audit, settings.SessionsFile());
     TWebServer server(settings, api);
     if (!server.Start(&error)) {

@@ -1,5 +1,6 @@
 #include "health/Tfrm_SvHealth.h"
 
+#include "config/Cfg.h"
 #include "config/TRegDisp.h"
 #include "kernel/TZnIniFile.h"
 
@@ -9,6 +10,7 @@ Tfrm_SvHealth::Tfrm_SvHealth(TClock* clock, QObject* parent)
                   parent)
     , monitor_(new THealthMonitor(clock, this))
     , routes_(new TAlertRoutes(this))
+    , live_(new TLivePublisher(*monitor_, clock, this))
 {
     connect(monitor_, &THealthMonitor::AlertEvent, this, [this](const TAlertEvent& e) {
         routes_->Route(e);
@@ -28,6 +30,7 @@ void Tfrm_SvHealth::CompleteIni()
 {
     Apply();
     monitor_->StartPublishing(Settings.StateSec * 1000);
+    live_->Start(Cfg.nChnl > 0 ? Cfg.nChnl : MaxChannels);
     Q_EMIT Started();
 }
 
@@ -56,5 +59,6 @@ void Tfrm_SvHealth::CfgSave(TRegDisp* sender)
 void Tfrm_SvHealth::Shutdown()
 {
     monitor_->StopPublishing();
+    live_->Stop();
     monitor_->Detach();
 }

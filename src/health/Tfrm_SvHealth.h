@@ -4,10 +4,12 @@
 // alert routes, and hands every alert event to the routes and to the window (AlertEvent).
 //
 // The state is published from the moment the start-up configuration is loaded until Shutdown; the state file
-// then left names a process that has ended, which `sorvactl health` reports as UNKNOWN.
+// then left names a process that has ended, which `sorvactl health` reports as UNKNOWN. The live state of the
+// channels (LiveState.h) is published every second over the same stretch and removed at Shutdown.
 
 #include "config/TWindowCore.h"
 #include "health/HealthSettings.h"
+#include "health/LiveState.h"
 #include "health/TAlertRoutes.h"
 #include "health/THealthMonitor.h"
 
@@ -43,4 +45,5 @@ private:
 
     THealthMonitor* monitor_;
     TAlertRoutes* routes_;
+    TLivePublisher* live_; // every second, for the web service's live view
 };

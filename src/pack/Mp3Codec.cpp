@@ -334,4 +334,28 @@ int TotalDelay()
     return delay;
 }
 
+FrameInfo FrameHeader(const quint8 h[4])
+{
+    // Bitrates in kbit/s by index: MPEG 1 Layer III, then MPEG 2 and 2.5 Layer III.
+    static constexpr int kRates[2][16] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+                                          {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
+    static constexpr int kSampleRates[3] = {44100, 48000, 32000};
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
+        return {};
+    const int version = (h[1] >> 3) & 3; // 0: 2.5, 1: reserved, 2: MPEG 2, 3: MPEG 1
+    const int layer = (h[1] >> 1) & 3; // 1: Layer III
+    const int rateIndex = h[2] >> 4;
+    const int srIndex = (h[2] >> 2) & 3;
+    if (version == 1 || layer != 1 || srIndex == 3)
+        return {};
+    const bool mpeg1 = version == 3;
+    const int kbps = kRates[mpeg1 ? 0 : 1][rateIndex];
+    if (kbps == 0)
+        return {};
+    const int sampleRate = kSampleRates[srIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const int samples = mpeg1 ? 1152 : 576;
+    const int padding = (h[2] >> 1) & 1;
+    return FrameInfo{samples / 8 * kbps * 1000 / sampleRate + padding, samples};
+}
+
 } // namespace Mp3Codec

@@ -61,4 +61,13 @@ bool Available();
 // Samples of delay that coder and decoder put in front of the sound together.
 int TotalDelay();
 
+// One MPEG audio Layer-3 frame header (MPEG 1, 2 or 2.5): the frame's length in bytes with its padding slot and
+// the samples it holds. Zero lengths when the 4 bytes are no Layer-3 frame header (no sync, a reserved field, a
+// free-format bitrate).
+struct FrameInfo {
+    int bytes = 0;
+    int samples = 0;
+};
+FrameInfo FrameHeader(const quint8 header[4]);
+
 } // namespace Mp3Codec

@@ -5,6 +5,7 @@
 #include "db/TTableFields.h"
 #include "pack/Mp3Codec.h"
 #include "pack/TVXAcm.h"
+#include "pack/TWaveFormat.h"
 #include "pack/TWavUnPack.h"
 #include "platform/ErrnoText.h"
 #include "platform/files/SafeFile.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QtEndian>
 
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -108,6 +110,97 @@ void AddUserText(TagLib::ID3v2::Tag& tag, const char* description, const QString
     frame->setDescription(description);
     frame->setText(Utf8(text));
     tag.addFrame(frame);
+}
+
+// Writes the ID3v2.4 tags of a recording into the plain MPEG file; false with the reason.
+bool TagMp3(const QString& file, const TMp3Tags& tags, QString* error)
+{
+    TagLib::MPEG::File mp3(QFile::encodeName(file).constData(), false);
+    if (!mp3.isValid()) {
+        *error = QStringLiteral("the coded sound in \"%1\" is no MPEG file").arg(file);
+        return false;
+    }
+    TagLib::ID3v2::Tag* tag = mp3.ID3v2Tag(true);
+    const QString when = tags.start.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+    tag->setTitle(Utf8(QStringLiteral("Channel %1, %2")
+                           .arg(tags.channel, 2, 10, QLatin1Char('0'))
+                           .arg(tags.start.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")))));
+    AddText(*tag, "TDRC", when);
+    AddUserText(*tag, "Channel", QString::number(tags.channel));
+    if (!tags.telNo.isEmpty())
+        AddUserText(*tag, "Telephone number", tags.telNo);
+    if (!tags.comment.isEmpty())
+        tag->setComment(Utf8(tags.comment));
+    if (!mp3.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4,
+                  TagLib::File::DoNotDuplicate)) {
+        *error = QStringLiteral("cannot write the tags of \"%1\"").arg(file);
+        return false;
+    }
+    return true;
+}
+
+// Writes bytes whole into file; false with the reason.
+bool WriteWholeFile(const QString& file, const QByteArray& bytes, QString* error)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+        *error = QStringLiteral("cannot write \"%1\": %2").arg(file, f.errorString());
+        return false;
+    }
+    f.close();
+    if (f.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("cannot write \"%1\": %2").arg(file, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The frames of one packed MPEG Layer-3 block that CopyStoredMp3 keeps, appended to out. False when the block
+// is not one (notMp3) or its frames are damaged (error).
+bool StoredFrames(const quint8* block, qint64 size, QByteArray& out, qint64* frames, bool* notMp3, QString* error)
+{
+    constexpr qint64 kHead = 8; // "SPk2" and the count of samples
+    if (size < kHead + TWaveFormat::BaseSize || std::memcmp(block, "SPk2", 4) != 0) {
+        *notMp3 = true;
+        return false;
+    }
+    const qint32 samples = qFromLittleEndian<qint32>(block + 4);
+    TWaveFormat format;
+    std::memcpy(format.Bytes.data(), block + kHead, TWaveFormat::BaseSize);
+    if (format.FormatTag() != 85) {
+        *notMp3 = true;
+        return false;
+    }
+    const qint64 first = kHead + TWaveFormat::BaseSize + format.CbSize();
+    const qint64 trailer = size - 6; // the length trailer lies over the last 6 bytes
+    if (samples <= 0 || first >= trailer) {
+        *error = QStringLiteral("damaged MPEG Layer-3 block (%1 bytes)").arg(size);
+        return false;
+    }
+    // Decoded sample index of the block's last sample: the padding in front, the coder's and decoder's delay.
+    const qint64 lastSample = qint64(TVXAcm::PaddingInFront(samples)) + samples - 1 + Mp3Codec::TotalDelay();
+    qint64 at = first, kept = 0, wanted = -1;
+    while (at + 4 <= trailer && (wanted < 0 || kept < wanted)) {
+        const Mp3Codec::FrameInfo f = Mp3Codec::FrameHeader(block + at);
+        if (f.bytes == 0) {
+            *error = QStringLiteral("no MPEG Layer-3 frame at byte %1 of a block").arg(at - first);
+            return false;
+        }
+        // The frame holding the last sample, and the next one: its overlap completes that one.
+        if (wanted < 0)
+            wanted = lastSample / f.samples + 2;
+        if (at + f.bytes > trailer)
+            break;
+        out.append(reinterpret_cast<const char*>(block + at), f.bytes);
+        ++kept;
+        at += f.bytes;
+    }
+    if (kept == 0) {
+        *error = QStringLiteral("an MPEG Layer-3 block without a whole frame");
+        return false;
+    }
+    *frames += kept;
+    return true;
 }
 
 } // namespace
@@ -315,47 +408,66 @@ TExportStep WavToMp3File(const QString& wavFile, const QString& target, const TM
     }
     const QString temp = TemporaryOf(target);
     auto removeTemp = qScopeGuard([&temp] { QFile::remove(temp); });
-    {
-        QFile file(temp);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(coded) != coded.size()
-            || !file.flush()) {
-            step.error = QStringLiteral("cannot write \"%1\": %2").arg(temp, file.errorString());
-            return step;
-        }
-        file.close();
-        if (file.error() != QFileDevice::NoError) {
-            step.error = QStringLiteral("cannot write \"%1\": %2").arg(temp, file.errorString());
-            return step;
-        }
-    }
-    {
-        TagLib::MPEG::File mp3(QFile::encodeName(temp).constData(), false);
-        if (!mp3.isValid()) {
-            step.error = QStringLiteral("the coded sound in \"%1\" is no MPEG file").arg(temp);
-            return step;
-        }
-        TagLib::ID3v2::Tag* tag = mp3.ID3v2Tag(true);
-        const QString when = tags.start.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
-        tag->setTitle(Utf8(QStringLiteral("Channel %1, %2")
-                               .arg(tags.channel, 2, 10, QLatin1Char('0'))
-                               .arg(tags.start.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")))));
-        AddText(*tag, "TDRC", when);
-        AddUserText(*tag, "Channel", QString::number(tags.channel));
-        if (!tags.telNo.isEmpty())
-            AddUserText(*tag, "Telephone number", tags.telNo);
-        if (!tags.comment.isEmpty())
-            tag->setComment(Utf8(tags.comment));
-        if (!mp3.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4,
-                      TagLib::File::DoNotDuplicate)) {
-            step.error = QStringLiteral("cannot write the tags of \"%1\"").arg(temp);
-            return step;
-        }
-    }
+    if (!WriteWholeFile(temp, coded, &step.error))
+        return step;
+    if (!TagMp3(temp, tags, &step.error))
+        return step;
     if (!Publish(temp, target, &step.error))
         return step;
     removeTemp.dismiss();
     step.ok = true;
     return step;
+}
+
+TStoredMp3Result CopyStoredMp3(const TExportSource& source, const QString& target, const TMp3Tags* tags,
+                               const TExportControl& control)
+{
+    TStoredMp3Result result;
+    if (!QFileInfo(source.path).isFile()) {
+        result.error = QFileInfo::exists(source.path)
+            ? OddFileText(source.path)
+            : QStringLiteral("the packed sound file \"%1\" does not exist").arg(source.path);
+        return result;
+    }
+    TWavUnPack unpack;
+    unpack.smp_CBRec = source.ringRecords > 0 ? 1024 : 1;
+    if (!unpack.StartUnpack(source.path, QString(), source.ringRecords, source.position)) {
+        result.error = unpack.LastError;
+        return result;
+    }
+    QByteArray frames;
+    for (;;) {
+        if (Cancelled(control, result))
+            return result;
+        if (!unpack.ReadNextBlock()) {
+            result.error = unpack.LastError;
+            return result;
+        }
+        if (unpack.Header.AmpDivisor() != 1) {
+            result.notStored = true;
+            return result;
+        }
+        if (!StoredFrames(unpack.PackedData(), unpack.PackedSize(), frames, &result.frames, &result.notStored,
+                          &result.error))
+            return result;
+        ++result.blocks;
+        if (control.Progress)
+            control.Progress(result.blocks, qMax(unpack.BlockTotal, result.blocks));
+        if (unpack.LastBlockRead())
+            break;
+    }
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        result.error = QStringLiteral("cannot create the folder of \"%1\"").arg(target);
+        return result;
+    }
+    const QString temp = TemporaryOf(target);
+    auto removeTemp = qScopeGuard([&temp] { QFile::remove(temp); });
+    if (!WriteWholeFile(temp, frames, &result.error) || (tags && !TagMp3(temp, *tags, &result.error))
+        || !Publish(temp, target, &result.error))
+        return result;
+    removeTemp.dismiss();
+    result.ok = true;
+    return result;
 }
 
 TExportStep ConvertExport(TExportFormat format, const QString& wavFile, const QString& target, const TMp3Tags& tags,

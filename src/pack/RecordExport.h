@@ -105,6 +105,24 @@ struct TMp3Tags {
 TExportStep WavToMp3File(const QString& wavFile, const QString& target, const TMp3Tags& tags,
                          const TExportControl& control = {});
 
+// How a recording's sound is stored when it was packed as MPEG Layer-3 (methods 4 and 5): each block holds a
+// stream of whole frames that decodes alone (the block's samples with silence padded around them, the length
+// trailer written over the last bytes of the last frame).
+//
+// CopyStoredMp3 writes the frames of every block, in order, as a plain ".mp3" file without coding anything
+// anew: of each block the frames up to the one holding its last sample and one more (the decoder's overlap),
+// never the frame under the trailer. With tags, the file carries them as WavToMp3File's does. A recording with a
+// block that is not MPEG Layer-3 (a block whose coding failed and was stored raw, another method) or that was
+// packed with an amplitude divisor (its frames decode to the divided sound) gives notStored, and no file: the
+// caller unpacks it instead.
+struct TStoredMp3Result : TExportStep {
+    bool notStored = false;
+    qint64 frames = 0; // frames written
+    int blocks = 0;
+};
+TStoredMp3Result CopyStoredMp3(const TExportSource& source, const QString& target, const TMp3Tags* tags = nullptr,
+                               const TExportControl& control = {});
+
 // The conversion of the unpacked WAV file for an export format (nothing to do for WAV).
 TExportStep ConvertExport(TExportFormat format, const QString& wavFile, const QString& target, const TMp3Tags& tags,
                           const TExportControl& control = {});

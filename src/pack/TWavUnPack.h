@@ -55,6 +55,10 @@ public:
     // Why the last step failed (for the journal).
     QString LastError;
 
+    // The packed block ReadNextBlock read last, as the ring stores it (container and coded sound); empty before.
+    const quint8* PackedData() const { return havePacked_ ? packed_.data() : nullptr; }
+    qint64 PackedSize() const { return havePacked_ ? qint64(packed_.size()) : 0; }
+
     const quint8* OutputData() const { return out_; }
     qint64 OutputSize() const { return outSize_; }
 

@@ -2,6 +2,7 @@
 
 #include "tools/ToolCommand.h"
 
+#include "kernel/TZnIniFile.h"
 #include "web/WebAccounts.h"
 #include "web/WebAudit.h"
 #include "web/WebCrypto.h"
@@ -26,6 +27,7 @@ const char kUsage[] =
     "       sorvactl web user remove NAME\n"
     "       sorvactl web user list\n"
     "       sorvactl web audit [--verify]\n"
+    "       sorvactl web metrics-token\n"
     "       (each takes --config FILE: the configuration file whose [Web] section names the data folder)\n"
     "\n"
     "user add     makes an account. A listener hears all channels, or only those of --channels; a supervisor\n"
@@ -36,6 +38,9 @@ const char kUsage[] =
     "user list    one line per account: name, role, channels.\n"
     "audit        prints the audit log (number, time, user, address, event, call, detail).\n"
     "audit --verify checks the chain of hashes: exit 0 when intact, 1 naming the first changed or removed entry.\n"
+    "metrics-token makes a new scrape token for /metrics, prints it once and keeps only its digest in [Web]\n"
+    "             MetricsTokenHash of the configuration file (a token made before stops working). A scraper sends\n"
+    "             it as \"Authorization: Bearer TOKEN\". Restart sorva_web to take it.\n"
     "\n"
     "Every change of an account is written to the audit log.\n"
     "Exit codes: 0 success, 1 bad data, 2 bad usage.\n";
@@ -208,6 +213,30 @@ int auditCommand(const QStringList& args)
     return ToolOk;
 }
 
+int metricsTokenCommand(const QStringList& args)
+{
+    const ToolArgs parsed = ParseToolArgs(args, {QStringLiteral("--config")});
+    if (!parsed.operands.isEmpty())
+        throw ToolUsageError{QStringLiteral("web metrics-token takes no operand")};
+    const QString config = parsed.values.value(QStringLiteral("--config"), DefaultWebConfigFile());
+    const Places places = placesOf(parsed);
+    TWebAudit audit(places.settings.AuditFile());
+    QString error;
+    if (!audit.Append(TAuditEntry{who(), QStringLiteral("local"), QStringLiteral("metrics-token"), {}, {}}, &error)) {
+        ToolError(error);
+        return ToolBadData;
+    }
+    const QByteArray token = WebCrypto::RandomHex(32);
+    TZnIniFile ini(config);
+    if (!ini.WriteString(QStringLiteral("Web"), QLatin1String(kMetricsTokenKey),
+                         QString::fromLatin1(WebCrypto::Blake2bHex(token)))) {
+        ToolError(QStringLiteral("cannot write \"%1\"").arg(config));
+        return ToolBadData;
+    }
+    ToolOut(QString::fromLatin1(token) + QLatin1Char('\n'));
+    return ToolOk;
+}
+
 int run(const QStringList& args)
 {
     try {
@@ -221,6 +250,8 @@ int run(const QStringList& args)
             return userCommand(args.mid(1));
         if (args.first() == QLatin1String("audit"))
             return auditCommand(args.mid(1));
+        if (args.first() == QLatin1String("metrics-token"))
+            return metricsTokenCommand(args.mid(1));
         throw ToolUsageError{
             QStringLiteral("unknown web subcommand \"%1\" (see sorvactl web --help)").arg(args.first())};
     } catch (const ToolUsageError& e) {

@@ -1,14 +1,17 @@
 #include "web/WebApi.h"
 
+#include "health/HealthState.h"
+#include "health/LiveState.h"
 #include "kernel/CallLength.h"
-
 #include "kernel/Channels.h"
 #include "kernel/OleDate.h"
 #include "platform/files/SafeFile.h"
+#include "web/WebCrypto.h"
 #include "web/WebRequestParts.h"
 #include "web/WebSearch.h"
 #include "web/WebTexts.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -166,7 +169,9 @@ bool TWebApi::audited(const TWebRequest& r, const QString& user, const QString& 
 TWebResponse TWebApi::Handle(const TWebRequest& r)
 {
     TWebResponse out;
-    if (!r.path.startsWith(QLatin1String("/api/")))
+    if (r.path == QLatin1String("/metrics"))
+        out = metrics(r);
+    else if (!r.path.startsWith(QLatin1String("/api/")))
         out = page(r);
     else if (r.path == QLatin1String("/api/login")) {
         out = r.method == "POST" ? login(r) : ErrorResponse(405, QStringLiteral("method"), QStringLiteral("use POST"));
@@ -197,12 +202,14 @@ TWebResponse TWebApi::Handle(const TWebRequest& r)
                 out = search(r, *c);
             else if (parts == QStringList{QStringLiteral("audit")} && get)
                 out = auditPage(*c);
+            else if (parts == QStringList{QStringLiteral("live")} && get)
+                out = live(*c);
             else
                 out = ErrorResponse(404, QStringLiteral("no-path"), QStringLiteral("no such path"));
         }
     }
-    // Answers about calls and sessions are nobody's to keep.
-    if (r.path.startsWith(QLatin1String("/api/")))
+    // Answers about calls, sessions and the recorder's state are nobody's to keep.
+    if (r.path.startsWith(QLatin1String("/api/")) || r.path == QLatin1String("/metrics"))
         out.AddHeader("Cache-Control", "no-store");
     out.AddHeader("X-Content-Type-Options", "nosniff");
     out.AddHeader("X-Frame-Options", "DENY");
@@ -374,10 +381,11 @@ TWebResponse TWebApi::call(const TWebRequest& r, const Caller& c, const QStringL
 
 TWebResponse TWebApi::audio(const TWebRequest& r, const Caller& c, const QString& dayName, const TWebCall& call)
 {
-    QString path, error;
-    if (!cache_.Prepare(options_.dbDir, dayName, call, TExportFormat::Wav, &path, &error))
+    TWebAudioCache::File sound;
+    QString error;
+    if (!cache_.PreparePlayback(options_.dbDir, dayName, call, &sound, &error))
         return ErrorResponse(500, QStringLiteral("no-sound"), error);
-    const qint64 size = QFileInfo(path).size();
+    const qint64 size = QFileInfo(sound.path).size();
     const THttpRange range = ParseRange(QString::fromLatin1(r.Header("range")), size);
     // One playback asks for many ranges: its first request (from the start) is the one logged.
     if (range.kind == THttpRange::Whole || (range.kind == THttpRange::Part && range.first == 0)) {
@@ -386,9 +394,9 @@ TWebResponse TWebApi::audio(const TWebRequest& r, const Caller& c, const QString
             return refusal;
     }
     TWebResponse out;
-    out.contentType = "audio/wav";
+    out.contentType = sound.contentType;
     out.AddHeader("Accept-Ranges", "bytes");
-    out.file = path;
+    out.file = sound.path;
     if (range.kind == THttpRange::Unsatisfiable) {
         out = ErrorResponse(416, QStringLiteral("range"), QStringLiteral("the range lies outside the sound"));
         out.AddHeader("Content-Range", "bytes */" + QByteArray::number(size));
@@ -409,7 +417,7 @@ TWebResponse TWebApi::audio(const TWebRequest& r, const Caller& c, const QString
 TWebResponse TWebApi::waveform(const TWebRequest& r, const Caller&, const QString& dayName, const TWebCall& call)
 {
     QString path, error;
-    if (!cache_.Prepare(options_.dbDir, dayName, call, TExportFormat::Wav, &path, &error))
+    if (!cache_.PrepareWav(options_.dbDir, dayName, call, &path, &error))
         return ErrorResponse(500, QStringLiteral("no-sound"), error);
     bool ok = false;
     const int points = std::clamp(r.query.value(QStringLiteral("points"), QStringLiteral("600")).toInt(&ok), 16, 4000);
@@ -429,16 +437,17 @@ TWebResponse TWebApi::download(const TWebRequest& r, const Caller& c, const QStr
     if (format != QLatin1String("wav") && format != QLatin1String("mp3"))
         return ErrorResponse(400, QStringLiteral("bad-format"), QStringLiteral("format is wav or mp3"));
     const TExportFormat f = format == QLatin1String("mp3") ? TExportFormat::Mp3 : TExportFormat::Wav;
-    QString path, error;
-    if (!cache_.Prepare(options_.dbDir, dayName, call, f, &path, &error))
+    TWebAudioCache::File sound;
+    QString error;
+    if (!cache_.Prepare(options_.dbDir, dayName, call, f, &sound, &error))
         return ErrorResponse(500, QStringLiteral("no-sound"), error);
     TWebResponse refusal;
     if (!audited(r, c.account.name, QStringLiteral("download"), callName(dayName, call.recNo), format, &refusal))
         return refusal;
     TWebResponse out;
-    out.contentType = f == TExportFormat::Mp3 ? "audio/mpeg" : "audio/wav";
-    out.file = path;
-    out.length = QFileInfo(path).size();
+    out.contentType = sound.contentType;
+    out.file = sound.path;
+    out.length = QFileInfo(sound.path).size();
     // The name is made from the row's own values (time, channel): nothing from the request reaches it.
     const QString name = ExportNames::DefaultName(FromOleDate(call.row.startTime), call.row.channel, f);
     out.AddHeader("Content-Disposition", "attachment; filename=\"" + name.toLatin1().replace('"', '_') + "\"");
@@ -563,4 +572,69 @@ TWebResponse TWebApi::page(const TWebRequest& r)
     out.contentType = it->second;
     out.AddHeader("Cache-Control", "no-cache");
     return out;
+}
+
+qint64 TWebApi::nowMs() const
+{
+    return options_.wallMs ? options_.wallMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+TWebResponse TWebApi::metrics(const TWebRequest& r)
+{
+    const QByteArray authorization = r.Header("authorization");
+    if (!options_.metricsTokenHash.isEmpty() && authorization.startsWith("Bearer ")) {
+        // Compared as digests, in constant time: the configuration keeps no token, a timing tells nothing.
+        if (!WebCrypto::SameBytes(WebCrypto::Blake2bHex(authorization.mid(7).trimmed()), options_.metricsTokenHash))
+            return ErrorResponse(401, QStringLiteral("token"), QStringLiteral("wrong scrape token"));
+    } else {
+        const std::optional<Caller> c = signedIn(r);
+        if (!c)
+            return ErrorResponse(401, QStringLiteral("signed-out"), QStringLiteral("sign in first"));
+        if (!c->account.IsAdministrator())
+            return ErrorResponse(403, QStringLiteral("role"), QStringLiteral("the metrics are for administrators"));
+    }
+    if (r.method != "GET" && r.method != "HEAD")
+        return ErrorResponse(405, QStringLiteral("method"), QStringLiteral("use GET"));
+    QByteArray json;
+    QString error;
+    THealthSnapshot state;
+    if (!ReadRegularFile(options_.healthStateFile, &json, &error, 1 << 20) || !ParseHealthState(json, &state, &error))
+        return ErrorResponse(503, QStringLiteral("no-state"),
+                             QStringLiteral("the recorder has published no health state: ") + error);
+    // A state that is no longer renewed describes a recorder that has stopped: no figures rather than old ones.
+    const qint64 age = nowMs() - state.updatedMs;
+    if (age > 3 * state.intervalMs)
+        return ErrorResponse(
+            503, QStringLiteral("stale"),
+            QStringLiteral("the recorder's health state is %1 s old: the recorder does not run").arg(age / 1000));
+    TWebResponse out;
+    out.contentType = "text/plain; version=0.0.4; charset=utf-8";
+    out.body = PrometheusText(state);
+    return out;
+}
+
+TWebResponse TWebApi::live(const Caller& c)
+{
+    QByteArray json;
+    QString error;
+    TLiveState state;
+    const bool read =
+        ReadRegularFile(options_.liveStateFile, &json, &error, 1 << 20) && ParseLiveState(json, &state, &error);
+    const qint64 now = nowMs();
+    const bool running = read && now - state.updatedMs <= 3 * state.intervalMs;
+    QJsonArray channels;
+    if (running)
+        for (const TLiveChannel& ch : state.channels) {
+            if (!c.account.MayHear(ch.channel))
+                continue;
+            QJsonObject o{{QStringLiteral("channel"), ch.channel},
+                          {QStringLiteral("state"), QLatin1String(LiveChannelStateName(ch.state))},
+                          {QStringLiteral("levelDb"), ch.levelDb},
+                          {QStringLiteral("alerts"), QJsonArray::fromStringList(ch.alerts)}};
+            if (ch.state == TLiveChannelState::Recording)
+                o.insert(QStringLiteral("seconds"), QJsonValue(std::max<qint64>(0, now - ch.recordingSinceMs) / 1000));
+            channels.append(o);
+        }
+    return JsonResponse(
+        200, QJsonDocument(QJsonObject{{QStringLiteral("running"), running}, {QStringLiteral("channels"), channels}}));
 }

@@ -4,7 +4,8 @@
 //
 // The rules:
 //   - Nothing under /api/ but POST /api/login is answered without a signed-in session: 401 and no call data,
-//     whatever the path (an unknown path included).
+//     whatever the path (an unknown path included). /metrics answers a signed-in administrator, or a request
+//     with the scrape token when the configuration names one; nobody else.
 //   - Every change (POST, PUT, DELETE) but the sign-in carries the session's CSRF token in X-CSRF-Token: 403
 //     without it. The sign-in itself takes only a JSON body, which no foreign page can send without asking.
 //   - Path parameters are checked strictly (a day is "mm.dd.yy", a record number digits): 404 otherwise.
@@ -14,8 +15,9 @@
 //
 // Routes: POST /api/login, POST /api/logout, GET /api/session, GET /api/days, GET /api/days/{day}/calls,
 // GET /api/search, GET /api/calls/{day}/{recno}, GET .../audio (ranges), GET .../waveform, GET .../download?format=wav|mp3,
-// PUT .../comment, GET /api/audit (administrators); the pages: /, /index.html, /app.js, /style.css,
-// /texts/{en|ru}.json.
+// PUT .../comment, GET /api/audit (administrators), GET /api/live (the channels now); GET /metrics (the
+// recorder's health as Prometheus text: administrators, or a scraper with the configured token); the pages: /,
+// /index.html, /app.js, /style.css, /texts/{en|ru}.json.
 //
 // Threads: Handle may be called from several threads at once.
 
@@ -33,6 +35,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct TWebRequest {
@@ -71,6 +74,12 @@ public:
         int loginWindow = 900;
         TWebSessions::Clock sessionClock = {};
         TWebRateLimit::Clock rateClock = {};
+        // What the recorder publishes: its health state (for /metrics) and its channels' live state.
+        QString healthStateFile, liveStateFile;
+        // /metrics without a session: the BLAKE2b-256 digest (hex) of the scrape token that a request carries as
+        // "Authorization: Bearer TOKEN"; empty: only signed-in administrators.
+        QByteArray metricsTokenHash;
+        std::function<qint64()> wallMs = {}; // the wall clock in ms (unset: the system's)
     };
     TWebApi(const Options& options, TWebAccounts& accounts, TWebAudit& audit, const QString& sessionsFile = {});
 
@@ -99,6 +108,9 @@ private:
     TWebResponse auditPage(const Caller& c);
     TWebResponse search(const TWebRequest& r, const Caller& c);
     TWebResponse page(const TWebRequest& r);
+    TWebResponse metrics(const TWebRequest& r);
+    TWebResponse live(const Caller& c);
+    qint64 nowMs() const;
     bool audited(const TWebRequest& r, const QString& user, const QString& event, const QString& call,
                  const QString& detail, TWebResponse* refusal);
 

@@ -18,6 +18,33 @@ qint64 stateRingPos(int channel)
     return Tfrm_SvPack::ReadStateFile(Tfrm_SvPack::StateFileName()).packPos[size_t(channel)];
 }
 
+// Where the row's packed sound lies in its channel's ring; ok false with the reason when it is gone.
+TExportSource sourceOf(const QString& dbDir, const TWebCall& call)
+{
+    TExportPlaces places;
+    places.dbMode = TDbMode::Main;
+    places.tableFolder = dbDir;
+    places.archiveFolder = dbDir;
+    places.ringWritePos = stateRingPos;
+    return ExportSourceOf(call.row, places);
+}
+
+TMp3Tags tagsOf(const TWebCall& call)
+{
+    return TMp3Tags{FromOleDate(call.row.startTime), call.row.channel, call.row.telNo, call.row.comment};
+}
+
+// The cache name of a row: a row changed or replaced since gets another.
+QString baseName(const QString& dayName, const TWebCall& call)
+{
+    return QStringLiteral("%1-%2-%3-%4-%5")
+        .arg(dayName)
+        .arg(call.recNo)
+        .arg(call.row.startPos)
+        .arg(call.row.lenPos)
+        .arg(qint64(call.row.startTime * 86400.0));
+}
+
 } // namespace
 
 TWebAudioCache::TWebAudioCache(QString folder, int maxEntries)
@@ -26,32 +53,68 @@ TWebAudioCache::TWebAudioCache(QString folder, int maxEntries)
 {
 }
 
-bool TWebAudioCache::Prepare(const QString& dbDir, const QString& dayName, const TWebCall& call, TExportFormat format,
-                             QString* path, QString* error)
+bool TWebAudioCache::storedFrames(const QString& dbDir, const QString& base, const TWebCall& call, bool tagged,
+                                  QString* path, bool* notStored, QString* error)
 {
-    const QString base = QStringLiteral("%1-%2-%3-%4-%5")
-                             .arg(dayName)
-                             .arg(call.recNo)
-                             .arg(call.row.startPos)
-                             .arg(call.row.lenPos)
-                             .arg(qint64(call.row.startTime * 86400.0));
+    *path = folder_ + base + (tagged ? QStringLiteral(".tagged.mp3") : QStringLiteral(".frames.mp3"));
+    *notStored = false;
+    {
+        QMutexLocker guard(&entriesLock_);
+        if (notStored_.contains(base)) {
+            *notStored = true;
+            return false;
+        }
+    }
+    if (QFileInfo(*path).isFile())
+        return true;
+    const TExportSource source = sourceOf(dbDir, call);
+    if (!source.ok) {
+        *error = source.error;
+        return false;
+    }
+    const TMp3Tags tags = tagsOf(call);
+    const TStoredMp3Result r = CopyStoredMp3(source, *path, tagged ? &tags : nullptr);
+    if (r.notStored) {
+        QMutexLocker guard(&entriesLock_);
+        if (notStored_.size() >= 4096) // a bound on what a long run remembers
+            notStored_.clear();
+        notStored_.insert(base);
+        *notStored = true;
+        return false;
+    }
+    if (!r.ok) {
+        *error = r.error;
+        return false;
+    }
+    trim();
+    return true;
+}
+
+bool TWebAudioCache::Prepare(const QString& dbDir, const QString& dayName, const TWebCall& call, TExportFormat format,
+                             File* file, QString* error)
+{
+    const QString base = baseName(dayName, call);
     const QString wav = folder_ + base + QStringLiteral(".wav");
     const QString mp3 = folder_ + base + QStringLiteral(".mp3");
-    *path = format == TExportFormat::Mp3 ? mp3 : wav;
-    if (QFileInfo(*path).isFile())
+    file->contentType = format == TExportFormat::Mp3 ? "audio/mpeg" : "audio/wav";
+    file->path = format == TExportFormat::Mp3 ? mp3 : wav;
+    if (QFileInfo(file->path).isFile())
         return true;
     const std::shared_ptr<QMutex> making = entryLock(base);
     QMutexLocker madeOnce(making.get());
     const auto done = qScopeGuard([&] { dropEntryLock(base); });
-    if (QFileInfo(*path).isFile()) // made meanwhile by the request this one waited for
+    if (format == TExportFormat::Mp3) {
+        bool notStored = false;
+        if (storedFrames(dbDir, base, call, true, &file->path, &notStored, error))
+            return true;
+        if (!notStored)
+            return false;
+        file->path = mp3;
+    }
+    if (QFileInfo(file->path).isFile()) // made meanwhile by the request this one waited for
         return true;
     if (!QFileInfo(wav).isFile()) {
-        TExportPlaces places;
-        places.dbMode = TDbMode::Main;
-        places.tableFolder = dbDir;
-        places.archiveFolder = dbDir;
-        places.ringWritePos = stateRingPos;
-        const TExportSource source = ExportSourceOf(call.row, places);
+        const TExportSource source = sourceOf(dbDir, call);
         if (!source.ok) {
             *error = source.error;
             return false;
@@ -63,9 +126,7 @@ bool TWebAudioCache::Prepare(const QString& dbDir, const QString& dayName, const
         }
     }
     if (format == TExportFormat::Mp3) {
-        const TExportStep s = ConvertExport(
-            TExportFormat::Mp3, wav, mp3,
-            TMp3Tags{FromOleDate(call.row.startTime), call.row.channel, call.row.telNo, call.row.comment});
+        const TExportStep s = ConvertExport(TExportFormat::Mp3, wav, mp3, tagsOf(call));
         if (!s.ok) {
             *error = s.error;
             return false;
@@ -73,6 +134,34 @@ bool TWebAudioCache::Prepare(const QString& dbDir, const QString& dayName, const
     }
     trim();
     return true;
+}
+
+bool TWebAudioCache::PreparePlayback(const QString& dbDir, const QString& dayName, const TWebCall& call, File* file,
+                                     QString* error)
+{
+    const QString base = baseName(dayName, call);
+    {
+        const std::shared_ptr<QMutex> making = entryLock(base);
+        QMutexLocker madeOnce(making.get());
+        const auto done = qScopeGuard([&] { dropEntryLock(base); });
+        bool notStored = false;
+        if (storedFrames(dbDir, base, call, false, &file->path, &notStored, error)) {
+            file->contentType = "audio/mpeg";
+            return true;
+        }
+        if (!notStored)
+            return false;
+    }
+    return Prepare(dbDir, dayName, call, TExportFormat::Wav, file, error);
+}
+
+bool TWebAudioCache::PrepareWav(const QString& dbDir, const QString& dayName, const TWebCall& call, QString* path,
+                                QString* error)
+{
+    File file;
+    const bool ok = Prepare(dbDir, dayName, call, TExportFormat::Wav, &file, error);
+    *path = file.path;
+    return ok;
 }
 
 std::shared_ptr<QMutex> TWebAudioCache::entryLock(const QString& base)

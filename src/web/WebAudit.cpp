@@ -74,9 +74,38 @@ TWebAudit::TWebAudit(QString file)
 
 bool TWebAudit::Append(const TAuditEntry& entry, QString* error)
 {
-    QString why;
-    QString* err = error ? error : &why;
-    QMutexLocker guard(&lock_);
+    Pending me{&entry, false, false, {}};
+    QMutexLocker guard(&queueLock_);
+    queue_.push_back(&me);
+    // The first thread to find nobody writing writes every entry queued so far, its own among them; the others
+    // wait until a batch has taken theirs.
+    while (!me.done) {
+        if (writing_) {
+            written_.wait(&queueLock_);
+            continue;
+        }
+        writing_ = true;
+        std::vector<Pending*> batch;
+        batch.swap(queue_);
+        guard.unlock();
+        QString why;
+        const bool ok = appendAll(batch, &why);
+        guard.relock();
+        for (Pending* p : batch) {
+            p->ok = ok;
+            p->error = why;
+            p->done = true;
+        }
+        writing_ = false;
+        written_.wakeAll();
+    }
+    if (!me.ok && error)
+        *error = me.error;
+    return me.ok;
+}
+
+bool TWebAudit::appendAll(const std::vector<Pending*>& batch, QString* err)
+{
     const int fd = OpenRegularFile(file_, O_RDWR | O_CREAT | O_NOFOLLOW, err, 0600);
     if (fd < 0)
         return false;
@@ -89,32 +118,36 @@ bool TWebAudit::Append(const TAuditEntry& entry, QString* error)
     LastEntry last;
     if (!lastEntry(fd, &last, err))
         return (*err = QStringLiteral("%1: %2").arg(file_, *err)), done(false);
-    QJsonObject o{{QStringLiteral("seq"), last.seq + 1},
-                  {QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
-                  {QStringLiteral("user"), entry.user},
-                  {QStringLiteral("from"), entry.from},
-                  {QStringLiteral("event"), entry.event},
-                  {QStringLiteral("call"), entry.call},
-                  {QStringLiteral("detail"), entry.detail},
-                  {QStringLiteral("prev"), QString::fromLatin1(last.hash)}};
-    const QByteArray hash = entryHash(o);
-    o.insert(QStringLiteral("hash"), QString::fromLatin1(hash));
-    const QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-    if (!WriteAllAt(fd, line.constData(), size_t(line.size()), last.size) || ::fdatasync(fd) != 0) {
+    QByteArray lines;
+    qint64 seq = last.seq;
+    QByteArray hash = last.hash;
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    for (const Pending* p : batch) {
+        const TAuditEntry& entry = *p->entry;
+        QJsonObject o{{QStringLiteral("seq"), ++seq},           {QStringLiteral("time"), now},
+                      {QStringLiteral("user"), entry.user},     {QStringLiteral("from"), entry.from},
+                      {QStringLiteral("event"), entry.event},   {QStringLiteral("call"), entry.call},
+                      {QStringLiteral("detail"), entry.detail}, {QStringLiteral("prev"), QString::fromLatin1(hash)}};
+        hash = entryHash(o);
+        o.insert(QStringLiteral("hash"), QString::fromLatin1(hash));
+        lines += QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    }
+    if (!WriteAllAt(fd, lines.constData(), size_t(lines.size()), last.size) || ::fdatasync(fd) != 0) {
         *err = QStringLiteral("cannot write the audit log '%1': %2").arg(file_, ErrnoText(errno));
-        // A part of the entry written before the disk refused the rest would end the log inside an entry: cut it off.
+        // A part of the entries written before the disk refused the rest would end the log inside an entry: cut
+        // it off.
         if (::ftruncate(fd, last.size) != 0)
             *err += QStringLiteral(" (and the part written stays: %1)").arg(ErrnoText(errno));
         return done(false);
     }
-    const QByteArray head = QJsonDocument(QJsonObject{{QStringLiteral("seq"), last.seq + 1},
-                                                      {QStringLiteral("hash"), QString::fromLatin1(hash)}})
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray head =
+        QJsonDocument(QJsonObject{{QStringLiteral("seq"), seq}, {QStringLiteral("hash"), QString::fromLatin1(hash)}})
+            .toJson(QJsonDocument::Compact);
     if (!TReplaceFile::WriteWhole(headFile(file_), head, TReplaceFile::LinkRule::ReplaceLink, err, 0600)) {
-        // The action is refused, so the log must not claim it, and log and head must stay of one moment: take the
-        // entry back.
+        // The actions are refused, so the log must not claim them, and log and head must stay of one moment: take
+        // the entries back.
         if (::ftruncate(fd, last.size) != 0 || ::fdatasync(fd) != 0)
-            *err += QStringLiteral(" (and the entry stays in the log without its head: %1)").arg(ErrnoText(errno));
+            *err += QStringLiteral(" (and the entries stay in the log without their head: %1)").arg(ErrnoText(errno));
         return done(false);
     }
     return done(true);

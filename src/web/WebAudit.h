@@ -8,11 +8,16 @@
 // end of the log is found too.
 //
 // Appends from several processes (the service, sorvactl) exclude each other with an advisory lock on the log.
-// Threads: Append may be called from any thread.
+// Threads: Append may be called from any thread. Appends that arrive while one is being written are written
+// together next (one write, one flush to the disk, one head), each still returning only once its entry is on
+// the disk: a hundred players starting at once wait for a few flushes, not for a hundred.
 
 #include <QList>
 #include <QMutex>
+#include <QWaitCondition>
 #include <QString>
+
+#include <vector>
 
 struct TAuditEntry {
     QString user, from, event, call, detail;
@@ -46,6 +51,18 @@ public:
     TAuditCheck Verify() const;
 
 private:
+    struct Pending {
+        const TAuditEntry* entry = nullptr;
+        bool done = false;
+        bool ok = false;
+        QString error;
+    };
+    // Writes the entries after the log's last one, all or none; false with *error.
+    bool appendAll(const std::vector<Pending*>& batch, QString* error);
+
     const QString file_;
-    QMutex lock_;
+    QMutex queueLock_;
+    QWaitCondition written_; // a batch has been written (or refused)
+    std::vector<Pending*> queue_; // GUARDED_BY(queueLock_): entries waiting for the next batch
+    bool writing_ = false; // GUARDED_BY(queueLock_): a thread writes a batch now
 };

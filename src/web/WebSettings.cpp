@@ -56,7 +56,23 @@ TWebSettings LoadWebSettings(const QString& configFile)
     s.connectionTimeout = ranged("ConnectionTimeout", s.connectionTimeout, 1, 3600);
     s.maxBodyBytes = ranged("MaxBodyBytes", int(s.maxBodyBytes), 1024, 1 << 20);
     s.threads = ranged("Threads", s.threads, 1, 64);
+    const QByteArray digest = ini.ReadString(kSection, QLatin1String(kMetricsTokenKey), QString()).trimmed().toLatin1();
+    s.metricsTokenHash = IsTokenDigest(digest) ? digest : QByteArray();
+    if (!digest.isEmpty() && s.metricsTokenHash.isEmpty())
+        s.problem = QStringLiteral("[Web] %1 is no BLAKE2b-256 digest of 64 hex digits: /metrics is served to "
+                                   "signed-in administrators only (sorvactl web metrics-token makes a token)")
+                        .arg(QLatin1String(kMetricsTokenKey));
     return s;
+}
+
+bool IsTokenDigest(const QByteArray& text)
+{
+    if (text.size() != 64)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
 }
 
 bool ParseListenAddress(const QString& text, QString* host, quint16* port)

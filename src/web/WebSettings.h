@@ -8,7 +8,11 @@
 //   TlsCert=, TlsKey=          PEM certificate and key paths; both set: HTTPS
 //   DataDir=                   users, sessions and audit log (default: <application home>/web/)
 //   SessionMinutes=480         a session's life after sign-in
-//   MaxConnections=200, ConnectionTimeout=15 (s), MaxBodyBytes=16384, Threads=4
+//   MaxConnections=200, ConnectionTimeout=15 (s), MaxBodyBytes=16384, Threads=16 (the threads mostly wait for
+//                              the disk: the audit log is flushed before a playback starts)
+//   MetricsTokenHash=          BLAKE2b-256 (64 hex digits) of the token a scraper of /metrics sends as
+//                              "Authorization: Bearer TOKEN" (`sorvactl web metrics-token` makes one); empty:
+//                              /metrics only for signed-in administrators
 
 #include <QString>
 
@@ -24,7 +28,9 @@ struct TWebSettings {
     int maxConnections = 200;
     int connectionTimeout = 15;
     qint64 maxBodyBytes = 16384;
-    int threads = 4;
+    int threads = 16;
+    QByteArray metricsTokenHash; // empty, or 64 lower-case hex digits
+    QString problem; // a setting that was not taken, and why (said at the start)
 
     bool Tls() const { return !tlsCert.isEmpty() && !tlsKey.isEmpty(); }
     QString UsersFile() const { return dataDir + QStringLiteral("users.json"); }
@@ -37,6 +43,10 @@ QString DefaultWebConfigFile();
 
 // Reads [Web] of configFile (and the reader settings into Cfg). Values out of range fall back to the default.
 TWebSettings LoadWebSettings(const QString& configFile);
+
+// The key of the scrape token's digest in [Web], and whether a value is such a digest.
+inline constexpr const char* kMetricsTokenKey = "MetricsTokenHash";
+bool IsTokenDigest(const QByteArray& text);
 
 // "HOST:PORT" ("[::1]:8480" for IPv6) into host and port; false when it is not that.
 bool ParseListenAddress(const QString& text, QString* host, quint16* port);

@@ -58,6 +58,15 @@ const char* const kTexts[] = {
     "Comment",
     "Pause",
     "Error",
+    "Live",
+    "Channels now",
+    "Not listening",
+    "Waiting for sound",
+    "Recording",
+    "Line lost",
+    "Level",
+    "The recorder does not run",
+    "Updated every second",
 };
 
 } // namespace

@@ -87,13 +87,13 @@ inline bool StartPack(TWavPack& pack, const TPackJob& j)
 // position targetPos of a ring of targetRing 1024-byte records; returns the recording's length in ring records
 // (0 when a step failed).
 inline qint64 PackRecording(const QByteArray& samples, const QString& scratch, const QString& ring, qint64 targetRing,
-                            qint64 targetPos, int method, int quality = 50)
+                            qint64 targetPos, int method, int quality = 50, int ampDivisor = 1)
 {
     if (!WriteAll(scratch, samples))
         return 0;
     TWavPack pack;
     pack.src_Freq = 8000;
-    if (!pack.Start(scratch, 0, 0, samples.size(), 0, ring, targetPos, quality, 32, 1, targetRing, method))
+    if (!pack.Start(scratch, 0, 0, samples.size(), 0, ring, targetPos, quality, 32, ampDivisor, targetRing, method))
         return 0;
     do {
         if (!pack.LoadNextBlock())

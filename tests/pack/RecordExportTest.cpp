@@ -8,6 +8,7 @@
 #include "support/FullVolume.h"
 
 #include <QThread>
+#include <QtEndian>
 #include <atomic>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -128,6 +129,102 @@ TEST_F(ExportTest, Mp3ConversionsReadBackWithTheirLengthAndTags)
     EXPECT_EQ(user("Channel"), QStringLiteral("3"));
     EXPECT_EQ(user("Telephone number"), QStringLiteral("+7 495 123-45-67"));
     EXPECT_EQ(FilesIn(root).filter(QStringLiteral(".part")).size(), 0);
+}
+
+// The MPEG Layer-3 frames of each block as the ring stores them: after the container's 8 bytes and its format
+// record, up to the length trailer over the last 6 bytes. Walks the ring's blocks from position 0: each header
+// and each packed block starts at a whole 1024-byte record.
+std::vector<QByteArray> StoredBlockFrames(const QByteArray& ring)
+{
+    const auto record = [](qsizetype p) { return (p + 1023) / 1024 * 1024; };
+    std::vector<QByteArray> blocks;
+    for (qsizetype pos = 0; pos + 24 <= ring.size() && ring.mid(pos, 4) == "S7w0";) {
+        const auto* h = reinterpret_cast<const uchar*>(ring.constData() + pos);
+        const qint32 packed = qFromLittleEndian<qint32>(h + 9);
+        const qsizetype at = record(pos + 24);
+        const QByteArray block = ring.mid(at, packed);
+        const int first = 8 + 18 + qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(block.constData()) + 24);
+        blocks.push_back(block.mid(first, block.size() - 6 - first));
+        if (h[18] != 0)
+            break;
+        pos = record(at + packed);
+    }
+    return blocks;
+}
+
+// A row packed as MPEG Layer-3 is copied as the frames its ring holds, nothing coded anew: each block's stored
+// frames from the first on, ending at a frame boundary before the trailer, the whole decoding to at least the
+// call's length. Rows of other methods, or packed with an amplitude divisor, are not stored so.
+TEST_F(ExportTest, StoredMp3FramesAreCopiedAsTheRingHoldsThem)
+{
+    const QByteArray call = SyntheticSpeech::Make(8000 * 20 + 123, 5); // three blocks
+    const struct {
+        int method, divisor;
+        bool stored;
+        int frameBytes;
+    } cases[] = {{4, 1, true, 72}, {5, 1, true, 144}, {0, 1, false, 0},
+                 {2, 1, false, 0}, {3, 1, false, 0},  {4, 2, false, 0}};
+    for (const auto& c : cases) {
+        QFile::remove(Cfg.smpCBPath[1]);
+        ASSERT_GT(PackRecording(call, root + QStringLiteral("call.raw"), Cfg.smpCBPath[1], RingRecords, 0, c.method, 50,
+                                c.divisor),
+                  0);
+        const QString target = root + QStringLiteral("out/m%1-%2.mp3").arg(c.method).arg(c.divisor);
+        const TStoredMp3Result r = CopyStoredMp3(TExportSource{true, {}, Cfg.smpCBPath[1], RingRecords, 0}, target);
+        const std::string label = "method " + std::to_string(c.method) + " divisor " + std::to_string(c.divisor);
+        EXPECT_EQ(r.notStored, !c.stored) << label;
+        if (!c.stored) {
+            EXPECT_FALSE(r.ok) << label;
+            EXPECT_FALSE(QFileInfo::exists(target)) << label;
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << label << ": " << r.error.toStdString();
+        const QByteArray served = ReadAll(target);
+        const std::vector<QByteArray> blocks = StoredBlockFrames(ReadAll(Cfg.smpCBPath[1]));
+        ASSERT_EQ(int(blocks.size()), r.blocks) << label;
+        ASSERT_GE(blocks.size(), 3u) << label;
+        qsizetype at = 0;
+        qint64 frames = 0;
+        for (const QByteArray& stored : blocks) {
+            // This block's part: the longest stored prefix the file continues with, in whole frames.
+            qsizetype n = 0;
+            while (n < stored.size() && at + n < served.size() && served[at + n] == stored[n])
+                ++n;
+            n -= n % c.frameBytes;
+            ASSERT_GT(n, 0) << label;
+            EXPECT_LT(n, stored.size()) << label << ": the frame under the trailer is left out";
+            at += n;
+            frames += n / c.frameBytes;
+        }
+        EXPECT_EQ(at, served.size()) << label << ": nothing but stored frames";
+        EXPECT_EQ(frames, r.frames) << label;
+        EXPECT_GE(Mpg123Samples(target), call.size()) << label;
+    }
+    EXPECT_EQ(FilesIn(root + QStringLiteral("out")).filter(QStringLiteral(".part")).size(), 0);
+
+    // Tagged as the coded file is; a damaged frame header is an error, and no file.
+    ASSERT_GT(PackCall(1, call, 4, 0), 0);
+    const TExportSource ring{true, {}, Cfg.smpCBPath[1], RingRecords, 0};
+    const QString tagged = root + QStringLiteral("out/tagged.mp3");
+    const TMp3Tags tags{QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)), 3, {}, QStringLiteral("note")};
+    ASSERT_TRUE(CopyStoredMp3(ring, tagged, &tags).ok);
+    TagLib::MPEG::File file(QFile::encodeName(tagged).constData());
+    ASSERT_NE(file.ID3v2Tag(false), nullptr);
+    EXPECT_EQ(QString::fromStdString(file.ID3v2Tag(false)->comment().to8Bit(true)), QStringLiteral("note"));
+    {
+        // The first frame's header: the packed block starts at the record after its header, the frames after
+        // the container's 8 bytes and the format record.
+        QFile f(Cfg.smpCBPath[1]);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(1024 + 8);
+        const QByteArray format = f.read(18);
+        f.seek(1024 + 8 + 18 + qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(format.constData()) + 16));
+        f.write(QByteArray(4, '\x00'));
+    }
+    const QString damaged = root + QStringLiteral("out/damaged.mp3");
+    const TStoredMp3Result bad = CopyStoredMp3(ring, damaged);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_FALSE(QFileInfo::exists(damaged));
 }
 
 // Rows whose sound cannot be had: each names the reason and leaves neither the target nor a temporary.

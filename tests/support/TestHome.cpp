@@ -1,6 +1,7 @@
 // Every test process runs with an application home and a configuration folder of its own: a test never writes
 // into a real home (a journal "SJ/" beside the test executables, a registry file in the user's ~/.config).
-// A fixture that needs a particular home still sets SORVA_HOME itself. The folder goes when the process ends.
+// A fixture that needs a particular home still sets SORVA_HOME itself (and its own runtime folder,
+// XDG_RUNTIME_DIR). The folder goes when the process ends.
 //
 // The leak checker's suppressions of tests/lsan.supp are built in here too, and ThreadSanitizer's of
 // tests/tsan.supp (read in the ThreadSanitizer build only). This file is linked into every test executable
@@ -64,11 +65,16 @@ struct TestHome {
         root = pattern;
         const std::string home = root + "/home/";
         const std::string config = root + "/config/";
+        const std::string run = root + "/run/";
         std::error_code ec;
         std::filesystem::create_directories(home, ec);
         std::filesystem::create_directories(config, ec);
+        std::filesystem::create_directories(run, ec);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all, ec);
         ::setenv("SORVA_HOME", home.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // Locks and the recorder's live state stay in the test's own runtime folder too.
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
         // A test run from a service (a CI runner under systemd) neither notifies its service manager nor writes
         // into the system journal: a test that wants them sets its own.
         for (const char* name : {"NOTIFY_SOCKET", "WATCHDOG_USEC", "WATCHDOG_PID", "JOURNAL_STREAM"})

@@ -6,9 +6,12 @@
 #include "FullVolume.h"
 #include "signal/SyntheticSpeech.h"
 #include "web/WebApi.h"
+#include "health/HealthState.h"
+#include "health/LiveState.h"
 #include "web/WebCrypto.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QUrl>
 #include <QJsonObject>
 
@@ -18,6 +21,7 @@ class WebApiTest : public ExportTest {
 protected:
     QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC);
     qint64 seconds = 0;
+    qint64 wall = 1'800'000'000'000; // the wall clock of the published states, ms
     std::unique_ptr<TWebAccounts> accounts;
     std::unique_ptr<TWebAudit> audit;
     std::unique_ptr<TWebApi> api;
@@ -58,6 +62,10 @@ protected:
         o.loginFailures = 3;
         o.sessionClock = [this] { return now; };
         o.rateClock = [this] { return seconds; };
+        o.healthStateFile = root + QStringLiteral("health.json");
+        o.liveStateFile = root + QStringLiteral("live.json");
+        o.metricsTokenHash = WebCrypto::Blake2bHex("scrape token");
+        o.wallMs = [this] { return wall; };
         api = std::make_unique<TWebApi>(o, *accounts, *audit, root + QStringLiteral("sessions.json"));
     }
 
@@ -144,6 +152,8 @@ const char* const kApiPaths[] = {
     "/api/calls/12.14.26/0/download",
     "/api/calls/12.14.26/0/comment",
     "/api/audit",
+    "/api/live",
+    "/metrics",
     "/api/nothing",
     "/api/",
     "/api/calls/../../etc/passwd",
@@ -428,6 +438,126 @@ TEST_F(WebApiTest, DownloadsAsWavOrMp3)
     EXPECT_EQ(auditEvents().count(QStringLiteral("download super 12.14.26/0")), 2);
 }
 
+// A row packed as MPEG Layer-3 is played and downloaded as its ring's frames (audio/mpeg, ranges as for WAV).
+TEST_F(WebApiTest, Mp3RowsAreServedAsTheirStoredFrames)
+{
+    ASSERT_GT(PackCall(3, SyntheticSpeech::Make(8000 * 2, 5), 4, 0), 0);
+    const QString stored = root + QStringLiteral("stored.mp3");
+    ASSERT_TRUE(CopyStoredMp3(TExportSource{true, {}, Cfg.smpCBPath[3], RingRecords, 0}, stored).ok);
+    const QByteArray frames = ReadAll(stored);
+    ASSERT_GT(frames.size(), 72);
+
+    const Session s = login(QStringLiteral("super"), QStringLiteral("super secret"));
+    const TWebResponse whole = send("GET", QStringLiteral("/api/calls/12.14.26/1/audio"), s);
+    ASSERT_EQ(whole.status, 200) << whole.body.constData();
+    EXPECT_EQ(whole.contentType, "audio/mpeg");
+    EXPECT_EQ(bodyOf(whole), frames);
+    const TWebResponse part =
+        send("GET", QStringLiteral("/api/calls/12.14.26/1/audio"), s, {}, {{"range", "bytes=72-"}});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(header(part, "Content-Range"),
+              "bytes 72-" + QByteArray::number(frames.size() - 1) + '/' + QByteArray::number(frames.size()));
+    EXPECT_EQ(bodyOf(part), frames.mid(72));
+
+    const TWebResponse mp3 = send("GET", QStringLiteral("/api/calls/12.14.26/1/download?format=mp3"), s);
+    ASSERT_EQ(mp3.status, 200) << mp3.body.constData();
+    EXPECT_EQ(mp3.contentType, "audio/mpeg");
+    const QByteArray tagged = bodyOf(mp3);
+    EXPECT_TRUE(tagged.startsWith("ID3"));
+    EXPECT_TRUE(tagged.endsWith(frames)) << "the tags, then the stored frames";
+    // The waveform still comes from the unpacked sound.
+    EXPECT_EQ(send("GET", QStringLiteral("/api/calls/12.14.26/1/waveform?points=50"), s).status, 200);
+    EXPECT_EQ(send("GET", QStringLiteral("/api/calls/12.14.26/1/download?format=wav"), s).contentType, "audio/wav");
+}
+
+// /metrics: the recorder's health state as Prometheus text, to administrators and to a scraper with the token;
+// nothing from a state that is missing, damaged or no longer renewed.
+TEST_F(WebApiTest, MetricsForAdministratorsAndTheScrapeToken)
+{
+    THealthSnapshot state;
+    state.pid = 1;
+    state.updatedMs = wall;
+    state.channels.push_back(THealthChannelState{.channel = 2, .watched = true, .recording = true});
+    state.gauges.push_back(THealthGauge{QStringLiteral("pack_queue"), QStringLiteral("records waiting"), 3, 0});
+    ASSERT_TRUE(WriteAll(root + QStringLiteral("health.json"), HealthStateJson(state)));
+    const Session admin = login(QStringLiteral("admin"), QStringLiteral("admin secret"));
+    const Session lis = login(QStringLiteral("lis"), QStringLiteral("listen only"));
+    const struct {
+        const char* what;
+        Session session;
+        QByteArray authorization;
+        int status;
+    } cases[] = {
+        {"administrator", admin, {}, 200},
+        {"listener", lis, {}, 403},
+        {"nobody", {}, {}, 401},
+        {"the token", {}, "Bearer scrape token", 200},
+        {"a wrong token", {}, "Bearer scrape tokens", 401},
+        {"a wrong token with a session", admin, "Bearer x", 401},
+        {"another scheme", {}, "Basic c2NyYXBlIHRva2Vu", 401},
+    };
+    for (const auto& c : cases) {
+        QHash<QByteArray, QByteArray> headers;
+        if (!c.authorization.isEmpty())
+            headers.insert("authorization", c.authorization);
+        const TWebResponse r = send("GET", QStringLiteral("/metrics"), Session{c.session.cookie, {}}, {}, headers);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.body.contains("pack_queue"), c.status == 200) << c.what;
+        if (c.status == 200) {
+            EXPECT_EQ(r.contentType, "text/plain; version=0.0.4; charset=utf-8");
+            EXPECT_EQ(r.body, PrometheusText(state)) << "what the health core writes";
+        }
+    }
+    const QHash<QByteArray, QByteArray> token{{"authorization", "Bearer scrape token"}};
+    wall += 3 * state.intervalMs + 1;
+    EXPECT_EQ(send("GET", QStringLiteral("/metrics"), {}, {}, token).status, 503) << "a stale state";
+    ASSERT_TRUE(WriteAll(root + QStringLiteral("health.json"), "{\"format\":"));
+    EXPECT_EQ(send("GET", QStringLiteral("/metrics"), {}, {}, token).status, 503) << "a damaged state";
+    QFile::remove(root + QStringLiteral("health.json"));
+    EXPECT_EQ(send("GET", QStringLiteral("/metrics"), {}, {}, token).status, 503) << "no state";
+}
+
+// /api/live: each channel's state as the recorder publishes it, a listener's channels only, nothing from a
+// recorder that stopped publishing.
+TEST_F(WebApiTest, LiveStateOfTheChannels)
+{
+    const Session admin = login(QStringLiteral("admin"), QStringLiteral("admin secret"));
+    const Session lis = login(QStringLiteral("lis"), QStringLiteral("listen only"));
+    const auto live = [&](const Session& s) {
+        const TWebResponse r = send("GET", QStringLiteral("/api/live"), s);
+        EXPECT_EQ(r.status, 200);
+        return QJsonDocument::fromJson(r.body).object();
+    };
+    EXPECT_FALSE(live(admin).value(QStringLiteral("running")).toBool()) << "nothing published yet";
+
+    TLiveState state;
+    state.updatedMs = wall;
+    state.channels = {{1, TLiveChannelState::Recording, -12, wall - 65'000, {}},
+                      {2, TLiveChannelState::Listening, -48, 0, {}},
+                      {3, TLiveChannelState::Failed, -1000, 0, {QStringLiteral("Card 2: capture lost")}},
+                      {4, TLiveChannelState::Off, -1000, 0, {}}};
+    ASSERT_TRUE(WriteAll(root + QStringLiteral("live.json"), LiveStateJson(state)));
+    const QJsonObject all = live(admin);
+    EXPECT_TRUE(all.value(QStringLiteral("running")).toBool());
+    const QJsonArray channels = all.value(QStringLiteral("channels")).toArray();
+    ASSERT_EQ(channels.size(), 4);
+    const char* const states[] = {"recording", "listening", "failed", "off"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(channels[i].toObject().value(QStringLiteral("state")).toString(), QLatin1String(states[i]));
+    EXPECT_EQ(channels[0].toObject().value(QStringLiteral("seconds")).toInt(), 65);
+    EXPECT_EQ(channels[0].toObject().value(QStringLiteral("levelDb")).toInt(), -12);
+    EXPECT_EQ(channels[2].toObject().value(QStringLiteral("alerts")).toArray().first().toString(),
+              QStringLiteral("Card 2: capture lost"));
+
+    const QJsonArray limited = live(lis).value(QStringLiteral("channels")).toArray();
+    ASSERT_EQ(limited.size(), 1) << "a listener of channel 1";
+    EXPECT_EQ(limited[0].toObject().value(QStringLiteral("channel")).toInt(), 1);
+
+    wall += 3 * state.intervalMs + 1;
+    EXPECT_FALSE(live(admin).value(QStringLiteral("running")).toBool());
+    EXPECT_TRUE(live(admin).value(QStringLiteral("channels")).toArray().isEmpty());
+}
+
 TEST_F(WebApiTest, SupervisorsChangeCommentsWithTheCsrfToken)
 {
     const Session s = login(QStringLiteral("super"), QStringLiteral("super secret"));
@@ -547,6 +677,17 @@ TEST_F(WebApiTest, PageTextsInBothLanguages)
         EXPECT_NE(ru.value(it.key()).toString(), it.key())
             << "no Russian text for \"" << it.key().toStdString() << "\"";
     }
+    // Keys are case-blind and the first of a name wins: a page text defined again with another text would show
+    // the other one.
+    QFile lng(QStringLiteral(SORVA_SOURCE_DIR "/share/lng/SvVX.lng"));
+    ASSERT_TRUE(lng.open(QIODevice::ReadOnly));
+    QHash<QString, QSet<QByteArray>> defined;
+    for (const QByteArray& line : lng.readAll().split('\n'))
+        if (line.startsWith('<') && line.contains(">="))
+            defined[QString::fromUtf8(line.mid(1, line.indexOf(">=") - 1)).toLower()].insert(
+                line.mid(line.indexOf(">=") + 2).trimmed());
+    for (auto it = en.begin(); it != en.end(); ++it)
+        EXPECT_EQ(defined.value(it.key().toLower()).size(), 1) << "\"" << it.key().toStdString() << "\" in SvVX.lng";
 }
 
 } // namespace

@@ -10,10 +10,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -281,6 +286,39 @@ TEST_F(WebAuditChain, AnIntactLogVerifiesAndIsPrivate)
     const QList<TAuditRecord> records = TWebAudit(log).Read();
     ASSERT_EQ(records.size(), 5);
     EXPECT_EQ(records[2].call, QStringLiteral("12.14.26/3"));
+}
+
+// Many threads appending at once (players starting together): each entry is in the chain once, the chain and its
+// head hold, and every Append returned only with its entry written.
+TEST_F(WebAuditChain, AppendsFromManyThreadsAtOnceKeepTheChain)
+{
+    TWebAudit audit(log);
+    constexpr int kThreads = 16, kEach = 8;
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i)
+                if (!audit.Append(TAuditEntry{QStringLiteral("p%1").arg(t),
+                                              QStringLiteral("127.0.0.1"),
+                                              QStringLiteral("play"),
+                                              QStringLiteral("12.14.26/%1").arg(i),
+                                              {}})
+                    || !readAll(log).contains(QStringLiteral("\"p%1\"").arg(t).toLatin1()))
+                    ++failed;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failed, 0);
+    const TAuditCheck c = audit.Verify();
+    EXPECT_TRUE(c.ok) << c.problem.toStdString();
+    EXPECT_EQ(c.entries, 5 + kThreads * kEach);
+    QHash<QString, int> seen;
+    for (const TAuditRecord& r : audit.Read())
+        ++seen[r.user + QLatin1Char(' ') + r.call];
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(seen.value(QStringLiteral("p%1 12.14.26/%2").arg(t).arg(i)), 1);
 }
 
 TEST_F(WebAuditChain, EveryChangeOrRemovalIsFound)

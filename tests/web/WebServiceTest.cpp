@@ -4,6 +4,7 @@
 
 #include "../pack/ExportTestSupport.h"
 #include "../tools/SorvactlProcess.h"
+#include "health/HealthState.h"
 #include "signal/SyntheticSpeech.h"
 
 #include <QDeadlineTimer>
@@ -319,6 +320,34 @@ TEST_F(WebService, AudioRangesAndDownloads)
     EXPECT_TRUE(log.out.contains(QStringLiteral("\tplay\t12.14.26/0"))) << log.out.toStdString();
     EXPECT_TRUE(log.out.contains(QStringLiteral("\tdownload\t12.14.26/0\tmp3")));
     EXPECT_EQ(tool({QStringLiteral("audit"), QStringLiteral("--verify")}).code, 0);
+}
+
+// A scrape token made by the tool opens /metrics on the wire without a session; a token made after it replaces it.
+TEST_F(WebService, MetricsWithTheScrapeTokenOfTheTool)
+{
+    THealthSnapshot state;
+    state.pid = 1;
+    state.updatedMs = QDateTime::currentMSecsSinceEpoch() + 3600'000; // fresh for the whole test
+    state.gauges.push_back(THealthGauge{QStringLiteral("free_bytes"), QStringLiteral("free space"), 1e9, 0});
+    ASSERT_TRUE(WriteAll(root + QStringLiteral("health.json"), HealthStateJson(state)));
+    const ToolResult first = tool({QStringLiteral("metrics-token")});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    const QByteArray token = first.out.trimmed().toLatin1();
+    EXPECT_EQ(token.size(), 64);
+    EXPECT_FALSE(ReadAll(config).contains(token)) << "the configuration keeps only the digest";
+    start();
+    const Reply scraped = request("GET", "/metrics", {}, {}, {}, "Authorization: Bearer " + token + "\r\n");
+    EXPECT_EQ(scraped.status, 200);
+    EXPECT_TRUE(scraped.body.contains("free_bytes")) << scraped.body.constData();
+    EXPECT_EQ(request("GET", "/metrics").status, 401);
+    EXPECT_EQ(request("GET", "/metrics", login("super", "super secret").cookie).status, 403);
+
+    service.terminate();
+    ASSERT_TRUE(service.waitForFinished(30000));
+    ASSERT_EQ(tool({QStringLiteral("metrics-token")}).code, 0);
+    start();
+    EXPECT_EQ(request("GET", "/metrics", {}, {}, {}, "Authorization: Bearer " + token + "\r\n").status, 401);
+    EXPECT_TRUE(tool({QStringLiteral("audit")}).out.contains(QStringLiteral("\tmetrics-token\t")));
 }
 
 // With a certificate and key: HTTPS only, and the session cookie is marked Secure.

@@ -1,6 +1,8 @@
 // The pages of sorva_web in Debian's chromium, driven by playwright-core: sign in, a day, the channel filter,
-// playback (the audio element plays and its time advances), seeking, speed, download, a comment changed by a
-// supervisor and refused to a listener; screenshots at desktop and phone width in English and Russian.
+// playback (the audio element plays and its time advances) of a WAV-served and of an MPEG Layer-3 row, seeking,
+// speed, download, a comment changed by a supervisor and refused to a listener, the live view showing a channel
+// of a running recorder's virtual card start recording; screenshots at desktop and phone width in English and
+// Russian.
 //
 // node pages.test.mjs BIN_DIR SCREENSHOT_DIR  (the service, sorvactl; a temporary home of its own)
 
@@ -10,11 +12,14 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
+import { writeStereoWav } from './sound.mjs';
 
 const [binDir, shotDir] = process.argv.slice(2);
 fs.mkdirSync(shotDir, { recursive: true });
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'sorva-web-browser-'));
-const env = { ...process.env, SORVA_HOME: home, XDG_CONFIG_HOME: path.join(home, 'config') };
+const runtime = path.join(home, 'run');
+fs.mkdirSync(runtime, { mode: 0o700 });
+const env = { ...process.env, SORVA_HOME: home, XDG_CONFIG_HOME: path.join(home, 'config'), XDG_RUNTIME_DIR: runtime };
 const tool = (args, input) => execFileSync(path.join(binDir, 'sorvactl'), args, { env, input, encoding: 'utf8' });
 
 function which(name) {
@@ -46,6 +51,25 @@ function startService() {
   });
 }
 
+// 2 s of silence, then 4 s of a tone on the left line (channel 1); the right line silent.
+function writeToneWav(file) {
+  writeStereoWav(file, 6, (i, rate) => (i >= 2 * rate ? Math.round(128 + 100 * Math.sin((2 * Math.PI * 440 * i) / rate)) : 128), () => 128);
+}
+
+// A headless recorder in a home of its own whose card slot 0 plays the tone in real time, both channels
+// recording automatically; it shares the web service's runtime folder, as the installed units do.
+function startRecorder() {
+  const recHome = path.join(home, 'recorder') + '/';
+  fs.mkdirSync(path.join(recHome, 'config'), { recursive: true });
+  const tone = path.join(recHome, 'tone.wav');
+  writeToneWav(tone);
+  fs.writeFileSync(path.join(recHome, 'Sorva_VX.CFQ'),
+    '[<Sorvane>\\Cfg]\nnChnl=2\n[Cfg.recMinLen]\n1=1\n2=1\n[Cfg.VX.RecState]\n1=1\n2=1\n' +
+    '[Cfg.VX]\nDevFile0=' + tone + '\nDevFileSpeed0=1\nDevFileLoop0=1\n');
+  const recEnv = { ...env, SORVA_HOME: recHome, XDG_CONFIG_HOME: path.join(recHome, 'config'), LC_ALL: 'C', QT_QPA_PLATFORM: 'offscreen' };
+  return spawn(path.join(binDir, 'Sorva_VX'), ['--headless'], { env: recEnv, stdio: ['ignore', 'ignore', 'inherit'] });
+}
+
 async function signIn(page, user, password) {
   await page.fill('#user', user);
   await page.fill('#password', password);
@@ -56,6 +80,7 @@ async function signIn(page, user, password) {
 async function main() {
   makeRecords();
   const service = await startService();
+  let recorder = null;
   const browser = await chromium.launch({
     executablePath: which('chromium'),
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
@@ -128,6 +153,21 @@ async function main() {
     assert.equal(fs.readFileSync(saved).subarray(0, 4).toString(), 'RIFF');
     assert.match(download.suggestedFilename(), /Ch=01\.WAV$/);
 
+    // The MPEG Layer-3 row plays too (its ring's own frames, served as audio/mpeg).
+    await page.goto(service.url + '/#/call/12.14.26/1');
+    await page.waitForFunction(() => document.getElementById('audio').readyState >= 1 && /\/1\/audio$/.test(document.getElementById('audio').src));
+    const mp3Playing = page.evaluate(() => new Promise((resolve) => document.getElementById('audio').addEventListener('playing', () => resolve(true), { once: true })));
+    await page.click('#play');
+    assert.equal(await mp3Playing, true);
+    await page.waitForFunction(() => document.getElementById('audio').currentTime > 0.5);
+    await page.click('#play');
+    await page.waitForFunction(() => document.getElementById('audio').paused);
+    const type = await page.evaluate(async () => (await fetch('/api/calls/12.14.26/1/audio', { headers: { Range: 'bytes=0-3' } })).headers.get('content-type'));
+    assert.equal(type, 'audio/mpeg');
+    await page.goto(service.url + '/#/call/12.14.26/0');
+    await page.waitForSelector('#call:not([hidden])');
+    await page.waitForFunction(() => /\/0\/audio$/.test(document.getElementById('audio').src));
+
     // A supervisor changes the comment.
     await page.fill('#comment', 'called back');
     await page.click('#comment-save');
@@ -151,6 +191,29 @@ async function main() {
     }
     await page.emulateMedia({ colorScheme: 'dark' });
     await page.screenshot({ path: path.join(shotDir, 'call-ru-390-dark.png'), fullPage: true });
+    await page.emulateMedia({ colorScheme: 'light' });
+
+    // The live view: the recorder's channel 1 starts recording when its tone begins; channel 2 stays silent.
+    await page.goto(service.url + '/#/live');
+    await page.waitForSelector('#live:not([hidden])');
+    assert.match(await page.textContent('#live-state'), /\S/);
+    recorder = startRecorder();
+    await page.waitForSelector('#live-list li[data-channel="1"][data-state="recording"]', { timeout: 120000 });
+    assert.equal(await page.getAttribute('#live-list li[data-channel="2"]', 'data-state'), 'listening');
+    for (const [lang, width, height] of [['en', 1280, 800], ['ru', 1280, 800], ['en', 390, 844], ['ru', 390, 844]]) {
+      await page.setViewportSize({ width, height });
+      await page.selectOption('#lang', lang);
+      await page.waitForFunction((l) => document.documentElement.lang === l, lang);
+      await page.waitForSelector('#live-list li[data-channel="1"]');
+      await page.screenshot({ path: path.join(shotDir, `live-${lang}-${width}.png`), fullPage: true });
+    }
+    await page.emulateMedia({ colorScheme: 'dark' });
+    await page.screenshot({ path: path.join(shotDir, 'live-ru-390-dark.png'), fullPage: true });
+    recorder.kill('SIGTERM');
+    await new Promise((resolve) => recorder.once('exit', resolve));
+    recorder = null;
+    // A recorder that has ended shows nothing live.
+    await page.waitForFunction(() => document.querySelectorAll('#live-list li').length === 0);
     await page.emulateMedia({ colorScheme: 'light' });
     await page.setViewportSize({ width: 1280, height: 800 });
     await page.selectOption('#lang', 'en');
@@ -183,6 +246,7 @@ async function main() {
   } finally {
     await browser.close();
     service.p.kill('SIGTERM');
+    if (recorder) recorder.kill('SIGTERM');
   }
   // Every play, download and comment is in the audit log, and the chain holds.
   const log = tool(['web', 'audit']);
