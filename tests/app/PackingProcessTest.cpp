@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,7 +98,14 @@ TEST_F(PackingProcess, ARecordingListedBeforeSigtermIsInTheTable)
     ASSERT_TRUE(WriteTestSound(sound, {{2, 0.5, 0}}));
     Configure(sound, true, 2, 0);
     Start();
-    QThread::msleep(3000);
+    // The stop comes once the channel buffer holds 3 s of the recording (8-bit samples at 8 kHz), however slowly
+    // the recorder got its card going on a loaded machine.
+    const QString buffer = home_ + QStringLiteral("buf/VAS01.BUF");
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(buffer).size() < 3 * 8000 && waited.elapsed() < LongWaitMs)
+        QThread::msleep(20);
+    ASSERT_GE(QFileInfo(buffer).size(), 3 * 8000) << Journal().constData();
     ASSERT_EQ(Stop(SIGTERM), 0);
     const QJsonArray rows = Rows();
     ASSERT_EQ(rows.size(), 1) << Journal().constData();
