@@ -6,6 +6,7 @@
 #include "db/TableTriple.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 QString TZnEdTbl::DayTableName(const QDate& day)
@@ -129,6 +130,21 @@ bool TZnEdTbl::openDayStep(bool create, const QDate& day)
     return true;
 }
 
+// A map that is a file (or a link, a FIFO) is removed: the table rebuilds it. Anything else in its place (a
+// folder) is someone's and is moved into Damaged/ whole, under a name of its own.
+bool TZnEdTbl::moveMapAside(const QString& map)
+{
+    const QFileInfo info(map);
+    if (!info.isDir() || info.isSymLink())
+        return QFile::remove(map);
+    const QString aside = folder() + DamagedFolderName();
+    QDir().mkpath(aside);
+    QString target = aside + info.fileName();
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = aside + info.fileName() + QStringLiteral(".%1").arg(n);
+    return QDir().rename(map, target);
+}
+
 bool TZnEdTbl::OpenDay(bool create, const QDate& day)
 {
     if (!DataSource())
@@ -147,7 +163,7 @@ bool TZnEdTbl::OpenDay(bool create, const QDate& day)
     // A damaged map beside a sound table: the map is rebuilt from the table, which keeps every row (a copy
     // would lose the rows since it was made).
     const QString map = DataSource()->MapPath();
-    if (tableExists() && (QFileInfo::exists(map) || QFileInfo(map).isSymLink()) && QFile::remove(map)) {
+    if (tableExists() && (QFileInfo::exists(map) || QFileInfo(map).isSymLink()) && moveMapAside(map)) {
         try {
             const bool opened = openDayStep(create, day);
             raise(ZnMapRebuilt);

@@ -78,6 +78,8 @@ protected:
     void DoBeforePost() override;
 
 private:
+    bool moveMapAside(const QString& map);
+
     int copy1Counter_ = 0;
     int copy2Counter_ = 0;
 

@@ -5,6 +5,7 @@
 #include "db/TZnEdTbl.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 class CopiesTest : public DbTest {
@@ -146,6 +147,16 @@ TEST_F(CopiesTest, DamagedMapIsRebuiltFromItsTableNotReplacedByACopy)
         ds->Close();
         EXPECT_EQ(word(readAll(path(QString(), ".dnx")), 4), 15u) << "the rebuilt map is saved";
     }
+    // A folder (with something in it) where the map should be: moved into Damaged/ whole, the map rebuilt.
+    ASSERT_TRUE(QFile::remove(path(QString(), ".dnx")));
+    ASSERT_TRUE(QDir().mkpath(path(QString(), ".dnx")));
+    writeAll(path(QString(), ".dnx") + QStringLiteral("/kept.txt"), "someone's");
+    events.clear();
+    ASSERT_TRUE(table.OpenDay(false, day));
+    EXPECT_EQ(events, QStringList{QStringLiteral("maprebuilt")});
+    EXPECT_EQ(table.RecordCount(), 15);
+    // Beside the damaged maps kept above, under a name of its own.
+    EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/01.01.04.dnx.1/kept.txt")), QByteArray("someone's"));
 }
 
 TEST_F(CopiesTest, RecoveryStagesRunInOrderAndTheLastErrorReachesTheCaller)
