@@ -78,7 +78,7 @@ protected:
     void DoBeforePost() override;
 
 private:
-    bool moveMapAside(const QString& map);
+    bool moveIntoDamaged(const QString& path);
 
     int copy1Counter_ = 0;
     int copy2Counter_ = 0;
