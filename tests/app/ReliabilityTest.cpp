@@ -112,28 +112,15 @@ protected:
     }
 
     // The day tables of the run (a run near midnight has two).
-    QStringList Tables() const
-    {
-        QStringList tables;
-        for (const QString& f : QDir(home_ + QStringLiteral("db/")).entryList({QStringLiteral("*.cds")}, QDir::Files))
-            tables << home_ + QStringLiteral("db/") + f;
-        return tables;
-    }
+    QStringList Tables() const { return DayTables(home_ + QStringLiteral("db/")); }
 
     std::vector<std::pair<QString, QJsonObject>> Rows()
     {
         std::vector<std::pair<QString, QJsonObject>> rows;
-        for (const QString& table : Tables()) {
-            QByteArray out;
-            if (Tool_({QStringLiteral("db"), QStringLiteral("list"), table, QStringLiteral("--format"),
-                       QStringLiteral("json")},
-                      &out)
-                != 0)
-                continue;
-            for (const QJsonValue& v : QJsonDocument::fromJson(out).array())
+        for (const QString& table : Tables())
+            for (const QJsonValue& v : ListRows(table))
                 if (v.toObject().value(QStringLiteral("Chanel")).toInt() != 0) // an append cut by the kill
                     rows.emplace_back(table, v.toObject());
-        }
         return rows;
     }
 
