@@ -1,6 +1,7 @@
 #include "capture/TVAS.h"
 
 #include "capture/THandOver.h"
+#include "platform/AppPaths.h"
 #include "platform/ErrnoText.h"
 #include "platform/audio/AlsaDevices.h"
 #include "platform/audio/WaveDeviceFactory.h"
@@ -50,8 +51,10 @@ TVAS::TVAS(QObject* parent, TClock* clock, int cardCount)
         });
         cards_[size_t(k)] = card;
     }
+    // Until a hand-over names the channel's buffer: a file of the application home, never of whatever folder
+    // the program was started in.
     for (int ch = 1; ch <= MaxChannels; ++ch)
-        Ch(ch).bufferName = QStringLiteral("TVAS%1.buf").arg(ch);
+        Ch(ch).bufferName = AppPaths::AppHome() + QStringLiteral("TVAS%1.buf").arg(ch);
     cardCount_ = cardCount >= 0 ? cardCount : CaptureDeviceCount();
 }
 

@@ -74,6 +74,26 @@ protected:
         }
         return dialog_->findChild<QPushButton*>(QLatin1String(name));
     }
+    // Clicks the button and answers the question box named boxName with the given button; returns whether it
+    // was asked (No being the default, so that a stray Enter keeps the buffer as it is).
+    bool clickAnswering(QPushButton* b, const char* boxName, QMessageBox::StandardButton reply)
+    {
+        bool asked = false;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->objectName() == QLatin1String(boxName)) {
+                asked = true;
+                answer.stop();
+                EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+                box->button(reply)->click();
+            }
+        });
+        answer.start();
+        b->click();
+        return asked;
+    }
     std::map<int, int> rowsOf(int back) const
     {
         std::vector<TRecordRow> rows;
@@ -113,20 +133,7 @@ TEST_F(BufferInitWindow, ReserveAndDeleteFromTheStoragePage)
         return AllocateOnDisk(fd, offset, length);
     };
     // Reserving asks first; "Yes" goes on.
-    bool asked = false;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box && box->objectName() == QLatin1String("msg_ConfirmReserve")) {
-            asked = true;
-            answer.stop();
-            box->button(QMessageBox::Yes)->click();
-        }
-    });
-    answer.start();
-    reserve->click();
-    EXPECT_TRUE(asked);
+    EXPECT_TRUE(clickAnswering(reserve, "msg_ConfirmReserve", QMessageBox::Yes));
     EXPECT_TRUE(shownHalfway);
     EXPECT_EQ(window_->windowTitle(), QStringLiteral("Sorvane-VX - Buffers initialization"));
     EXPECT_GT(barHalfway, 30);
@@ -139,7 +146,11 @@ TEST_F(BufferInitWindow, ReserveAndDeleteFromTheStoragePage)
 
     WriteRecordingTable(Cfg.DB_Dir, RecordSchema::DayTableName(today_),
                         {{.channel = 2, .startTime = OleDateAt(today_, 10, 0), .lenTime = 1 / 1440.0, .lenPos = 1}});
-    button("znB_Delete")->click();
+    // Deleting the buffer deletes the channel's calls with it: "No" keeps both, "Yes" deletes.
+    EXPECT_TRUE(clickAnswering(button("znB_Delete"), "msg_ConfirmDeleteBuffer", QMessageBox::No));
+    EXPECT_TRUE(QFileInfo::exists(cache_));
+    EXPECT_EQ(rowsOf(0).count(2), 1u);
+    EXPECT_TRUE(clickAnswering(button("znB_Delete"), "msg_ConfirmDeleteBuffer", QMessageBox::Yes));
     EXPECT_FALSE(QFileInfo::exists(cache_));
     EXPECT_EQ(rowsOf(0).count(2), 0u);
     EXPECT_EQ(core_->VX->Mode(2), TRecMode::Manual);
@@ -160,17 +171,7 @@ TEST_F(BufferInitWindow, ReserveAnsweredNoWritesNothing)
         ++allocations;
         return AllocateOnDisk(fd, offset, length);
     };
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            answer.stop();
-            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
-            box->button(QMessageBox::No)->click();
-        }
-    });
-    answer.start();
-    reserve->click();
+    EXPECT_TRUE(clickAnswering(reserve, "msg_ConfirmReserve", QMessageBox::No));
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(QFileInfo(cache_).exists() ? QFileInfo(cache_).size() : -1, before);
     EXPECT_EQ(core_->VX->Mode(2), TRecMode::Manual);

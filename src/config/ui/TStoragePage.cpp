@@ -107,7 +107,15 @@ TStoragePage::TStoragePage(TSettingsDialog& dialog)
                      "msg_ConfirmReserve"))
             core().Reserve();
     });
-    connect(delete_, &QPushButton::clicked, this, [this] { core().Delete(); });
+    // Deleting the buffer deletes every call of the channel with it: asked first, naming the channel.
+    connect(delete_, &QPushButton::clicked, this, [this] {
+        if (AskYesNo(this,
+                     tr_("Delete the buffer file of channel %1? Every call recorded on this channel is deleted with "
+                         "it and cannot be played again.")
+                         .arg(core().TuneChannel()),
+                     "msg_ConfirmDeleteBuffer"))
+            core().Delete();
+    });
     connect(tune_, &QPushButton::clicked, this, [this] { core().RunTune(); });
 
     ticTac_ = named(new QCheckBox(this), "znB_TicTac");
