@@ -125,7 +125,10 @@ protected:
         const QString sound = tmp_.path() + QStringLiteral("/calls.wav");
         ASSERT_TRUE(WriteTestSound(sound, calls));
         QByteArray cfg = "[<Sorvane>\\Cfg]\nnChnl=" + QByteArray::number(Channels)
-            + "\nDB_Dir=" + QFile::encodeName(dbDir_) + "\nDBCopy1_On=1\nDBCopy1_T=1\n";
+            + "\nDB_Dir=" + QFile::encodeName(dbDir_)
+            + "\nDBCopy1_On=1\nDBCopy1_T=1\n"
+              // Alerts go to the journal only: a headless test has no desktop to tell.
+              "[Cfg.Health]\nToDesktop=0\n";
         QByteArray path = "[Cfg.smpCBPath]\n", recs = "[Cfg.smpCBRecs]\n", minLen = "[Cfg.recMinLen]\n",
                    meth = "[Cfg.Pack_Meth]\n", state = "[Cfg.VX.RecState]\n", delay = "[Cfg.VX.Delay]\n",
                    size = "[Cfg.VX.SectSize]\n", count = "[Cfg.VX.SectCount]\n", vx = "[Cfg.VX]\n";
@@ -388,7 +391,7 @@ TEST_P(StorageFaults, AreSaidLoseNothingStoredAndPassWhenTheRoomIsBack)
         QThread::msleep(400);
         return still;
     });
-    ASSERT_EQ(Stop(SIGTERM), 0);
+    ASSERT_EQ(Stop(SIGTERM), 0) << p_->readAllStandardError().right(12000).constData();
 
     for (const QString& table : Tables())
         EXPECT_EQ(Tool_({QStringLiteral("db"), QStringLiteral("check"), table}), 0) << table.toStdString();
