@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -133,10 +134,16 @@ struct QueryClass {
     std::function<void(TCallQuery&, int run, Rng&)> set;
 };
 
-double p95(std::vector<double> v)
+// The nearest-rank percentile (p95 of 20 runs is the 19th, not the slowest).
+double percentile(std::vector<double> v, double p)
 {
     std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(double(v.size()) * 0.95))];
+    const auto rank = size_t(std::ceil(double(v.size()) * p));
+    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+double p95(const std::vector<double>& v)
+{
+    return percentile(v, 0.95);
 }
 
 // ---- the hand-written SQLite anchor ----
@@ -346,6 +353,11 @@ int main(int argc, char** argv)
              q.telNo = QString::fromLatin1(kPrefixes[i % 8]) + QString::number(10 + r.below(89));
              q.telNoPrefix = true;
          }},
+        {"area code prefix",
+         [&](TCallQuery& q, int i, Rng&) {
+             q.telNo = QString::fromLatin1(kPrefixes[i % 8]);
+             q.telNoPrefix = true;
+         }},
         {"over 10 min in a week",
          [&](TCallQuery& q, int i, Rng& r) {
              q.minLenSeconds = 600;
@@ -360,8 +372,8 @@ int main(int argc, char** argv)
              q.to = q.from + 365;
          }},
     };
-    std::printf("\n%-24s %10s %10s %10s | %10s %10s | %10s %8s\n", "query (ms)", "page p95", "count p95", "hits",
-                "plain page", "plain cnt", "loop", "ratio");
+    std::printf("\n%-24s %10s %10s %10s %10s | %10s %10s | %10s %8s\n", "query (ms)", "page p50", "page p95",
+                "count p95", "hits", "plain page", "plain cnt", "loop", "ratio");
     for (const QueryClass& c : classes) {
         Rng rng;
         std::vector<double> page, count, plainPage, plainCount;
@@ -397,8 +409,8 @@ int main(int argc, char** argv)
         }
         const double loopMs = msSince(t0);
         loopReadMs = loopMs;
-        std::printf("%-24s %10.2f %10.2f %10lld | %10.2f %10.2f | %10.0f %8.4f\n", c.name, p95(page), p95(count), hits,
-                    p95(plainPage), p95(plainCount), loopMs, p95(count) / loopMs);
+        std::printf("%-24s %10.2f %10.2f %10.2f %10lld | %10.2f %10.2f | %10.0f %8.4f\n", c.name, percentile(page, 0.5),
+                    p95(page), p95(count), hits, p95(plainPage), p95(plainCount), loopMs, p95(count) / loopMs);
     }
     std::printf("(ratio: index count p95 / day-table loop; goals: page p95 < 20 ms, count < 200 ms)\n");
 

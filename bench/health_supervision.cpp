@@ -67,6 +67,10 @@ double Run(const std::vector<QByteArray>& blocks, int minutes, bool supervised)
         facts.rings[size_t(ch)].used = true;
         facts.rings[size_t(ch)].capacityBytes = qint64(600) << 20;
         facts.rings[size_t(ch)].dailyBytes = {40 << 20, 42 << 20, 39 << 20};
+        // A ring come round long ago: where it overwrites is looked up among the last eight days.
+        facts.rings[size_t(ch)].positionBytes = qint64(2000) << 20;
+        for (int d = 0; d < 8; ++d)
+            facts.rings[size_t(ch)].dayStarts[facts.today.addDays(d - 7)] = (qint64(1720) + 40 * d) << 20;
     }
     facts.backupConfigured = true;
     facts.lastBackupDay = facts.today.addDays(-1);

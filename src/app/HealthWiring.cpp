@@ -22,8 +22,7 @@
 
 namespace {
 
-// How often the forecast is recomputed, and how far back a backup is looked for.
-constexpr int ForecastMs = 5 * 60000;
+// How far back a backup is looked for.
 constexpr int BackupLookBackDays = 62;
 
 TStorageFacts gatherFacts(TRecorderCore& core, TTrafficLog& traffic)
@@ -32,7 +31,7 @@ TStorageFacts gatherFacts(TRecorderCore& core, TTrafficLog& traffic)
     f.today = QDate::currentDate();
     const TRingState rings = TRingState::FromSettings();
     double dailyTotal = 0;
-    for (int ch = 1; ch <= std::min<int>(Cfg.nChnl, MaxChannels); ++ch) {
+    for (int ch = 1; ch <= std::min<int>(RunFolders()->channels, MaxChannels); ++ch) {
         const TRingState::Channel& r = rings.Of(ch);
         if (r.capacity <= 0)
             continue;
@@ -40,7 +39,9 @@ TStorageFacts gatherFacts(TRecorderCore& core, TTrafficLog& traffic)
         TStorageFacts::Ring& ring = f.rings[size_t(ch)];
         ring.used = true;
         ring.capacityBytes = r.capacity * TRingState::RecordBytes;
+        ring.positionBytes = r.packPos * TRingState::RecordBytes;
         ring.dailyBytes = traffic.DailyBytes(ch, f.today);
+        ring.dayStarts = traffic.DayStarts(ch);
         dailyTotal += MeanDailyBytes(ring.dailyBytes);
     }
     auto folder = [&](const QString& name, const QString& path) {
@@ -53,7 +54,7 @@ TStorageFacts gatherFacts(TRecorderCore& core, TTrafficLog& traffic)
         d.dailyGrowthBytes = dailyTotal;
         return d;
     };
-    f.folders.push_back(folder(QStringLiteral("database"), Cfg.DB_Dir));
+    f.folders.push_back(folder(QStringLiteral("database"), RunFolders()->dbDir));
     const QString backup = core.BkUp->Settings.BkUpDir;
     f.backupConfigured = core.BkUp->Settings.AutoBkUp_On && !backup.isEmpty();
     f.backupFolder = backup;
@@ -61,7 +62,8 @@ TStorageFacts gatherFacts(TRecorderCore& core, TTrafficLog& traffic)
     if (f.backupConfigured) {
         f.folders.push_back(folder(QStringLiteral("backup"), backup));
         f.backupFolderExists = f.folders.back().exists;
-        for (int k = 1; k <= BackupLookBackDays && f.backupFolderExists; ++k) {
+        // A backup of today (made by hand) counts as well.
+        for (int k = 0; k <= BackupLookBackDays && f.backupFolderExists; ++k) {
             const QDate day = f.today.addDays(-k);
             if (QDir(RecordSchema::BackupDayFolder(backup, day)).exists()) {
                 f.lastBackupDay = day;
@@ -82,7 +84,7 @@ void WireHealth(TRecorderCore& core)
     Tfrm_SvPack* pack = core.Pack;
     health->MainInactivityMin = [main] { return main->Settings.NoAct_Min; };
     THealthMonitor& m = health->Monitor();
-    m.Watched = [vx](int ch) { return ch <= Cfg.nChnl && vx->Mode(ch) == TRecMode::Automatic; };
+    m.Watched = [vx](int ch) { return ch <= RunFolders()->channels && vx->Mode(ch) == TRecMode::Automatic; };
     m.Attach(vx->VAS());
     // The switch's state events reach the main window and the supervision.
     vx->OnChannelState = [main, health](int ch, bool on) {
@@ -101,11 +103,15 @@ void WireHealth(TRecorderCore& core)
         }
     });
     m.Gauges = [pack] {
-        qint64 waiting = 0;
-        for (int ch = 1; ch <= MaxChannels; ++ch)
-            waiting += qint64(pack->HandOver().Recorded(ch)) - qint64(pack->HandOver().Packed(ch));
         return std::vector<THealthGauge>{{QStringLiteral("pack_queue_records"),
-                                          QStringLiteral("Records waiting to be packed."), double(waiting), 0}};
+                                          QStringLiteral("Records waiting to be packed."),
+                                          double(pack->HandOver().WaitingTotal()), 0}};
+    };
+    m.Histograms = [pack] {
+        return std::vector<THealthHistogram>{
+            {QStringLiteral("pack_latency"),
+             QStringLiteral("Seconds from a recording's end to its row in the day table."),
+             pack->PackLatency().Read()}};
     };
     // The forecast: soon after the start, then every few minutes (a client browses another recorder's rings).
     auto traffic = std::make_shared<TTrafficLog>();
@@ -116,15 +122,20 @@ void WireHealth(TRecorderCore& core)
         health->Monitor().SetForecast(ComputeForecast(gatherFacts(*c, *traffic)));
     };
     auto* timer = new QTimer(health);
-    QObject::connect(timer, &QTimer::timeout, health, recompute);
+    QObject::connect(timer, &QTimer::timeout, health, [health, timer, recompute] {
+        recompute();
+        // An edited interval takes effect from now.
+        if (timer->interval() != health->Settings.ForecastSec * 1000)
+            timer->start(health->Settings.ForecastSec * 1000);
+    });
     QObject::connect(health, &Tfrm_SvHealth::Started, health, [vx, health, timer, recompute] {
         // The channels have been started by now: a card that did not open for them is lost from the start.
-        for (int ch = 1; ch <= std::min<int>(Cfg.nChnl, MaxChannels); ++ch) {
+        for (int ch = 1; ch <= std::min<int>(RunFolders()->channels, MaxChannels); ++ch) {
             if (vx->Mode(ch) != TRecMode::Off && !(vx->ClientMode && vx->ClientMode())
                 && !vx->VAS()->CardOf(ch)->Active())
                 health->Monitor().StartFailed((ch - 1) / 2, vx->VAS()->LastStartError(ch));
         }
         recompute();
-        timer->start(ForecastMs);
+        timer->start(health->Settings.ForecastSec * 1000);
     });
 }

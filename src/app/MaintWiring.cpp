@@ -26,6 +26,8 @@ TDbGrWorks WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc
     // Texts and refreshes reach the database window on its own thread.
     QObject::connect(bkUp, &Tfrm_SvBkUp::StatusText, dbGr, [dbGr](const QString& text) { dbGr->ShowStatus(text); });
     QObject::connect(rev, &Tfrm_SvDBRev::RevisionDone, dbGr, [dbGr] { dbGr->RefreshView(false); });
+    // The end of a revision run: what it did, on the status line.
+    QObject::connect(rev, &Tfrm_SvDBRev::RunEnded, dbGr, [dbGr](const QString& text) { dbGr->ShowStatus(text); });
     // Sending to the archive ends in the status line: how many went, and why the others did not.
     QObject::connect(arc, &Tfrm_SvArc::ArchiveDone, dbGr, [dbGr](int archived, const QString& error) {
         QString text =
@@ -38,7 +40,8 @@ TDbGrWorks WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc
     // A channel's rows deleted while the database window shows that day go through its data source.
     rev->OpenSource = [dbGr](const QString& table) -> TPVXDataSource* {
         for (TPVXDataSource* ds : {&dbGr->ds_Main, &dbGr->ds_View})
-            if (ds->Active() && !ds->ReadOnly() && ds->TableName() == table && ds->DatabaseName() == Cfg.DB_Dir)
+            if (ds->Active() && !ds->ReadOnly() && ds->TableName() == table
+                && ds->DatabaseName() == RunFolders()->dbDir)
                 return ds;
         return nullptr;
     };
@@ -49,10 +52,6 @@ TDbGrWorks WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc
     // "Send to archive" is disabled from the request to the run's end; a request that starts nothing says why.
     dbGr->ArchiveBusy = [arc] { return arc->Busy(); };
     QObject::connect(arc, &Tfrm_SvArc::ActionEnabled, dbGr, [dbGr](bool) { Q_EMIT dbGr->ActionsChanged(); });
-    // The end of a run on the status line (a failure has its own box).
-    QObject::connect(arc, &Tfrm_SvArc::ArchiveDone, dbGr, [dbGr](int archived, const QString&) {
-        dbGr->ShowStatus(Dict().Translate(QStringLiteral("%1 record(s) archived")).arg(archived));
-    });
     works.push_back(std::make_unique<TDbGrWorkFn>(*dbGr, TDbGrWork::ToArchive, [dbGr, arc](const TDbGrRequest& r) {
         const QString step = ProductName() + QStringLiteral(". ") + Dict().Translate(QStringLiteral("Send to Archive"));
         TPVXDataSource* ds = r.table ? r.table->DataSource() : nullptr;
@@ -94,7 +93,7 @@ TDbGrWorks WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc
     // archive.
     stat->ViewFolder = [dbGr] {
         const TPVXDataSource* ds = dbGr->tbl_Gr.DataSource();
-        return ds && !ds->DatabaseName().isEmpty() ? ds->DatabaseName() : Cfg.DB_Dir;
+        return ds && !ds->DatabaseName().isEmpty() ? ds->DatabaseName() : RunFolders()->dbDir;
     };
     stat->MainMode = [dbGr] { return dbGr->DbMode == TDbMode::Main; };
     stat->RevDeep = [rev] { return rev->Settings.RevDeep; };

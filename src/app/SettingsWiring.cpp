@@ -30,7 +30,7 @@ bool ApplyProcessPriority(int appClass)
     const int nice = appClass == 1 ? -10 : appClass == 2 ? -20 : 0;
     if (setpriority(PRIO_PROCESS, 0, nice) == 0)
         return true;
-    WriteLine(QStringLiteral("Process priority %1 not applied: %2").arg(nice).arg(ErrnoText(errno)));
+    WriteLine(Dict().Translate(QStringLiteral("Process priority %1 not applied: %2")).arg(nice).arg(ErrnoText(errno)));
     return false;
 }
 
@@ -148,12 +148,12 @@ void TRecorderSettings::SetIcons(const TIcons& icons)
 
 QString TRecorderSettings::ChannelTitle(int ch)
 {
-    return c_.Main->Settings.Chnl_Title[size_t(ch)];
+    return c_.Main->Settings.ShownTitle(ch); // the default in the current language
 }
 
 void TRecorderSettings::SetChannelTitle(int ch, const QString& title)
 {
-    c_.Main->Settings.Chnl_Title[size_t(ch)] = title;
+    c_.Main->Settings.Chnl_Title[size_t(ch)] = TMainSettings::StoredTitle(ch, title);
 }
 
 bool TRecorderSettings::TicTac()

@@ -1,5 +1,6 @@
 #include "app/THaltWatchdog.h"
 
+#include "i18n/TDict.h"
 #include "kernel/Journal.h"
 
 #include <QString>
@@ -72,7 +73,7 @@ void THaltWatchdog::run()
         if (armed) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
-                WriteLine(QStringLiteral("Halt"));
+                WriteLine(Dict().Translate(QStringLiteral("Halt")));
                 ::_exit(1);
             }
             timeout = int(left);

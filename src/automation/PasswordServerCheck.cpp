@@ -13,10 +13,13 @@ bool NeverDelivered(const TAutoResult& r)
 } // namespace
 
 bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText, const QString& password,
-                           int timeoutMs, QString* problem, bool* unreachable)
+                           int timeoutMs, QString* problem, bool* unreachable, const TServerPromptLook& look)
 {
-    const QString caption = appTitle + QStringLiteral(" - Password");
+    const QString caption = look.caption.isEmpty() ? appTitle + QStringLiteral(" - Password") : look.caption;
     const QVariantList args{appTitle, caption, actionText, password};
+    // The texts are a courtesy: a server that does not know them shows its own, and the check goes on.
+    if (!look.texts.isEmpty() && !password.isEmpty())
+        link.GetObject().Call(QStringLiteral("PW_Texts"), {look.texts});
     TAutoResult answer = link.GetObject().Call(QStringLiteral("PW_Check"), args, timeoutMs);
     // A server that ended just after the probe never saw the call (its name was gone), so asking a fresh
     // one once is safe. An unanswered call is never repeated: its prompt may have been on the screen.

@@ -5,12 +5,21 @@
 #include "automation/AutoTimeouts.h"
 
 #include <QString>
+#include <QStringList>
 
 class TServer;
 
 inline constexpr char kPasswordServerProgID[] = "zn_o.Main";
 
-// Gets the object of the link, calls PW_Check(appTitle, appTitle + " - Password", actionText, password)
+// How the server's prompt speaks: its caption (empty: appTitle + " - Password") and its own texts in the user's
+// language (PW_Texts: OK, Cancel, the wrong-password line; empty: the server's English ones).
+struct TServerPromptLook {
+    QString caption;
+    QStringList texts;
+};
+
+// Gets the object of the link, gives it the look's texts (PW_Texts; a server without it keeps its own), calls
+// PW_Check(appTitle, caption, actionText, password)
 // and reads its boolean answer, then gets the object again and calls CloseApp (not when there was no server
 // to ask). True only when the server answered true. The password goes to the server's own process on the user's session bus only, and is
 // neither logged nor kept here. The prompt waits at most timeoutMs for the person.
@@ -19,4 +28,4 @@ inline constexpr char kPasswordServerProgID[] = "zn_o.Main";
 // no server could be reached at all (not registered, no session bus).
 bool CheckPasswordByServer(TServer& link, const QString& appTitle, const QString& actionText, const QString& password,
                            int timeoutMs = kAutoPromptTimeoutMs, QString* problem = nullptr,
-                           bool* unreachable = nullptr);
+                           bool* unreachable = nullptr, const TServerPromptLook& look = {});

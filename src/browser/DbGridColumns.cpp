@@ -2,6 +2,7 @@
 
 #include "db/DateTimeFormat.h"
 #include "i18n/TDict.h"
+#include "kernel/CallLength.h"
 
 namespace DbGridColumns {
 
@@ -23,6 +24,8 @@ std::vector<TColumn> Make(const QString& startTimeFormat)
                                  column("Chanel", taCenter, true, 20, QString()),
                                  column("TelNo", taLeft, true, 54, QString()),
                                  column("Comment", taLeft, false, 213, QString())};
+    // A length is shown as everything else shows it (whole seconds, rounded).
+    columns[1].NumberText = [](double days) { return CallLengthText(CallSeconds(days)); };
     const QStringList titles = Titles();
     for (size_t i = 0; i < columns.size(); ++i)
         columns[i].Title = titles[qsizetype(i)];

@@ -28,7 +28,6 @@ TCallSearchPanel::TCallSearchPanel(std::function<ICallIndex*()> index, QObject* 
     : QAbstractTableModel(parent)
     , index_(std::move(index))
 {
-    pool_.setMaxThreadCount(1);
     query_.limit = kPageSize;
     typingPause_.setSingleShot(true);
     typingPause_.setInterval(kTypingPauseMs);
@@ -37,9 +36,15 @@ TCallSearchPanel::TCallSearchPanel(std::function<ICallIndex*()> index, QObject* 
 
 TCallSearchPanel::~TCallSearchPanel()
 {
-    // A search still running posts its answer to this object, and its events go with it.
-    pool_.clear();
-    pool_.waitForDone();
+    // A search still running ends first; the wake-ups it posted to this object go with it.
+    {
+        const std::lock_guard lock(lock_);
+        stopping_ = true;
+        asked_.reset();
+    }
+    wake_.notify_one();
+    if (worker_.joinable())
+        worker_.join();
 }
 
 void TCallSearchPanel::SetQuery(const TCallQuery& query)
@@ -80,16 +85,42 @@ void TCallSearchPanel::ask(int offset, bool withTotal)
     q.withTotal = withTotal;
     ++pending_;
     Q_EMIT StatusChanged();
-    const quint64 generation = generation_;
-    // A search that has been replaced before it started is not run at all.
-    pool_.clear();
-    pool_.start([this, index, q, generation, offset] {
-        TCallResult result = index->Query(q);
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, offset, r = std::move(result)]() mutable { answer(generation, offset, std::move(r)); },
-            Qt::QueuedConnection);
-    });
+    {
+        // A search that has been replaced before it started is not run at all.
+        const std::lock_guard lock(lock_);
+        asked_ = TAsked{index, q, generation_};
+    }
+    wake_.notify_one();
+    if (!worker_.joinable())
+        worker_ = std::thread(&TCallSearchPanel::work, this);
+}
+
+void TCallSearchPanel::work()
+{
+    std::unique_lock lock(lock_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || asked_; });
+        if (stopping_)
+            return;
+        const TAsked asked = std::move(*asked_);
+        asked_.reset();
+        lock.unlock();
+        TAnswer done{asked.generation, asked.query.offset, asked.index->Query(asked.query)};
+        lock.lock();
+        answers_.push_back(std::move(done));
+        QMetaObject::invokeMethod(this, &TCallSearchPanel::takeAnswers, Qt::QueuedConnection);
+    }
+}
+
+void TCallSearchPanel::takeAnswers()
+{
+    std::vector<TAnswer> taken;
+    {
+        const std::lock_guard lock(lock_);
+        taken.swap(answers_);
+    }
+    for (TAnswer& a : taken)
+        answer(a.generation, a.offset, std::move(a.result));
 }
 
 void TCallSearchPanel::answer(quint64 generation, int offset, TCallResult result)

@@ -1,6 +1,6 @@
 #pragma once
 // "Search all days": the search panel of the database window, without its widgets. It holds the query the
-// panel's fields make, runs it on a worker of the thread pool (the window never waits for the index) and is the
+// panel's fields make, runs it on a thread of its own (the window never waits for the index) and is the
 // table model of the results: Day, Start, Channel, Length, Number, Comment, Source. The rows come a page at a
 // time (canFetchMore/fetchMore), with the total count of the search.
 //
@@ -12,10 +12,14 @@
 #include "search/ICallIndex.h"
 
 #include <QAbstractTableModel>
-#include <QThreadPool>
 #include <QTimer>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 class TCallSearchPanel : public QAbstractTableModel {
     Q_OBJECT
@@ -65,7 +69,6 @@ Q_SIGNALS:
 
 private:
     std::function<ICallIndex*()> index_;
-    QThreadPool pool_; // the searches, one at a time; waited for when the panel goes
     TCallQuery query_;
     QTimer typingPause_;
     std::vector<TCallHit> hits_;
@@ -76,6 +79,30 @@ private:
     TCallResult::State state_ = TCallResult::State::Ready;
     QString error_;
 
+    // A search for the worker, and its answer for the main thread.
+    struct TAsked {
+        ICallIndex* index = nullptr;
+        TCallQuery query;
+        quint64 generation = 0;
+    };
+    struct TAnswer {
+        quint64 generation = 0;
+        int offset = 0;
+        TCallResult result;
+    };
+    // The searches run on a thread of the panel's own, one at a time, and both ways go through lock_: a search
+    // asked while another runs waits in asked_ (a later one takes its place), answers wait in answers_, and
+    // only a wake-up without data goes through Qt's event queue. The thread ends with the panel.
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::optional<TAsked> asked_;
+    std::vector<TAnswer> answers_;
+    bool stopping_ = false;
+    std::thread worker_;
+
     void ask(int offset, bool withTotal);
+    void work();
+    // On the main thread: every answer handed over so far.
+    void takeAnswers();
     void answer(quint64 generation, int offset, TCallResult result);
 };

@@ -13,7 +13,9 @@
 #include "search/CallSources.h"
 #include "search/ICallIndex.h"
 #include "shell/Tfrm_SvMain.h"
+#include "kernel/CallLength.h"
 #include "kernel/Journal.h"
+#include "kernel/OleDate.h"
 #include "kernel/TZnIniFile.h"
 #include "kernel/ErrorNotifier.h"
 
@@ -67,7 +69,7 @@ QString deletedRecordLine(TPVXDataSource& ds, uint32_t recNo, const QString& tab
         .arg(channel)
         .arg(DateTimeFormat::Format(
             DateTimeFormat::RegionalShortDate() + QLatin1Char(' ') + DateTimeFormat::RegionalLongTime(), start))
-        .arg(DateTimeFormat::Format(QStringLiteral("hh:nn:ss"), length))
+        .arg(CallLengthText(CallSeconds(length)))
         .arg(JournalUser());
 }
 const QString ModeSection = QStringLiteral("Cfg.DB_Mode");
@@ -172,17 +174,18 @@ bool Tfrm_SvDbGr::OpenDay(const QDate& day, bool create)
         tbl_Gr.Close();
         tbl_Gr.SetDataSource(&ds_Main);
     }
-    if (ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == Cfg.DB_Dir) {
+    const QString dbDir = ClientMode.Folders()->dbDir;
+    if (ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == dbDir) {
         // The pack pipeline holds today's table open already: the list joins it.
         tbl_Gr.SetActive(true);
     } else {
         tbl_Gr.Close();
         ds_Main.SetActive(false);
-        ds_Main.SetDatabaseName(Cfg.DB_Dir);
+        ds_Main.SetDatabaseName(dbDir);
         ds_Main.SetReadOnly(ClientMode);
         // Another recorder's folder is only read: no folder and no table is made there.
         if (!ClientMode)
-            QDir().mkpath(Cfg.DB_Dir);
+            QDir().mkpath(dbDir);
         opened = tbl_Gr.OpenDay(create && !ClientMode, day);
     }
     // Filtered at once, so the refreshes that follow appends find the list's conditions in force.
@@ -198,7 +201,8 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
     filterDirty_ = true;
     bool opened = false;
     if (DbMode == TDbMode::Main) {
-        if (!ClientMode && ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == Cfg.DB_Dir) {
+        const QString dbDir = ClientMode.Folders()->dbDir;
+        if (!ClientMode && ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == dbDir) {
             tbl_Gr.Close();
             tbl_Gr.SetDataSource(&ds_Main);
             tbl_Gr.SetActive(true);
@@ -208,7 +212,7 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
             // ds_Main goes on appending to today's table.
             tbl_Gr.Close();
             ds_View.SetActive(false);
-            ds_View.SetDatabaseName(Cfg.DB_Dir);
+            ds_View.SetDatabaseName(dbDir);
             ds_View.SetReadOnly(ClientMode);
             tbl_Gr.SetDataSource(&ds_View);
             opened = tbl_Gr.OpenDay(false, day);
@@ -298,7 +302,7 @@ void Tfrm_SvDbGr::ReopenAtExit()
 QString Tfrm_SvDbGr::ModeFolder(TDbMode mode) const
 {
     if (mode == TDbMode::Main)
-        return Cfg.DB_Dir;
+        return ClientMode.Folders()->dbDir;
     const TDbModeSource& source = modeSources_[DbModeIndex(mode)];
     return source.Folder ? source.Folder() : QString();
 }
@@ -552,8 +556,9 @@ bool Tfrm_SvDbGr::DeleteSelected()
         || !Grid.Table()->Active())
         return false;
     const QString question = Dict().Translate(QStringLiteral("Are you sure to delete record(s)?"));
+    const int count = Grid.MarkCount();
     IDbGrDialogs* d = dialogsFor(question);
-    if (!d || !d->Confirm(question))
+    if (!d || !d->Confirm(question, Dict().Translate(QStringLiteral("Calls to delete: %1")).arg(count)))
         return false;
     if (!PasswordPassed(pwDeleteRecords, QStringLiteral("Delete record(s)")))
         return false;
@@ -568,6 +573,7 @@ bool Tfrm_SvDbGr::DeleteSelected()
     }
     Grid.DeleteMarked();
     RefreshView(false);
+    ShowStatus(Dict().Translate(QStringLiteral("Calls deleted: %1")).arg(count));
     return true;
 }
 
@@ -636,7 +642,8 @@ bool Tfrm_SvDbGr::FindDate()
     if (!opened)
         Inform(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ATTENTION !!!"),
                Dict().Translate(QStringLiteral("Database")) + QStringLiteral(" \"") + TZnEdTbl::DayTableName(day)
-                   + QLatin1Char('"') + Dict().Translate(QStringLiteral(" not found.")),
+                   + QStringLiteral("\" (") + DayText(day) + QLatin1Char(')')
+                   + Dict().Translate(QStringLiteral(" not found.")),
                5000);
     return opened;
 }
@@ -669,6 +676,7 @@ void Tfrm_SvDbGr::SetTimeFilter(bool on, const QTime& from, const QTime& to)
     installTimeCheck();
     filterDirty_ = true;
     RefreshView(false);
+    Q_EMIT FiltersChanged();
 }
 
 bool Tfrm_SvDbGr::TimeOfDayPasses(double startTime) const
@@ -780,7 +788,7 @@ bool Tfrm_SvDbGr::SoundAvailable(TPVXTable& table, int channel) const
     int64_t startPos = 0;
     if (channel < 1 || channel > MaxChannels || !readWhole(table, QStringLiteral("StartPos"), startPos))
         return false;
-    return SoundInRing(startPos, ringPos_[size_t(channel)], Cfg.smpCBRecs[size_t(channel)]);
+    return SoundInRing(startPos, ringPos_[size_t(channel)], ClientMode.Folders()->ringRecords[size_t(channel)]);
 }
 
 void Tfrm_SvDbGr::installAvailability()
@@ -793,10 +801,11 @@ void Tfrm_SvDbGr::installAvailability()
         check.KeyField = QStringLiteral("Chanel");
         check.ValueField = QStringLiteral("StartPos");
         check.Above.assign(size_t(MaxChannels) + 1, std::numeric_limits<int64_t>::max()); // not in use: none
-        for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch) {
+        const std::shared_ptr<const TRunFolders> folders = ClientMode.Folders();
+        for (int ch = 1; ch <= std::min(folders->channels, MaxChannels); ++ch) {
             const qint64 written = ringPos_[size_t(ch)];
             check.Above[size_t(ch)] =
-                written < 0 ? std::numeric_limits<int64_t>::min() : written - Cfg.smpCBRecs[size_t(ch)];
+                written < 0 ? std::numeric_limits<int64_t>::min() : written - folders->ringRecords[size_t(ch)];
         }
     }
     changeChecks(tbl_Gr, [&] { tbl_Gr.BoundCheck = check; });
@@ -830,8 +839,10 @@ int Tfrm_SvDbGr::AllCount() const
 
 void Tfrm_SvDbGr::SetChannelFilter(int entry)
 {
-    ChannelFilter = entry > 0 ? QStringLiteral("Chanel=%1").arg(entry) : QString();
+    ChannelEntry = std::max(0, entry);
+    ChannelFilter = ChannelEntry > 0 ? QStringLiteral("Chanel=%1").arg(ChannelEntry) : QString();
     RefreshView(false);
+    Q_EMIT FiltersChanged();
 }
 
 QString Tfrm_SvDbGr::ViewFilterText() const
@@ -844,7 +855,7 @@ void Tfrm_SvDbGr::TableRecovered(int copy, const QString& tableName, bool packTa
     WriteLine(QStringLiteral("Recover the copy-%1 DB: ").arg(copy) + tableName);
     if ((copy != 1 && copy != 2) || !packTable)
         return;
-    store_.RestoreDayState(tableName, Cfg.DB_Dir);
+    store_.RestoreDayState(tableName, ClientMode.Folders()->dbDir);
 }
 
 void Tfrm_SvDbGr::ShowStatus(const QString& text)
@@ -853,11 +864,38 @@ void Tfrm_SvDbGr::ShowStatus(const QString& text)
     Q_EMIT StatusChanged(text);
 }
 
+void Tfrm_SvDbGr::ClickSortSection(int index)
+{
+    if (index < 1 || index > 5) {
+        SortIndex = 0;
+        SortDescending = false;
+    } else if (index == SortIndex) {
+        SortDescending = !SortDescending;
+    } else {
+        SortIndex = index;
+        SortDescending = false;
+    }
+}
+
+QString Tfrm_SvDbGr::DayText(const QDate& day)
+{
+    // In digits, as the grid shows its days: a month name would stay in the locale's language whatever the
+    // program's language is.
+    QString format = DateTimeFormat::RegionalShortDate();
+    if (format.contains(QStringLiteral("mmm"), Qt::CaseInsensitive))
+        format = QStringLiteral("dd.mm.yyyy");
+    return DateTimeFormat::Format(format, ToOleDate(day));
+}
+
 QString Tfrm_SvDbGr::Caption() const
 {
     static const char* const modeNames[] = {"Main DataBase", "BackUp", "Archive"};
-    return Tfrm_SvMain::AppTitle() + QStringLiteral(" - ")
+    QString caption = Tfrm_SvMain::AppTitle() + QStringLiteral(" - ")
         + Dict().Translate(QLatin1String(modeNames[DbModeIndex(DbMode)]));
+    // The archive holds every day; the main database and a backup show one.
+    if (DbMode != TDbMode::Archive && SelectedDate.isValid())
+        caption += QStringLiteral(" - ") + DayText(SelectedDate);
+    return caption;
 }
 
 void Tfrm_SvDbGr::ApplySettings()
@@ -873,6 +911,15 @@ void Tfrm_SvDbGr::CfgLoad(TRegDisp* sender)
     const TZnIniFile* ini = sender->Ini();
     if (ini) {
         SortIndex = ini->ReadInteger(GridSection, QStringLiteral("sortByInd"), 0); // 0..5 (SettingRanges)
+        SortDescending = ini->ReadBool(GridSection, QStringLiteral("sortDesc"), false);
+        ColumnWidths.clear();
+        // Widths out of reason (a hand-edited file) are taken as "fit to the content".
+        for (const QString& w : ini->ReadString(GridSection, QStringLiteral("colWidths"), QString())
+                                    .split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const int width = w.trimmed().toInt();
+            ColumnWidths.push_back(width >= 8 && width <= 4000 ? width : 0);
+        }
+        ColumnWidths.resize(std::min<size_t>(ColumnWidths.size(), 5));
         AutoRefresh = ini->ReadBool(GridSection, QStringLiteral("DB_AutoRefr_On"), true);
         ClientMode = ini->ReadBool(ServerSection, QStringLiteral("ClientMode"), false);
         ServerCfg = ini->ReadString(ServerSection, QStringLiteral("ServerCFG"), QString());
@@ -885,12 +932,22 @@ void Tfrm_SvDbGr::CfgLoad(TRegDisp* sender)
     ApplySettings();
 }
 
+QString Tfrm_SvDbGr::columnWidthsText() const
+{
+    QStringList parts;
+    for (int w : ColumnWidths)
+        parts << QString::number(w);
+    return parts.join(QLatin1Char(','));
+}
+
 void Tfrm_SvDbGr::CfgSave(TRegDisp* sender)
 {
     TZnIniFile* ini = sender->Ini();
     if (ini) {
         ini->WriteStrings(GridSection,
                           {{QStringLiteral("sortByInd"), QString::number(SortIndex)},
+                           {QStringLiteral("sortDesc"), boolText(SortDescending)},
+                           {QStringLiteral("colWidths"), columnWidthsText()},
                            {QStringLiteral("DB_AutoRefr_On"), boolText(AutoRefresh)}});
         ini->WriteInteger(ModeSection, QStringLiteral("DB_Mode"), int(DbMode));
         QList<QPair<QString, QString>> server;

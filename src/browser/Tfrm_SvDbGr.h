@@ -95,7 +95,8 @@ struct TDbModeSource {
 // password gate uses for the window's slots.
 class IDbGrDialogs : public IPasswordPrompt {
 public:
-    virtual bool Confirm(const QString& question) = 0; // Yes/No
+    // Yes/No; detail (may be empty) is shown under the question (how many calls it concerns).
+    virtual bool Confirm(const QString& question, const QString& detail) = 0;
     virtual bool AskDate(QDate& date) = 0;
     virtual bool AskTime(QTime& time) = 0;
     // A message that closes itself after delayMs.
@@ -136,6 +137,13 @@ public:
     // Window state kept in the configuration.
     TDbMode DbMode = TDbMode::Main; // main after every load
     int SortIndex = 0; // column the list is sorted by (0 none)
+    bool SortDescending = false; // the order of SortIndex turned round
+    // A click on a header section (1..5; anything else: record order): the section sorted by already turns its
+    // order round, another one sorts ascending.
+    void ClickSortSection(int index);
+    // The grid's column widths the user set, column by column (0: fitted to the content); kept in the
+    // configuration, so that another day or a restart keeps them.
+    std::vector<int> ColumnWidths;
     bool AutoRefresh = true; // refresh requests of other subsystems are honoured
     TRunMode& ClientMode; // browsing another recorder's databases: the store's run mode
     QString ServerCfg; // the server's configuration file in client mode
@@ -148,8 +156,11 @@ public:
 
     // Recomputes what depends on the settings (caption, sort, channel list, mode display, copy policy).
     void ApplySettings();
-    // Caption: application title + " - " + the mode's name.
+    // Caption: application title + " - " + the mode's name, then " - " + the day shown in the user's short date
+    // format (not in archive mode, which holds every day).
     QString Caption() const;
+    // A day in the user's short date format, in digits.
+    static QString DayText(const QDate& day);
 
     // The main data source (the store's), the data source of other days of the main database, and the list
     // cursor.
@@ -263,8 +274,11 @@ public:
     // it and comes back only when it was on screen before (BarHiding).
     void FollowBarHiding(bool hidden) { Q_EMIT BarHiding(hidden); }
     // The channel box: entry 0 ("All") no channel filter, entry i "Chanel=i"; then the view is refreshed.
+    // Both filter setters say FiltersChanged, so the window's box and switch show what the list holds also when
+    // the core changes them itself (a found call that a filter hid).
     void SetChannelFilter(int entry);
     QString ChannelFilter;
+    int ChannelEntry = 0;
     // The time filter: records whose time of day lies from TimeFrom to TimeTo, both included (TimeOn).
     // It is checked on each record's time of day (the fraction of "StartTime"), never as a bound on the whole
     // date and time, so it holds for every day, the backups and the archive alike.
@@ -310,6 +324,8 @@ Q_SIGNALS:
     void ActionsChanged();
     // Another day, mode or data source is shown (the widget takes the list again).
     void ViewOpened();
+    // The channel or the time filter changed (SetChannelFilter, SetTimeFilter).
+    void FiltersChanged();
     void SettingsApplied();
     // The view should be refiltered and recounted (the widget does it).
     void ViewRefreshRequested();
@@ -320,6 +336,7 @@ private:
     void CfgSave(TRegDisp* sender) override;
     void CompleteLoad() override;
     void CompleteIni() override;
+    QString columnWidthsText() const;
 
     QString status_;
     std::vector<uint32_t> marksAtNewDay_;

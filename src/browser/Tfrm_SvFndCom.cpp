@@ -53,8 +53,12 @@ QString Tfrm_SvFndCom::Caption() const
 
 bool Tfrm_SvFndCom::FindNext(TPVXGridModel& grid)
 {
+    lastOutcome_.clear();
     QString text = SearchText();
     if (!AskSearchText(text) || text.isEmpty())
         return false;
-    return grid.FindValue(TVariant(text), QStringLiteral("Comment"), QString());
+    if (grid.FindValue(TVariant(text), QStringLiteral("Comment"), QString(), Qt::CaseInsensitive))
+        return true;
+    lastOutcome_ = Dict().Translate(QStringLiteral("Not found: \"%1\"")).arg(text);
+    return false;
 }

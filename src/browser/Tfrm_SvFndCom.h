@@ -40,11 +40,14 @@ public:
     // The application title + " - Find comment" (through the dictionary).
     QString Caption() const;
 
-    // Asks for the text and looks for the next comment holding it (letter case counts). True when a row was
-    // found and became current; false on "Cancel", for an empty text or when nothing holds it (the grid then
-    // stays where it was).
+    // Asks for the text and looks for the next comment holding it, without regard to letter case in either
+    // language ("truck" finds "Truck", "груз" finds "Груз"). True when a row was found and became current;
+    // false on "Cancel", for an empty text or when nothing holds it (the grid then stays where it was).
     bool FindNext(TPVXGridModel& grid);
+    // What the window says after the last FindNext: "Not found: \"text\"" when nothing held the text, else empty.
+    QString LastOutcome() const { return lastOutcome_; }
 
 private:
     TProvided<IFindCommentDialog> dialog_;
+    QString lastOutcome_;
 };

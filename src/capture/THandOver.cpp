@@ -1,5 +1,6 @@
 #include "capture/THandOver.h"
 
+#include "i18n/TDict.h"
 #include "platform/AppPaths.h"
 #include "kernel/Journal.h"
 #include "kernel/TCFile.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace {
@@ -28,7 +30,7 @@ QString ChannelFileName(const QString& folder, int channel, const char* extensio
 
 QString THandOver::ChannelFolder(int channel)
 {
-    const QString ring = ValidChannel(channel) ? Cfg.smpCBPath[size_t(channel)] : QString();
+    const QString ring = ValidChannel(channel) ? RunFolders()->rings[size_t(channel)] : QString();
     if (ring.isEmpty())
         return AppPaths::AppHome() + QStringLiteral("buf/");
     return TCStr::IncludeBackslash(QFileInfo(ring).path());
@@ -64,7 +66,11 @@ void THandOver::BuildBufferPaths()
             if (LoadList(ch, &why))
                 leftovers = leftovers || Waiting(ch) > 0;
             if (!why.isEmpty())
-                WriteLine(QStringLiteral("VAS: the recorded list \"%1\" of channel %2: %3").arg(list).arg(ch).arg(why));
+                WriteLine(Dict()
+                              .Translate(QStringLiteral("VAS: the recorded list \"%1\" of channel %2: %3"))
+                              .arg(list)
+                              .arg(ch)
+                              .arg(why));
         }
     }
     if (leftovers && BeforeReset)
@@ -89,6 +95,7 @@ void THandOver::DeleteBuffers(bool keepWaiting)
         c.packed = 0;
         c.waiting.clear();
         c.wholeUntil.clear();
+        c.listedMs.clear();
         if (!(BufferInUse && BufferInUse(ch)))
             c.writeEnd = 0;
         c.takenSinceCut = 0;
@@ -245,6 +252,7 @@ bool THandOver::ListRecord(int ch, const TRecordEntry& entry, QString* error)
     held.startTime = QDateTime::fromSecsSinceEpoch(entry.startTime.toSecsSinceEpoch());
     c.waiting.push_back({n, held});
     c.wholeUntil.push_back(c.ringSize > 0 ? entry.pos + c.ringSize : std::numeric_limits<qint64>::max());
+    c.listedMs.push_back(ListedNowMs());
     RecordedList::TListFile file(c.parPath);
     if (c.fileInStep && file.Append(n, entry)) {
         c.bytesWritten += file.BytesWritten();
@@ -266,6 +274,7 @@ bool THandOver::Peek(int ch, THandedRecord& record) const
     record.entry = c.waiting.front().entry;
     record.bufPath = c.bufPath;
     record.ringSize = c.ringSize;
+    record.listedMs = c.listedMs.front();
     return true;
 }
 
@@ -277,6 +286,7 @@ bool THandOver::Take(int ch, quint32 index, QString* error)
         return false;
     c.waiting.pop_front();
     c.wholeUntil.pop_front();
+    c.listedMs.pop_front();
     c.packed = index;
     ++c.takenSinceCut;
     RecordedList::TListFile file(c.parPath);
@@ -309,6 +319,7 @@ bool THandOver::LoadList(int ch, QString* error)
     // was written over before this start.
     c.writeEnd = 0;
     c.wholeUntil.clear();
+    c.listedMs.assign(c.waiting.size(), -1);
     for (const RecordedList::TListedRecord& r : c.waiting) {
         if (RecordedList::HasSound(r.entry))
             c.writeEnd = std::max(c.writeEnd, r.entry.pos + r.entry.size);
@@ -322,4 +333,10 @@ bool THandOver::LoadList(int ch, QString* error)
     if (error)
         *error = content.problems.join(QStringLiteral("; "));
     return true;
+}
+
+qint64 THandOver::ListedNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }

@@ -33,6 +33,7 @@ struct THandedRecord {
     TRecordEntry entry;
     QString bufPath;
     qint64 ringSize = 0; // bytes of the buffer ring the position refers to (0: unknown)
+    qint64 listedMs = -1; // when it was listed, in ms of the monotonic clock (ListedNowMs); -1: by an earlier run
 };
 
 class THandOver {
@@ -42,7 +43,7 @@ public:
     THandOver& operator=(const THandOver&) = delete;
 
     // The folder of a channel's buffer and list, ending with '/': the folder of the channel's packed ring
-    // (Cfg.smpCBPath), or the application home's "buf/".
+    // ([Cfg.smpCBPath]), or the application home's "buf/".
     static QString ChannelFolder(int channel);
     static QString BufferFileName(const QString& folder, int channel);
     static QString ListFileName(const QString& folder, int channel);
@@ -107,6 +108,9 @@ public:
     // Bytes written into the channel's list file since it was last reset.
     quint64 ListBytesWritten(int ch) const;
 
+    // The monotonic clock of THandedRecord::listedMs, in ms.
+    static qint64 ListedNowMs();
+
 private:
     struct Channel {
         mutable std::mutex lock;
@@ -117,6 +121,7 @@ private:
         quint32 packed = 0;
         std::deque<RecordedList::TListedRecord> waiting;
         std::deque<qint64> wholeUntil; // per waiting record: the writer's end it stays whole to (-1: written over)
+        std::deque<qint64> listedMs; // per waiting record: when it was listed (THandedRecord::listedMs)
         qint64 writeEnd = 0; // the writer's logical end (the bytes it has written or is writing)
         qint64 takenSinceCut = 0; // records taken whose sections are still in the file
         bool fileInStep = true; // false after a failed write: the next write rewrites the file whole

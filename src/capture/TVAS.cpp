@@ -1,5 +1,6 @@
 #include "capture/TVAS.h"
 
+#include "i18n/TDict.h"
 #include "capture/THandOver.h"
 #include "platform/AppPaths.h"
 #include "platform/ErrnoText.h"
@@ -40,7 +41,7 @@ TVAS::TVAS(QObject* parent, TClock* clock, int cardCount)
                 OnStop(this, c->CardIndex());
         };
         card->OnLineEnded = [this](TWaveIn* c, const QString& reason) {
-            WriteLine(QStringLiteral("VAS: card %1 stopped: %2").arg(c->CardIndex() + 1).arg(reason));
+            WriteLine(Dict().Translate(QStringLiteral("VAS: card %1 stopped: %2")).arg(c->CardIndex() + 1).arg(reason));
             if (OnLineEnded)
                 OnLineEnded(this, c->CardIndex(), reason);
         };
@@ -249,7 +250,8 @@ int TVAS::StartChannel(int ch)
         if (reason.isEmpty())
             reason = card->LastErrorText();
         Ch(ch).startProblem = reason.isEmpty() ? WaveResultText(result) : reason;
-        WriteLine(QStringLiteral("VAS: channel %1 not started on card %2: %3 (%4)")
+        WriteLine(Dict()
+                      .Translate(QStringLiteral("VAS: channel %1 not started on card %2: %3 (%4)"))
                       .arg(ch)
                       .arg(card->CardIndex() + 1)
                       .arg(reason, WaveResultText(result)));

@@ -49,6 +49,7 @@ int TWaveIn::Start()
         return WaveErrBadFormat;
     }
     stopping_ = false;
+    endedWithSound_ = false;
     ReleaseDevice();
     device_ = factory_ ? factory_(cardIndex_, deviceId_) : CreateWaveDevice(cardIndex_, deviceId_, {}, clock_);
     if (!device_) {
@@ -123,6 +124,7 @@ void TWaveIn::DeviceEnded(const QString& reason)
 {
     // The line stopped on its own (end of a file, a device that went away): as if the card were stopped.
     lastError_ = reason;
+    endedWithSound_ = device_ && device_->SoundEnded();
     Stop();
     if (OnLineEnded)
         OnLineEnded(this, reason);

@@ -59,6 +59,9 @@ public:
     bool Active() const { return active_; }
     // Why the last start failed, or why the line ended on its own.
     QString LastErrorText() const { return lastError_; }
+    // The line ended on its own because its sound was over (a virtual card's file played to its end), not
+    // because it was lost.
+    bool EndedWithSound() const { return endedWithSound_; }
 
     void SetSampleRate(quint32 rate) { sampleRate_ = rate; }
     quint32 GetSampleRate() const { return sampleRate_; }
@@ -119,6 +122,7 @@ private:
     bool active_ = false;
     bool stopping_ = false;
     QString lastError_;
+    bool endedWithSound_ = false;
     int blockBytes_ = 0;
     int deviceSignalDepth_ = 0;
 

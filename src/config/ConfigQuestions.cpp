@@ -1,5 +1,6 @@
 #include "config/ConfigQuestions.h"
 
+#include "i18n/TDict.h"
 #include "kernel/Kernel.h"
 
 namespace {
@@ -10,6 +11,14 @@ IConfigQuestions* installed = nullptr;
 int THeadlessQuestions::FirstStartLanguage(const QString&, const QString&)
 {
     return IsRussianLocale() ? 1 : 0;
+}
+
+QString LanguageQuestionText(const QString& language0, const QString& language1)
+{
+    const QString english = QStringLiteral("Select the language of the program: [%1] or [%2]");
+    const QString first = english.arg(language0, language1);
+    const QString second = Dict().TranslateAdditional(english).arg(language0, language1);
+    return second == first ? first : first + QLatin1Char('\n') + second;
 }
 
 IConfigQuestions& ConfigQuestions()

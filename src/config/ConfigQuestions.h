@@ -22,6 +22,10 @@ public:
     int FirstStartLanguage(const QString&, const QString&) override;
 };
 
+// The first start's language question, asked before a language is chosen: the same sentence in both languages,
+// one line each, naming the two buttons it has (each language in its own name).
+QString LanguageQuestionText(const QString& language0, const QString& language1);
+
 // The questions object in use (never null: the headless answers unless another one is installed).
 IConfigQuestions& ConfigQuestions();
 // Installs the questions object (not owned); nullptr returns to the headless answers.

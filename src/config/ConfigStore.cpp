@@ -122,7 +122,7 @@ void InitConfiguration(bool useCurrentUser, const QString& masterKey, const QStr
     const int stored = reg.ReadInteger(QStringLiteral("App_Lang"), languageDefault);
     int language;
     if (stored == -1) {
-        language = ConfigQuestions().FirstStartLanguage(Dict().DefLangName(), Dict().AddLangName()) == 0 ? 0 : 1;
+        language = ConfigQuestions().FirstStartLanguage(Dict().DefLangOwnName(), Dict().AddLangOwnName()) == 0 ? 0 : 1;
         reg.WriteInteger(QStringLiteral("App_Lang"), language);
     } else if (stored == 2 || stored == 3) {
         language = IsRussianLocale() ? 1 : 0;

@@ -145,7 +145,7 @@ QStringList ApplySettingRanges(TZnIniFile& ini)
         }
     }
     for (const QString& line : changes)
-        WriteLine(QStringLiteral("Setting out of its range: ") + line);
+        WriteLine(Dict().Translate(QStringLiteral("Setting out of its range: ")) + line);
     return changes;
 }
 

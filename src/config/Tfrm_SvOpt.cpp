@@ -76,9 +76,11 @@ bool Tfrm_SvOpt::SettingsOpen()
 void Tfrm_SvOpt::Opened()
 {
     open_ = true;
+    // One visit asks the administrator password once: its pages, Reserve and Delete share the pass.
+    passesHold_ = PasswordGate().KeepPasses();
     recorderMissingTold_ = maintenanceMissingTold_ = false;
     settingsOpen = true;
-    tuneChnl_ = std::clamp(tuneChnl_, 1, std::max(1, std::min(Cfg.nChnl, MaxChannels)));
+    tuneChnl_ = std::clamp(tuneChnl_, 1, std::max(1, std::min(RunFolders()->channels, MaxChannels)));
     WriteLine(tr_("Entering to settings"));
 }
 
@@ -94,6 +96,7 @@ void Tfrm_SvOpt::Close()
         r->AutoSave();
     open_ = false;
     settingsOpen = false;
+    passesHold_.Reset();
 }
 
 // ---- pages ------------------------------------------------------------------------------------------------
@@ -143,9 +146,9 @@ bool Tfrm_SvOpt::SetChannelCount(int n, QString* problem)
 {
     if (!CheckTypedSetting(QLatin1String(CfgMainSection), QStringLiteral("nChnl"), tr_("Channels"), n, problem))
         return false;
-    if (n == Cfg.nChnl)
+    if (n == RunFolders()->channels)
         return true;
-    EditCfg([n](TCfg& cfg) { cfg.nChnl = n; }); // the pack thread copies it while it runs
+    EditRunFolders([n](TRunFolders& f) { f.channels = n; }); // the pack thread takes the snapshot while it runs
     tuneChnl_ = std::min(tuneChnl_, n);
     if (IRecorderSettings* r = recorder()) {
         r->TrimChannels();
@@ -185,7 +188,7 @@ void Tfrm_SvOpt::SetTuneChannel(int ch)
 
 double Tfrm_SvOpt::CacheMB(int ch) const
 {
-    return validChannel(ch) ? Cfg.smpCBRecs[size_t(ch)] / 1024.0 : 0.0;
+    return validChannel(ch) ? RunFolders()->ringRecords[size_t(ch)] / 1024.0 : 0.0;
 }
 
 bool Tfrm_SvOpt::SetCacheMB(int ch, double mb, QString* problem)
@@ -195,12 +198,12 @@ bool Tfrm_SvOpt::SetCacheMB(int ch, double mb, QString* problem)
     if (!CheckTypedValue(tr_("Buffer size, MB"), mb, MinCacheMB, MaxCacheMB, problem))
         return false;
     const qint32 recs = qint32(std::lround(mb * 1024.0));
-    if (recs == Cfg.smpCBRecs[size_t(ch)])
+    if (recs == RunFolders()->ringRecords[size_t(ch)])
         return true;
     // A cache of another size cannot keep its sound: the old file goes first.
     if (IRecorderSettings* r = recorder())
         r->DeleteChannelCache(ch);
-    EditCfg([ch, recs](TCfg& cfg) { cfg.smpCBRecs[size_t(ch)] = recs; });
+    EditRunFolders([ch, recs](TRunFolders& f) { f.ringRecords[size_t(ch)] = recs; });
     RefreshStorage();
     Q_EMIT Changed();
     return true;
@@ -213,17 +216,25 @@ double Tfrm_SvOpt::CapacityFactor(int method)
     return PackMethodMenu[size_t(method)].capacity;
 }
 
-QString Tfrm_SvOpt::EstimateText(int method, double mb)
+QString Tfrm_SvOpt::EstimateText(int method, double mb, const QLocale& locale)
 {
     const double k = CapacityFactor(method);
     if (k < 0)
         return QStringLiteral("???");
-    return QString::number(k * mb * HoursPerMB, 'f', 2);
+    return locale.toString(k * mb * HoursPerMB, 'f', 2);
 }
 
-QString Tfrm_SvOpt::EstimateText() const
+QString Tfrm_SvOpt::EstimateText(const QLocale& locale) const
 {
-    return EstimateText(Cfg.Pack_Meth[size_t(tuneChnl_)], CacheMB(tuneChnl_));
+    return EstimateText(Cfg.Pack_Meth[size_t(tuneChnl_)], CacheMB(tuneChnl_), locale);
+}
+
+QString PackMethodCaption(int method)
+{
+    if (method < 0 || method >= int(PackMethodMenu.size()))
+        return QString();
+    const QString unit = QStringLiteral("KB/s");
+    return QString::fromLatin1(PackMethodMenu[size_t(method)].caption).replace(unit, Dict().Translate(unit));
 }
 
 void Tfrm_SvOpt::RefreshStorage()
@@ -274,11 +285,11 @@ void Tfrm_SvOpt::SetCacheFolder(int ch, const QString& folder)
     if (!validChannel(ch) || folder.isEmpty())
         return;
     const QString file = CacheFileFor(folder, ch);
-    if (file == Cfg.smpCBPath[size_t(ch)])
+    if (file == RunFolders()->rings[size_t(ch)])
         return;
     if (IRecorderSettings* r = recorder())
         r->DeleteChannelCache(ch);
-    EditCfg([ch, &file](TCfg& cfg) { cfg.smpCBPath[size_t(ch)] = file; });
+    EditRunFolders([ch, &file](TRunFolders& f) { f.rings[size_t(ch)] = file; });
     Q_EMIT Changed();
 }
 

@@ -20,7 +20,9 @@
 #include "config/Cfg.h"
 #include "config/SettingsTargets.h"
 #include "config/TWindowCore.h"
+#include "kernel/Provided.h"
 
+#include <QLocale>
 #include <QString>
 #include <QTime>
 
@@ -38,6 +40,8 @@ struct TPackMethodEntry {
     double capacity; // sound stored per byte against 8-bit PCM; negative: cannot be told in advance
 };
 extern const std::array<TPackMethodEntry, 6> PackMethodMenu;
+// A method's caption as the settings show it: its rate's unit in the current language ("1КБ/с" in Russian).
+QString PackMethodCaption(int method);
 
 // One password box of the "Passwords" page, in tab order: the slot it edits and its label.
 struct TPasswordBox {
@@ -117,8 +121,9 @@ public:
     void RefreshStorage();
     static double CapacityFactor(int method);
     // Hours of sound in a cache of that many MB: "######0.00", or "???" when the factor is not known in advance.
-    static QString EstimateText(int method, double mb);
-    QString EstimateText() const;
+    static QString EstimateText(int method, double mb, const QLocale& locale = QLocale::c());
+    // The tuned channel's estimate in the locale's number form (the settings page gives the user's).
+    QString EstimateText(const QLocale& locale = QLocale::c()) const;
     bool PackMethodEnabled(int method) const;
     // Stores the method of the adjusted channel (a greyed or unknown entry is refused) and refreshes.
     bool SetPackMethod(int method);
@@ -180,6 +185,7 @@ private:
 
     int tuneChnl_ = 1;
     bool open_ = false;
+    TRegistration passesHold_; // while open: a password that passed is not asked again
     mutable bool recorderMissingTold_ = false;
     mutable bool maintenanceMissingTold_ = false;
 };

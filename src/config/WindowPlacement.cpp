@@ -51,4 +51,16 @@ QRect Centred(const QRect& screen, const QSize& size)
     return r;
 }
 
+QRect DialogOver(const QRect& owner, const QSize& size, const QRect& screen)
+{
+    const bool holds = owner.isValid() && owner.width() >= size.width() && owner.height() >= size.height();
+    QRect r = Centred(holds ? owner : screen, size);
+    if (!screen.isValid())
+        return r;
+    r.setSize(r.size().boundedTo(screen.size()));
+    r.moveLeft(std::clamp(r.left(), screen.left(), screen.right() + 1 - r.width()));
+    r.moveTop(std::clamp(r.top(), screen.top(), screen.bottom() + 1 - r.height()));
+    return r;
+}
+
 } // namespace WindowPlacement

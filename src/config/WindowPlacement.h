@@ -27,5 +27,9 @@ TWindowGeometry Kept(const QRect& client, const QMargins& frame, bool visible);
 QRect OnScreen(const QRect& frame, const QList<QRect>& screens, int titleHeight);
 // The frame of `size` centred on the screen, at most the screen's size.
 QRect Centred(const QRect& screen, const QSize& size);
+// Where a message or dialog of `size` opens for the window that asked (its frame): centred on it when the window
+// can hold it, else (the channel bar, a strip along the screen's edge) centred on the window's screen; always
+// inside the screen.
+QRect DialogOver(const QRect& owner, const QSize& size, const QRect& screen);
 
 } // namespace WindowPlacement

@@ -2,6 +2,7 @@
 
 #include "i18n/TDict.h"
 #include "kernel/TCStr.h"
+#include "platform/Product.h"
 
 namespace DialogRules {
 
@@ -18,6 +19,11 @@ bool PasswordAccepted(const QString& expected, const QString& typed)
 QString KindCaption(const QString& title, const QString& kind)
 {
     return title + QStringLiteral(" - ") + Dict().Translate(kind);
+}
+
+QString Caption(const QString& what)
+{
+    return KindCaption(ProductName(), what);
 }
 
 QString ChosenFolder(const QString& folder, int maxLength)

@@ -16,6 +16,10 @@ bool PasswordAccepted(const QString& expected, const QString& typed);
 
 // title + " - " + the translated kind ("Password", "Date", "Time").
 QString KindCaption(const QString& title, const QString& kind);
+// The one form of a window's or a message's title: the product, " - ", what it is in the user's language
+// ("Sorvane-VX - Sound card testing", "Sorvane-VX - О программе..."). Qt adds nothing to it: the product is
+// never named twice.
+QString Caption(const QString& what);
 
 // The folder a folder dialog hands back: a trailing separator added, then cut to maxLength characters
 // (maxLength <= 0: no cut).

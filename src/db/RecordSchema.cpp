@@ -1,6 +1,9 @@
 #include "db/RecordSchema.h"
 
+#include "db/TPVXDataSource.h"
 #include "db/TTableFields.h"
+
+#include <QFileInfo>
 
 namespace RecordSchema {
 
@@ -20,6 +23,16 @@ void Define(TTableFields& fields)
         fields[i]->Offset = offset;
         offset += int(fields[i]->FieldSize);
     }
+}
+
+void OpenReadOnly(TPVXDataSource& ds, const QString& path)
+{
+    const QFileInfo info(path);
+    Define(ds.DefFields());
+    ds.SetDatabaseName(info.absolutePath() + QLatin1Char('/'));
+    ds.SetTableName(info.fileName());
+    ds.SetReadOnly(true);
+    ds.Open();
 }
 
 QString DayTableName(const QDate& day)

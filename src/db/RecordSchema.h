@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 
+class TPVXDataSource;
 class TTableFields;
 
 namespace RecordSchema {
@@ -12,6 +13,10 @@ namespace RecordSchema {
 // Chanel (integer), StartTime (date-time), LenTime (time), Comment (40-byte text), StartPos, LenPos
 // (integers), TelNo (16-byte text), Smp (20-byte text): record length 104.
 void Define(TTableFields& fields);
+
+// Opens the recordings table at path (the ".cds" file) read-only in ds with these fields. EDbError when it
+// does not open.
+void OpenReadOnly(TPVXDataSource& ds, const QString& path);
 
 constexpr int kCommentSize = 40;
 constexpr int kTelNoSize = 16;

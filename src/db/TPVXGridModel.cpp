@@ -536,7 +536,7 @@ double roundedDay(double v)
 } // namespace
 
 bool TPVXGridModel::matches(int pass, const TField& field, const uint8_t* image, const TVariant& value, double number,
-                            const QString& format, const QString& wanted) const
+                            const QString& format, const QString& wanted, Qt::CaseSensitivity cs) const
 {
     const TFieldTypes type = field.FieldType();
     if (pass == 1) {
@@ -552,6 +552,10 @@ bool TPVXGridModel::matches(int pass, const TField& field, const uint8_t* image,
         const QByteArray needle = value.ToUtf8();
         const char* p = reinterpret_cast<const char*>(image) + field.Offset;
         const std::string_view bytes(p, ::strnlen(p, field.FieldSize));
+        // Without letter case the texts are compared as characters (Cyrillic too), not as bytes.
+        if (cs == Qt::CaseInsensitive)
+            return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
+                .contains(QString::fromUtf8(needle), Qt::CaseInsensitive);
         return bytes.find(std::string_view(needle.constData(), size_t(needle.size()))) != std::string_view::npos;
     }
     if (type == ftTimeDate)
@@ -559,7 +563,8 @@ bool TPVXGridModel::matches(int pass, const TField& field, const uint8_t* image,
     return TVariant::Compare(field.ValueIn(image), value) == 0;
 }
 
-bool TPVXGridModel::FindValue(const TVariant& value, const QString& fieldName, const QString& format)
+bool TPVXGridModel::FindValue(const TVariant& value, const QString& fieldName, const QString& format,
+                              Qt::CaseSensitivity cs)
 {
     if (rows_.empty() || !table_ || !table_->Active())
         return false;
@@ -581,7 +586,7 @@ bool TPVXGridModel::FindValue(const TVariant& value, const QString& fieldName, c
             continue;
         for (int i = 1; i <= count; ++i) {
             const int row = (currentRow_ + i) % count;
-            if (matches(pass, *field, images.At(rows_[size_t(row)]), value, number, format, wanted)) {
+            if (matches(pass, *field, images.At(rows_[size_t(row)]), value, number, format, wanted, cs)) {
                 ds->CheckIntact();
                 setCurrent(row, true);
                 MarkCurrentOnly();
@@ -633,6 +638,17 @@ bool TPVXGridModel::IsTextColumn(int column) const
     DataLock lock(table_->DataSource()->Mutex());
     const TField* f = rowField(column);
     return f && f->FieldType() == ftString;
+}
+
+std::optional<int> TPVXGridModel::BytesLeft(int column, const QString& text) const
+{
+    if (!table_ || !table_->DataSource())
+        return std::nullopt;
+    DataLock lock(table_->DataSource()->Mutex());
+    const TField* f = rowField(column);
+    if (!f || f->FieldType() != ftString)
+        return std::nullopt;
+    return int(f->FieldSize) - int(text.toUtf8().size());
 }
 
 bool TPVXGridModel::Accepts(int column, const QString& text, QString* why) const
@@ -738,6 +754,8 @@ QVariant TPVXGridModel::data(const QModelIndex& index, int role) const
             TTableFields& rowFields = table_->RowFields();
             table_->DataSource()->ReadRecord(rows_[size_t(row)], rowFields.Buffer);
             rowFields.RecNo = rows_[size_t(row)];
+            if (const TColumn& c = columns_[size_t(column - 1)]; c.NumberText && role == Qt::DisplayRole)
+                return c.NumberText(field->NumberIn(rowFields.Buffer));
             return field->DisplayText();
         } catch (const std::exception&) {
             return QString(); // a record that cannot be read shows empty cells

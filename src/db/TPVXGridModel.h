@@ -18,8 +18,10 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -39,6 +41,8 @@ struct TColumn {
     QString DisplayFormat;
     // A column the model made itself because no columns were given.
     bool Design = true;
+    // When set: the text shown for the field's number, instead of its display format (a call's length).
+    std::function<QString(double value)> NumberText;
 };
 
 class TPVXGridModel : public QAbstractTableModel {
@@ -100,16 +104,21 @@ public:
     void DeleteMarked();
 
     // Searches from the row after the current one, wrapping round to the current row, for a record whose field
-    // holds the value: a text field contains it (letter case counts), a date-time gives the same text in the
-    // format, other fields are equal; dates and times failing that are found within 0.0001 day. The row found
-    // becomes current (true); otherwise nothing moves (false).
-    bool FindValue(const TVariant& value, const QString& fieldName, const QString& format);
+    // holds the value: a text field contains it (letter case counts unless cs says otherwise; without it the
+    // texts are compared as characters in any language), a date-time gives the same text in the format, other
+    // fields are equal; dates and times failing that are found within 0.0001 day. The row found becomes current
+    // (true); otherwise nothing moves (false).
+    bool FindValue(const TVariant& value, const QString& fieldName, const QString& format,
+                   Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
     // In-place editing.
     bool CanEdit(int column) const;
     bool IsValidChar(int column, QChar c) const;
     // Whether the column shows a text field (a text that does not fit is refused as it is typed).
     bool IsTextColumn(int column) const;
+    // The bytes a text column's field has left after the text (UTF-8: a Cyrillic letter takes two); negative
+    // when the text is too long; none for a column that shows no text field.
+    std::optional<int> BytesLeft(int column, const QString& text) const;
     // Whether the column's field would take the text as it stands (*why says why not).
     bool Accepts(int column, const QString& text, QString* why = nullptr) const;
     // Stores the text in the row's field and writes the record at once (flushed to disk). False, with *why,
@@ -162,7 +171,7 @@ private:
     void onDataChanged(bool record);
     void onFilterChanged();
     bool matches(int pass, const TField& field, const uint8_t* image, const TVariant& value, double number,
-                 const QString& format, const QString& wanted) const;
+                 const QString& format, const QString& wanted, Qt::CaseSensitivity cs) const;
 };
 
 // The display format of "StartTime": "dd.mm.yy  hh:mm:ss", or "m/d/yy tt" when the long time format is a

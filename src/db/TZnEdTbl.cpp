@@ -82,8 +82,10 @@ void TZnEdTbl::MakeCopy1()
         return;
     DataLock lock(DataSource()->Mutex());
     DataSource()->Flush();
-    CopyTriple(folder(), tableName(), folder() + DirSafe, tableName());
-    raise(ZnCopy1);
+    if (CopyTriple(folder(), tableName(), folder() + DirSafe, tableName()))
+        raise(ZnCopy1);
+    else if (ZnCopyFailed)
+        ZnCopyFailed(this, 1);
 }
 
 void TZnEdTbl::MakeCopy2()
@@ -92,8 +94,10 @@ void TZnEdTbl::MakeCopy2()
         return;
     DataLock lock(DataSource()->Mutex());
     DataSource()->Flush();
-    CopyTriple(folder(), tableName(), folder() + DirReAnim, tableName());
-    raise(ZnCopy2);
+    if (CopyTriple(folder(), tableName(), folder() + DirReAnim, tableName()))
+        raise(ZnCopy2);
+    else if (ZnCopyFailed)
+        ZnCopyFailed(this, 2);
 }
 
 void TZnEdTbl::RestoreFromCopy1()

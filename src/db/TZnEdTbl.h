@@ -19,7 +19,10 @@ public:
     int Copy2_N = 100; // posts between two copy-2 refreshes
     bool Copy1_On = true;
     bool Copy2_On = false;
+    // ZnCopy1 / ZnCopy2: a safety copy was made (raised only when every file of it was copied).
     TNotifyEvent ZnCopy1, ZnCopy2, ZnRest1, ZnRest2, ZnRest0, ZnDelFiles;
+    // A safety copy (1 or 2) could not be made: the copy folder keeps what it had.
+    std::function<void(TZnEdTbl* sender, int copy)> ZnCopyFailed;
     // The day table opened once its damaged record map was rebuilt from it (the map is kept in Damaged/).
     TNotifyEvent ZnMapRebuilt;
     // The day table, copy 1 and copy 2 were all damaged: a new, empty table was made for the day (the

@@ -51,6 +51,9 @@ void THealthSettings::Load(const TZnIniFile& ini)
     MailTo = ini.ReadString(s, QStringLiteral("MailTo"), d.MailTo).trimmed();
     MetricsFile = ini.ReadString(s, QStringLiteral("MetricsFile"), d.MetricsFile).trimmed();
     RetryMaxSec = clampInt(ini.ReadInteger(s, QStringLiteral("RetryMaxSec"), d.RetryMaxSec), RetryMaxSecRange);
+    RepeatSec = clampInt(ini.ReadInteger(s, QStringLiteral("RepeatSec"), d.RepeatSec), RepeatSecRange);
+    StateSec = clampInt(ini.ReadInteger(s, QStringLiteral("StateSec"), d.StateSec), StateSecRange);
+    ForecastSec = clampInt(ini.ReadInteger(s, QStringLiteral("ForecastSec"), d.ForecastSec), ForecastSecRange);
 }
 
 void THealthSettings::Save(TZnIniFile& ini) const
@@ -79,6 +82,9 @@ void THealthSettings::Save(TZnIniFile& ini) const
     v.append({QStringLiteral("MailTo"), line(MailTo)});
     v.append({QStringLiteral("MetricsFile"), line(MetricsFile)});
     v.append({QStringLiteral("RetryMaxSec"), QString::number(RetryMaxSec)});
+    v.append({QStringLiteral("RepeatSec"), QString::number(RepeatSec)});
+    v.append({QStringLiteral("StateSec"), QString::number(StateSec)});
+    v.append({QStringLiteral("ForecastSec"), QString::number(ForecastSec)});
     ini.WriteStrings(QLatin1String(Section), v);
 }
 
@@ -92,4 +98,9 @@ qint64 THealthSettings::DeadMs(int ch, double mainInactivityMin) const
     // The main inactivity time, as the panel's no-activity check reads it (a senseless value: its default).
     const double ms = std::round(mainInactivityMin * 60000.0);
     return ms >= 1 && ms <= 2147483647.0 ? qint64(ms) : qint64(20) * 60000;
+}
+
+qint64 THealthSettings::RepeatMs() const
+{
+    return RepeatSec > 0 ? qint64(RepeatSec) * 1000 : qint64(RepeatMin) * 60000;
 }

@@ -12,10 +12,13 @@
 //   "StuckPct" + ch     stuck open: active more than this share of an hour, in % (90; 0 = not watched)
 //   "ClipPct" + ch      clipping: more than this share of a minute's samples at full scale, in % (1; 0 = off)
 //   "RepeatMin"         an alert that lasts is repeated every so many minutes (60; 0 = never)
+//   "RepeatSec"         the same in seconds, for a faster pace than whole minutes (0 = RepeatMin rules)
 //   "ToJournal", "ToDesktop"   routes on (1) or off (0); both on by default
 //   "WebhookUrl"        http(s) address that receives a JSON document per alert event (empty = none)
 //   "MailTo"            address mailed through the local sendmail per alert event (empty = none)
 //   "MetricsFile"       Prometheus textfile-collector file written every StateSec (empty = none)
+//   "StateSec"          the state file and the metrics file are written every so many seconds (10; 1..3600)
+//   "ForecastSec"       the storage forecast is recomputed every so many seconds (300; 1..86400)
 //   "RetryMaxSec"       longest pause between two reopen attempts of a lost capture line (60; 1..3600)
 // Every number is clamped to its range on load.
 
@@ -38,6 +41,9 @@ inline constexpr THealthRange StuckMinRange{0, 24 * 60};
 inline constexpr THealthRange PercentRange{0, 100};
 inline constexpr THealthRange RepeatMinRange{0, 7 * 24 * 60};
 inline constexpr THealthRange RetryMaxSecRange{1, 3600};
+inline constexpr THealthRange RepeatSecRange{0, 7 * 24 * 3600};
+inline constexpr THealthRange StateSecRange{1, 3600};
+inline constexpr THealthRange ForecastSecRange{1, 86400};
 
 struct THealthChannel {
     int DeadMin = 0;
@@ -63,10 +69,15 @@ struct THealthSettings {
     QString MailTo;
     QString MetricsFile;
     int RetryMaxSec = 60;
+    int RepeatSec = 0;
+    int StateSec = 10;
+    int ForecastSec = 300;
 
     void Load(const TZnIniFile& ini);
     void Save(TZnIniFile& ini) const;
     // The dead-line time of a channel in milliseconds, the main inactivity time for 0; -1 when the line is not
     // watched.
     qint64 DeadMs(int ch, double mainInactivityMin) const;
+    // The repeat interval of alerts in milliseconds (0: never).
+    qint64 RepeatMs() const;
 };

@@ -15,6 +15,30 @@ QString HealthStateFile()
     return AppPaths::AppHome() + QStringLiteral("health.json");
 }
 
+namespace {
+
+// The items as an array of JSON objects under name, each made by toObject.
+template <class T, class F> void putArray(QJsonObject& root, const char* name, const std::vector<T>& items, F toObject)
+{
+    QJsonArray array;
+    for (const T& item : items)
+        array.append(toObject(item));
+    root[QLatin1String(name)] = array;
+}
+
+// The objects of the array under name, each read by fromObject into a new item, kept when it says so.
+template <class T, class F>
+void takeArray(const QJsonObject& root, const char* name, std::vector<T>& items, F fromObject)
+{
+    for (const auto& v : root.value(QLatin1String(name)).toArray()) {
+        T item;
+        if (fromObject(v.toObject(), item))
+            items.push_back(std::move(item));
+    }
+}
+
+} // namespace
+
 QByteArray HealthStateJson(const THealthSnapshot& s)
 {
     QJsonObject root;
@@ -22,41 +46,29 @@ QByteArray HealthStateJson(const THealthSnapshot& s)
     root[QStringLiteral("pid")] = double(s.pid);
     root[QStringLiteral("updatedMs")] = double(s.updatedMs);
     root[QStringLiteral("intervalMs")] = double(s.intervalMs);
-    QJsonArray alerts;
-    for (const TAlert& a : s.alerts) {
-        QJsonObject o;
-        o[QStringLiteral("kind")] = AlertKindName(a.kind);
-        o[QStringLiteral("subject")] = a.subject;
-        o[QStringLiteral("severity")] = SeverityName(a.severity);
-        o[QStringLiteral("text")] = a.text;
-        o[QStringLiteral("sinceMs")] = double(a.sinceMs);
-        alerts.append(o);
-    }
-    root[QStringLiteral("alerts")] = alerts;
-    QJsonArray channels;
-    for (const THealthChannelState& c : s.channels) {
-        QJsonObject o;
-        o[QStringLiteral("channel")] = c.channel;
-        o[QStringLiteral("watched")] = c.watched;
-        o[QStringLiteral("recording")] = c.recording;
-        o[QStringLiteral("levelDb")] = c.levelDb;
-        o[QStringLiteral("recordings")] = double(c.recordings);
-        o[QStringLiteral("recordedSeconds")] = c.recordedSeconds;
-        o[QStringLiteral("alerts")] = c.alerts;
-        channels.append(o);
-    }
-    root[QStringLiteral("channels")] = channels;
-    QJsonArray gauges;
-    for (const THealthGauge& g : s.gauges) {
-        QJsonObject o;
-        o[QStringLiteral("name")] = g.name;
-        o[QStringLiteral("help")] = g.help;
-        o[QStringLiteral("value")] = g.value;
+    putArray(root, "alerts", s.alerts, [](const TAlert& a) {
+        return QJsonObject{{QStringLiteral("kind"), AlertKindName(a.kind)},
+                           {QStringLiteral("subject"), a.subject},
+                           {QStringLiteral("severity"), SeverityName(a.severity)},
+                           {QStringLiteral("text"), a.text},
+                           {QStringLiteral("sinceMs"), double(a.sinceMs)}};
+    });
+    putArray(root, "channels", s.channels, [](const THealthChannelState& c) {
+        return QJsonObject{{QStringLiteral("channel"), c.channel},
+                           {QStringLiteral("watched"), c.watched},
+                           {QStringLiteral("recording"), c.recording},
+                           {QStringLiteral("levelDb"), c.levelDb},
+                           {QStringLiteral("recordings"), double(c.recordings)},
+                           {QStringLiteral("recordedSeconds"), c.recordedSeconds},
+                           {QStringLiteral("alerts"), c.alerts}};
+    });
+    putArray(root, "gauges", s.gauges, [](const THealthGauge& g) {
+        QJsonObject o{
+            {QStringLiteral("name"), g.name}, {QStringLiteral("help"), g.help}, {QStringLiteral("value"), g.value}};
         if (g.channel > 0)
             o[QStringLiteral("channel")] = g.channel;
-        gauges.append(o);
-    }
-    root[QStringLiteral("gauges")] = gauges;
+        return o;
+    });
     return QJsonDocument(root).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -104,42 +116,36 @@ bool ParseHealthState(const QByteArray& json, THealthSnapshot* s, QString* error
     s->intervalMs = qint64(root.value(QStringLiteral("intervalMs")).toDouble(10000));
     if (s->intervalMs <= 0)
         s->intervalMs = 10000;
-    for (const auto& v : root.value(QStringLiteral("alerts")).toArray()) {
-        const QJsonObject o = v.toObject();
-        TAlert a;
+    takeArray(root, "alerts", s->alerts, [](const QJsonObject& o, TAlert& a) {
         if (!AlertKindFromName(o.value(QStringLiteral("kind")).toString(), &a.kind))
-            continue; // a kind of a later version: its severity still counts below
+            return false; // a kind of a later version: its severity still counts below
         a.subject = o.value(QStringLiteral("subject")).toInt();
         a.severity = severityFromName(o.value(QStringLiteral("severity")).toString());
         a.text = o.value(QStringLiteral("text")).toString();
         a.sinceMs = qint64(o.value(QStringLiteral("sinceMs")).toDouble());
-        s->alerts.push_back(a);
-    }
-    for (const auto& v : root.value(QStringLiteral("channels")).toArray()) {
-        const QJsonObject o = v.toObject();
-        THealthChannelState c;
+        return true;
+    });
+    takeArray(root, "channels", s->channels, [](const QJsonObject& o, THealthChannelState& c) {
         c.channel = o.value(QStringLiteral("channel")).toInt();
         if (c.channel < 1 || c.channel > MaxChannels)
-            continue;
+            return false;
         c.watched = o.value(QStringLiteral("watched")).toBool();
         c.recording = o.value(QStringLiteral("recording")).toBool();
         c.levelDb = o.value(QStringLiteral("levelDb")).toInt(-1000);
         c.recordings = qint64(o.value(QStringLiteral("recordings")).toDouble());
         c.recordedSeconds = o.value(QStringLiteral("recordedSeconds")).toDouble();
         c.alerts = o.value(QStringLiteral("alerts")).toInt();
-        s->channels.push_back(c);
-    }
-    for (const auto& v : root.value(QStringLiteral("gauges")).toArray()) {
-        const QJsonObject o = v.toObject();
-        THealthGauge g;
+        return true;
+    });
+    takeArray(root, "gauges", s->gauges, [](const QJsonObject& o, THealthGauge& g) {
         g.name = o.value(QStringLiteral("name")).toString();
         if (!validMetricName(g.name))
-            continue;
+            return false;
         g.help = o.value(QStringLiteral("help")).toString().simplified();
         g.value = o.value(QStringLiteral("value")).toDouble();
         g.channel = std::clamp(o.value(QStringLiteral("channel")).toInt(), 0, MaxChannels);
-        s->gauges.push_back(g);
-    }
+        return true;
+    });
     return true;
 }
 
@@ -171,9 +177,15 @@ QByteArray labelValue(const QString& v)
     return out;
 }
 
+// A help line with the text format's escapes (a backslash, a line break).
+QByteArray helpText(const char* help)
+{
+    return QByteArray(help).replace('\\', "\\\\").replace('\n', "\\n");
+}
+
 void family(QByteArray& out, const char* name, const char* help, const char* type)
 {
-    out += QByteArray("# HELP sorva_") + name + ' ' + help + '\n';
+    out += QByteArray("# HELP sorva_") + name + ' ' + helpText(help) + '\n';
     out += QByteArray("# TYPE sorva_") + name + ' ' + type + '\n';
 }
 
@@ -224,6 +236,17 @@ QByteArray PrometheusText(const THealthSnapshot& s)
         if (g.channel > 0)
             out += "{channel=\"" + QByteArray::number(g.channel) + "\"}";
         out += ' ' + number(g.value) + '\n';
+    }
+    for (const THealthHistogram& h : s.histograms) {
+        const QByteArray name = h.name.toLatin1() + "_seconds";
+        family(out, name.constData(), h.help.toUtf8().constData(), "histogram");
+        const QByteArray series = "sorva_" + name;
+        for (size_t k = 0; k < h.counts.bounds.size() && k < h.counts.cumulative.size(); ++k)
+            out += series + "_bucket{le=\"" + number(h.counts.bounds[k]) + "\"} "
+                + QByteArray::number(h.counts.cumulative[k]) + '\n';
+        out += series + "_bucket{le=\"+Inf\"} " + QByteArray::number(h.counts.count) + '\n';
+        out += series + "_sum " + number(h.counts.sum) + '\n';
+        out += series + "_count " + QByteArray::number(h.counts.count) + '\n';
     }
     family(out, "state_updated_seconds", "When the recorder last published its state (Unix time).", "gauge");
     out += "sorva_state_updated_seconds " + number(double(s.updatedMs) / 1000.0) + '\n';

@@ -1,6 +1,6 @@
 #pragma once
 // The health of a running recorder as it publishes it for other processes: the active alerts, what every
-// channel does, and a few figures of the whole recorder (pack queue, ring days left, free space).
+// channel does, and a few figures of the whole recorder (pack queue, pack latency, ring days left, free space).
 //
 // The recorder writes it as a small JSON file in the application home (HealthStateFile), replaced atomically
 // every interval and at every alert event; `sorvactl health` and the metrics file are made from it. A state
@@ -8,6 +8,7 @@
 
 #include "health/TAlertBook.h"
 #include "kernel/Channels.h"
+#include "kernel/TDurationHistogram.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,6 +35,14 @@ struct THealthGauge {
     int channel = 0;
 };
 
+// A histogram of the recorder in seconds: metric name (without the prefix and the unit), its help line and its
+// buckets.
+struct THealthHistogram {
+    QString name;
+    QString help;
+    TDurationHistogram::TCounts counts;
+};
+
 struct THealthSnapshot {
     qint64 pid = 0;
     qint64 updatedMs = 0; // wall clock
@@ -41,6 +50,7 @@ struct THealthSnapshot {
     std::vector<TAlert> alerts;
     std::vector<THealthChannelState> channels;
     std::vector<THealthGauge> gauges;
+    std::vector<THealthHistogram> histograms; // in the metrics only
 };
 
 // The application home's state file.

@@ -27,6 +27,25 @@ double MeanDailyBytes(const std::vector<qint64>& dailyBytes)
     return sum / double(n);
 }
 
+QDate OverwrittenDay(const TStorageFacts::Ring& ring)
+{
+    if (ring.capacityBytes <= 0 || ring.positionBytes <= ring.capacityBytes)
+        return {}; // not come round yet
+    // The sound before `gone` has been written over; the last byte written over belongs to the latest day that
+    // had begun before it.
+    const qint64 gone = ring.positionBytes - ring.capacityBytes;
+    QDate day;
+    qint64 previous = 0;
+    for (const auto& [d, start] : ring.dayStarts) {
+        if (start < previous)
+            day = QDate(); // the ring was made anew that day: the days before say nothing of it
+        if (start < gone)
+            day = d;
+        previous = start;
+    }
+    return day;
+}
+
 TStorageForecast ComputeForecast(const TStorageFacts& f)
 {
     TStorageForecast r;
@@ -38,14 +57,23 @@ TStorageForecast ComputeForecast(const TStorageFacts& f)
         const TStorageFacts::Ring& ring = f.rings[size_t(ch)];
         if (!ring.used)
             continue;
+        const QDate overwritten = OverwrittenDay(ring);
+        const bool overwriting = f.backupConfigured && overwritten.isValid()
+            && (!f.lastBackupDay.isValid() || overwritten > f.lastBackupDay);
+        if (overwriting) {
+            r.alarms.push_back({TAlertKind::RingOverwrite, ch, TSeverity::Critical,
+                                tr_("Channel %1: the ring is overwriting sound of %2, which has no backup")
+                                    .arg(ch)
+                                    .arg(overwritten.toString(Qt::ISODate))});
+        }
         const double perDay = MeanDailyBytes(ring.dailyBytes);
         if (perDay <= 0)
             continue;
         const double days = double(ring.capacityBytes) / perDay;
         r.ringDays[size_t(ch)] = days;
-        // The ring keeps `days` days back from today; the oldest day not backed up is lastBackupDay + 1, which is
-        // `unbackedDays` days back. Once the ring's span is shorter, sound without a backup is being overwritten.
-        if (f.backupConfigured && double(unbackedDays) >= std::floor(days)) {
+        // The ring keeps `days` days back from now; the oldest day not backed up is lastBackupDay + 1, and the
+        // next backup takes sound up to `unbackedDays` days old. A shorter span overwrites sound without a backup.
+        if (f.backupConfigured && days < double(unbackedDays) && !overwriting) {
             r.alarms.push_back({TAlertKind::RingOverwrite, ch, TSeverity::Critical,
                                 tr_("Channel %1: the ring keeps %2 days and will overwrite sound that has no backup")
                                     .arg(ch)
@@ -55,6 +83,8 @@ TStorageForecast ComputeForecast(const TStorageFacts& f)
     for (const TStorageFacts::Folder& folder : f.folders) {
         TStorageForecast::FolderDays d;
         d.name = folder.name;
+        d.exists = folder.exists;
+        d.freeBytes = folder.exists ? folder.freeBytes : 0;
         if (folder.exists && folder.dailyGrowthBytes > 0)
             d.days = double(folder.freeBytes) / folder.dailyGrowthBytes;
         r.folders.push_back(d);

@@ -6,8 +6,6 @@
 #include "platform/clock/TClock.h"
 #include "platform/files/SafeFile.h"
 
-#include <QFileInfo>
-
 #include <cmath>
 
 #include <unistd.h>
@@ -55,7 +53,9 @@ void THealthMonitor::SetSettings(const THealthSettings& settings, double mainIna
 {
     settings_ = settings;
     lines_.SetSettings(settings, mainInactivityMin);
-    book_.SetRepeatMs(qint64(settings.RepeatMin) * 60000);
+    book_.SetRepeatMs(settings.RepeatMs());
+    if (publish_.isActive() && publishMs_ != settings.StateSec * 1000)
+        StartPublishing(settings.StateSec * 1000);
 }
 
 void THealthMonitor::Attach(TVAS* vas)
@@ -113,9 +113,8 @@ void THealthMonitor::lineEnded(int card, const QString& reason)
         return;
     for (int ch = 2 * card + 1; ch <= 2 * card + 2; ++ch)
         lines_.Reset(ch);
-    const TVirtualCard vcard = vas_->VirtualCard(card);
-    if (!vcard.file.isEmpty() && !vcard.loop && QFileInfo(vcard.file).isFile())
-        return; // a file played to its end
+    if (vas_->Card(card)->EndedWithSound())
+        return; // a virtual card's file played to its end
     markLost(card, reason);
 }
 
@@ -210,6 +209,10 @@ void THealthMonitor::SetForecast(const TStorageForecast& forecast)
             forecastGauges_.push_back({f.name + QStringLiteral("_days_until_full"),
                                        QStringLiteral("Days until the folder is full at the growth of the last days."),
                                        f.days, 0});
+        if (f.exists)
+            forecastGauges_.push_back({f.name + QStringLiteral("_free_bytes"),
+                                       QStringLiteral("Free space on the folder's volume in bytes."),
+                                       double(f.freeBytes), 0});
     }
 }
 
@@ -281,6 +284,8 @@ THealthSnapshot THealthMonitor::Snapshot() const
         const std::vector<THealthGauge> more = Gauges();
         s.gauges.insert(s.gauges.end(), more.begin(), more.end());
     }
+    if (Histograms)
+        s.histograms = Histograms();
     return s;
 }
 

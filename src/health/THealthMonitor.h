@@ -7,7 +7,7 @@
 // settings' RetryMaxSec); when the line runs again recording resumes by itself and the alert clears with the
 // length of the gap. What was recorded before the gap is closed and listed when the line ends, as for any stop.
 // A virtual card that plays its file to the end without looping, while the file is still there, has simply
-// ended: no alert.
+// ended: no alert. A card whose file is removed or replaced while it plays ends within a second as lost.
 //
 // Runs on the thread of the voice activation switch (the UI thread); the publishing timer is a wall-clock
 // timer: the state is for other processes, which read the wall clock.
@@ -47,6 +47,8 @@ public:
     std::function<bool(int ch)> Watched;
     // Figures of the whole recorder for the published state (pack queue, ring days left, free space).
     std::function<std::vector<THealthGauge>()> Gauges;
+    // The recorder's histograms for the metrics (the pack latency).
+    std::function<std::vector<THealthHistogram>()> Histograms;
 
     // The storage forecast of now: its alarms go into the book, its figures into the published state.
     void SetForecast(const TStorageForecast& forecast);

@@ -26,6 +26,11 @@ public:
     void Note(const QDate& day, int ch, qint64 positionBytes);
     // Bytes written on each whole day before `today` whose next day is known too, oldest first.
     std::vector<qint64> DailyBytes(int ch, const QDate& today) const;
+    // The channel's position when each day was first seen.
+    const std::map<QDate, qint64>& DayStarts(int ch) const
+    {
+        return first_[size_t(ch >= 1 && ch <= MaxChannels ? ch : 0)];
+    }
 
 private:
     void load();

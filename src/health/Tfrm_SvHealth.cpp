@@ -27,7 +27,7 @@ void Tfrm_SvHealth::Apply()
 void Tfrm_SvHealth::CompleteIni()
 {
     Apply();
-    monitor_->StartPublishing();
+    monitor_->StartPublishing(Settings.StateSec * 1000);
     Q_EMIT Started();
 }
 

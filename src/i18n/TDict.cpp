@@ -1,5 +1,6 @@
 #include "i18n/TDict.h"
 
+#include "kernel/ErrorNotifier.h"
 #include "kernel/Journal.h"
 
 #include <QDir>
@@ -138,6 +139,27 @@ void TDict::OnFileNameMessage(const QVariant& msg)
     ReopenFile(msg.toString());
 }
 
+QString TDict::TranslateAdditional(const QString& text) const
+{
+    const auto file = File();
+    QString translation;
+    if (file && file->Read(kDictionary, Bracketed(text), &translation))
+        return translation;
+    return text;
+}
+
+QString TDict::DefLangOwnName() const
+{
+    const auto file = File();
+    return file ? file->ReadText(kGeneral, QStringLiteral("DefLangOwnName"), DefLangName()) : DefLangName();
+}
+
+QString TDict::AddLangOwnName() const
+{
+    const auto file = File();
+    return file ? file->ReadText(kGeneral, QStringLiteral("AddLangOwnName"), AddLangName()) : AddLangName();
+}
+
 QString TDict::DefLangName() const
 {
     const auto file = File();
@@ -178,5 +200,11 @@ QString TDict::DictionaryName() const
 TDict& Dict()
 {
     static TDict dict;
+    // The failure reports of every layer ("Error in ...") speak the user's language too.
+    static const bool errorTexts = [] {
+        SetErrorTextTranslator([](const QString& text) { return Dict().Translate(text); });
+        return true;
+    }();
+    Q_UNUSED(errorTexts);
     return dict;
 }

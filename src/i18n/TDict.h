@@ -50,6 +50,14 @@ public:
     QString AddLangName() const;
     bool AddLangHide() const;
 
+    // The additional language's translation of text whatever the current language (the first start asks in both
+    // languages before one is chosen); the text itself when the file has none.
+    QString TranslateAdditional(const QString& text) const;
+    // Each language in its own name, for choosing one ("English", "Русский"): the file's "DefLangOwnName" and
+    // "AddLangOwnName", else the names above.
+    QString DefLangOwnName() const;
+    QString AddLangOwnName() const;
+
     // The texts asked for in the additional language that the file has no entry for, in the order first asked
     // (the language check of the tests reads it).
     QStringList Misses() const;

@@ -47,9 +47,26 @@ void Deliver(const QString& step, const QString& details)
 
 } // namespace
 
+namespace {
+QMutex translatorLock;
+std::function<QString(const QString&)> translator;
+} // namespace
+
+void SetErrorTextTranslator(std::function<QString(const QString&)> translate)
+{
+    QMutexLocker guard(&translatorLock);
+    translator = std::move(translate);
+}
+
 QString ErrorCaption(const QString& step)
 {
-    return QStringLiteral("Error in \"") + step + QLatin1Char('"');
+    const QString text = QStringLiteral("Error in \"%1\"");
+    std::function<QString(const QString&)> translate;
+    {
+        QMutexLocker guard(&translatorLock);
+        translate = translator;
+    }
+    return (translate ? translate(text) : text).arg(step);
 }
 
 QString ErrorText(const QString& step, const QString& details)

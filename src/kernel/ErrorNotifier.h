@@ -15,8 +15,13 @@
 // a caught exception). Runs on the application's thread when a QCoreApplication exists.
 using ErrorHandler = std::function<void(const QString& step, const QString& details)>;
 
-// The caption that names the failing step: "Error in \"" + step + "\"".
+// The caption that names the failing step: "Error in \"" + step + "\"" (in the current language once the
+// dictionary of the run has installed itself as the translator below).
 QString ErrorCaption(const QString& step);
+
+// Translates the caption's words (the kernel sits below the dictionary, so the dictionary installs itself when it
+// is first used); none or an empty function: English. Any thread may report while it is set.
+void SetErrorTextTranslator(std::function<QString(const QString&)> translate);
 
 // The full text of a report: the caption, and when details are given, ": " and the details.
 QString ErrorText(const QString& step, const QString& details);

@@ -1,5 +1,7 @@
 #include "maint/Statistics.h"
 
+#include "kernel/CallLength.h"
+
 #include "db/RecordSchema.h"
 #include "db/TPVXGridModel.h"
 #include "maint/RecordRows.h"
@@ -60,11 +62,7 @@ void StatisticsRange(bool timeFilter, const QDate& start, const QDate& stop, int
 
 QString LengthText(double days)
 {
-    const qint64 seconds = qint64(std::llround(days * 86400.0));
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return CallLengthText(CallSeconds(days));
 }
 
 QString StartText(double oleDate)
@@ -74,12 +72,12 @@ QString StartText(double oleDate)
     return StartTimeText(oleDate);
 }
 
-QStringList StatisticsCells(const TChannelStat& stat)
+QStringList StatisticsCells(const TChannelStat& stat, const QLocale& locale)
 {
     const QString none = QStringLiteral("----");
     if (stat.count == 0)
         return {QStringLiteral("0"), none, none, none, none};
-    return {QString::number(stat.count), QString::number(stat.totalLen * 24, 'f', 3), StartText(stat.oldest),
+    return {locale.toString(stat.count), locale.toString(stat.totalLen * 24, 'f', 3), StartText(stat.oldest),
             StartText(stat.newest),
             StartText(stat.longestStart) + QStringLiteral("  ( ") + LengthText(stat.longestLen) + QStringLiteral(" )")};
 }

@@ -10,6 +10,7 @@
 #include "maint/TRingState.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -48,8 +49,9 @@ void StatisticsRange(bool timeFilter, const QDate& start, const QDate& stop, int
                      QDate* first, QDate* last);
 
 // A channel's result cells: "Records", "Length (h)" (####0.000), "Oldest", "Newest", "Longest (hh:mm:ss)"
-// (its start, then "  ( hh:mm:ss )"); a channel without rows shows 0 and "----".
-QStringList StatisticsCells(const TChannelStat& stat);
+// (its start, then "  ( hh:mm:ss )"); a channel without rows shows 0 and "----". The numbers in the locale's
+// form: the window gives the user's ("0,500" in Russian), the command-line tool keeps the C locale's for scripts.
+QStringList StatisticsCells(const TChannelStat& stat, const QLocale& locale = QLocale::c());
 // A length (fraction of a day) as "hh:mm:ss".
 QString LengthText(double days);
 // A date-time as the database grid shows "StartTime" ("dd.mm.yy  hh:mm:ss", or "m/d/yy tt" with a 12-hour

@@ -93,6 +93,24 @@ QString Tfrm_SvBkUp::RunTitle(const QString& title, const QDate& day)
     return Dict().Translate(title) + Dict().Translate(QStringLiteral(" of ")) + DateText(day);
 }
 
+QString Tfrm_SvBkUp::DoneText(const QString& runTitle, const TBackupOutcome& outcome, const QTime& at)
+{
+    const QString when = at.toString(QStringLiteral("HH:mm:ss"));
+    switch (outcome.status) {
+    case TBackupOutcome::Status::Done:
+        return Dict()
+            .Translate(QStringLiteral("%1 - finished at %2: %3 call(s), %4 sound file(s) in %5"))
+            .arg(runTitle, when)
+            .arg(outcome.rowsKept)
+            .arg(outcome.channels)
+            .arg(outcome.folder);
+    case TBackupOutcome::Status::NoTable:
+        return Dict().Translate(QStringLiteral("%1 - finished at %2: no table of the day")).arg(runTitle, when);
+    case TBackupOutcome::Status::Failed: break;
+    }
+    return Dict().Translate(QStringLiteral("%1 - failed at %2: %3")).arg(runTitle, when, outcome.message);
+}
+
 bool Tfrm_SvBkUp::Running() const
 {
     return TM().Running(TWorkerKind::Backup);
@@ -165,8 +183,7 @@ void Tfrm_SvBkUp::run(const QString& title, const QList<QDate>& days, const QStr
         }
         Q_EMIT DayDone(day, ok, outcome.message);
 
-        const QString stop = runTitle + QStringLiteral(" - Stop");
-        Q_EMIT StatusText(stop);
-        WriteLine(stop);
+        WriteLine(runTitle + QStringLiteral(" - Stop"));
+        Q_EMIT StatusText(DoneText(runTitle, outcome, QTime::currentTime()));
     }
 }

@@ -48,6 +48,9 @@ public:
     void WaitForEnd();
     // The run title: the translated title, " of " and the day.
     static QString RunTitle(const QString& title, const QDate& day);
+    // What the status line says when a day's run has ended: when, and what it did (rows and sound files kept
+    // in which folder, no table of the day, or why it failed).
+    static QString DoneText(const QString& runTitle, const TBackupOutcome& outcome, const QTime& at);
     // The outcome of the last day backed up.
     TBackupOutcome LastOutcome() const;
 

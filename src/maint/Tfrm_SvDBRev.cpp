@@ -95,6 +95,20 @@ bool Tfrm_SvDBRev::StartRevision(bool dryRun)
     return TM().Start(TWorkerKind::Revision, [this, dryRun, revDeep, dbDir] { run(dryRun, revDeep, dbDir); });
 }
 
+QString Tfrm_SvDBRev::DoneText(const TRevisionOutcome& outcome, const QTime& at)
+{
+    QString text = Dict()
+                       .Translate(QStringLiteral("DB revision finished at %1: %2 day table(s) deleted"))
+                       .arg(at.toString(QStringLiteral("HH:mm:ss")))
+                       .arg(outcome.deleted.size());
+    if (!outcome.unreadable.isEmpty())
+        text += QStringLiteral(", ")
+            + Dict().Translate(QStringLiteral("%1 kept unreadable")).arg(outcome.unreadable.size());
+    if (outcome.stopped)
+        text += QStringLiteral(", ") + Dict().Translate(QStringLiteral("stopped before the end"));
+    return text;
+}
+
 void Tfrm_SvDBRev::run(bool dryRun, int revDeep, const QString& dbDir)
 {
     WriteLine(Dict().Translate(QStringLiteral("DB revision - Start")));
@@ -122,16 +136,19 @@ void Tfrm_SvDBRev::run(bool dryRun, int revDeep, const QString& dbDir)
     Q_EMIT RevisionDone();
     Q_EMIT WaitHidden();
     WriteLine(Dict().Translate(QStringLiteral("DB revision - Stop")));
+    Q_EMIT RunEnded(DoneText(outcome, QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).time()));
 }
 
 int Tfrm_SvDBRev::DeleteChannelRecords(int channel, QStringList* problemsOut)
 {
     QStringList problems;
     const QDate today = QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).date();
-    const int deleted = ::DeleteChannelRecords(Cfg.DB_Dir, today, Settings.RevDeep, channel, OpenSource, &problems);
+    const int deleted =
+        ::DeleteChannelRecords(RunFolders()->dbDir, today, Settings.RevDeep, channel, OpenSource, &problems);
     if (deleted > 0)
         for (int i = 0; i < Settings.RevDeep; ++i)
-            CallIndex.TableChanged(TCallSourceKind::Main, Cfg.DB_Dir, RecordSchema::DayTableName(today.addDays(-i)));
+            CallIndex.TableChanged(TCallSourceKind::Main, RunFolders()->dbDir,
+                                   RecordSchema::DayTableName(today.addDays(-i)));
     for (const QString& problem : problems)
         WriteLine(QStringLiteral("DeleteChannelRecords - ") + problem);
     if (problemsOut)

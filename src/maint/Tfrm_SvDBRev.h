@@ -40,6 +40,9 @@ public:
     bool Running() const;
     void WaitForEnd();
     TRevisionOutcome LastOutcome() const;
+    // What the status line says when a run has ended: when, and how many day tables went (or were kept
+    // unreadable, or the run was stopped).
+    static QString DoneText(const TRevisionOutcome& outcome, const QTime& at);
 
     // Deletes every row of the channel from today's table and the days before it ("RevDeep" days), through the
     // database window's data source where that one has the day open; then the view is refreshed. Called
@@ -60,6 +63,8 @@ Q_SIGNALS:
     void WaitShown(const QString& title);
     void WaitText(const QString& text);
     void WaitProgress(int daysDone, int days);
+    // A revision run has ended: what it did (DoneText; emitted on the worker thread).
+    void RunEnded(const QString& text);
     void WaitHidden();
     // The run has ended: the database window refilters its view.
     void RevisionDone();

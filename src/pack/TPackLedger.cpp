@@ -48,12 +48,9 @@ TPackLedger::TPackLedger(QObject* parent)
     table_.Copy2_N = 100;
     table_.Copy1_On = true;
     table_.Copy2_On = false;
-    table_.ZnCopy1 = [](TZnEdTbl* t) {
-        WriteLine(Dict().Translate(QStringLiteral("Copy-1 DB: ")) + t->DataSource()->TableName());
-    };
-    table_.ZnCopy2 = [](TZnEdTbl* t) {
-        WriteLine(Dict().Translate(QStringLiteral("Copy-2 DB: ")) + t->DataSource()->TableName());
-    };
+    table_.ZnCopy1 = [this](TZnEdTbl* t) { noteCopy(1, t->DataSource()->TableName(), true); };
+    table_.ZnCopy2 = [this](TZnEdTbl* t) { noteCopy(2, t->DataSource()->TableName(), true); };
+    table_.ZnCopyFailed = [this](TZnEdTbl* t, int copy) { noteCopy(copy, t->DataSource()->TableName(), false); };
     table_.ZnRest0 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(0, t->DataSource()->TableName()); };
     table_.ZnRest1 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(1, t->DataSource()->TableName()); };
     table_.ZnRest2 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(2, t->DataSource()->TableName()); };
@@ -69,6 +66,23 @@ TPackLedger::~TPackLedger()
 }
 
 // ---- the day table ----------------------------------------------------------------------------------------
+
+void TPackLedger::noteCopy(int copy, const QString& tableName, bool made)
+{
+    // A safety copy is refreshed every few records all day long: the journal says when a table's copy is first
+    // made, when it fails, and when it is made again after a failure; the refreshes in between are silent.
+    QString& noted = copyNoted_[copy == 1 ? 0 : 1];
+    const QString state = (made ? QStringLiteral("made ") : QStringLiteral("failed ")) + tableName;
+    if (noted == state)
+        return;
+    noted = state;
+    if (made)
+        WriteLine(Dict().Translate(copy == 1 ? QStringLiteral("Copy-1 DB: ") : QStringLiteral("Copy-2 DB: "))
+                  + tableName);
+    else
+        report_.Report(QStringLiteral("SafetyCopy"),
+                       Dict().Translate(QStringLiteral("Copy-%1 DB not made: ")).arg(copy) + tableName);
+}
 
 void TPackLedger::SetDataSource(TPVXDataSource* ds)
 {

@@ -25,6 +25,7 @@
 
 class ICallIndex;
 
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -109,8 +110,11 @@ private:
     // False when no table is open.
     bool reconcileWithTable();
     QDate clockDay() const;
+    // The journal line of a safety copy made or failed (under tableMutex_, as every post is).
+    void noteCopy(int copy, const QString& tableName, bool made);
 
     TZnEdTbl table_;
+    std::array<QString, 2> copyNoted_; // per copy: "made <table>" / "failed <table>" as last journalled
     TClock* clock_;
     TLimitedReport report_;
     QDate tableDay_;

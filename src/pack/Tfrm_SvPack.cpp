@@ -1,6 +1,9 @@
 #include "pack/Tfrm_SvPack.h"
 
 #include "capture/RecordedList.h"
+#include "kernel/CallLength.h"
+
+#include "i18n/Plural.h"
 #include "config/TRegDisp.h"
 #include "db/TPVXDataSource.h"
 #include "i18n/TDict.h"
@@ -26,15 +29,6 @@
 namespace {
 
 const QString PackSection = QStringLiteral("Cfg.Pack");
-
-QString LengthText(qint64 seconds)
-{
-    const qint64 s = std::max<qint64>(0, seconds);
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
 
 // The format with each "%s" replaced by the next value, in order (a value never becomes a format itself).
 QString FillPercentS(const QString& format, const QStringList& values)
@@ -100,7 +94,9 @@ void Tfrm_SvPack::init()
             StopAndWaitPacking();
         const int left = PackWaiting(StartPackBudgetMs);
         if (left > 0)
-            WriteLine(QStringLiteral("Pack: %1 records of an earlier run wait to be packed while recording goes on")
+            WriteLine(Dict()
+                          .Translate(QStringLiteral(
+                              "Pack: %1 records of an earlier run wait to be packed while recording goes on"))
                           .arg(left));
         if (wasRunning)
             SwitchPackingOn();
@@ -328,7 +324,8 @@ void Tfrm_SvPack::Shutdown(int budgetMs)
         return;
     const int left = parts_.handOver.WaitingTotal();
     if (left > 0)
-        WriteLine(QStringLiteral("Pack: %1 records wait for the next start").arg(left));
+        WriteLine(TranslatePlural(
+            QStringLiteral("Pack: %1 record waits for the next start|Pack: %1 records wait for the next start"), left));
     parts_.handOver.DeleteBuffers(true);
 }
 
@@ -343,8 +340,9 @@ void Tfrm_SvPack::consume(const THandedRecord& record)
 
 void Tfrm_SvPack::dropOverwritten(const THandedRecord& record)
 {
-    WriteLine(QStringLiteral("Pack: record %1 of channel %2 (%3, %4 s) was written over in \"%5\" before it could be "
-                             "packed; it is dropped")
+    WriteLine(Dict()
+                  .Translate(QStringLiteral("Pack: record %1 of channel %2 (%3, %4 s) was written over in \"%5\" "
+                                            "before it could be packed; it is dropped"))
                   .arg(record.index)
                   .arg(record.channel)
                   .arg(record.entry.startTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")))
@@ -424,7 +422,7 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer, const T
     Q_EMIT StatusText(Dict().Translate(QStringLiteral("Packing "))
                       + QLocale().toString(r.entry.startTime, QLocale::ShortFormat)
                       + Dict().Translate(QStringLiteral(" C"))
-                      + QStringLiteral("=%1 [%2]").arg(ch).arg(LengthText(r.entry.lenSeconds)));
+                      + QStringLiteral("=%1 [%2]").arg(ch).arg(CallLengthText(r.entry.lenSeconds)));
     bool stored = true;
     do {
         if (!packer.LoadNextBlock()) {
@@ -470,6 +468,8 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer, const T
     parts_.ledger.SetPacked(ch, packer.TargetPos / 1024, start, r.entry.lenSeconds);
     parts_.ledger.SaveState(run.dbDir, run.channels);
     consume(r);
+    if (r.listedMs >= 0)
+        packLatency_.Observe(double(THandOver::ListedNowMs() - r.listedMs) / 1000.0);
     Q_EMIT RowAdded();
     if (TicTac)
         Q_EMIT PackingEndBeep();

@@ -26,6 +26,7 @@
 #include "config/TWindowCore.h"
 #include "db/TZnEdTbl.h"
 #include "kernel/TCFile.h"
+#include "kernel/TDurationHistogram.h"
 #include "pack/IPackControl.h"
 #include "pack/TLimitedReport.h"
 #include "pack/TPackLedger.h"
@@ -65,6 +66,10 @@ public:
     bool PackingOn = true;
     std::atomic<bool> TicTac{false}; // beep on the packing end (read by the packing thread)
     std::atomic<int> CycleTime{100};
+
+    // Seconds from a recording's end (its listing) to its row in the day table, of every record packed since
+    // the start (records an earlier run listed are left out: their end is not known).
+    const TDurationHistogram& PackLatency() const { return packLatency_; }
 
     // The data source rows are appended to (the store's main one), given before the configuration loads.
     void SetDataSource(TPVXDataSource* ds);
@@ -191,4 +196,5 @@ private:
     ChannelArray<bool> ringSizeReported_{};
     ChannelArray<std::atomic<qint64>> retryAfterMs_{};
     std::atomic<bool> threadReady_{false};
+    TDurationHistogram packLatency_{{0.1, 0.25, 0.5, 1, 2.5, 5, 10, 30, 60, 300, 1800}};
 };

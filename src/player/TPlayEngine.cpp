@@ -1,8 +1,10 @@
 #include "player/TPlayEngine.h"
 
 #include "platform/audio/TNullPlaybackDevice.h"
+#include "player/PlayPosition.h"
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -114,6 +116,30 @@ void TPlayEngine::Stop()
     wake_.notify_all();
 }
 
+void TPlayEngine::SetVolume(int percent)
+{
+    volume_ = PlayPosition::ClampVolume(percent);
+}
+
+void TPlayEngine::SetSpeed(double speed)
+{
+    {
+        std::lock_guard lock(mutex_);
+        speed = PlayPosition::ClampSpeed(speed);
+        if (speed == speed_)
+            return;
+        speed_ = speed;
+        ++generation_; // a run under way goes on from the frame heard at the new pace
+    }
+    wake_.notify_all();
+}
+
+double TPlayEngine::Speed() const
+{
+    std::lock_guard lock(mutex_);
+    return speed_;
+}
+
 TPlayEngine::State TPlayEngine::GetState() const
 {
     std::lock_guard lock(mutex_);
@@ -183,20 +209,24 @@ void TPlayEngine::Run()
 {
     std::unique_lock lock(mutex_);
     bool running = false; // a run of writes is under way
-    qint64 next = 0; // next frame to write
+    double next = 0; // the sound frame the next output frame plays (a fraction between two frames off 1x)
     qint64 runBase = 0; // frame at which the present run started
-    std::vector<qint16> buffer;
+    double runSpeed = 1.0; // the pace of the present run
+    std::vector<qint16> buffer, resampled;
     auto publish = [this](qint64 frame) {
         heardFrame_ = frame;
         if (source_ && source_->Rate() > 0)
             posMs_ = frame * 1000 / source_->Rate();
+    };
+    auto heardFrame = [&] {
+        return qMin(qint64(std::ceil(next)), PlayPosition::SoundFrameAfter(runBase, device_->Heard(), runSpeed));
     };
     while (!quit_) {
         if (applied_ != generation_) {
             applied_ = generation_;
             if (running) {
                 // The run ends here: what was heard is where a resume goes on; the rest queued is dropped.
-                posFrame_ = qMin(next, runBase + device_->Heard());
+                posFrame_ = heardFrame();
                 device_->Drop();
                 running = false;
                 publish(posFrame_);
@@ -211,7 +241,9 @@ void TPlayEngine::Run()
                     if (applied_ != generation_)
                         continue; // a command came while the device opened
                     device_->Drop();
-                    runBase = next = posFrame_;
+                    runBase = posFrame_;
+                    next = double(posFrame_);
+                    runSpeed = speed_;
                     running = true;
                 } else {
                     state_ = State::Stopped;
@@ -223,7 +255,7 @@ void TPlayEngine::Run()
             wake_.wait(lock);
             continue;
         }
-        if (next >= endFrame_) {
+        if (next >= double(endFrame_)) {
             lock.unlock();
             device_->Drain();
             lock.lock();
@@ -239,18 +271,38 @@ void TPlayEngine::Run()
         }
         const std::shared_ptr<TPlaySource> source = source_;
         const int channels = source->Channels();
-        const qint64 count = qMin<qint64>(endFrame_ - next, qMax(64, source->Rate() / ChunksPerSecond));
+        const qint64 chunk = qMax(64, source->Rate() / ChunksPerSecond);
+        const qint64 outCount = qMin<qint64>(chunk, PlayPosition::OutputFramesFor(next, endFrame_, runSpeed));
+        const qint64 first = qint64(next);
+        // The sound frames the chunk's output frames lie between (one more for the interpolation off 1x).
+        const qint64 count = runSpeed == 1.0
+            ? outCount
+            : qMin<qint64>(endFrame_ - first, qint64(std::floor(next + double(outCount - 1) * runSpeed)) - first + 2);
         buffer.resize(size_t(count * channels));
+        const int volume = volume_.load();
         lock.unlock();
-        const qint64 got = source->Read(next, buffer.data(), count);
-        bool written = got > 0 && device_->Write(buffer.data(), got);
-        const qint64 heard = written ? device_->Heard() : 0;
+        const qint64 got = source->Read(first, buffer.data(), count);
+        qint64 outGot = got;
+        qint16* out = buffer.data();
+        if (got > 0 && runSpeed != 1.0) {
+            // The output frames whose sound lies inside what was read.
+            outGot =
+                got < count ? qMax<qint64>(1, PlayPosition::OutputFramesFor(next, first + got, runSpeed)) : outCount;
+            resampled.resize(size_t(outGot * channels));
+            PlayPosition::Resample(buffer.data(), got, channels, next, runSpeed, resampled.data(), outGot);
+            out = resampled.data();
+        }
+        if (got > 0 && volume != PlayPosition::MaxVolume) {
+            for (qint64 i = 0; i < outGot * channels; ++i)
+                out[i] = PlayPosition::Scaled(out[i], volume);
+        }
+        bool written = got > 0 && device_->Write(out, outGot);
         lock.lock();
         if (got <= 0) {
             // The sound ends early (a damaged block, a shortened file): the range ends where the sound does.
             if (got < 0)
                 error_ = source->Error();
-            endFrame_ = next;
+            endFrame_ = first;
             continue;
         }
         if (!written) {
@@ -261,9 +313,9 @@ void TPlayEngine::Run()
             changed_.notify_all();
             continue;
         }
-        next += got;
+        next = runSpeed == 1.0 ? double(first + got) : next + double(outGot) * runSpeed;
         if (applied_ == generation_)
-            publish(runBase + heard);
+            publish(qMin(endFrame_, heardFrame()));
     }
     if (device_)
         device_->Close();

@@ -11,6 +11,10 @@
 // the commands between two chunks and publishes the position heard (written minus queued) after each. A device
 // that cannot be opened (no sound card) is replaced by the null output on the wall clock, so playback still runs
 // its course; DeviceNote() says so.
+//
+// Volume and speed: the volume scales every chunk as it is written (a change is heard within one chunk); another
+// speed starts a new run from the frame heard, whose chunks are resampled (linear interpolation) so that the
+// device keeps the sound's rate: at 2x the sound goes by twice as fast (and higher), at 0.5x half as fast.
 
 #include "platform/audio/TPlaybackDevice.h"
 #include "player/TPlaySource.h"
@@ -42,6 +46,12 @@ public:
     void Resume();
     void Seek(qint64 ms);
     void Stop();
+    // Per cent of the samples' level, 0..100 (PlayPosition::ClampVolume).
+    void SetVolume(int percent);
+    int Volume() const { return volume_.load(); }
+    // 0.5..2 times the sound's own pace (PlayPosition::ClampSpeed); the position stays where it is.
+    void SetSpeed(double speed);
+    double Speed() const;
 
     State GetState() const;
     qint64 PositionMs() const { return posMs_.load(); }
@@ -74,6 +84,8 @@ private:
     qint64 endMs_ = 0; // the range's end as asked, the position once it is reached
     std::atomic<qint64> posMs_{0};
     std::atomic<qint64> heardFrame_{0};
+    std::atomic<int> volume_{100};
+    double speed_ = 1.0;
     QString error_;
     QString deviceNote_;
     std::unique_ptr<TPlaybackDevice> device_; // used by the output thread only

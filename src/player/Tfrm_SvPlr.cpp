@@ -1,9 +1,12 @@
 #include "player/Tfrm_SvPlr.h"
 
+#include "kernel/CallLength.h"
+
 #include "config/TRegDisp.h"
 #include "db/TPVXGridModel.h"
 #include "i18n/TDict.h"
 #include "player/Oscillogram.h"
+#include "player/PlayPosition.h"
 #include "player/RecordFileName.h"
 #include "player/TSndfileSource.h"
 #include "kernel/Kernel.h"
@@ -50,11 +53,14 @@ Tfrm_SvPlr::Tfrm_SvPlr(QObject* parent)
 TPlayEngine& Tfrm_SvPlr::Engine()
 {
     // The output thread starts with the first sound played.
-    if (!engine_)
+    if (!engine_) {
         // The output thread makes the device: it gets copies of the settings of this moment.
         engine_ = std::make_unique<TPlayEngine>([factory = deviceFactory_, device = PlayDevice] {
             return factory ? factory() : MakePlaybackDevice(device);
         });
+        engine_->SetVolume(Volume);
+        engine_->SetSpeed(Speed);
+    }
     return *engine_;
 }
 
@@ -65,14 +71,21 @@ Tfrm_SvPlr::~Tfrm_SvPlr()
 
 void Tfrm_SvPlr::CfgLoad(TRegDisp* sender)
 {
-    if (const TZnIniFile* ini = sender->Ini())
+    if (const TZnIniFile* ini = sender->Ini()) {
         PlayDevice = ini->ReadString(SettingsSection, QStringLiteral("PlayDevice"), QStringLiteral("default"));
+        // Kept within what the controls offer (a damaged file plays at full volume and normal pace).
+        SetVolume(ini->ReadInteger(SettingsSection, QStringLiteral("Volume"), PlayPosition::MaxVolume));
+        SetSpeed(ini->ReadFloat(SettingsSection, QStringLiteral("Speed"), 1.0));
+    }
 }
 
 void Tfrm_SvPlr::CfgSave(TRegDisp* sender)
 {
     if (TZnIniFile* ini = sender->Ini())
-        ini->WriteStrings(SettingsSection, {{QStringLiteral("PlayDevice"), PlayDevice}});
+        ini->WriteStrings(SettingsSection,
+                          {{QStringLiteral("PlayDevice"), PlayDevice},
+                           {QStringLiteral("Volume"), QString::number(Volume)},
+                           {QStringLiteral("Speed"), QString::number(Speed)}});
 }
 
 void Tfrm_SvPlr::PlayFolder(const QString& folder)
@@ -102,8 +115,10 @@ void Tfrm_SvPlr::PlayNext()
     }
     if (SeriesCount <= 0)
         return;
-    if (OpenCurrent(SeriesIndex) != OpenResult::NameUnreadable)
+    if (OpenCurrent(SeriesIndex) != OpenResult::NameUnreadable) {
         ++SeriesIndex;
+        Q_EMIT Changed(); // the series line names the record that opened
+    }
 }
 
 void Tfrm_SvPlr::PlayPrevious()
@@ -111,8 +126,10 @@ void Tfrm_SvPlr::PlayPrevious()
     if (SeriesCount <= 0)
         return;
     SeriesIndex = qBound(0, SeriesIndex - 2, SeriesCount - 1);
-    if (OpenCurrent(SeriesIndex) != OpenResult::NameUnreadable)
+    if (OpenCurrent(SeriesIndex) != OpenResult::NameUnreadable) {
         ++SeriesIndex;
+        Q_EMIT Changed(); // the series line names the record that opened
+    }
 }
 
 Tfrm_SvPlr::OpenResult Tfrm_SvPlr::OpenCurrent(int index)
@@ -177,7 +194,7 @@ Tfrm_SvPlr::OpenResult Tfrm_SvPlr::OpenCurrent(int index)
     }
     LengthMs = source->LengthMs();
     StepDays = 1.0 / 86400000.0;
-    StepMs = int(std::lround(double(LengthMs) / 1000.0));
+    StepMs = int(PlayPosition::StepMs);
 
     FileOpen = true;
     PlayState = StateStopped;
@@ -190,7 +207,7 @@ Tfrm_SvPlr::OpenResult Tfrm_SvPlr::OpenCurrent(int index)
 
     summary_ = tr8("Channel: ") + QStringLiteral("%1").arg(RecordChannel, 2, 10, QLatin1Char('0'))
         + QStringLiteral("       ") + tr8("Begin: ") + StartTimeText(ToOleDate(RecordStart)) + QStringLiteral("   ")
-        + tr8("Length: ") + SpanText(LengthMs) + QStringLiteral("   ");
+        + tr8("Length: ") + CallLengthText(CallSecondsOfMs(LengthMs)) + QStringLiteral("   ");
     Buttons = TButtons{
         .Start = true, .Stop = false, .Pause = false, .Forward = true, .Backward = true, .Prev = true, .Next = true};
     Play();
@@ -251,9 +268,36 @@ void Tfrm_SvPlr::SetPaused(bool down)
 
 void Tfrm_SvPlr::StepForward()
 {
+    MoveBy(PlayPosition::StepMs);
+}
+
+void Tfrm_SvPlr::StepBackward()
+{
+    MoveBy(-PlayPosition::StepMs);
+}
+
+void Tfrm_SvPlr::JumpForward()
+{
+    MoveBy(PlayPosition::JumpMs);
+}
+
+void Tfrm_SvPlr::JumpBackward()
+{
+    MoveBy(-PlayPosition::JumpMs);
+}
+
+void Tfrm_SvPlr::MoveBy(qint64 deltaMs)
+{
     if (!FileOpen)
         return;
-    const int to = int(qBound(qint64(TrackMin), Engine().PositionMs() + StepMs, qint64(TrackMax)));
+    SeekTo(PlayPosition::Moved(Engine().PositionMs(), deltaMs, TrackMax));
+}
+
+void Tfrm_SvPlr::SeekTo(qint64 ms)
+{
+    if (!FileOpen)
+        return;
+    const int to = int(qBound(qint64(TrackMin), ms, qint64(TrackMax)));
     Engine().Seek(to);
     if (!PauseDown && !Buttons.Start)
         Engine().Resume(); // after the end of the range, play goes on from the new place
@@ -262,17 +306,25 @@ void Tfrm_SvPlr::StepForward()
     Q_EMIT Changed();
 }
 
-void Tfrm_SvPlr::StepBackward()
+void Tfrm_SvPlr::SetVolume(int percent)
 {
-    if (!FileOpen)
-        return;
-    const int to = int(qBound(qint64(TrackMin), Engine().PositionMs() - StepMs, qint64(TrackMax)));
-    Engine().Seek(to);
-    if (!PauseDown && !Buttons.Start)
-        Engine().Resume();
-    TrackPos = to;
-    UpdateTimes(to);
+    Volume = PlayPosition::ClampVolume(percent);
+    if (engine_)
+        engine_->SetVolume(Volume);
     Q_EMIT Changed();
+}
+
+void Tfrm_SvPlr::SetSpeed(double speed)
+{
+    Speed = PlayPosition::ClampSpeed(speed);
+    if (engine_)
+        engine_->SetSpeed(Speed);
+    Q_EMIT Changed();
+}
+
+QString Tfrm_SvPlr::SeriesText() const
+{
+    return FileOpen ? PlayPosition::SeriesText(SeriesIndex, SeriesCount) : QString();
 }
 
 void Tfrm_SvPlr::SetLoopMode(bool on)

@@ -56,9 +56,20 @@ public:
     void Stop();
     // The pause toggle: down pauses, up resumes.
     void SetPaused(bool down);
-    // One second forward / backward: a thousandth of the record's length.
+    // One second of sound forward / backward (the buttons), five seconds (the Left and Right keys); a step that
+    // would leave the record stops at its start or its last millisecond.
     void StepForward();
     void StepBackward();
+    void JumpForward();
+    void JumpBackward();
+    // Goes to a position (a click or drag on the oscillogram): playing goes on from there, paused or stopped
+    // only the position moves.
+    void SeekTo(qint64 ms);
+    // Per cent 0..100 and 0.5..2 times the normal pace; kept in the settings with the playback device.
+    void SetVolume(int percent);
+    void SetSpeed(double speed);
+    // "Call 2 of 4" while the second of four records of a series is open; empty for a single record.
+    QString SeriesText() const;
     void SetLoopMode(bool on);
     void SetFragmentMode(bool on);
     void MarkFragBegin();
@@ -88,6 +99,8 @@ public:
     // The track bar: a unit is a millisecond.
     int TrackMin = 0, TrackMax = 0, TrackPos = 0, TrackFrequency = 1, SeekThreshold = 1;
     int StepMs = 0; // the one-second buttons' step
+    int Volume = 100;
+    double Speed = 1.0;
     qint64 LengthMs = 0;
     // The track bar's value at a fraction of its range.
     int TrackValueAt(double fraction) const;
@@ -119,6 +132,7 @@ private:
     OpenResult OpenCurrent(int index);
     void CloseCurrent();
     void UpdateTimes(int position);
+    void MoveBy(qint64 deltaMs);
     void CfgLoad(TRegDisp* sender) override;
     void CfgSave(TRegDisp* sender) override;
 

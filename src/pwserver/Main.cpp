@@ -20,7 +20,7 @@ Main::Main(TZnServer* server, Tfrm_zn_o* prompt, QObject* parent)
         Finish(false);
     });
     if (FPrompt)
-        connect(FPrompt, &Tfrm_zn_o::Answered, this, &Main::OnAnswered);
+        connect(FPrompt, &Tfrm_zn_o::Finished, this, &Main::OnFinished);
 }
 
 Main::~Main()
@@ -37,11 +37,12 @@ void Main::NoteCaller()
 
 void Main::Announce(const QString& appName)
 {
-    // The beep comes first, then the asking program's title becomes this server's title.
+    // The beep tells the person a prompt is coming. The asking program's name is in the prompt's caption
+    // already: as the server's display name the platform would add it to the caption a second time.
+    Q_UNUSED(appName);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     QApplication::beep();
-    QGuiApplication::setApplicationDisplayName(appName);
 }
 
 QDBusObjectPath Main::PavexSrv()
@@ -72,7 +73,9 @@ bool Main::PW_Check(const QString& AppName, const QString& Caption, const QStrin
         return false;
     }
     setDelayedReply(true);
-    FQueue.push_back({message(), AppName, Caption, Action, PassWord});
+    const auto texts = FTexts.find(message().service());
+    FQueue.push_back(
+        {message(), AppName, Caption, Action, PassWord, texts == FTexts.end() ? QStringList() : texts->second});
     ShowNext();
     return false; // the real answer is sent when the prompt closes
 }
@@ -80,6 +83,13 @@ bool Main::PW_Check(const QString& AppName, const QString& Caption, const QStrin
 void Main::CloseApp()
 {
     NoteCaller();
+}
+
+void Main::PW_Texts(const QStringList& Texts)
+{
+    NoteCaller();
+    if (calledFromDBus())
+        FTexts[message().service()] = Texts;
 }
 
 void Main::ShowNext()
@@ -90,13 +100,18 @@ void Main::ShowNext()
     FQueue.pop_front();
     Announce(FCurrent->appName);
     FLimit.start();
-    FPrompt->Ask(FCurrent->caption, FCurrent->action);
+    TPasswordTexts texts;
+    const QStringList& given = FCurrent->texts;
+    QString* const slots[] = {&texts.ok, &texts.cancel, &texts.wrong};
+    for (int i = 0; i < given.size() && i < 3; ++i)
+        if (!given[i].isEmpty())
+            *slots[i] = given[i];
+    FPrompt->Ask(FCurrent->caption, FCurrent->action, FCurrent->password, texts);
 }
 
-void Main::OnAnswered(const QString& typed)
+void Main::OnFinished(bool passed)
 {
-    // Exact comparison: letter case counts.
-    Finish(FCurrent && typed == FCurrent->password);
+    Finish(FCurrent && passed);
 }
 
 void Main::Finish(bool passed)
@@ -114,6 +129,7 @@ void Main::Finish(bool passed)
 void Main::DropClient(const QString& client)
 {
     std::erase_if(FQueue, [&](const Request& r) { return r.call.service() == client; });
+    FTexts.erase(client);
     if (FCurrent && FCurrent->call.service() == client) {
         FLimit.stop();
         FCurrent.reset();

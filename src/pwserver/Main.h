@@ -1,6 +1,7 @@
 #pragma once
-// The object of the class "zn_o.Main": PW_Check shows the password prompt and answers whether the typed
-// text equals the expected password. Requests are answered in order of arrival; while the prompt is up the
+// The object of the class "zn_o.Main": PW_Check shows the password prompt and answers whether the right
+// password was given (a wrong one gets another try in the prompt; Cancel answers false). PW_Texts gives the
+// prompt's own texts (buttons, "wrong password") in the asker's language for its later checks. Requests are answered in order of arrival; while the prompt is up the
 // server keeps answering everything else (probes, other objects), and the asker's reply follows when the
 // prompt closes.
 
@@ -12,7 +13,9 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QStringList>
 #include <deque>
+#include <map>
 #include <optional>
 
 class TZnServer;
@@ -39,22 +42,26 @@ public Q_SLOTS:
     Q_SCRIPTABLE bool PW_Check(const QString& AppName, const QString& Caption, const QString& Action,
                                const QString& PassWord);
     Q_SCRIPTABLE void CloseApp();
+    // [ok, cancel, wrong password with "%1" for the tries left]; fewer texts keep the English ones.
+    Q_SCRIPTABLE void PW_Texts(const QStringList& Texts);
 
 private:
     struct Request {
         QDBusMessage call;
         QString appName, caption, action, password;
+        QStringList texts;
     };
 
     void NoteCaller();
     static void Announce(const QString& appName);
     void ShowNext();
     void Finish(bool passed);
-    void OnAnswered(const QString& typed);
+    void OnFinished(bool passed);
 
     TZnServer* FServer;
     Tfrm_zn_o* FPrompt;
     std::deque<Request> FQueue;
     std::optional<Request> FCurrent;
+    std::map<QString, QStringList> FTexts; // by client
     QTimer FLimit;
 };

@@ -22,6 +22,10 @@
     "    <method name=\"CloseApp\">\n"                                                                                 \
     "      <annotation name=\"zn_o.DispId\" value=\"7\"/>\n"                                                           \
     "    </method>\n"                                                                                                  \
+    "    <method name=\"PW_Texts\">\n"                                                                                 \
+    "      <annotation name=\"zn_o.DispId\" value=\"8\"/>\n"                                                           \
+    "      <arg name=\"Texts\" type=\"as\" direction=\"in\"/>\n"                                                       \
+    "    </method>\n"                                                                                                  \
     "  </interface>\n"
 
 #define ZN_O_IPAVEXSRV_XML                                                                                             \

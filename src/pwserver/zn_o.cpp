@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zn_o"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("zn_o"));
+    // No display name: the platform would append it to every caption ("... - Password — zn_o").
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("dialog-password"), app.style()->standardIcon(QStyle::SP_MessageBoxWarning)));

@@ -101,23 +101,25 @@ TCallSql Statements(const TCallQuery& q)
         terms << key + QStringLiteral(" < ?");
         values.emplace_back(toKey);
     }
-    // What the word index alone can count.
-    const qsizetype indexTerms = terms.size();
-
+    // The channel is a part of the key: the word index tests it on its own rows, before any row is read.
     if (!q.channels.isEmpty()) {
         QStringList marks;
         for (int ch : q.channels) {
             marks << QStringLiteral("?");
             values.emplace_back(qint64(ch));
         }
-        terms << QStringLiteral("(calls.id >> 15) & 31 IN (%1)").arg(marks.join(QLatin1Char(',')));
+        terms << QStringLiteral("(%1 >> 15) & 31 IN (%2)").arg(key, marks.join(QLatin1Char(',')));
     }
+    // What the word index alone can count.
+    const qsizetype indexTerms = terms.size();
     if (q.minLenSeconds >= 0)
         add("calls.len >= ?", {qint64(q.minLenSeconds)});
     if (q.maxLenSeconds >= 0)
         add("calls.len <= ?", {qint64(q.maxLenSeconds)});
 
     const QString telNo = q.telNo.trimmed();
+    QString numberTerm;
+    std::vector<TSqlValue> numberValues;
     if (!telNo.isEmpty()) {
         // "telno <> ''" lets the partial index of the numbers serve the search.
         if (!q.telNoPrefix) {
@@ -128,6 +130,8 @@ TCallSql Statements(const TCallQuery& q)
                 add("calls.telno >= ? AND calls.telno <> ''", {telNo});
             else
                 add("calls.telno >= ? AND calls.telno < ? AND calls.telno <> ''", {telNo, end});
+            numberTerm = terms.last();
+            numberValues = end.isEmpty() ? std::vector<TSqlValue>{telNo} : std::vector<TSqlValue>{telNo, end};
         }
     }
     switch (q.number) {
@@ -148,11 +152,24 @@ TCallSql Statements(const TCallQuery& q)
         ? QStringLiteral(" FROM calls")
         : QStringLiteral(" FROM calls_text CROSS JOIN calls ON calls.id = calls_text.rowid");
     const QString where = terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-    sql.page = QStringLiteral("SELECT calls.id, calls.src, calls.recno, (calls.id >> 15) & 31, calls.len, calls.telno, "
-                              "calls.comment")
-        + from + where + QStringLiteral(" ORDER BY ") + key + (q.descending ? QStringLiteral(" DESC") : QString())
+    const QString columns = QStringLiteral(
+        "SELECT calls.id, calls.src, calls.recno, (calls.id >> 15) & 31, calls.len, calls.telno, calls.comment");
+    const QString order = QStringLiteral(" ORDER BY ") + key + (q.descending ? QStringLiteral(" DESC") : QString());
+    const bool twoWays = match.isEmpty() && !numberTerm.isEmpty();
+    // (NOT INDEXED: the key order, which the planner would otherwise trade for the index of the numbers and a
+    // sort of every entry of the prefix with its row.)
+    sql.page = columns + (twoWays ? QStringLiteral(" FROM calls NOT INDEXED") : from) + where + order
         + QStringLiteral(" LIMIT ? OFFSET ?");
     sql.pageValues = values;
+    if (twoWays) {
+        sql.numberPage = columns
+            + QStringLiteral(" FROM calls WHERE calls.id IN (SELECT calls.id FROM calls INDEXED BY calls_telno") + where
+            + order + QStringLiteral(" LIMIT ? OFFSET ?)") + order;
+        sql.numberProbe =
+            QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM calls INDEXED BY calls_telno WHERE %1 LIMIT ?)")
+                .arg(numberTerm);
+        sql.numberProbeValues = numberValues;
+    }
     if (!match.isEmpty() && indexTerms == terms.size()) {
         sql.count = QStringLiteral("SELECT count(*) FROM calls_text WHERE ")
             + terms.join(QStringLiteral(" AND ")).replace(QStringLiteral("calls_text.rowid"), QStringLiteral("rowid"));

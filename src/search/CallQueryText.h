@@ -21,6 +21,14 @@ struct TCallSql {
     QString count; // the number of matching rows
     std::vector<TSqlValue> countValues;
     bool matchesNothing = false; // an empty time or length range
+    // A number prefix without words has two ways to its page: page reads the rows in key order until the
+    // page is full, numberPage (the same values, LIMIT and OFFSET) reads the prefix's entries in the index of
+    // the numbers, sorts their keys and then reads only the rows of the page. numberProbe (numberProbeValues,
+    // then the bound) counts the prefix's entries up to a bound (kNumberProbeRows), so that the choice costs at
+    // most that.
+    QString numberPage;
+    QString numberProbe;
+    std::vector<TSqlValue> numberProbeValues;
 };
 
 namespace CallQueryText {
@@ -43,6 +51,10 @@ inline qint64 SecondOfKey(qint64 key)
 {
     return key >> kSeqBits;
 }
+
+// Up to this many entries of a number prefix, its page comes through the index of the numbers; a prefix of
+// more rows fills a page soon in key order (at 10 million rows, one row in 200 or more matches).
+constexpr qint64 kNumberProbeRows = 50000;
 
 // The FTS5 query for the words of a text, or "" when it has no word that the index holds (a word of letters
 // or digits). Words of other characters only go to *literals, to be found with a plain text comparison.

@@ -1,5 +1,7 @@
 #include "search/CallSources.h"
 
+#include "kernel/CallLength.h"
+
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
 #include "db/TPVXDataSource.h"
@@ -127,8 +129,7 @@ public:
         r.recNo = recNo;
         r.channel = int(chanel_->NumberIn(image));
         r.startTime = startTime_->NumberIn(image);
-        const double len = lenTime_->NumberIn(image) * 86400.0;
-        r.lenSeconds = std::isfinite(len) ? int(std::clamp(std::llround(len), 0LL, 86400LL)) : 0;
+        r.lenSeconds = int(std::min<qint64>(CallSeconds(lenTime_->NumberIn(image)), 86400));
         r.comment = textOf(comment_, image);
         r.telNo = textOf(telNo_, image);
         return r;
@@ -175,14 +176,9 @@ bool ReadRow(TPVXDataSource& ds, uint32_t recNo, TCallRow& row, QString* error)
 bool ReadRows(const QString& tablePath, std::vector<TCallRow>& rows, QString* error)
 {
     rows.clear();
-    const QFileInfo info(tablePath);
     try {
         TPVXDataSource ds;
-        RecordSchema::Define(ds.DefFields());
-        ds.SetDatabaseName(info.absolutePath() + QLatin1Char('/'));
-        ds.SetTableName(info.fileName());
-        ds.SetReadOnly(true);
-        ds.Open();
+        RecordSchema::OpenReadOnly(ds, tablePath);
         DataLock lock(ds.Mutex());
         const TRowReader reader(ds);
         const TMapList& entries = ds.RecordMap().Entries();

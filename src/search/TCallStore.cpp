@@ -111,12 +111,14 @@ public:
             return bind(*i);
         return bind(std::get<QString>(v));
     }
-    // True while there is a row.
-    bool step()
+    // True while there is a row. With cut: false and *cut set when a work budget stopped the statement.
+    bool step(bool* cut = nullptr)
     {
         const int rc = sqlite3_step(s_);
         if (rc == SQLITE_ROW)
             return true;
+        if (cut && rc == SQLITE_INTERRUPT && *cut)
+            return false;
         if (rc != SQLITE_DONE)
             store_.fail(QString::fromUtf8(sqlite3_sql(s_)).simplified().left(60), rc);
         return false;
@@ -146,6 +148,41 @@ private:
     bool owned_;
     int n_ = 0;
 };
+
+namespace {
+
+// How many of SQLite's steps a statement may take (0: no bound) while this lives; cut once they ran out and
+// the statement was stopped.
+class TWorkBudget {
+public:
+    static constexpr int kStepsPerCheck = 1000;
+
+    TWorkBudget(sqlite3* db, int steps)
+        : db_(db)
+        , checks_(steps / kStepsPerCheck)
+    {
+        if (steps > 0)
+            sqlite3_progress_handler(db_, kStepsPerCheck, &TWorkBudget::check, this);
+    }
+    ~TWorkBudget() { sqlite3_progress_handler(db_, 0, nullptr, nullptr); }
+    TWorkBudget(const TWorkBudget&) = delete;
+    TWorkBudget& operator=(const TWorkBudget&) = delete;
+
+    bool cut = false;
+
+private:
+    sqlite3* db_;
+    int checks_;
+
+    static int check(void* self)
+    {
+        auto* b = static_cast<TWorkBudget*>(self);
+        b->cut = --b->checks_ < 0;
+        return b->cut ? 1 : 0;
+    }
+};
+
+} // namespace
 
 TCallStore::TCallStore() = default;
 
@@ -690,22 +727,60 @@ TCallResult TCallStore::Query(const TCallQuery& query)
     QMap<qint64, TCallTable> tables;
     for (auto it = Sources().cbegin(); it != sources_.cend(); ++it)
         tables.insert(it->id, TCallTable{it->kind, it.key()});
-    TUse s = useOnce(sql.page);
-    for (const TSqlValue& v : sql.pageValues)
-        s.bind(v);
-    s.bind(qint64(query.limit)).bind(qint64(std::max(0, query.offset)));
-    while (s.step()) {
-        TCallHit hit;
-        hit.table = tables.value(s.integer(1));
-        hit.row.recNo = uint32_t(s.integer(2));
-        hit.row.startTime = double(CallQueryText::SecondOfKey(s.integer(0))) / 86400.0;
-        hit.row.channel = int(s.integer(3));
-        hit.row.lenSeconds = int(s.integer(4));
-        hit.row.telNo = s.str(5);
-        hit.row.comment = s.str(6);
-        result.hits.push_back(std::move(hit));
+    // The page by a statement; false when it ran out of workBudget (a number of SQLite's steps; 0: none).
+    const auto readPage = [&](const QString& text, int workBudget) {
+        TUse s = useOnce(text);
+        for (const TSqlValue& v : sql.pageValues)
+            s.bind(v);
+        s.bind(qint64(query.limit)).bind(qint64(std::max(0, query.offset)));
+        TWorkBudget budget(db_, workBudget);
+        while (s.step(&budget.cut)) {
+            TCallHit hit;
+            hit.table = tables.value(s.integer(1));
+            hit.row.recNo = uint32_t(s.integer(2));
+            hit.row.startTime = double(CallQueryText::SecondOfKey(s.integer(0))) / 86400.0;
+            hit.row.channel = int(s.integer(3));
+            hit.row.lenSeconds = int(s.integer(4));
+            hit.row.telNo = s.str(5);
+            hit.row.comment = s.str(6);
+            result.hits.push_back(std::move(hit));
+        }
+        if (budget.cut)
+            result.hits.clear();
+        return !budget.cut;
+    };
+    if (sql.numberPage.isEmpty() || !hasNumberIndex()) {
+        readPage(sql.page, 0);
+        return result;
     }
+    // A prefix of few rows: through the index of the numbers (its entries, then the rows of the page). One of
+    // many rows: in key order, where they come often enough to fill a page soon; only when they lie far off
+    // (a number that called in one month of the years) does the key order stop after a bound and leave the
+    // page to the index of the numbers after all.
+    qint64 prefixRows = 0;
+    {
+        TUse probe = useOnce(sql.numberProbe);
+        for (const TSqlValue& v : sql.numberProbeValues)
+            probe.bind(v);
+        probe.bind(numberProbeRows_);
+        if (probe.step())
+            prefixRows = probe.integer(0);
+    }
+    if (prefixRows >= numberProbeRows_ && readPage(sql.page, keyOrderWork_))
+        return result;
+    readPage(sql.numberPage, 0);
     return result;
+}
+
+void TCallStore::SetNumberPlanBounds(qint64 probeRows, int keyOrderWork)
+{
+    numberProbeRows_ = probeRows;
+    keyOrderWork_ = keyOrderWork;
+}
+
+bool TCallStore::hasNumberIndex()
+{
+    return single("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = 'calls_telno'") > 0;
 }
 
 qint64 TCallStore::single(const char* sql)

@@ -14,6 +14,7 @@
 //
 // Threads: one object per thread. Several processes may open the same file (WAL); writers take turns.
 
+#include "search/CallQueryText.h"
 #include "search/CallRecords.h"
 
 #include <QMap>
@@ -94,6 +95,13 @@ public:
     void Rollback();
 
     TCallResult Query(const TCallQuery& query);
+    // The steps of SQLite a page of a number prefix of many rows may take in key order (about six a row: some
+    // 160,000 rows, 10 ms) before the index of the numbers takes over.
+    static constexpr int kKeyOrderWork = 1000000;
+    // The bounds of the two ways to a number prefix's page (see TCallSql::numberPage): up to probeRows entries
+    // the index of the numbers, and keyOrderWork steps for the key order. Tests set small ones to take each
+    // way on few rows.
+    void SetNumberPlanBounds(qint64 probeRows, int keyOrderWork);
     // Rows searched (calls) and copies set aside (calls_dup).
     qint64 CallCount();
     qint64 CopyCount();
@@ -109,6 +117,8 @@ private:
     std::unique_ptr<TStatements> st_;
     QMap<QString, TSourceInfo> sources_;
     bool sourcesRead_ = false;
+    qint64 numberProbeRows_ = CallQueryText::kNumberProbeRows;
+    int keyOrderWork_ = kKeyOrderWork;
 
     void exec(const char* sql);
     void createSchema();
@@ -118,6 +128,8 @@ private:
     TUse useOnce(const QString& sql);
     // The first column of the first row of a statement without values (0 when there is none).
     qint64 single(const char* sql);
+    // Whether the index of the numbers is there (a build of many tables drops it until its end).
+    bool hasNumberIndex();
     struct TSrc {
         qint64 id = -1;
         qint64 kind = 0;

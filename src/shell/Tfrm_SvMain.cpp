@@ -16,14 +16,38 @@
 
 namespace {
 constexpr int TitleChars = 20;
+
+QString DefaultTitle(int c)
+{
+    return QStringLiteral("Channel-") + QString::number(c);
 }
+} // namespace
 
 TMainSettings::TMainSettings()
 {
     for (int c = 1; c <= MaxChannels; ++c) {
-        Chnl_Title[c] = QStringLiteral("Channel-") + QString::number(c);
+        Chnl_Title[c] = DefaultTitle(c);
         chnl_On[c] = true;
     }
+}
+
+bool TMainSettings::IsDefaultTitle(int c, const QString& title)
+{
+    const QString t = title.trimmed();
+    return t == DefaultTitle(c) || t == Dict().Translate(QStringLiteral("Channel-%1")).arg(c);
+}
+
+QString TMainSettings::ShownTitle(int c) const
+{
+    if (c < 1 || c > MaxChannels)
+        return QString();
+    const QString& title = Chnl_Title[size_t(c)];
+    return IsDefaultTitle(c, title) ? Dict().Translate(QStringLiteral("Channel-%1")).arg(c) : title;
+}
+
+QString TMainSettings::StoredTitle(int c, const QString& shown)
+{
+    return IsDefaultTitle(c, shown) ? DefaultTitle(c) : shown;
 }
 
 Tfrm_SvMain::Tfrm_SvMain(QObject* parent)
@@ -99,7 +123,7 @@ void Tfrm_SvMain::CfgSave(TRegDisp* sender)
 
 void Tfrm_SvMain::CompleteIni()
 {
-    StartNoActivityTimers(Cfg.nChnl);
+    StartNoActivityTimers(RunFolders()->channels);
     WriteLine(RunLine(Dict().Translate(QStringLiteral("Run"))));
     Q_EMIT Loaded();
 }

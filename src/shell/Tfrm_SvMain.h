@@ -31,6 +31,14 @@ struct TMainSettings {
     std::array<bool, MaxChannels + 1> chnl_On{}; // 1..16
 
     TMainSettings();
+    // The title of channel c as the windows show it: the default ("Channel-3") in the current language, a title
+    // the user typed as it is.
+    QString ShownTitle(int c) const;
+    // What to keep for a title an editor shows: the default in its English form (so that it follows the
+    // language), anything else as typed.
+    static QString StoredTitle(int c, const QString& shown);
+    // "Channel-3" and its translation are the default titles of channel 3.
+    static bool IsDefaultTitle(int c, const QString& title);
 };
 
 // What one channel's panel shows now.

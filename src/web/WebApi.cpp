@@ -1,5 +1,7 @@
 #include "web/WebApi.h"
 
+#include "kernel/CallLength.h"
+
 #include "kernel/Channels.h"
 #include "kernel/OleDate.h"
 #include "platform/files/SafeFile.h"
@@ -64,7 +66,7 @@ QJsonObject callJson(const QString& dayName, const TWebCall& c)
         {QStringLiteral("recno"), c.recNo},
         {QStringLiteral("channel"), c.row.channel},
         {QStringLiteral("start"), FromOleDate(c.row.startTime).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
-        {QStringLiteral("length"), std::round(c.length * 86400.0 * 10.0) / 10.0},
+        {QStringLiteral("length"), double(CallSeconds(c.length))},
         {QStringLiteral("telno"), c.row.telNo},
         {QStringLiteral("comment"), c.row.comment}};
 }

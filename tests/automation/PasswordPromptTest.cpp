@@ -44,9 +44,10 @@ protected:
         x.reset();
     }
 
-    // Starts a typist: wait for the prompt, focus it, type the text (if any) with real key events and press
-    // Return. The texts travel as arguments, never as part of the script.
-    std::unique_ptr<QProcess> StartTyping(const QString& text)
+    // Starts a typist: wait for the prompt, focus it, type each answer (if any) with real key events and press
+    // Return after each, then Escape when cancel is set. The texts travel as arguments, never as part of the
+    // script.
+    std::unique_ptr<QProcess> StartTyping(const QStringList& answers, bool cancel = false)
     {
         auto typist = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -54,12 +55,13 @@ protected:
         typist->setProcessEnvironment(env);
         static const QString script =
             QStringLiteral("id=$(xdotool search --sync --onlyvisible --name \"$1\" | head -n 1) && [ -n \"$id\" ] &&"
-                           " xdotool windowfocus --sync \"$id\" &&"
-                           " { [ -z \"$2\" ] || xdotool type --delay 20 -- \"$2\"; } &&"
-                           " xdotool key Return");
-        typist->start(
-            QStringLiteral("/bin/sh"),
-            {QStringLiteral("-c"), script, QStringLiteral("typist"), kTitle + QStringLiteral(" - Password"), text});
+                           " xdotool windowfocus --sync \"$id\" && cancel=$2 && shift 2 &&"
+                           " for t in \"$@\"; do { [ -z \"$t\" ] || xdotool type --delay 20 -- \"$t\"; } &&"
+                           " xdotool key Return || exit 1; done &&"
+                           " { [ \"$cancel\" != 1 ] || xdotool key Escape; }");
+        QStringList args{QStringLiteral("-c"), script, QStringLiteral("typist"), kTitle + QStringLiteral(" - Password"),
+                         cancel ? QStringLiteral("1") : QStringLiteral("0")};
+        typist->start(QStringLiteral("/bin/sh"), args + answers);
         return typist;
     }
 
@@ -71,19 +73,21 @@ TEST_F(PasswordPromptTest, TheTypedTextDecidesExactly)
 {
     const QString password = QStringLiteral("Opal-Kettle7");
     const struct {
-        QString typed;
+        QStringList answers;
+        bool cancel;
         bool passes;
         const char* what;
     } cases[] = {
-        {password, true, "the same text"},
-        {QStringLiteral("opal-kettle7"), false, "other letter case"},
-        {QString(), false, "nothing typed"},
-        {password + QStringLiteral("x"), false, "a longer text"},
+        {{password}, false, true, "the same text"},
+        {{QStringLiteral("opal-kettle7")}, true, false, "other letter case, then Cancel"},
+        {{QString()}, true, false, "nothing typed, then Cancel"},
+        {{password + QStringLiteral("x"), password}, false, true, "a longer text, then the right one"},
+        {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, false, false, "three wrong tries"},
     };
     TServer link(QStringLiteral("zn_o.Main"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto typist = StartTyping(c.typed);
+        const auto typist = StartTyping(c.answers, c.cancel);
         EXPECT_EQ(CheckPasswordByServer(link, kTitle, QStringLiteral("Exit"), password, kTypingLimitMs), c.passes);
         typist->waitForFinished(kTypingLimitMs);
         EXPECT_EQ(typist->exitCode(), 0) << typist->readAllStandardError().toStdString();

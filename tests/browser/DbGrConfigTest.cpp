@@ -34,7 +34,7 @@ protected:
 TEST_F(DbGrConfig, WindowKeysAndTheRecordRoundTrip)
 {
     CfgDefaults();
-    Cfg.nChnl = 6;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 6; });
     window_->SortIndex = 3;
     window_->AutoRefresh = false;
     window_->ClientMode = true;
@@ -55,8 +55,9 @@ TEST_F(DbGrConfig, WindowKeysAndTheRecordRoundTrip)
 
     window_ = std::make_unique<Tfrm_SvDbGr>();
     Cfg = TCfg();
+    SetRunFolders({});
     ASSERT_TRUE(RegMaster().LoadConfig(QStringLiteral("StartUp"), cfq_));
-    EXPECT_EQ(Cfg.nChnl, 6);
+    EXPECT_EQ(RunFolders()->channels, 6);
     EXPECT_EQ(window_->SortIndex, 3);
     EXPECT_FALSE(window_->AutoRefresh);
     EXPECT_TRUE(window_->ClientMode);
@@ -70,8 +71,8 @@ TEST_F(DbGrConfig, DefaultsComeFromTheRecordsNoFileSet)
 {
     SetStUpCfg(home_ + QStringLiteral("absent.CFQ"));
     RegMaster().LoadStartUp();
-    EXPECT_EQ(Cfg.smpCBRecs[1], 10240);
-    EXPECT_EQ(Cfg.DB_Dir, home_ + QStringLiteral("db/"));
+    EXPECT_EQ(RunFolders()->ringRecords[1], 10240);
+    EXPECT_EQ(RunFolders()->dbDir, home_ + QStringLiteral("db/"));
     EXPECT_EQ(window_->StatusText(), QStringLiteral("Packing is stoped"));
 }
 
@@ -93,6 +94,46 @@ TEST_F(DbGrConfig, SortIndexOutOfRangeIsNone)
     writeFile(cfq_, "[Cfg.DB_Gr]\nsortByInd=9\n");
     ASSERT_TRUE(RegMaster().LoadConfig(QStringLiteral("StartUp"), cfq_));
     EXPECT_EQ(window_->SortIndex, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The order and the column widths the user chose survive a restart; widths out of reason in the file are taken
+// as "fit to the content".
+TEST_F(DbGrConfig, TheSortDirectionAndTheUsersColumnWidthsRoundTrip)
+{
+    window_->SortIndex = 2;
+    window_->SortDescending = true;
+    window_->ColumnWidths = {130, 0, 44};
+    ASSERT_TRUE(RegMaster().SaveConfig(QStringLiteral("StartUp"), cfq_));
+    window_ = std::make_unique<Tfrm_SvDbGr>();
+    ASSERT_TRUE(RegMaster().LoadConfig(QStringLiteral("StartUp"), cfq_));
+    EXPECT_EQ(window_->SortIndex, 2);
+    EXPECT_TRUE(window_->SortDescending);
+    EXPECT_EQ(window_->ColumnWidths, (std::vector<int>{130, 0, 44}));
+
+    writeFile(cfq_, "[Cfg.DB_Gr]\ncolWidths=90,-5,abc,99999,7,60,61,62\n");
+    window_ = std::make_unique<Tfrm_SvDbGr>();
+    ASSERT_TRUE(RegMaster().LoadConfig(QStringLiteral("StartUp"), cfq_));
+    EXPECT_EQ(window_->ColumnWidths, (std::vector<int>{90, 0, 0, 0, 0}));
+    EXPECT_FALSE(window_->SortDescending);
+}
+
+// A click on the section sorted by turns the order round; another section, or the marker, starts ascending.
+TEST_F(DbGrConfig, AHeaderClickSortsAndASecondClickTurnsTheOrderRound)
+{
+    const struct {
+        int click;
+        int index;
+        bool descending;
+    } steps[] = {{3, 3, false}, {3, 3, true}, {3, 3, false}, {3, 3, true}, {1, 1, false}, {0, 0, false}, {9, 0, false}};
+    for (const auto& s : steps) {
+        window_->ClickSortSection(s.click);
+        EXPECT_EQ(window_->SortIndex, s.index) << s.click;
+        EXPECT_EQ(window_->SortDescending, s.descending) << s.click;
+    }
 }
 
 } // namespace

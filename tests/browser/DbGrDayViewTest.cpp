@@ -26,9 +26,11 @@ protected:
     void SetUp() override
     {
         ConfigFixture::SetUp();
-        Cfg.DB_Dir = home_ + QStringLiteral("db/");
-        Cfg.nChnl = 5; // the channels of the rows of these tests, their sound still in the rings
-        Cfg.smpCBRecs.fill(10240);
+        EditRunFolders([&](TRunFolders& f) { f.dbDir = home_ + QStringLiteral("db/"); });
+        EditRunFolders([&](TRunFolders& f) {
+            f.channels = 5;
+        }); // the channels of the rows of these tests, their sound still in the rings
+        EditRunFolders([&](TRunFolders& f) { f.ringRecords.fill(10240); });
         wallMs_ = QDateTime(Monday, QTime(23, 59, 58)).toMSecsSinceEpoch();
         clock_.SetWallSource([this] { return wallMs_; });
         window_ = std::make_unique<Tfrm_SvDbGr>();
@@ -67,7 +69,7 @@ protected:
     {
         TPVXDataSource ds;
         RecordSchema::Define(ds.DefFields());
-        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetDatabaseName(RunFolders()->dbDir);
         ds.SetTableName(RecordSchema::DayTableName(day));
         ds.Open();
         TZnEdTbl t;
@@ -99,6 +101,7 @@ protected:
     std::unique_ptr<Tfrm_SvDbGr> window_;
     std::unique_ptr<Tfrm_SvPack> pack_;
     bool inUse_ = false;
+    int changes_ = 0; // FiltersChanged heard
 };
 
 TEST_F(DbGrDayView, NewDayWhileThePlayerUsesTheViewKeepsTheEndedDayAndItsMarks)
@@ -177,6 +180,45 @@ TEST_F(DbGrDayView, AFoundCallOpensItsDayWithItsRowCurrent)
     EXPECT_FALSE(window_->OpenCall(TDbMode::Main, day.addDays(-1), 0)) << "a day without a table";
 }
 
+// A found call that the channel or the time filter hides: both are lifted, and the core says so, so that the
+// window's channel box and time switch show the list as it now stands.
+TEST_F(DbGrDayView, OpeningAHiddenCallLiftsTheFiltersAndSaysSo)
+{
+    const QDate day = Monday.addDays(-3);
+    writeDayTable(day, 4); // record 2: channel 3 at 10:03
+    QObject::connect(window_.get(), &Tfrm_SvDbGr::FiltersChanged, [this] { ++changes_; });
+    struct Case {
+        const char* what;
+        int channel;
+        bool timeOn;
+        QTime from, to;
+    };
+    const Case cases[] = {
+        {"another channel", 1, false, {}, {}},
+        {"a time of day before it", 0, true, QTime(9, 0), QTime(9, 59)},
+        {"both", 2, true, QTime(11, 0), QTime(12, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_->SetChannelFilter(c.channel);
+        window_->SetTimeFilter(c.timeOn, c.from.isValid() ? c.from : QTime(0, 0),
+                               c.to.isValid() ? c.to : QTime(23, 59, 59));
+        changes_ = 0;
+        ASSERT_TRUE(window_->OpenCall(TDbMode::Main, day, 2));
+        EXPECT_GE(changes_, 1);
+        EXPECT_EQ(window_->ChannelEntry, 0);
+        EXPECT_TRUE(window_->ChannelFilter.isEmpty());
+        EXPECT_FALSE(window_->TimeOn);
+        EXPECT_EQ(window_->Grid.RecNoOfRow(window_->Grid.CurrentRow()), 2u);
+    }
+    // A call the filters let through leaves them as they are.
+    window_->SetChannelFilter(3);
+    changes_ = 0;
+    ASSERT_TRUE(window_->OpenCall(TDbMode::Main, day, 2));
+    EXPECT_EQ(changes_, 0);
+    EXPECT_EQ(window_->ChannelEntry, 3);
+}
+
 // The run's call index hears of the view's own edits and deletes through the recording store at once: a search
 // finds the new words as soon as the index has taken the change, long before its next look at the stamps.
 TEST_F(DbGrDayView, EditsAndDeletesInTheViewReachTheCallIndexAtOnce)
@@ -184,7 +226,7 @@ TEST_F(DbGrDayView, EditsAndDeletesInTheViewReachTheCallIndexAtOnce)
     const QDate day = Monday.addDays(-1);
     writeDayTable(day, 3);
     ASSERT_TRUE(window_->OpenDayView(day));
-    TCallIndexer index(TCallFolders{Cfg.DB_Dir, {}, {}});
+    TCallIndexer index(TCallFolders{RunFolders()->dbDir, {}, {}});
     index.SetCheckInterval(3600 * 1000); // the stamps are not looked at again within the test
     index.Start();
     ASSERT_TRUE(index.WaitIdle(30000));

@@ -4,6 +4,7 @@
 #include "browser/DbGridColumns.h"
 #include "browser/Tfrm_SvFndCom.h"
 #include "db/GridTestSupport.h"
+#include "kernel/CallLength.h"
 
 #include <memory>
 
@@ -66,6 +67,34 @@ TEST_F(FindCommentTest, CancelAndEmptyTextLeaveTheGridWhereItWas)
     EXPECT_FALSE(core.FindNext(grid));
 }
 
+// Letter case does not count, in either language, and a text nobody wrote says so.
+TEST_F(FindCommentTest, FindsWithoutLetterCaseInBothLanguagesAndSaysWhenNothingHoldsIt)
+{
+    append({5, 37987.80, "Груз ТРУБЫ на склад"});
+    append({6, 37987.90, "Truck at gate ß"});
+    grid.SetTable(nullptr);
+    grid.SetTable(&list);
+    const struct {
+        const char* typed;
+        int row; // -1: not found
+    } cases[] = {
+        {"truck", 7},    {"TRUCK AT", 7}, {"груз", 6},      {"трубы", 6},   {"На СКЛАД", 6},
+        {"callback", 5}, {"ORDER 17", 1}, {"грузовик", -1}, {"trucks", -1},
+    };
+    for (const auto& c : cases) {
+        grid.SetCurrentRow(2);
+        answer = QString::fromUtf8(c.typed);
+        EXPECT_EQ(core.FindNext(grid), c.row >= 0) << c.typed;
+        EXPECT_EQ(grid.CurrentRow(), c.row >= 0 ? c.row : 2) << c.typed;
+        EXPECT_EQ(core.LastOutcome(),
+                  c.row >= 0 ? QString() : QStringLiteral("Not found: \"%1\"").arg(QString::fromUtf8(c.typed)))
+            << c.typed;
+    }
+    ok = false;
+    EXPECT_FALSE(core.FindNext(grid));
+    EXPECT_TRUE(core.LastOutcome().isEmpty()) << "a cancelled search says nothing";
+}
+
 TEST_F(FindCommentTest, KeepsAShortTextAndTheCaptionNamesTheProgram)
 {
     QString text;
@@ -88,4 +117,21 @@ TEST(DbGridColumnsTest, SortIndexNamesTheFieldAndMarksTheTitle)
         for (int i = 0; i < titles.size(); ++i)
             EXPECT_EQ(titles[i].startsWith(QLatin1Char('^')), i + 1 == c.marked) << c.index << " " << i;
     }
+}
+
+// The grid shows a call's length as the player, the statistics and the index do: 12.75 s is 00:00:13.
+TEST_F(FindCommentTest, TheGridRoundsALengthAsEverythingElseDoes)
+{
+    writer.Append();
+    writer.SetFieldValue(QStringLiteral("Chanel"), int32_t(1));
+    writer.SetFieldValue(QStringLiteral("StartTime"), 37987.95);
+    writer.SetFieldValue(QStringLiteral("LenTime"), 12.75 / 86400);
+    writer.Post();
+    grid.SetColumns(DbGridColumns::Make(QStringLiteral("dd.mm.yy  hh:mm:ss")));
+    grid.SetTable(nullptr);
+    grid.SetTable(&list);
+    const int last = grid.RowCount() - 1;
+    EXPECT_EQ(cell(grid, last, 2), QStringLiteral("00:00:13"));
+    EXPECT_EQ(cell(grid, last, 2), CallLengthText(CallSecondsOfMs(12750))) << "the player's length";
+    EXPECT_EQ(cell(grid, 0, 2), QStringLiteral("00:01:05"));
 }

@@ -1,6 +1,8 @@
 #include "ConfigFixture.h"
 
+#include "config/ConfigQuestions.h"
 #include "config/TRegDisp.h"
+#include "i18n/TDict.h"
 #include "kernel/TCApp.h"
 
 #include <QFileInfo>
@@ -210,3 +212,14 @@ TEST_F(InitConfig, SaveLanguageWritesTheCurrentLanguage)
 }
 
 } // namespace
+
+// The first start asks before a language is chosen: the question in both languages, naming the buttons it has.
+TEST(LanguageQuestion, BothLanguagesNameTheButtons)
+{
+    ASSERT_TRUE(Dict().UseDictionary(QStringLiteral(SORVA_SOURCE_DIR "/share/lng/SvVX.lng")));
+    const QString text = LanguageQuestionText(QStringLiteral("English"), QStringLiteral("Русский"));
+    EXPECT_EQ(text,
+              QStringLiteral("Select the language of the program: [English] or [Русский]\n"
+                             "Выберите язык программы: [English] или [Русский]"));
+    EXPECT_FALSE(text.contains(QStringLiteral("[Yes]")));
+}

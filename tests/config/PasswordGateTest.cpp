@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -23,10 +24,10 @@ protected:
 
 // An in-process prompt a caller passes itself.
 struct TOwnPrompt final : IPasswordPrompt {
-    bool Ask(const QString& action, const QString&) override
+    void Ask(const QString& action, TPasswordTries& tries) override
     {
         Actions.append(action);
-        return Answer;
+        tries.Settle(Answer);
     }
     bool Answer = true;
     QStringList Actions;
@@ -130,6 +131,105 @@ TEST_F(PasswordGateTest, ALaterPromptServesUntilItEndsThenTheEarlierOneAgain)
     EXPECT_EQ(later.Actions.size(), 1);
     later.Registration.Reset();
     EXPECT_FALSE(PasswordGate().Pass(pwAdministrator, QStringLiteral("Administrator"))) << "nobody left to ask";
+}
+
+// A prompt as a person answers it: each text in turn goes to the tries until they end, then Cancel when the
+// script says so (an empty optional).
+struct TScriptedPrompt final : IPasswordPrompt {
+    explicit TScriptedPrompt(std::vector<std::optional<QString>> script)
+        : Script(std::move(script))
+        , Registration(PasswordGate().RegisterPrompt(TPromptWay::InProcess, *this))
+    {
+    }
+    void Ask(const QString&, TPasswordTries& tries) override
+    {
+        ++Asked;
+        for (const std::optional<QString>& answer : Script) {
+            if (tries.Outcome() != TTriesOutcome::Open)
+                break;
+            ++Answers;
+            if (!answer) {
+                tries.Cancel();
+                break;
+            }
+            tries.Judge(*answer);
+        }
+    }
+    std::vector<std::optional<QString>> Script;
+    int Asked = 0, Answers = 0;
+    TRegistration Registration;
+};
+
+TEST_F(PasswordGateTest, AWrongPasswordIsTriedAgainCancelEndsAndTheJournalKeepsBoth)
+{
+    const std::optional<QString> cancel;
+    const QString right = QStringLiteral("Kite42");
+    struct Case {
+        const char* what;
+        std::vector<std::optional<QString>> script;
+        bool passes;
+        int answers; // the answers the prompt took before it ended
+        const char* journal; // a line the journal gets ("" none)
+    } cases[] = {
+        {"right at once", {right}, true, 1, ""},
+        {"letter case counts, then right", {QStringLiteral("kite42"), right}, true, 2, "wrong password (1 of 3 tries)"},
+        {"two wrong, then right", {QStringLiteral("a"), QString(), right}, true, 3, "wrong password (2 of 3 tries)"},
+        {"three wrong: refused, a fourth is not taken",
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), right},
+         false,
+         3,
+         "wrong password (3 of 3 tries)"},
+        {"cancelled at once", {cancel}, false, 1, "password prompt cancelled"},
+        {"wrong, then cancelled", {QStringLiteral("x"), cancel, right}, false, 2, "password prompt cancelled"},
+        {"the prompt returned without an answer", {}, false, 0, "password prompt cancelled"},
+    };
+    Cfg.Passwords.SetSlot(pwDatabase, right);
+    for (const Case& c : cases) {
+        QFile::remove(DayJournalFileName(QDate::currentDate()));
+        TScriptedPrompt prompt(c.script);
+        EXPECT_EQ(PasswordGate().Pass(pwDatabase, QStringLiteral("Database")), c.passes) << c.what;
+        EXPECT_EQ(prompt.Asked, 1) << c.what;
+        EXPECT_EQ(prompt.Answers, c.answers) << c.what;
+        const QString text = journal();
+        if (*c.journal)
+            EXPECT_TRUE(text.contains(QStringLiteral("Database: ") + QLatin1String(c.journal) + QStringLiteral(", by ")
+                                      + JournalUser()))
+                << c.what << "\n"
+                << text.toStdString();
+        else
+            EXPECT_FALSE(text.contains(QStringLiteral("Database:"))) << c.what << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(right)) << c.what;
+    }
+}
+
+TEST_F(PasswordGateTest, WhileAHoldLivesAPassedSlotIsNotAskedAgain)
+{
+    Cfg.Passwords.SetSlot(pwAdministrator, QStringLiteral("adm"));
+    Cfg.Passwords.SetSlot(pwDeleteRecords, QStringLiteral("del"));
+    int asked = 0;
+    bool answer = true;
+    const TTestPrompt prompt([&](const QString&, const QString&) { return ++asked, answer; });
+    {
+        TRegistration outer = PasswordGate().KeepPasses();
+        EXPECT_TRUE(PasswordGate().Pass(pwAdministrator, QStringLiteral("Administrator")));
+        {
+            TRegistration inner = PasswordGate().KeepPasses(); // holds nest
+        }
+        EXPECT_TRUE(PasswordGate().Pass(pwAdministrator, QStringLiteral("Administrator")));
+        EXPECT_EQ(asked, 1) << "the administrator password was asked twice in one visit";
+        answer = false;
+        EXPECT_FALSE(PasswordGate().Pass(pwDeleteRecords, QStringLiteral("Delete record(s)")))
+            << "another slot is asked for itself";
+        EXPECT_EQ(asked, 2);
+        answer = true;
+        EXPECT_TRUE(PasswordGate().Pass(pwDeleteRecords, QStringLiteral("Delete record(s)")));
+        EXPECT_EQ(asked, 3) << "a refusal is not kept as a pass";
+    }
+    // The visit ended: asked again.
+    EXPECT_TRUE(PasswordGate().Pass(pwAdministrator, QStringLiteral("Administrator")));
+    EXPECT_EQ(asked, 4);
+    Cfg.Passwords.SetSlot(pwAdministrator, QString());
+    Cfg.Passwords.SetSlot(pwDeleteRecords, QString());
 }
 
 TEST(Provided, ARegistrationOutlivingItsPlaceEndsQuietly)

@@ -5,9 +5,11 @@
 #include "config/Tfrm_SvOpt.h"
 #include "SettingsTargetsStub.h"
 #include "TestPrompt.h"
+#include "i18n/TDict.h"
 #include "kernel/Journal.h"
 
 #include <QDate>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <memory>
@@ -23,7 +25,7 @@ protected:
     {
         ConfigFixture::SetUp();
         CfgDefaults();
-        Cfg.nChnl = 4;
+        EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
         recorder_.Calls = &calls_;
         prompt_ = std::make_unique<TTestPrompt>([this](const QString&, const QString& expected) {
             ++prompts_;
@@ -44,7 +46,7 @@ protected:
 TEST_F(SettingsCore, ChannelCountLoweredTrimsChannelsThenRelayouts)
 {
     ASSERT_TRUE(opt_.SetChannelCount(2));
-    EXPECT_EQ(Cfg.nChnl, 2);
+    EXPECT_EQ(RunFolders()->channels, 2);
     EXPECT_EQ(calls_, (QStringList{QStringLiteral("trim"), QStringLiteral("db"), QStringLiteral("relayout")}));
 
     calls_.clear();
@@ -53,7 +55,7 @@ TEST_F(SettingsCore, ChannelCountLoweredTrimsChannelsThenRelayouts)
 
     QString problem;
     EXPECT_FALSE(opt_.SetChannelCount(17, &problem));
-    EXPECT_EQ(Cfg.nChnl, 2) << "the stored count stays";
+    EXPECT_EQ(RunFolders()->channels, 2) << "the stored count stays";
     EXPECT_TRUE(problem.contains(QLatin1String("Channels"))) << problem.toStdString();
     EXPECT_TRUE(problem.contains(QLatin1String("1 .. 16"))) << problem.toStdString();
     EXPECT_FALSE(opt_.SetChannelCount(0));
@@ -78,7 +80,7 @@ TEST_F(SettingsCore, StorageEstimateForEachMethod)
         ASSERT_TRUE(opt_.SetPackMethod(c.method)) << c.method;
         EXPECT_EQ(opt_.EstimateText(), QLatin1String(c.hours)) << "method " << c.method << ", " << c.mb << " MB";
         EXPECT_EQ(Cfg.Pack_K[3], c.factor) << "the capacity factor goes into Pack_K";
-        EXPECT_EQ(Cfg.smpCBRecs[3], qRound(c.mb * 1024));
+        EXPECT_EQ(RunFolders()->ringRecords[3], qRound(c.mb * 1024));
     }
     EXPECT_EQ(Cfg.Pack_Meth[3], 0);
     EXPECT_EQ(Cfg.Pack_Meth[2], 0) << "only the adjusted channel changes";
@@ -100,6 +102,22 @@ TEST_F(SettingsCore, PackMethodMenuGreysCodecsThatCannotConvert)
     EXPECT_EQ(QString::fromLatin1(PackMethodMenu[4].caption), QStringLiteral("MPEG Layer-3      1KB/s"));
 }
 
+// In Russian the rates' unit and the estimate's decimal comma follow the language and the locale.
+TEST_F(SettingsCore, UnitsAndNumbersInTheUsersLanguage)
+{
+    ASSERT_TRUE(Dict().UseDictionary(QStringLiteral(SORVA_SOURCE_DIR "/share/lng/SvVX.lng")));
+    const auto english = qScopeGuard([] { Dict().SetLanguage(0); });
+    EXPECT_EQ(PackMethodCaption(4), QStringLiteral("MPEG Layer-3      1KB/s"));
+    Dict().SetLanguage(1);
+    EXPECT_EQ(PackMethodCaption(4), QStringLiteral("MPEG Layer-3      1КБ/с"));
+    EXPECT_EQ(PackMethodCaption(1), QStringLiteral("Pavex SMP      1-6КБ/с"));
+    EXPECT_EQ(PackMethodCaption(6), QString());
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    EXPECT_EQ(Tfrm_SvOpt::EstimateText(0, 100, russian), QStringLiteral("3,64"));
+    EXPECT_EQ(Tfrm_SvOpt::EstimateText(0, 100), QStringLiteral("3.64"));
+    EXPECT_EQ(Tfrm_SvOpt::EstimateText(1, 100, russian), QStringLiteral("???"));
+}
+
 TEST_F(SettingsCore, CacheSizeAndFolder)
 {
     QList<int> deleted;
@@ -108,20 +126,20 @@ TEST_F(SettingsCore, CacheSizeAndFolder)
         return true;
     };
     QString problem;
-    const qint32 before = Cfg.smpCBRecs[2];
+    const qint32 before = RunFolders()->ringRecords[2];
     EXPECT_FALSE(opt_.SetCacheMB(2, 0.05, &problem));
     EXPECT_TRUE(problem.contains(QLatin1String("0.1 .. 9999.9"))) << problem.toStdString();
-    EXPECT_EQ(Cfg.smpCBRecs[2], before);
+    EXPECT_EQ(RunFolders()->ringRecords[2], before);
     EXPECT_TRUE(deleted.isEmpty()) << "a refused size keeps the cache";
 
     ASSERT_TRUE(opt_.SetCacheMB(2, 12.5));
-    EXPECT_EQ(Cfg.smpCBRecs[2], 12800);
+    EXPECT_EQ(RunFolders()->ringRecords[2], 12800);
     EXPECT_EQ(deleted, QList<int>{2});
 
     EXPECT_EQ(Tfrm_SvOpt::CacheFileFor(QStringLiteral("/data/cache/"), 3), QStringLiteral("/data/cache/3.pkc"));
     EXPECT_EQ(Tfrm_SvOpt::CacheFileFor(QStringLiteral("/data/cache"), 12), QStringLiteral("/data/cache/12.pkc"));
     opt_.SetCacheFolder(3, QStringLiteral("/data/cache/"));
-    EXPECT_EQ(Cfg.smpCBPath[3], QStringLiteral("/data/cache/3.pkc"));
+    EXPECT_EQ(RunFolders()->rings[3], QStringLiteral("/data/cache/3.pkc"));
     EXPECT_EQ(deleted, (QList<int>{2, 3}));
 }
 
@@ -179,6 +197,25 @@ TEST_F(SettingsCore, AdministratorGateRefusesAWrongPasswordAndLeavesThePage)
     // Without a way to ask, a protected page stays closed.
     prompt_.reset();
     EXPECT_EQ(opt_.EnterPage(TOptPage::Advanced), TOptPage::Common);
+}
+
+// One visit of the dialog asks the administrator password once: its pages and Reserve share the pass, and the
+// next visit asks again.
+TEST_F(SettingsCore, OneVisitAsksTheAdministratorPasswordOnce)
+{
+    Cfg.Passwords.SetSlot(pwAdministrator, QStringLiteral("Admin"));
+    typed_ = QStringLiteral("Admin");
+    recorder_.InitCache = [](int) { return true; };
+    opt_.Opened();
+    EXPECT_EQ(opt_.EnterPage(TOptPage::Passwords), TOptPage::Passwords);
+    EXPECT_EQ(opt_.EnterPage(TOptPage::Advanced), TOptPage::Advanced);
+    EXPECT_TRUE(opt_.Reserve());
+    EXPECT_EQ(prompts_, 1);
+    opt_.Close();
+    opt_.Opened();
+    EXPECT_EQ(opt_.EnterPage(TOptPage::Passwords), TOptPage::Passwords);
+    EXPECT_EQ(prompts_, 2);
+    opt_.Close();
 }
 
 TEST_F(SettingsCore, ClientModeHidesRecordingAndDatabasePages)
@@ -257,7 +294,7 @@ TEST_F(SettingsCore, WithoutTheRecorderChangesAreJournalledNotLostSilently)
     recorder_.Registration.Reset();
     opt_.Opened();
     EXPECT_TRUE(opt_.SetChannelCount(3));
-    EXPECT_EQ(Cfg.nChnl, 3);
+    EXPECT_EQ(RunFolders()->channels, 3);
     EXPECT_TRUE(opt_.SetCopyCount(1, 10));
     EXPECT_FALSE(opt_.Reserve());
     EXPECT_FALSE(opt_.ClientModeAvailable());

@@ -56,3 +56,26 @@ TEST(WindowPlacement, AFirstPlaceIsCentredAndFitsTheScreen)
     EXPECT_EQ(WindowPlacement::Centred(QRect(0, 0, 1600, 900), QSize(1000, 600)), QRect(300, 150, 1000, 600));
     EXPECT_EQ(WindowPlacement::Centred(QRect(0, 0, 914, 514), QSize(1000, 600)), QRect(0, 0, 914, 514));
 }
+
+// A message opens centred on the window that asked; one the window cannot hold (the channel bar along the top)
+// opens centred on the screen instead of over the bar; never beyond the screen.
+TEST(WindowPlacement, AMessageOpensCentredOnItsWindowOrItsScreen)
+{
+    const QRect screen(0, 0, 1600, 900);
+    const QSize box(400, 200);
+    const struct {
+        const char* what;
+        QRect owner;
+        QRect expected;
+    } cases[] = {
+        {"the database window", QRect(300, 150, 1000, 600), QRect(600, 350, 400, 200)},
+        {"the bar along the top", QRect(0, 0, 1600, 60), QRect(600, 350, 400, 200)},
+        {"a window half off the right edge", QRect(1400, 300, 600, 400), QRect(1200, 400, 400, 200)},
+        {"a window above the top", QRect(100, -250, 600, 300), QRect(200, 0, 400, 200)},
+        {"no window", QRect(), QRect(600, 350, 400, 200)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowPlacement::DialogOver(c.owner, box, screen), c.expected) << c.what;
+    EXPECT_EQ(WindowPlacement::DialogOver(QRect(0, 0, 3000, 3000), QSize(2000, 1000), screen), screen)
+        << "larger than the screen: fitted to it";
+}

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -72,32 +73,64 @@ TEST(PasswordPrompt, EmptyExpectedPasswordOpensNothing)
     EXPECT_FALSE(opened);
 }
 
-TEST(PasswordPrompt, ComparesWhatWasTypedHoweverTheWindowCloses)
+// Each case is what the person does in turn: type a text and press Return (OK) or Escape (Cancel). A wrong
+// password leaves the window up for another try, saying so; the third wrong one ends it.
+TEST(PasswordPrompt, AWrongPasswordGetsAnotherTryAndCancelEndsIt)
 {
-    struct Case {
-        bool isStatic;
+    struct Step {
         const char* typed;
-        bool byEscape;
+        Qt::Key key;
+    };
+    struct Case {
+        const char* what;
+        bool isStatic;
+        std::vector<Step> steps;
         bool accepted;
     };
     const Case cases[] = {
-        {true, "Secret", false, true},   {true, "secret", false, false}, {false, "Secret", false, true},
-        {false, "SECRET", false, false}, {true, "Secret", true, true},   {true, "", true, false},
+        {"right at once", true, {{"Secret", Qt::Key_Return}}, true},
+        {"right at once, made per prompt", false, {{"Secret", Qt::Key_Return}}, true},
+        {"letter case counts, then right", true, {{"secret", Qt::Key_Return}, {"Secret", Qt::Key_Return}}, true},
+        {"two wrong, then right",
+         false,
+         {{"a", Qt::Key_Return}, {"", Qt::Key_Return}, {"Secret", Qt::Key_Return}},
+         true},
+        {"three wrong: refused",
+         true,
+         {{"a", Qt::Key_Return}, {"b", Qt::Key_Return}, {"SECRET", Qt::Key_Return}},
+         false},
+        {"Escape cancels, even with the right text typed", true, {{"Secret", Qt::Key_Escape}}, false},
+        {"wrong, then Escape", false, {{"x", Qt::Key_Return}, {"", Qt::Key_Escape}}, false},
     };
     for (const Case& c : cases) {
         TPassWrd pw(nullptr, c.isStatic);
         QString caption;
-        whenOpen<TPasswordDialog>(
-            [&] { return pw.OpenDialog() && pw.OpenDialog()->isVisible() ? pw.OpenDialog() : nullptr; },
-            [&](TPasswordDialog& d) {
-                caption = d.windowTitle();
-                QTest::keyClicks(d.Edit(), QString::fromUtf8(c.typed));
-                QTest::keyClick(d.Edit(), c.byEscape ? Qt::Key_Escape : Qt::Key_Return);
-            });
+        QStringList wrongLines; // the line under the edit after each step that left the window up
+        size_t step = 0;
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [&] {
+            TPasswordDialog* d = pw.OpenDialog();
+            if (!d || !d->isVisible() || step >= c.steps.size())
+                return;
+            caption = d->windowTitle();
+            QTest::keyClicks(d->Edit(), QString::fromUtf8(c.steps[step].typed));
+            QTest::keyClick(d->Edit(), c.steps[step].key);
+            ++step;
+            if (d->isVisible()) {
+                wrongLines << d->lbl_Wrong->text();
+                EXPECT_TRUE(d->Typed().isEmpty()) << c.what << ": a wrong password stays in the edit";
+            }
+        });
+        timer->start();
         EXPECT_EQ(pw.Execute(QStringLiteral("Sorvane-VX"), QStringLiteral("Exit"), QStringLiteral("Secret")),
                   c.accepted)
-            << c.typed << (c.byEscape ? " (Escape)" : "");
-        EXPECT_EQ(caption, QStringLiteral("Sorvane-VX - Password"));
+            << c.what;
+        delete timer;
+        EXPECT_EQ(step, c.steps.size()) << c.what;
+        EXPECT_EQ(caption, QStringLiteral("Sorvane-VX - Password")) << c.what;
+        for (int i = 0; i < wrongLines.size(); ++i)
+            EXPECT_EQ(wrongLines[i], QStringLiteral("Wrong password. Tries left: %1").arg(2 - i)) << c.what;
     }
 }
 

@@ -133,6 +133,26 @@ TEST_F(GridModelTest, MarksFollowTheirRecordsThroughSortAndFilter)
     EXPECT_EQ(marked(model), (std::vector<int>{0, 1}));
 }
 
+// The comment field holds 40 bytes: a Cyrillic letter takes two of them, so what is left is counted in bytes.
+TEST_F(GridModelTest, BytesLeftCountsTheFieldsBytesNotItsLetters)
+{
+    const struct {
+        int column;
+        QString text;
+        std::optional<int> left;
+    } cases[] = {
+        {5, QString(), 40},
+        {5, QStringLiteral("abc"), 37},
+        {5, QStringLiteral("груз"), 32},
+        {5, QString(20, QChar(0x0436)), 0}, // twenty Cyrillic letters fill it
+        {5, QString(41, QLatin1Char('a')), -1},
+        {3, QStringLiteral("1"), std::nullopt}, // a number column
+        {0, QString(), std::nullopt}, // the indicator
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(model.BytesLeft(c.column, c.text), c.left) << c.column << " " << c.text.toStdString();
+}
+
 TEST_F(GridModelTest, FindValueSearchesBelowTheCurrentRowAndWrapsRound)
 {
     const QString comment = QStringLiteral("Comment");

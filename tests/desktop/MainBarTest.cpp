@@ -21,6 +21,8 @@
 #include "shell/Tfrm_SysJrn.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -42,7 +45,8 @@ protected:
     void SetUp() override
     {
         Cfg = TCfg();
-        Cfg.nChnl = 3;
+        SetRunFolders({});
+        EditRunFolders([&](TRunFolders& f) { f.channels = 3; });
         core_ = std::make_unique<TRecorderCore>();
         bar_ = new TMainBar(*core_);
         core_->AdoptView(bar_);
@@ -52,6 +56,7 @@ protected:
     {
         core_.reset();
         Cfg = TCfg();
+        SetRunFolders({});
     }
     static QString journalText()
     {
@@ -124,6 +129,8 @@ TEST_F(MainBarTest, RefusedRecordingPasswordKeepsTheModeAndTheButtonsInStep)
             timer->stop();
             QTest::keyClicks(d->Edit(), QStringLiteral("rec"));
             QTest::keyClick(d->Edit(), Qt::Key_Return);
+            if (d->isVisible()) // a wrong password gets another try: given up
+                QTest::keyClick(d, Qt::Key_Escape);
         }
     });
     timer->start();
@@ -251,6 +258,52 @@ TEST_F(MainBarTest, JournalWindowShowsTodayAndOnlyFilesOfTheJournalFolder)
     EXPECT_EQ(core_->SysJrn->PrintTitle(), QStringLiteral("Sorvane-VX - System journal : no-such-day.jrn"));
 }
 
+// The journal window opens at its newest line, follows lines written while it is open, keeps still once the
+// user scrolls up, comes back out of its minimised state when asked for again, and filters by text and level.
+TEST_F(MainBarTest, JournalWindowFollowsNewLinesAndFilters)
+{
+    for (int i = 0; i < 200; ++i)
+        WriteLine(QStringLiteral("line %1").arg(i));
+    TSysJrnWindow w(*core_->SysJrn, nullptr);
+    w.resize(500, 300);
+    w.ShowToday();
+    QScrollBar* bar = w.View()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()); // at the newest line
+    EXPECT_TRUE(w.FollowBox()->isChecked());
+
+    WriteLine(QStringLiteral("a new line"));
+    w.Reload();
+    EXPECT_TRUE(w.View()->toPlainText().endsWith(QStringLiteral("a new line")));
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->setValue(0); // the user scrolls up: the view stays there
+    EXPECT_FALSE(w.FollowBox()->isChecked());
+    WriteLine(QStringLiteral("another line"));
+    w.Reload();
+    EXPECT_EQ(bar->value(), 0);
+    w.FollowBox()->setChecked(true); // following again: the newest line
+    EXPECT_TRUE(w.View()->toPlainText().endsWith(QStringLiteral("another line")));
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    w.showMinimized();
+    w.ShowToday();
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_TRUE(w.isVisible());
+
+    w.FilterEdit()->setText(QStringLiteral("LINE 19"));
+    EXPECT_EQ(w.View()->toPlainText().split('\n').size(), 11); // 19 and 190..199
+    w.FilterEdit()->clear();
+    WriteLine(QStringLiteral("Error in \"Test\": the disk is full"));
+    w.Reload();
+    w.LevelBox()->setCurrentIndex(1);
+    EXPECT_EQ(w.View()->toPlainText(), w.Lines().Shown().join('\n'));
+    EXPECT_TRUE(w.View()->toPlainText().endsWith(QStringLiteral("the disk is full")));
+    EXPECT_FALSE(w.View()->toPlainText().contains(QStringLiteral("line 5")));
+    // The file chooser's filter in the language of the program, never a fixed Russian text.
+    EXPECT_EQ(TSysJrnWindow::FileFilter(), QStringLiteral("System journal (*.JRN *.jrn)"));
+}
+
 // A first start (no stored bounds) leaves the journal window closed, and nothing journals its opening.
 TEST_F(MainBarTest, TheJournalWindowStaysClosedUntilAskedFor)
 {
@@ -302,7 +355,8 @@ TEST(ExitQuestion, AnExitOutsideTheBarAsksFirstAndANoKeepsEveryChannel)
     };
     for (const auto& c : cases) {
         Cfg = TCfg();
-        Cfg.nChnl = 2;
+        SetRunFolders({});
+        EditRunFolders([&](TRunFolders& f) { f.channels = 2; });
         TRecorderCore core;
         auto* bar = new TMainBar(core);
         core.AdoptView(bar);
@@ -320,17 +374,20 @@ TEST(ExitQuestion, AnExitOutsideTheBarAsksFirstAndANoKeepsEveryChannel)
         EXPECT_EQ(bar->isVisible(), !c.ends) << c.name;
     }
     Cfg = TCfg();
+    SetRunFolders({});
 }
 
 TEST(ExitQuestion, WithoutAQuestionAnExitOutsideTheBarIsRefused)
 {
     // The core alone (no bar registered its box): nothing can confirm, so nothing stops.
     Cfg = TCfg();
+    SetRunFolders({});
     TRecorderCore core;
     EXPECT_FALSE(core.ExitAllowed(TExitFrom::OtherWindow));
     EXPECT_FALSE(core.Main->Closing());
     EXPECT_TRUE(core.ExitAllowed(TExitFrom::Bar));
     Cfg = TCfg();
+    SetRunFolders({});
 }
 
 TEST_F(MainBarTest, TheBarsBoxAsksWithNoAsTheDefault)
@@ -445,6 +502,8 @@ TEST_F(MainBarTest, SettingsOpenOnlyAfterTheSettingsPassword)
                 timer->stop();
                 QTest::keyClicks(d->Edit(), QString::fromLatin1(typed));
                 QTest::keyClick(d->Edit(), Qt::Key_Return);
+                if (d->isVisible()) // a wrong password gets another try: given up
+                    QTest::keyClick(d, Qt::Key_Escape);
             }
         });
         timer->start();

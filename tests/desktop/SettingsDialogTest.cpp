@@ -38,6 +38,7 @@
 #include "kernel/Journal.h"
 #include "shell/ui/HelpWindow.h"
 #include "shell/ui/TMainBar.h"
+#include "shell/ui/TShortcutWindow.h"
 #include "shell/ui/TSysJrnWindow.h"
 #include "shell/ui/TTrayIcon.h"
 
@@ -70,8 +71,9 @@ protected:
     void SetUp() override
     {
         Cfg = TCfg();
+        SetRunFolders({});
         CfgDefaults();
-        Cfg.nChnl = 4;
+        EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
         core_ = std::make_unique<TRecorderCore>();
         core_->Main->CfgDefaults();
         bar_ = new TMainBar(*core_);
@@ -85,6 +87,7 @@ protected:
         Dict().SetLanguage(0);
         SetCurrentLanguage(0);
         Cfg = TCfg();
+        SetRunFolders({});
     }
     TSettingsDialog& Open()
     {
@@ -120,7 +123,7 @@ TEST_F(SettingsDialog, ChannelCountLoweredTrimsChannelsAndRelayouts)
     TSettingsDialog& d = Open();
 
     d.ChannelCountBox()->setValue(2);
-    EXPECT_EQ(Cfg.nChnl, 2);
+    EXPECT_EQ(RunFolders()->channels, 2);
     EXPECT_EQ(core_->VX->Mode(3), TRecMode::Off);
     EXPECT_EQ(core_->VX->Mode(4), TRecMode::Off);
     EXPECT_EQ(core_->VX->Mode(2), TRecMode::Automatic) << "channels within the count keep their mode";
@@ -133,7 +136,7 @@ TEST_F(SettingsDialog, ChannelCountLoweredTrimsChannelsAndRelayouts)
     ASSERT_EQ(refusals_.size(), 1);
     EXPECT_TRUE(refusals_[0].contains(QLatin1String("Channels"))) << refusals_[0].toStdString();
     EXPECT_TRUE(refusals_[0].contains(QLatin1String("1 .. 16"))) << refusals_[0].toStdString();
-    EXPECT_EQ(Cfg.nChnl, 2);
+    EXPECT_EQ(RunFolders()->channels, 2);
     EXPECT_EQ(d.ChannelCountBox()->value(), 2);
 
     // The parameter panel refuses the same way.
@@ -239,7 +242,7 @@ TEST_F(SettingsDialog, CloseAppliesRelayoutsAndClearsTheOpenFlag)
 
 TEST_F(SettingsDialog, StoragePageShowsTheEstimateAndGreysCodecsThatCannotConvert)
 {
-    Cfg.smpCBRecs[1] = 102400;
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords[1] = 102400; });
     TSettingsDialog& d = Open();
     TRecorderSettingsStub codecs(SettingsTargets().Recorder());
     codecs.ConvertsCode = [](int code) { return code != 8501; };
@@ -442,13 +445,17 @@ TEST_F(SettingsDialog, ALanguageSwitchRecaptionsEveryOpenWindowAndEveryTextIsInT
 
     // The dialogs made for each use, made now; then every text shown must come from the language file.
     TPasswordDialog password;
-    password.Prepare(Tfrm_SvMain::AppTitle(), Dict().Translate(QStringLiteral("Exit")));
+    TPasswordTries tries(QStringLiteral("x"));
+    password.Open(Tfrm_SvMain::AppTitle(), Dict().Translate(QStringLiteral("Exit")), tries, PasswordTextsNow());
+    password.ed_Psw->setText(QStringLiteral("y"));
+    password.BtB_Close->click(); // the wrong-password line is shown too
     TDateWindow date;
     TTimeWindow time;
     TSelDirWindow folder;
     TNoiseTestWindow noise(*core_->VX, 1);
     TTuneDialog tune(*core_->Tune);
-    for (QWidget* w : std::initializer_list<QWidget*>{&password, &date, &time, &folder, &noise, &find, &tune})
+    TShortcutWindow keys; // the keys of every window open now, in Russian
+    for (QWidget* w : std::initializer_list<QWidget*>{&password, &date, &time, &folder, &noise, &find, &tune, &keys})
         w->show();
     TWait wait;
     TStopFlag stop{false};

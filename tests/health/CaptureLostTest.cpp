@@ -13,7 +13,10 @@
 #include "platform/files/SafeFile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -47,12 +50,14 @@ protected:
         monitor_.reset();
         CaptureWorkspace::TearDown();
     }
-    // Card slot 0 plays the file as fast as it can, without looping; channel 1 records automatically, 2 is off.
-    void PlayOnCard(const QString& file)
+    // Card slot 0 plays the file (as fast as it can, without looping, unless asked); channel 1 records
+    // automatically, 2 is off.
+    void PlayOnCard(const QString& file, bool realTime = false, bool loop = false)
     {
         TVirtualCard vcard;
         vcard.file = file;
-        vcard.realTime = false;
+        vcard.realTime = realTime;
+        vcard.loop = loop;
         vx_->Settings.DevFile[0] = vcard;
         vx_->Settings.RecState[1] = TRecMode::Automatic;
         vx_->Settings.RecState[2] = TRecMode::Off;
@@ -134,6 +139,59 @@ TEST_F(CaptureLost, ALineThatDoesNotOpenAtTheStartIsLostUntilItComes)
     ASSERT_TRUE(WaitFor([this] { return !monitor_->Lost(0); }));
     ASSERT_TRUE(WaitFor([this] { return Listed(1) == 2u && !vx_->VAS()->CardOf(1)->Active(); }));
     EXPECT_EQ(events_.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// A card that plays in real time and loops would read the file it opened for good: the removed or replaced file
+// is seen within a second, long before any end, and the line comes back once a file is at the path again.
+TEST_F(CaptureLost, ARemovedOrReplacedFileIsSeenWhileItIsRead)
+{
+    struct Case {
+        const char* name;
+        bool replace; // another file is renamed onto the path at once (else the file is removed for a while)
+    };
+    clock_.SetWallSource([] { return QDateTime::currentMSecsSinceEpoch(); }); // the card runs in real time
+    const std::vector<SoundPiece> line = {{20, 0.5, 0}, {10, 0, 0}};
+    for (const Case c : {Case{"removed", false}, Case{"replaced", true}}) {
+        SCOPED_TRACE(c.name);
+        events_.clear();
+        const quint32 before = Listed(1);
+        const QString file = root_ + QStringLiteral("live-%1.wav").arg(QLatin1String(c.name));
+        // Half a minute of line with a call, looped: at real time no end comes within the test.
+        ASSERT_TRUE(WriteTestSound(file, line));
+        PlayOnCard(file, true, true);
+        ASSERT_TRUE(vx_->VAS()->CardOf(1)->Active());
+        ASSERT_TRUE(WaitFor([this] { return vx_->VAS()->GetState(1); })) << "the call did not start";
+
+        if (c.replace) {
+            const QString other = file + QStringLiteral(".new");
+            ASSERT_TRUE(WriteTestSound(other, line));
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+        } else {
+            ASSERT_TRUE(QFile::remove(file));
+        }
+        ASSERT_TRUE(WaitFor([this] { return !events_.empty(); })) << "no capture-lost alert";
+        EXPECT_EQ(events_[0].type, TAlertEvent::Type::Raised);
+        const QString why = QLatin1String(c.replace ? "another file was put in its place" : "the file was removed");
+        EXPECT_TRUE(events_[0].text.contains(why)) << events_[0].text.toStdString();
+        EXPECT_EQ(Listed(1), before + 1) << "the call in progress is closed and listed";
+
+        if (!c.replace) {
+            ASSERT_TRUE(WaitFor([this] { return monitor_->Retries(0) >= 1; }));
+            EXPECT_TRUE(monitor_->Lost(0));
+            ASSERT_TRUE(WriteTestSound(file, line));
+        }
+        ASSERT_TRUE(WaitFor([this] { return !monitor_->Lost(0); })) << "the line did not come back";
+        ASSERT_EQ(events_.size(), 2u);
+        EXPECT_EQ(events_[1].type, TAlertEvent::Type::Cleared);
+        ASSERT_TRUE(WaitFor([this] { return vx_->VAS()->GetState(1); })) << "recording did not resume";
+        vx_->Settings.RecState[1] = TRecMode::Off;
+        vx_->ApplySettings();
+        ASSERT_TRUE(WaitFor([&] { return Listed(1) == before + 2; }));
+    }
 }
 
 } // namespace

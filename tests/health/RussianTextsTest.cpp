@@ -54,6 +54,11 @@ TEST(RussianTexts, EveryAlertTextIsTranslated)
     f.rings[1].used = true;
     f.rings[1].capacityBytes = 10;
     f.rings[1].dailyBytes = {4};
+    // Channel 2's ring has come round onto today's sound.
+    f.rings[2].used = true;
+    f.rings[2].capacityBytes = 10;
+    f.rings[2].positionBytes = 25;
+    f.rings[2].dayStarts = {{f.today, 0}};
     f.backupConfigured = true;
     f.backupFolderExists = false;
     ApplyForecast(book, ComputeForecast(f));

@@ -75,6 +75,68 @@ TEST(StorageForecast, DaysKeptAndAlarms)
     }
 }
 
+// The ring alarm from where packing is now: the sound the ring has come round to, and the days it keeps at the
+// traffic of the last days, against the last backup.
+TEST(StorageForecast, RingAlarmFromWhatTheRingOverwritesAndTheDaysItKeeps)
+{
+    struct RingCase {
+        const char* name;
+        qint64 position; // the ring holds 10 MB
+        std::map<QDate, qint64> dayStarts;
+        std::vector<qint64> daily;
+        int backupAgeDays; // -1: never backed up
+        const char* alarm; // part of the alarm's text; null: none
+    };
+    const QDate d1 = Today.addDays(-1), d2 = Today.addDays(-2);
+    const std::vector<RingCase> cases = {
+        {"not come round yet", 10 * MB, {{Today, 0}}, {}, 1, nullptr},
+        {"come round onto today, backed up yesterday",
+         12 * MB,
+         {{Today, 0}},
+         {},
+         1,
+         "is overwriting sound of 2027-01-03"},
+        {"come round onto today, never backed up", 12 * MB, {{Today, 0}}, {}, -1, "is overwriting sound of 2027-01-03"},
+        {"come round onto yesterday, backed up yesterday", 30 * MB, {{d1, 15 * MB}, {Today, 25 * MB}}, {}, 1, nullptr},
+        {"come round onto the day before, backed up the day before",
+         30 * MB,
+         {{d2, 5 * MB}, {d1, 15 * MB}, {Today, 29 * MB}},
+         {},
+         2,
+         "is overwriting sound of 2027-01-02"},
+        {"made anew today: the days before say nothing",
+         12 * MB,
+         {{d1, 80 * MB}, {Today, 0}},
+         {},
+         1,
+         "is overwriting sound of 2027-01-03"},
+        {"what it overwrites is older than the days known", 30 * MB, {{Today, 25 * MB}}, {}, 1, nullptr},
+        {"backed up today", 12 * MB, {{Today, 0}}, {}, 0, nullptr},
+        // A ring of a day and a half with a daily backup: tonight's backup takes today before it goes.
+        {"keeps a day and a half, backed up yesterday", 0, {}, {qint64(10 * MB / 1.5)}, 1, nullptr},
+        {"keeps less than a day, backed up yesterday", 0, {}, {20 * MB}, 1, "keeps 0.5 days and will overwrite"},
+    };
+    for (const RingCase& c : cases) {
+        Case base{c.name, 10 * MB, c.daily, c.backupAgeDays, true, 0, {}};
+        TStorageFacts f = Facts(base);
+        f.rings[1].positionBytes = c.position;
+        f.rings[1].dayStarts = c.dayStarts;
+        QStringList texts;
+        for (const TStorageForecast::Alarm& a : ComputeForecast(f).alarms) {
+            if (a.kind == TAlertKind::RingOverwrite)
+                texts << a.text;
+        }
+        if (!c.alarm) {
+            EXPECT_TRUE(texts.isEmpty()) << c.name << ": " << texts.join(QLatin1Char('|')).toStdString();
+            continue;
+        }
+        ASSERT_EQ(texts.size(), 1) << c.name << ": one alarm per ring";
+        EXPECT_TRUE(texts[0].contains(QLatin1String(c.alarm))) << c.name << ": " << texts[0].toStdString();
+        f.backupConfigured = false;
+        EXPECT_TRUE(ComputeForecast(f).alarms.empty()) << c.name << ": without a backup the ring is the store";
+    }
+}
+
 TEST(StorageForecast, AlarmsAreRaisedOnceAndClearedWhenTheBackupCatchesUp)
 {
     TClock clock;

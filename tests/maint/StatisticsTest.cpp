@@ -47,6 +47,9 @@ TEST_F(Stats, TenAndTwentyMinutesOnChannelThreeAndAChannelWithoutRecordings)
     EXPECT_EQ(cells[4], StartText(second) + QStringLiteral("  ( 00:20:00 )"));
 
     EXPECT_EQ(StatisticsCells(out.channels[2]), (QStringList{"0", "----", "----", "----", "----"}));
+    // In the user's locale: a decimal comma in Russian, a point in English.
+    EXPECT_EQ(StatisticsCells(s, QLocale(QLocale::Russian, QLocale::Russia))[1], QStringLiteral("0,500"));
+    EXPECT_EQ(StatisticsCells(s, QLocale(QLocale::English, QLocale::UnitedStates))[1], QStringLiteral("0.500"));
 }
 
 // Start times read as in the database grid, whatever the locale's own short date looks like.

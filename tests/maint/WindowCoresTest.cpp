@@ -102,6 +102,54 @@ TEST_F(WindowCores, TheNightlyRevisionDeletesAtItsTime)
     EXPECT_TRUE(journalText().contains(QStringLiteral("DB revision - Stop")));
 }
 
+// The status line after a revision or a backup says when it ended and what it did.
+TEST_F(WindowCores, TheEndOfARevisionOrABackupSaysWhenAndWhatItDid)
+{
+    const QTime at(3, 0, 5);
+    TRevisionOutcome rev;
+    EXPECT_EQ(Tfrm_SvDBRev::DoneText(rev, at),
+              QStringLiteral("DB revision finished at 03:00:05: 0 day table(s) deleted"));
+    rev.deleted = {QStringLiteral("a"), QStringLiteral("b")};
+    rev.unreadable = {QStringLiteral("c: damaged")};
+    rev.stopped = true;
+    EXPECT_EQ(Tfrm_SvDBRev::DoneText(rev, at),
+              QStringLiteral("DB revision finished at 03:00:05: 2 day table(s) deleted, 1 kept unreadable, stopped "
+                             "before the end"));
+
+    TBackupOutcome done;
+    done.status = TBackupOutcome::Status::Done;
+    done.rowsKept = 12;
+    done.channels = 3;
+    done.folder = QStringLiteral("/mnt/bk/2026.12.14/");
+    EXPECT_EQ(Tfrm_SvBkUp::DoneText(QStringLiteral("Manual BackUp of 14.12.2026"), done, at),
+              QStringLiteral("Manual BackUp of 14.12.2026 - finished at 03:00:05: 12 call(s), 3 sound file(s) in "
+                             "/mnt/bk/2026.12.14/"));
+    TBackupOutcome none;
+    none.status = TBackupOutcome::Status::NoTable;
+    EXPECT_EQ(Tfrm_SvBkUp::DoneText(QStringLiteral("B"), none, at),
+              QStringLiteral("B - finished at 03:00:05: no table of the day"));
+    TBackupOutcome failed;
+    failed.message = QStringLiteral("Drive \"/mnt/\" is not ready!");
+    EXPECT_EQ(Tfrm_SvBkUp::DoneText(QStringLiteral("B"), failed, at),
+              QStringLiteral("B - failed at 03:00:05: Drive \"/mnt/\" is not ready!"));
+
+    // A run tells its end to the status line once, with the same text.
+    const QDate today(2026, 12, 15);
+    makeRing(1, 100, 500);
+    writeTable(dbDir, tableOf(today.addDays(-1)), {{.channel = 1, .startPos = 10, .lenPos = 5}});
+    Tfrm_SvDBRev revision(nullptr, &clock);
+    revision.Rings = [this] { return rings; };
+    QStringList ended;
+    QObject::connect(
+        &revision, &Tfrm_SvDBRev::RunEnded, &revision, [&ended](const QString& t) { ended << t; },
+        Qt::DirectConnection);
+    setNow(today, QTime(3, 0, 0, 200));
+    EXPECT_TRUE(revision.Alarm().Check());
+    revision.WaitForEnd();
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_EQ(ended[0], QStringLiteral("DB revision finished at 03:00:00: 1 day table(s) deleted"));
+}
+
 TEST_F(WindowCores, StatisticsInTheBackgroundAndStopOnClose)
 {
     const QDate today(2026, 12, 15);

@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QScopeGuard>
 
+#include <sndfile.h>
+
 namespace {
 
 const QDateTime Start(QDate(2026, 12, 14), QTime(9, 5, 7));
@@ -46,7 +48,8 @@ TEST_F(PlayerSeries, ThreeRecordsPlayInSeries)
         EXPECT_EQ(player->SeriesIndex, k);
         EXPECT_EQ(player->TrackMin, 0);
         EXPECT_EQ(player->TrackMax, 1000 * k - 1);
-        EXPECT_EQ(player->StepMs, k); // a thousandth of the length
+        EXPECT_EQ(player->StepMs, 1000); // one second of sound, whatever the length
+        EXPECT_EQ(player->SeriesText(), QStringLiteral("Call %1 of 3").arg(k));
         EXPECT_EQ(player->RecordStart, Start.addSecs(60 * k));
         EXPECT_EQ(player->RecordChannel, 3);
         EXPECT_EQ(player->PlayState, int(Tfrm_SvPlr::StatePlaying));
@@ -143,20 +146,20 @@ TEST_F(PlayerSeries, FragmentPlaysExactlyTheMarkedPart)
     }
 }
 
-// A 10-minute record: the one-second buttons move by 600 ms; a step, and a drag of the track bar, go on playing
-// from exactly the frame of the new position.
+// A 10-minute record: the one-second buttons move by a second of sound (not a thousandth of the record); a step,
+// and a drag of the track bar, go on playing from exactly the frame of the new position.
 TEST_F(PlayerSeries, SeekAndOneSecondStepsLandOnTheRightFrame)
 {
     ASSERT_TRUE(WriteRampSound(path(ExportNames::DefaultName(Start, 1, TExportFormat::Wav)), 9, 600000));
     player->SetLoopMode(false);
     player->PlayFolder(dir.path());
-    ASSERT_EQ(player->StepMs, 600);
+    ASSERT_EQ(player->StepMs, 1000);
     EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{9, 0, 4800000}}));
     ASSERT_EQ(player->Engine().PositionMs(), 599999);
 
     player->StepBackward();
-    EXPECT_EQ(player->TrackPos, 599399);
-    EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{9, 599399 * 8, 4800000 - 599399 * 8}}));
+    EXPECT_EQ(player->TrackPos, 598999);
+    EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{9, 598999 * 8, 4800000 - 598999 * 8}}));
 
     player->TrackChanged(300000, true);
     EXPECT_EQ(TakeRuns(), (std::vector<TPlayedRun>{{9, 2400000, 2400000}}));
@@ -168,8 +171,17 @@ TEST_F(PlayerSeries, SeekAndOneSecondStepsLandOnTheRightFrame)
     EXPECT_EQ(player->Engine().PositionMs(), 0);
     player->StepForward();
     player->StepForward();
-    EXPECT_EQ(player->Engine().PositionMs(), 1200);
-    EXPECT_EQ(player->Engine().PositionFrame(), 9600);
+    EXPECT_EQ(player->Engine().PositionMs(), 2000);
+    EXPECT_EQ(player->Engine().PositionFrame(), 16000);
+    // The five-second keys, and a click on the oscillogram, move the same way.
+    player->JumpForward();
+    EXPECT_EQ(player->Engine().PositionMs(), 7000);
+    player->JumpBackward();
+    player->JumpBackward();
+    EXPECT_EQ(player->Engine().PositionMs(), 0);
+    player->SeekTo(123456);
+    EXPECT_EQ(player->Engine().PositionFrame(), 123456 * 8);
+    EXPECT_EQ(player->RelTimeText(), "00:02:03");
     EXPECT_TRUE(TakeRuns().empty());
     // Paused, the same.
     player->Play();
@@ -177,7 +189,7 @@ TEST_F(PlayerSeries, SeekAndOneSecondStepsLandOnTheRightFrame)
     player->SetPaused(true);
     EXPECT_EQ(player->PlayState, int(Tfrm_SvPlr::StatePaused));
     player->StepBackward();
-    EXPECT_EQ(player->Engine().PositionMs(), 599399);
+    EXPECT_EQ(player->Engine().PositionMs(), 598999);
     EXPECT_TRUE(TakeRuns().empty());
 }
 
@@ -264,4 +276,68 @@ TEST_F(PlayerSeries, PauseAndSeekWhilePlaying)
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0].first, heard);
     EXPECT_EQ(after[1], (TPlayedRun{4, 48000, 80000 - 48000}));
+}
+
+// Another pace plays the same sound in fewer or more frames of output at the sound's own rate: at 2x every other
+// frame, at 0.5x each frame twice (the frames between interpolated); the position reaches the end either way,
+// and a seek at 2x goes on from the frame asked for.
+TEST_F(PlayerSeries, SpeedPlaysTheSoundFasterOrSlower)
+{
+    ASSERT_TRUE(WriteRampSound(path(ExportNames::DefaultName(Start, 1, TExportFormat::Wav)), 5, 1000));
+    player->SetLoopMode(false);
+    struct Case {
+        double speed;
+        qint64 outputFrames;
+    };
+    for (const Case c : {Case{1.0, 8000}, Case{2.0, 4000}, Case{0.5, 16000}, Case{1.25, 6400}}) {
+        SCOPED_TRACE(c.speed);
+        player->SetSpeed(c.speed);
+        player->PlayFolder(dir.path());
+        const std::vector<TPlayedRun> runs = TakeRuns();
+        qint64 total = 0;
+        for (const TPlayedRun& run : runs) {
+            EXPECT_EQ(run.sound, 5);
+            total += run.frames;
+        }
+        EXPECT_EQ(total, c.outputFrames);
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.front().first, 0);
+        EXPECT_GE(runs.back().first + runs.back().frames, 7999 - 1);
+        EXPECT_EQ(player->Engine().PositionMs(), 999);
+        if (c.speed == 2.0) {
+            for (size_t i = 0; i < runs.size(); ++i)
+                ASSERT_EQ(runs[i], (TPlayedRun{5, qint64(2 * i), 1}));
+            player->SeekTo(500); // after the end of the range: play goes on from there
+            const std::vector<TPlayedRun> after = TakeRuns();
+            ASSERT_FALSE(after.empty());
+            EXPECT_EQ(after.front(), (TPlayedRun{5, 4000, 1}));
+            EXPECT_EQ(after.size(), 2000u);
+        }
+    }
+}
+
+// The volume scales every sample the output gets; it is kept with the player's settings.
+TEST_F(PlayerSeries, VolumeScalesTheSamples)
+{
+    const QString file = path(ExportNames::DefaultName(Start, 1, TExportFormat::Wav));
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* sf = sf_open(file.toLocal8Bit().constData(), SFM_WRITE, &info);
+    ASSERT_TRUE(sf);
+    const std::vector<qint16> samples(800, qint16(-12000));
+    ASSERT_EQ(sf_writef_short(sf, samples.data(), 800), 800);
+    sf_close(sf);
+    player->SetLoopMode(false);
+    for (const int percent : {100, 50, 0}) {
+        SCOPED_TRACE(percent);
+        player->SetVolume(percent);
+        player->PlayFolder(dir.path());
+        ASSERT_TRUE(player->Engine().WaitWhilePlaying(60000));
+        const std::vector<qint16> played = TakeMono();
+        ASSERT_EQ(played.size(), 800u);
+        EXPECT_EQ(played.front(), qint16(-12000 * percent / 100));
+        EXPECT_EQ(played.back(), qint16(-12000 * percent / 100));
+    }
 }

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -144,6 +145,38 @@ TEST_F(ServerObjectsTest, ChecksAreAnsweredInOrderWhileOtherCallsGoOn)
     prompt.close(); // the close button, nothing typed
     ASSERT_TRUE(AwaitReply(b));
     EXPECT_FALSE(Answer(b));
+}
+
+// A client's texts (PW_Texts) speak in its prompts; another client's prompts keep the English ones. A wrong
+// password is tried again in the same prompt, and only the right one answers true.
+TEST_F(ServerObjectsTest, EachClientsPromptSpeaksItsTextsAndGivesAnotherTry)
+{
+    StartServer(&prompt);
+    QSignalSpy asked(&prompt, &Tfrm_zn_o::Asked);
+    const QStringList russian{QStringLiteral("Ок"), QStringLiteral("Отмена"), QStringLiteral("Неверный пароль: %1")};
+    QDBusPendingCall texts = Send(Client(QStringLiteral("ru")), QStringLiteral("PW_Texts"), {russian});
+    ASSERT_TRUE(AwaitReply(texts));
+    EXPECT_FALSE(texts.isError()) << texts.error().message().toStdString();
+    QDBusPendingCall ru =
+        Send(Client(QStringLiteral("ru")), QStringLiteral("PW_Check"), Check(QStringLiteral("Right")));
+    ASSERT_TRUE(asked.size() == 1 || AwaitSignal(&prompt, &Tfrm_zn_o::Asked));
+    EXPECT_EQ(prompt.BtB_Cancel->text(), QStringLiteral("Отмена"));
+    QTest::keyClicks(prompt.ed_Psw, QStringLiteral("wrong"));
+    QTest::keyClick(prompt.ed_Psw, Qt::Key_Return);
+    EXPECT_EQ(prompt.lbl_Wrong->text(), QStringLiteral("Неверный пароль: 2"));
+    EXPECT_FALSE(ru.isFinished());
+    QTest::keyClicks(prompt.ed_Psw, QStringLiteral("Right"));
+    QTest::keyClick(prompt.ed_Psw, Qt::Key_Return);
+    ASSERT_TRUE(AwaitReply(ru));
+    EXPECT_TRUE(Answer(ru));
+
+    QDBusPendingCall en =
+        Send(Client(QStringLiteral("en")), QStringLiteral("PW_Check"), Check(QStringLiteral("Right")));
+    ASSERT_TRUE(asked.size() == 2 || AwaitSignal(&prompt, &Tfrm_zn_o::Asked));
+    EXPECT_EQ(prompt.BtB_Cancel->text(), QStringLiteral("Cancel"));
+    QTest::mouseClick(prompt.BtB_Cancel, Qt::LeftButton);
+    ASSERT_TRUE(AwaitReply(en));
+    EXPECT_FALSE(Answer(en));
 }
 
 TEST_F(ServerObjectsTest, EmptyPasswordPassesWithoutAPrompt)

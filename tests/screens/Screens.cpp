@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QTimeEdit>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -135,7 +136,7 @@ int main(int argc, char** argv)
         list.SetFiltered(false);
         Tfrm_SvDbGr dbCore;
         dbCore.SortIndex = 1;
-        Cfg.nChnl = 8;
+        EditRunFolders([&](TRunFolders& f) { f.channels = 8; });
         dbCore.tbl_Gr.SetDataSource(&ds);
         dbCore.tbl_Gr.SetActive(true);
         TDbGrWindow window(&dbCore, findCore);
@@ -156,6 +157,27 @@ int main(int argc, char** argv)
         window.Action(QStringLiteral("Act_DB_FiltTime"))->setChecked(true);
         window.Grid()->First();
         save(window, out + QStringLiteral("/db_window_filtered") + suffix + QStringLiteral(".png"));
+        // Every channel again, longest calls first (a second click on "Length" turns the order round), and a
+        // comment being typed with what is left of its bytes; then a find that found nothing.
+        window.Action(QStringLiteral("Act_DB_FiltTime"))->setChecked(false);
+        window.ChannelBox()->setCurrentIndex(0);
+        Q_EMIT window.ChannelBox()->activated(0);
+        Q_EMIT window.Grid()->horizontalHeader()->sectionClicked(2);
+        Q_EMIT window.Grid()->horizontalHeader()->sectionClicked(2);
+        window.Grid()->First();
+        window.Grid()->setCurrentIndex(window.Grid()->Model()->index(0, 5));
+        QTest::keyClick(window.Grid(), Qt::Key_F2);
+        if (auto* editor = window.Grid()->findChild<QLineEdit*>()) {
+            editor->selectAll();
+            editor->insert(lang ? QStringLiteral("Перезвонить утром") : QStringLiteral("Call back in the morning"));
+        }
+        save(window, out + QStringLiteral("/db_window_sorted_editing") + suffix + QStringLiteral(".png"));
+        window.Grid()->CommitEditor();
+        dbCore.ShowStatus(Dict()
+                              .Translate(QStringLiteral("Not found: \"%1\""))
+                              .arg(lang ? QStringLiteral("грузовик") : QStringLiteral("truck")));
+        save(window, out + QStringLiteral("/db_window_not_found") + suffix + QStringLiteral(".png"));
+        Q_EMIT window.Grid()->horizontalHeader()->sectionClicked(1);
         // While an export or a caller-ID lookup runs, the row actions are greyed out (their work provided, as in the
         // program).
         const TDbGrWorkFn play(dbCore, TDbGrWork::Play, [](const TDbGrRequest&) {});

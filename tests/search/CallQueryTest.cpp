@@ -6,6 +6,7 @@
 #include "search/CallIndexSync.h"
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -181,6 +182,107 @@ TEST_F(CallQueryTest, PagesComeWithTheTotalOfEveryMatch)
     EXPECT_EQ(total, 6);
     EXPECT_EQ(find([](TCallQuery& q) { q.limit = 0; }, &total), QStringList{});
     EXPECT_EQ(total, 6);
+}
+
+// A number prefix takes one of two ways to its page: the index of the numbers for a prefix of few rows, the
+// key order for one of many, and the index after all when the key order reads too long (the prefix's rows lie
+// far off). Every way, and the key order while a build has dropped the index, gives the same rows.
+TEST_F(CallQueryTest, ANumberPrefixFindsTheSameRowsWhicheverWayItTakes)
+{
+    // 400 calls on a third day, the first and the last 12 from another exchange: after the first, the rest of
+    // them lie at the end of the key order.
+    const QDate day(2026, 1, 7);
+    std::vector<TRow> rows;
+    for (int i = 0; i < 400; ++i)
+        rows.push_back(Call(1 + i % 4, day, 8 + i / 60, i % 60, 30 + i, QString(),
+                            QLatin1String(i >= 388 || i == 0 ? "+7999" : "+7812") + QString::number(1000 + i)));
+    write(dayTable(day), rows);
+    SyncCallIndex(store, folders);
+    const auto names = [](std::initializer_list<int> recNos) {
+        QStringList out;
+        for (int i : recNos)
+            out << QStringLiteral("M 01.07.26#%1").arg(i);
+        return out;
+    };
+    using Q = TCallQuery;
+    const struct {
+        const char* name;
+        std::function<void(Q&)> set;
+        QStringList expected;
+        qint64 total;
+    } cases[] = {
+        {"far off", [](Q& q) { q.telNo = QStringLiteral("+7999"); },
+         names({0, 388, 389, 390, 391, 392, 393, 394, 395, 396, 397, 398, 399}), 13},
+        {"far off, newest first, a later page",
+         [](Q& q) {
+             q.telNo = QStringLiteral("+7999");
+             q.descending = true;
+             q.limit = 5;
+             q.offset = 2;
+         },
+         names({397, 396, 395, 394, 393}), 13},
+        {"far off, one channel",
+         [](Q& q) {
+             q.telNo = QStringLiteral("+7999");
+             q.channels = {1};
+         },
+         names({0, 388, 392, 396}), 4},
+        {"far off, long calls",
+         [](Q& q) {
+             q.telNo = QStringLiteral("+7999");
+             q.minLenSeconds = 30 + 395;
+         },
+         names({395, 396, 397, 398, 399}), 5},
+        {"near",
+         [](Q& q) {
+             q.telNo = QStringLiteral("+7812");
+             q.limit = 3;
+         },
+         names({1, 2, 3}), 387},
+        {"near, newest first",
+         [](Q& q) {
+             q.telNo = QStringLiteral("+7812");
+             q.limit = 3;
+             q.descending = true;
+         },
+         names({387, 386, 385}), 387},
+        {"near, from ten o'clock",
+         [day](Q& q) {
+             q.telNo = QStringLiteral("+7812");
+             q.from = OleDateAt(day, 10, 0);
+             q.limit = 2;
+         },
+         names({120, 121}), 388 - 120},
+    };
+    const struct {
+        const char* name;
+        qint64 probeRows;
+        int keyOrderWork;
+        bool dropIndex;
+    } ways[] = {
+        {"the index of the numbers", CallQueryText::kNumberProbeRows, TCallStore::kKeyOrderWork, false},
+        {"the key order", 1, std::numeric_limits<int>::max(), false},
+        {"the key order, then the index", 1, 1, false},
+        {"the key order without the index", CallQueryText::kNumberProbeRows, TCallStore::kKeyOrderWork, true},
+    };
+    for (const auto& way : ways) {
+        store.SetNumberPlanBounds(way.probeRows, way.keyOrderWork);
+        if (way.dropIndex)
+            store.SuspendNumberIndex();
+        for (const auto& c : cases) {
+            qint64 total = -2;
+            EXPECT_EQ(find(
+                          [&](Q& q) {
+                              q.telNoPrefix = true;
+                              c.set(q);
+                          },
+                          &total),
+                      c.expected)
+                << way.name << ": " << c.name;
+            EXPECT_EQ(total, c.total) << way.name << ": " << c.name;
+        }
+    }
+    store.ResumeNumberIndex();
 }
 
 TEST_F(CallQueryTest, HitsCarryTheirRowAndTable)

@@ -20,13 +20,18 @@ public:
     std::function<bool(QTime& time)> OnTime;
     std::function<void(const QString& title, const QString& text, int delayMs)> OnInform;
     std::function<void(const QString& text)> OnAlert;
+    QString LastDetail; // what the last question showed under it
     TRegistration Registration;
 
-    bool Ask(const QString& label, const QString& expected) override
+    void Ask(const QString& label, TPasswordTries& tries) override
     {
-        return OnPassword && OnPassword(label, expected);
+        tries.Settle(OnPassword && OnPassword(label, tries.Expected()));
     }
-    bool Confirm(const QString& question) override { return OnConfirm && OnConfirm(question); }
+    bool Confirm(const QString& question, const QString& detail) override
+    {
+        LastDetail = detail;
+        return OnConfirm && OnConfirm(question);
+    }
     bool AskDate(QDate& date) override { return OnDate && OnDate(date); }
     bool AskTime(QTime& time) override { return OnTime && OnTime(time); }
     void Inform(const QString& title, const QString& text, int delayMs) override

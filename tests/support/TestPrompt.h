@@ -1,6 +1,7 @@
 #pragma once
 // A password prompt for tests: registered with the password gate from its construction (as the in-process
-// or the server prompt) until it is destroyed or its Registration is reset; Answer decides.
+// or the server prompt) until it is destroyed or its Registration is reset; Answer decides, as a prompt that
+// judges elsewhere does (the gate's tries are settled with it).
 
 #include "config/PasswordGate.h"
 
@@ -16,10 +17,10 @@ public:
         , Registration(PasswordGate().RegisterPrompt(way, *this))
     {
     }
-    bool Ask(const QString& action, const QString& expected) override
+    void Ask(const QString& action, TPasswordTries& tries) override
     {
         Actions.append(action);
-        return Answer(action, expected);
+        tries.Settle(Answer(action, tries.Expected()));
     }
 
     std::function<bool(const QString& action, const QString& expected)> Answer;

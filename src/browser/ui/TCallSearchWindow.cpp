@@ -1,5 +1,7 @@
 #include "browser/ui/TCallSearchWindow.h"
 
+#include "controls/DialogRules.h"
+
 #include "browser/TCallSearchPanel.h"
 #include "browser/Tfrm_SvDbGr.h"
 #include "i18n/TDict.h"
@@ -161,8 +163,11 @@ TCallSearchWindow::TCallSearchWindow(TCallSearchPanel& panel, Tfrm_SvDbGr* datab
             database_->ExportSelected(0);
     });
     auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), results_, nullptr, nullptr, Qt::WidgetShortcut);
+    enter->setWhatsThis(QStringLiteral("Open the call")); // the shortcut list's text
+
     connect(enter, &QShortcut::activated, this, [this] { openCurrent(); });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setWhatsThis(QStringLiteral("Help"));
     connect(help, &QShortcut::activated, this, [] { ShowHelp(QStringLiteral("6_3_4.htm")); });
 
     Retranslate();
@@ -228,7 +233,7 @@ void TCallSearchWindow::ShowPanel()
 
 void TCallSearchWindow::Retranslate()
 {
-    setWindowTitle(tr8("Search all days"));
+    setWindowTitle(DialogRules::Caption(QStringLiteral("Search all days")));
     fromOn_->setText(tr8("From"));
     toOn_->setText(tr8("to"));
     labels_[0]->setText(tr8("Channel numbers"));

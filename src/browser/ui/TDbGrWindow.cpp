@@ -7,6 +7,7 @@
 #include "browser/Tfrm_SvFndCom.h"
 #include "config/Cfg.h"
 #include "config/TRegDisp.h"
+#include "controls/ui/Icons.h"
 #include "controls/ui/TDateTimeDlg.h"
 #include "controls/ui/TPassWrd.h"
 #include "controls/ui/TTermMsg.h"
@@ -17,9 +18,11 @@
 #include "i18n/TLangFollower.h"
 #include "shell/Tfrm_SvMain.h"
 #include "shell/ui/HelpWindow.h"
+#include "shell/ui/TShortcutWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,6 +30,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimeEdit>
@@ -34,6 +38,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -57,15 +62,17 @@ public:
         : w_(window)
     {
     }
-    bool Ask(const QString& label, const QString& expected) override
+    void Ask(const QString& label, TPasswordTries& tries) override
     {
-        return w_.password_->Execute(Tfrm_SvMain::AppTitle(), label, expected);
+        w_.password_->Ask(Tfrm_SvMain::AppTitle(), label, tries);
     }
-    bool Confirm(const QString& question) override
+    bool Confirm(const QString& question, const QString& detail) override
     {
-        return QMessageBox::question(&w_, w_.windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No)
-            == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Question, w_.windowTitle(), question, QMessageBox::Yes | QMessageBox::No, &w_);
+        box.setObjectName(QStringLiteral("msg_DbConfirm"));
+        box.setDefaultButton(QMessageBox::No);
+        box.setInformativeText(detail);
+        return box.exec() == QMessageBox::Yes;
     }
     bool AskDate(QDate& date) override
     {
@@ -159,6 +166,8 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         addAction(service, "Act_Opt", "&Settings", QKeySequence(Qt::CTRL | Qt::Key_O), act(TDbGrAction::Settings));
     QAction* mainMenu = addAction(service, "Act_MainMenu", "&Main Menu", QKeySequence(Qt::CTRL | Qt::Key_M));
     QAction* help = addAction(service, "Act_Help", "&Help", QKeySequence(Qt::Key_F1));
+    QAction* keysList = addAction(service, "Act_Keys", "&Keyboard shortcuts", {});
+    connect(keysList, &QAction::triggered, this, [] { ShowShortcutList(); });
     service->addSeparator();
     // Ctrl+Q closes this window; ending the recorder (every channel) is "Exit" without a key, and it asks.
     QAction* closeWindow = addAction(service, "Act_DbClose", "&Close window", QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -175,19 +184,13 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     QAction* prior = addAction(nullptr, "TlB_Prior", "Previous record", {}, -1, true);
     QAction* next = addAction(nullptr, "TlB_Next", "Next record", {}, -1, true);
     QAction* last = addAction(nullptr, "TlB_Last", "Last record", QKeySequence(Qt::CTRL | Qt::Key_End), -1, true);
-    // The tool bar shows the platform's icons; the texts are the hints.
+    // The tool bar shows the program's own icons (share/icons/db_*.svg); the texts are the hints.
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {{first, QStyle::SP_MediaSkipBackward},
-                                                                 {prior, QStyle::SP_ArrowBack},
-                                                                 {next, QStyle::SP_ArrowForward},
-                                                                 {last, QStyle::SP_MediaSkipForward},
-                                                                 {play, QStyle::SP_MediaPlay},
-                                                                 {findDate, QStyle::SP_FileDialogDetailedView},
-                                                                 {findTime, QStyle::SP_BrowserReload},
-                                                                 {findText, QStyle::SP_FileDialogContentsView},
-                                                                 {del, QStyle::SP_TrashIcon}};
-    for (const auto& [action, pixmap] : icons) {
-        action->setIcon(style()->standardIcon(pixmap));
+    const std::pair<QAction*, const char*> icons[] = {
+        {first, "db_first"},   {prior, "db_prior"},   {next, "db_next"},     {last, "db_last"}, {play, "db_play"},
+        {findDate, "db_date"}, {findTime, "db_time"}, {findText, "db_find"}, {del, "db_delete"}};
+    for (const auto& [action, name] : icons) {
+        action->setIcon(SvgIcon(QString::fromLatin1(name)));
         if (action == play || action == findDate || action == del)
             bar->addSeparator();
         bar->addAction(action);
@@ -195,7 +198,7 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     // The mode button: "Do BackUp" in main mode, "Find date" in backup mode, nothing in archive mode.
     modeButton_ = new QToolButton(this);
     modeButton_->setObjectName(QStringLiteral("TlB_Mode"));
-    modeButton_->setIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    modeButton_->setIcon(SvgIcon(QStringLiteral("db_backup")));
     bar->addWidget(modeButton_);
     connect(modeButton_, &QToolButton::clicked, this, [this] {
         if (!core_)
@@ -214,7 +217,7 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     filters->addWidget(channels_);
     filters->addSeparator();
     filters->addAction(timeFilter);
-    timeFilter->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    timeFilter->setIcon(SvgIcon(QStringLiteral("db_filter")));
     for (QTimeEdit* edit : {timeStart_, timeStop_}) {
         edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         filters->addWidget(edit);
@@ -240,6 +243,16 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
     statusBar()->addWidget(all_);
     statusBar()->addWidget(shown_);
     statusBar()->addWidget(status_, 1);
+    bytesLeft_ = new QLabel(this);
+    bytesLeft_->setObjectName(QStringLiteral("pnl_BytesLeft"));
+    bytesLeft_->hide();
+    statusBar()->addPermanentWidget(bytesLeft_);
+    // The comment field holds a fixed number of bytes (a Cyrillic letter takes two): what is left, as it is typed.
+    connect(grid_, &TPVXDataGrid::EditorBytesLeft, this, [this](int bytes) {
+        bytesLeft_->setVisible(bytes >= 0);
+        if (bytes >= 0)
+            bytesLeft_->setText(tr8("Bytes left: %1").arg(bytes));
+    });
     statusBar()->setSizeGripEnabled(true);
 
     connect(first, &QAction::triggered, grid_, &TPVXDataGrid::First);
@@ -261,7 +274,15 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         if (CloseMainWindow)
             CloseMainWindow();
     });
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TDbGrWindow::SetSortIndex);
+    // A click on the sorted section again turns the order round (the core decides); Qt's arrow shows it.
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (!core_) {
+            SetSortIndex(section);
+            return;
+        }
+        core_->ClickSortSection(section);
+        SetSortIndex(core_->SortIndex);
+    });
     connect(grid_->Model(), &QAbstractItemModel::rowsInserted, this, &TDbGrWindow::updateCounts);
     connect(grid_->Model(), &QAbstractItemModel::rowsRemoved, this, &TDbGrWindow::updateCounts);
     connect(grid_->Model(), &QAbstractItemModel::modelReset, this, &TDbGrWindow::updateCounts);
@@ -297,6 +318,15 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         run(settings, [c] { c->OpenSettings(); });
         connect(grid_, &TPVXDataGrid::RowActivated, this, [c] { c->PlaySelected(); });
         grid_->DeleteHook = [del] { del->trigger(); };
+        // The widths the user set hold for every day and after a restart (the core keeps them).
+        grid_->UserWidth = [c](int column) {
+            return column >= 1 && size_t(column) <= c->ColumnWidths.size() ? c->ColumnWidths[size_t(column - 1)] : 0;
+        };
+        connect(grid_, &TPVXDataGrid::ColumnResizedByUser, this, [c](int column, int width) {
+            if (c->ColumnWidths.size() < size_t(column))
+                c->ColumnWidths.resize(size_t(column), 0);
+            c->ColumnWidths[size_t(column - 1)] = width;
+        });
 
         // The dialogs the core asks through.
         dialogs_ = std::make_unique<TDialogs>(*this);
@@ -309,6 +339,7 @@ TDbGrWindow::TDbGrWindow(Tfrm_SvDbGr* core, Tfrm_SvFndCom& find, QWidget* parent
         connect(c, &Tfrm_SvDbGr::SettingsApplied, this, &TDbGrWindow::Retranslate);
         connect(c, &Tfrm_SvDbGr::ActionsChanged, this, &TDbGrWindow::UpdateActions);
         connect(c, &Tfrm_SvDbGr::ViewOpened, this, [this, c] { SetTable(&c->tbl_Gr); });
+        connect(c, &Tfrm_SvDbGr::FiltersChanged, this, &TDbGrWindow::showFilters);
         connect(c, &Tfrm_SvDbGr::ShowRequested, this, [this] {
             show();
             raise();
@@ -400,7 +431,7 @@ void TDbGrWindow::Retranslate()
     const int chosen = std::max(0, channels_->currentIndex());
     channels_->clear();
     channels_->addItem(tr8("All"));
-    for (int c = 1; c <= std::max(0, int(Cfg.nChnl)); ++c)
+    for (int c = 1; c <= std::max(0, int(RunFolders()->channels)); ++c)
         channels_->addItem(QString::number(c));
     channels_->setCurrentIndex(std::min(chosen, channels_->count() - 1));
     channels_->setMaxVisibleItems(channels_->count());
@@ -442,8 +473,9 @@ void TDbGrWindow::retranslateModeButton()
     modeButton_->setToolTip(hint);
     modeButton_->setEnabled(enabled);
     modeButton_->setVisible(mode != TDbMode::Archive);
+    // Backing up the day in main mode; in backup mode choosing which day's backup is shown.
     modeButton_->setIcon(
-        style()->standardIcon(mode == TDbMode::Main ? QStyle::SP_DriveHDIcon : QStyle::SP_FileDialogDetailedView));
+        SvgIcon(mode == TDbMode::Main ? QStringLiteral("db_backup") : QStringLiteral("db_backup_day")));
 }
 
 void TDbGrWindow::UpdateActions()
@@ -467,6 +499,7 @@ void TDbGrWindow::SetTable(TPVXTable* table)
 {
     table_ = table;
     grid_->SetTable(table);
+    setWindowTitle(core_ ? core_->Caption() : Tfrm_SvMain::AppTitle()); // the day shown is in the title
     // The core's order holds: the configuration may have loaded it after this window was made.
     SetSortIndex(core_ ? core_->SortIndex : sortIndex_);
     if (table && table->Active() && table->DataSource())
@@ -486,11 +519,17 @@ void TDbGrWindow::SetSortIndex(int index)
     sortIndex_ = index >= 0 && index <= 5 ? index : 0;
     if (core_)
         core_->SortIndex = sortIndex_;
-    if (table_ && table_->Active())
+    const bool descending = core_ && core_->SortDescending && sortIndex_ > 0;
+    if (table_ && table_->Active()) {
+        table_->SetSortDirection(descending ? sdDescending : sdAscending);
         table_->SetIndexName(DbGridColumns::SortField(sortIndex_));
+    }
     const QStringList titles = DbGridColumns::Titles(sortIndex_);
     for (int i = 0; i < titles.size(); ++i)
         grid_->Model()->SetColumnTitle(i + 1, titles[i]);
+    QHeaderView* header = grid_->horizontalHeader();
+    header->setSortIndicatorShown(sortIndex_ > 0);
+    header->setSortIndicator(sortIndex_ > 0 ? sortIndex_ : -1, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void TDbGrWindow::SetAllCount(int count)
@@ -522,7 +561,13 @@ QString TDbGrWindow::StatusText() const
 void TDbGrWindow::FindText()
 {
     grid_->CommitEditor();
-    find_.FindNext(*grid_->Model());
+    if (!find_.FindNext(*grid_->Model()) && !find_.LastOutcome().isEmpty()) {
+        if (core_)
+            core_->ShowStatus(find_.LastOutcome());
+        else
+            status_->setText(find_.LastOutcome());
+        QApplication::beep();
+    }
     grid_->setFocus();
 }
 
@@ -531,6 +576,16 @@ void TDbGrWindow::applyTimeFilter()
     if (!core_)
         return;
     core_->SetTimeFilter(Action(QStringLiteral("Act_DB_FiltTime"))->isChecked(), timeStart_->time(), timeStop_->time());
+}
+
+void TDbGrWindow::showFilters()
+{
+    if (!core_)
+        return;
+    channels_->setCurrentIndex(std::clamp(core_->ChannelEntry, 0, channels_->count() - 1));
+    QAction* timeFilter = Action(QStringLiteral("Act_DB_FiltTime"));
+    const QSignalBlocker quiet(timeFilter); // (its toggled signal would set the filter again)
+    timeFilter->setChecked(core_->TimeOn);
 }
 
 void TDbGrWindow::chooseMode(TDbMode mode)

@@ -47,6 +47,7 @@ public:
     QString ShownText() const;
     QString StatusText() const;
     QLabel* StatusLine() const { return status_; }
+    QLabel* BytesLeftLine() const { return bytesLeft_; }
     QComboBox* ChannelBox() const { return channels_; }
     QTimeEdit* TimeStart() const { return timeStart_; }
     QTimeEdit* TimeStop() const { return timeStop_; }
@@ -82,6 +83,7 @@ private:
     QLabel* all_;
     QLabel* shown_;
     QLabel* status_;
+    QLabel* bytesLeft_ = nullptr; // while a comment is edited
     QComboBox* channels_;
     QTimeEdit* timeStart_;
     QTimeEdit* timeStop_;
@@ -108,6 +110,8 @@ private:
                        int coreAction = -1, bool needsRows = false);
     void updateCounts();
     void applyTimeFilter();
+    // The channel box and the time filter switch as the core's filters stand.
+    void showFilters();
     void chooseMode(TDbMode mode);
     void retranslateModeButton();
 };

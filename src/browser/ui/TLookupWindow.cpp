@@ -1,6 +1,7 @@
 #include "browser/ui/TLookupWindow.h"
 
 #include "browser/Tfrm_SvNuv.h"
+#include "controls/DialogRules.h"
 #include "i18n/TDict.h"
 
 #include <QMessageBox>
@@ -8,7 +9,7 @@
 
 std::unique_ptr<QMessageBox> NewLookupMessageWindow(QWidget* parent)
 {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Sorvane"),
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, DialogRules::Caption(QStringLiteral("CallerID")),
                                              Tfrm_SvNuv::WaitText(), QMessageBox::Cancel, parent);
     box->setWindowModality(Qt::NonModal);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -18,7 +19,7 @@ std::unique_ptr<QMessageBox> NewLookupMessageWindow(QWidget* parent)
 
 std::unique_ptr<QMessageBox> NewNotInstalledMessage(QWidget* parent)
 {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("Sorvane"),
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, DialogRules::Caption(QStringLiteral("CallerID")),
                                              Tfrm_SvNuv::NotInstalledText(), QMessageBox::Ok, parent);
     return box;
 }

@@ -1,5 +1,7 @@
 #include "capture/ui/TNoiseTestWindow.h"
 
+#include "controls/DialogRules.h"
+
 #include "capture/Tfrm_SvVX.h"
 #include "controls/ui/VisualControls.h"
 #include "i18n/TDict.h"
@@ -26,7 +28,7 @@ TNoiseTestWindow::TNoiseTestWindow(Tfrm_SvVX& vx, int ch, QWidget* parent)
     , ch_(ch)
 {
     setObjectName(QStringLiteral("frmTest"));
-    setWindowTitle(tr_("Sound card testing"));
+    setWindowTitle(DialogRules::Caption(QStringLiteral("Sound card testing")));
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(tr_("Test is on! Keep silence!"), this);
     text->setAlignment(Qt::AlignCenter);

@@ -21,7 +21,7 @@ int TConfigQuestionDialogs::FirstStartLanguage(const QString& language0, const Q
 {
     // The title says why the program asks before anything else is shown.
     QMessageBox box(QMessageBox::Question, Tfrm_SvMain::AppTitle() + tr_(" - First StartUp"),
-                    tr_("Select Application language:   [Yes] - ") + language0 + tr_(";   [No] - ") + language1);
+                    LanguageQuestionText(language0, language1));
     box.setObjectName(QStringLiteral("msg_FirstLanguage"));
     QPushButton* first = box.addButton(language0, QMessageBox::YesRole);
     QPushButton* second = box.addButton(language1, QMessageBox::NoRole);

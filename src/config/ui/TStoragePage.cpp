@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -49,7 +50,7 @@ TStoragePage::TStoragePage(TSettingsDialog& dialog)
     labelled("Lbl_BufPath", pathRow);
     connect(bufPathBtn_, &QPushButton::clicked, this, [this] {
         const int ch = core().TuneChannel();
-        QString folder = QFileInfo(Cfg.smpCBPath[size_t(ch)]).path() + QLatin1Char('/');
+        QString folder = QFileInfo(RunFolders()->rings[size_t(ch)]).path() + QLatin1Char('/');
         const QString title =
             Tfrm_SvMain::AppTitle() + tr_(" - ") + tr_("Path to Buffer for channel-") + QString::number(ch);
         if (askFolder(title, folder))
@@ -68,7 +69,7 @@ TStoragePage::TStoragePage(TSettingsDialog& dialog)
     packMenu_ = named(new QMenu(packMeth_), "pmn_Pack_Meth");
     auto* group = new QActionGroup(packMenu_);
     for (int m = 0; m < int(PackMethodMenu.size()); ++m) {
-        QAction* a = packMenu_->addAction(QString::fromLatin1(PackMethodMenu[size_t(m)].caption));
+        QAction* a = packMenu_->addAction(PackMethodCaption(m));
         a->setObjectName(QString::fromLatin1(PackMethodMenu[size_t(m)].name));
         a->setCheckable(true);
         a->setData(m);
@@ -77,8 +78,8 @@ TStoragePage::TStoragePage(TSettingsDialog& dialog)
     packMeth_->setMenu(packMenu_);
     // Room for the longest caption and the menu's arrow.
     int widest = 0;
-    for (const TPackMethodEntry& e : PackMethodMenu)
-        widest = std::max(widest, packMeth_->fontMetrics().horizontalAdvance(QString::fromLatin1(e.caption)));
+    for (int m = 0; m < int(PackMethodMenu.size()); ++m)
+        widest = std::max(widest, packMeth_->fontMetrics().horizontalAdvance(PackMethodCaption(m)));
     packMeth_->setMinimumWidth(widest + 48);
     connect(packMenu_, &QMenu::triggered, this, [this](QAction* a) { core().SetPackMethod(a->data().toInt()); });
     labelled("Lbl_Pack_Meth", packMeth_);
@@ -135,18 +136,16 @@ void TStoragePage::Update()
     const int ch = core().TuneChannel();
     core().RefreshStorage();
     tuneChnl_->Reload();
-    bufPath_->setText(QDir::toNativeSeparators(Cfg.smpCBPath[size_t(ch)]));
+    bufPath_->setText(QDir::toNativeSeparators(RunFolders()->rings[size_t(ch)]));
     bufSize_->Reload();
-    bufVol_->setText(core().EstimateText());
+    bufVol_->setText(core().EstimateText(QLocale())); // the user's number format
     const int method = Cfg.Pack_Meth[size_t(ch)];
     for (QAction* a : packMenu_->actions()) {
         const int m = a->data().toInt();
         a->setEnabled(core().PackMethodEnabled(m));
         a->setChecked(m == method);
     }
-    packMeth_->setText(method >= 0 && method < int(PackMethodMenu.size())
-                           ? QString::fromLatin1(PackMethodMenu[size_t(method)].caption)
-                           : QString());
+    packMeth_->setText(method >= 0 && method < int(PackMethodMenu.size()) ? PackMethodCaption(method) : QString());
     qf_->Reload();
     qf_->setEnabled(core().QualityEditable());
     const bool client = core().ClientMode();

@@ -1,49 +1,42 @@
 #pragma once
-// TPassWrd: the in-process password prompt. Execute shows "title - Password" with the action and a masked edit,
-// modally, and answers whether the typed text is the expected password (DialogRules). An empty expected
-// password lets the action through without a window. The edit is emptied after every prompt, so a password
-// never stays in a window.
+// TPassWrd: the in-process password prompt. It shows the one password window (TPasswordDialog) titled
+// "title - Password" with the action, modally, over the window it belongs to (its parent), with the texts in
+// the current language, and asks until the tries have an outcome. An empty expected password lets the action
+// through without a window.
 
-#include <QDialog>
+#include "controls/ui/TPasswordDialog.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-#include <memory>
+class TPasswordTries;
 
-class QLabel;
-class QLineEdit;
-
-class TPasswordDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit TPasswordDialog(QWidget* parent = nullptr);
-    void Prepare(const QString& title, const QString& action);
-    QString Typed() const;
-    void Clear();
-    QLineEdit* Edit() const { return edit_; }
-
-private:
-    QLabel* action_ = nullptr;
-    QLineEdit* edit_ = nullptr;
-};
+// The prompt's texts in the current language.
+TPasswordTexts PasswordTextsNow();
 
 class TPassWrd : public QObject {
     Q_OBJECT
 public:
     // isStatic: the window is made once, now, and reused; otherwise made for each prompt and freed after it.
+    // A widget parent is the window the prompt is centred on.
     explicit TPassWrd(QObject* parent = nullptr, bool isStatic = true);
     ~TPassWrd() override;
 
     bool Static() const { return static_; }
     int Lang = 0;
 
+    // Asks until the tries have an outcome (the password gate's way).
+    void Ask(const QString& title, const QString& action, TPasswordTries& tries);
+    // One question with tries of its own: true when the right password was given.
     bool Execute(const QString& title, const QString& action, const QString& expected);
 
     // The window of the prompt that is open (tests type into it); nullptr when none is open.
     TPasswordDialog* OpenDialog() const { return open_; }
 
 private:
+    QWidget* owner() const;
     bool static_;
-    std::unique_ptr<TPasswordDialog> dialog_;
+    QPointer<TPasswordDialog> dialog_;
     TPasswordDialog* open_ = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "shell/Tfrm_SvMain.h"
 
-bool TPassWrdPrompt::Ask(const QString& action, const QString& expected)
+void TPassWrdPrompt::Ask(const QString& action, TPasswordTries& tries)
 {
-    return passWrd_.Execute(Tfrm_SvMain::AppTitle(), action, expected);
+    passWrd_.Ask(Tfrm_SvMain::AppTitle(), action, tries);
 }

@@ -11,7 +11,7 @@ public:
         : passWrd_(passWrd)
     {
     }
-    bool Ask(const QString& action, const QString& expected) override;
+    void Ask(const QString& action, TPasswordTries& tries) override;
 
 private:
     TPassWrd& passWrd_;

@@ -12,6 +12,9 @@
 #include <QToolTip>
 #include <QValidator>
 
+#include <algorithm>
+#include <utility>
+
 // ---- in-place editor ------------------------------------------------------------------------------------
 
 namespace {
@@ -59,6 +62,14 @@ public:
         edit->setFrame(false);
         edit->setValidator(new FieldValidator(grid_->Model(), index.column(), edit));
         editor_ = edit;
+        // What is left of a text field is told as the user types (the window shows it).
+        if (grid_->Model()->IsTextColumn(index.column())) {
+            const int column = index.column();
+            TPVXDataGrid* grid = grid_;
+            QObject::connect(edit, &QLineEdit::textChanged, grid, [grid, column](const QString& text) {
+                Q_EMIT grid->EditorBytesLeft(std::max(0, grid->Model()->BytesLeft(column, text).value_or(0)));
+            });
+        }
         QObject::connect(edit, &QObject::destroyed, edit, [this, edit] {
             if (editor_ == edit)
                 editor_ = nullptr;
@@ -193,6 +204,15 @@ TPVXDataGrid::TPVXDataGrid(QWidget* parent, TPVXGridModel* model)
     connect(model_, &TPVXGridModel::CurrentRowChanged, this, &TPVXDataGrid::followCurrentRow);
     connect(model_, &TPVXGridModel::CommitFailed, this, &TPVXDataGrid::showCommitError);
     connect(model_, &TPVXGridModel::LaidOut, this, &TPVXDataGrid::applyWidths);
+    // The first rows of an empty list widen the columns they do not fit (unless the user set the width).
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int) {
+        if (first == 0)
+            applyWidths();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (!applyingWidths_ && column > 0 && column < model_->columnCount() - 1) // the last one stretches
+            Q_EMIT ColumnResizedByUser(column, width);
+    });
     applyWidths();
 }
 
@@ -213,10 +233,17 @@ void TPVXDataGrid::applyWidths()
     const QFontMetrics header(horizontalHeader()->font()), cells(font());
     const int margin = 2 * cells.averageCharWidth() + 4;
     const int sampleRows = std::min(model_->RowCount(), 50);
+    const bool wasApplying = std::exchange(applyingWidths_, true);
     for (size_t i = 0; i + 1 < columns.size(); ++i) { // the last column fills the rest
         const int column = int(i) + 1;
-        int width = std::max(columns[i].Width,
-                             header.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString()) + margin);
+        if (const int user = UserWidth ? UserWidth(column) : 0; user > 0) {
+            setColumnWidth(column, user);
+            continue;
+        }
+        // The header's own hint holds the sort arrow and the style's padding as well as the text.
+        int width = std::max({columns[i].Width,
+                              header.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString()) + margin,
+                              horizontalHeader()->sectionSizeHint(column)});
         if (columns[i].ReadOnly)
             for (int row = 0; row < sampleRows; ++row)
                 width = std::max(width, cells.horizontalAdvance(model_->index(row, column).data().toString()) + margin);
@@ -224,6 +251,7 @@ void TPVXDataGrid::applyWidths()
     }
     if (!columns.empty())
         setColumnWidth(int(columns.size()), columns.back().Width);
+    applyingWidths_ = wasApplying;
 }
 
 int TPVXDataGrid::VisibleRows() const
@@ -304,6 +332,7 @@ void TPVXDataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
                                 ? QAbstractItemDelegate::NoHint
                                 : hint);
     model_->SetEditing(false);
+    Q_EMIT EditorBytesLeft(-1);
 }
 
 void TPVXDataGrid::keyPressEvent(QKeyEvent* event)

@@ -30,6 +30,11 @@ public:
 
     // The window's answer to Delete (its question and password); without it the marks are deleted at once.
     std::function<void()> DeleteHook;
+    // The width the user gave a column (1..), 0 for none: the column is then fitted to its header and first
+    // rows. Applied whenever the grid lays out its columns (another day, another table).
+    std::function<int(int column)> UserWidth;
+    // Lays the columns out again (after UserWidth changed).
+    void ApplyWidths() { applyWidths(); }
 
     // Moves used by the window's buttons: a pending refresh first, the marks reduced to the current row.
     void First() { navigate(0); }
@@ -48,6 +53,10 @@ public:
 Q_SIGNALS:
     // A double click on a row, or Enter outside the editor (the window plays it).
     void RowActivated(int row);
+    // The user dragged a column's border (not a width the grid set itself).
+    void ColumnResizedByUser(int column, int width);
+    // While a text cell is edited: the bytes its field has left after the typed text; -1 when the editor closed.
+    void EditorBytesLeft(int bytes);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -61,6 +70,7 @@ protected:
 private:
     TPVXGridModel* model_;
     TPVXGridDelegate* delegate_;
+    bool applyingWidths_ = false;
 
     void navigate(int row);
     void moveTo(int row, int column);

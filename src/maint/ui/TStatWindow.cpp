@@ -6,6 +6,7 @@
 #include "maint/Tfrm_SvStat.h"
 #include "shell/ui/HelpWindow.h"
 
+#include <QLocale>
 #include <QAction>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -105,6 +106,7 @@ TStatWindow::TStatWindow(Tfrm_SvStat& core, QWidget* parent)
     }
 
     chart_ = new QChart();
+    chart_->setLocalizeNumbers(true); // the axis in the user's number format, as the table
     chart_->legend()->hide();
     chart_->setMargins(QMargins(4, 4, 4, 4));
     hours_ = new QBarSet(QString());
@@ -267,7 +269,7 @@ void TStatWindow::ready()
     double most = 0;
     for (int ch = 1; ch <= channels; ++ch) {
         const TChannelStat& s = result.channels[size_t(ch)];
-        const QStringList cells = StatisticsCells(s);
+        const QStringList cells = StatisticsCells(s, QLocale()); // the user's number format
         grid_->item(ch - 1, 1)->setText(cells[0]);
         for (int c = 1; c < cells.size(); ++c)
             if (s.count > 0)

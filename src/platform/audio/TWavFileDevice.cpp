@@ -1,5 +1,6 @@
 #include "platform/audio/TWavFileDevice.h"
 
+#include "platform/ErrnoText.h"
 #include "platform/clock/TClock.h"
 #include "platform/files/SafeFile.h"
 
@@ -11,6 +12,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -27,6 +29,8 @@ constexpr int PaceIntervalMs = 50;
 // the loop turns in between (the settings window dispatches pending events between two starts) miss no more
 // sound than with one block per turn.
 constexpr int FastBlocksPerTurn = 32;
+// How often the path of the file being read is looked at.
+constexpr qint64 LookEveryMs = 1000;
 
 QString SndfileError(SNDFILE* file)
 {
@@ -35,11 +39,13 @@ QString SndfileError(SNDFILE* file)
 
 } // namespace
 
-SNDFILE* OpenSoundFile(const QString& file, SF_INFO* info, QString* error)
+SNDFILE* OpenSoundFile(const QString& file, SF_INFO* info, QString* error, struct stat* opened)
 {
     const int fd = OpenRegularFile(file, O_RDONLY, error);
     if (fd < 0)
         return nullptr;
+    if (opened && ::fstat(fd, opened) != 0)
+        *opened = {};
     SNDFILE* sf = sf_open_fd(fd, SFM_READ, info, SF_TRUE); // closes the descriptor with the file
     if (!sf && error) // the descriptor is closed by the library then too
         *error = SndfileError(nullptr);
@@ -83,11 +89,14 @@ int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
         return WaveErrBadDevice;
     }
     SF_INFO info{};
-    SNDFILE* file = OpenSoundFile(vcard_.file, &info);
+    struct stat opened {};
+    SNDFILE* file = OpenSoundFile(vcard_.file, &info, nullptr, &opened);
     if (!file) {
         SetErrorText(QStringLiteral("%1: cannot read the file (%2)").arg(Description(), SndfileError(nullptr)));
         return WaveErrBadFormat;
     }
+    fileDev_ = opened.st_dev;
+    fileIno_ = opened.st_ino;
     if (info.channels < 1 || info.samplerate <= 0 || info.frames <= 0) {
         SetErrorText(QStringLiteral("%1: the file holds no sound").arg(Description()));
         sf_close(file);
@@ -125,6 +134,8 @@ int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
     framesDelivered_ = 0;
     fastBatch_ = 1;
     ended_ = false;
+    SetSoundEnded(false);
+    looked_.start();
     const quint64 generation = ++generation_;
     startMs_ = clock_->WallMs();
     if (!vcard_.realTime)
@@ -197,9 +208,35 @@ void TWavFileDevice::DeliverDue()
     }
 }
 
+QString TWavFileDevice::GoneText() const
+{
+    struct stat now {};
+    if (::stat(QFile::encodeName(vcard_.file).constData(), &now) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return QStringLiteral("%1: the file was removed while it was read").arg(Description());
+        return QStringLiteral("%1: the file can no longer be reached (%2)").arg(Description(), ErrnoText(error));
+    }
+    // An inode of 0: the opened file's could not be read, so only its name is watched.
+    if (fileIno_ != 0 && (now.st_dev != fileDev_ || now.st_ino != fileIno_))
+        return QStringLiteral("%1: another file was put in its place while it was read").arg(Description());
+    return {};
+}
+
 bool TWavFileDevice::DeliverBlock()
 {
     const quint64 generation = generation_;
+    if (looked_.elapsed() >= LookEveryMs) {
+        looked_.start();
+        const QString gone = GoneText();
+        if (!gone.isEmpty()) {
+            ended_ = true;
+            pace_.stop();
+            SetErrorText(gone);
+            Q_EMIT Ended(gone);
+            return false;
+        }
+    }
     const int frames = Produce(block_.data(), blockFrames_);
     if (frames > 0) {
         framesDelivered_ += frames;
@@ -217,6 +254,11 @@ bool TWavFileDevice::DeliverBlock()
     if (frames < blockFrames_) {
         ended_ = true;
         pace_.stop();
+        // The end of a file whose name still names it is the end of its sound; otherwise the line was lost.
+        const QString gone = ErrorText().isEmpty() ? GoneText() : QString();
+        SetSoundEnded(ErrorText().isEmpty() && gone.isEmpty());
+        if (!gone.isEmpty())
+            SetErrorText(gone);
         const QString reason =
             ErrorText().isEmpty() ? QStringLiteral("%1: end of file").arg(Description()) : ErrorText();
         Q_EMIT Ended(reason);

@@ -8,6 +8,11 @@
 // a few dozen), and drives the card slot's time in the clock with its sample clock, starting at the wall-clock
 // moment the card opens. At the end of the file the card starts again from the beginning when it loops;
 // otherwise it delivers the last, shorter block and ends.
+//
+// An open file stays readable after its name is removed or another file is put in its place, so such a card
+// would play on (or loop) from a file nobody can see. The card looks at the path once a second of wall-clock
+// time while it plays, and at the file's end: a name that is gone or names another file ends the card at once
+// as a lost line (SoundEnded false), with the reason.
 
 #include "platform/audio/TWaveDevice.h"
 
@@ -15,6 +20,9 @@
 #include <QTimer>
 
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 class TClock;
 typedef struct sf_private_tag SNDFILE;
@@ -47,6 +55,8 @@ private:
     int ReadStereo(float* out, int frames); // file frames as left/right floats, looping when asked
     int ProduceFloat(float* out, int frames); // the same at the card's rate
     bool DeliverBlock(); // false when the card has ended
+    // Why the file at the path is no longer the one being read (removed, replaced); empty while it is.
+    QString GoneText() const;
 
     TVirtualCard vcard_;
     int source_;
@@ -76,6 +86,9 @@ private:
     QTimer pace_;
     QElapsedTimer elapsed_;
     quint64 generation_ = 0;
+    dev_t fileDev_ = 0; // the file being read
+    ino_t fileIno_ = 0;
+    QElapsedTimer looked_; // since the path was last looked at
 };
 
 // The sound file's channels, rate and length, or an error text; used by tools that list virtual cards.
@@ -89,7 +102,9 @@ struct TSoundFileInfo {
 TSoundFileInfo SoundFileInfo(const QString& file);
 
 // Opens a sound file for reading with libsndfile, only when it is a regular file (opened without blocking: a
-// FIFO would hold the caller). Null with *error, when given, saying why.
+// FIFO would hold the caller). Null with *error, when given, saying why; *opened, when given, gets the opened
+// file's status.
 struct sf_private_tag;
 struct SF_INFO;
-sf_private_tag* OpenSoundFile(const QString& file, SF_INFO* info, QString* error = nullptr);
+sf_private_tag* OpenSoundFile(const QString& file, SF_INFO* info, QString* error = nullptr,
+                              struct stat* opened = nullptr);

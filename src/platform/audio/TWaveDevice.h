@@ -31,6 +31,9 @@ public:
 
     // Why the last Open failed or the device ended.
     QString ErrorText() const { return errorText_; }
+    // The last Ended came because the sound was over (a virtual card that played its file to its end, the file
+    // still in its place); any other end is a line that was lost.
+    bool SoundEnded() const { return soundEnded_; }
 
 Q_SIGNALS:
     void Opened();
@@ -41,7 +44,9 @@ Q_SIGNALS:
 
 protected:
     void SetErrorText(const QString& text) { errorText_ = text; }
+    void SetSoundEnded(bool ended) { soundEnded_ = ended; }
 
 private:
     QString errorText_;
+    bool soundEnded_ = false;
 };

@@ -25,8 +25,8 @@ QByteArray Identifier()
 // Lines about something that went wrong (the recorder goes on): words of the English texts and of their Russian
 // translations.
 const char* const kTroubleWords[] = {
-    "error",       "cannot",    "can't", "failed",    "impossible", "insufficient", "damaged",
-    "not started", "not ready", "ошибк", "невозможн", "не удалось", "недостаточно", "поврежд",
+    "error",     "cannot", "can't",     "failed",     "impossible",   "insufficient", "damaged",    "not started",
+    "not ready", "ошибк",  "невозможн", "не удалось", "недостаточно", "поврежд",      "не запущен",
 };
 
 } // namespace

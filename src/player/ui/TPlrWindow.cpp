@@ -5,12 +5,17 @@
 #include "i18n/TDict.h"
 #include "i18n/TLangFollower.h"
 #include "player/Oscillogram.h"
+#include "player/PlayPosition.h"
 #include "player/Tfrm_SvPlr.h"
 #include "shell/Tfrm_SvMain.h"
 #include "shell/ui/HelpWindow.h"
 
 #include <QBoxLayout>
+#include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -20,6 +25,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -28,7 +34,8 @@ QString tr8(const char* text)
     return Dict().Translate(QString::fromUtf8(text));
 }
 
-// The oscillogram box: black, one green line per pixel column from the samples the core keeps in memory.
+// The oscillogram box: black, one green line per pixel column from the samples the core keeps in memory, and
+// the playhead (a white line) where the sound is; a click or a drag moves the sound there.
 class TOscBox : public QWidget {
 public:
     TOscBox(Tfrm_SvPlr& core, QWidget* parent)
@@ -38,6 +45,7 @@ public:
         setObjectName(QStringLiteral("PaintBox_Osc"));
         setFixedHeight(40); // room for the tallest line, 2 x 16 + 1 pixels, and a margin
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
     }
 
 protected:
@@ -51,9 +59,28 @@ protected:
         for (int x = 0; x < columns.size(); ++x)
             if (columns[x] > 0 || core_.FileOpen)
                 p.drawLine(x, middle - columns[x], x, middle + columns[x] + 1);
+        if (core_.FileOpen) {
+            const int x = PlayPosition::PlayheadX(core_.TrackPos, core_.TrackMax, width());
+            p.setPen(QPen(Qt::white, 2));
+            p.drawLine(x, 0, x, height());
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            seek(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            seek(event);
     }
 
 private:
+    void seek(QMouseEvent* event)
+    {
+        core_.SeekTo(PlayPosition::PositionAtX(int(event->position().x()), core_.TrackMax, width()));
+    }
     Tfrm_SvPlr& core_;
 };
 
@@ -107,6 +134,11 @@ TPlrWindow::TPlrWindow(Tfrm_SvPlr& core, QWidget* parent)
     , relCaption_(new QLabel(this))
     , rel_(new QLabel(this))
     , stat_(new QLabel(this))
+    , series_(new QLabel(this))
+    , volume_(new QSlider(Qt::Horizontal, this))
+    , volumeCaption_(new QLabel(this))
+    , speed_(new QComboBox(this))
+    , speedCaption_(new QLabel(this))
 {
     setObjectName(QStringLiteral("frm_SvPlr"));
     setFocusPolicy(Qt::StrongFocus); // the keys come to the window: no control takes the focus
@@ -150,6 +182,12 @@ TPlrWindow::TPlrWindow(Tfrm_SvPlr& core, QWidget* parent)
     for (QToolButton* b : {loop_, fragment_, begin_, end_})
         buttons->addWidget(b);
     buttons->addStretch(1);
+    buttons->addWidget(volumeCaption_);
+    buttons->addWidget(volume_);
+    buttons->addSpacing(8);
+    buttons->addWidget(speedCaption_);
+    buttons->addWidget(speed_);
+    buttons->addSpacing(8);
     buttons->addWidget(absCaption_);
     buttons->addWidget(abs_);
     buttons->addSpacing(8);
@@ -167,7 +205,26 @@ TPlrWindow::TPlrWindow(Tfrm_SvPlr& core, QWidget* parent)
     layout->addWidget(osc_);
     layout->addLayout(track);
     layout->addLayout(buttons);
-    layout->addWidget(stat_);
+    auto* status = new QHBoxLayout;
+    status->addWidget(stat_, 1);
+    status->addWidget(series_);
+    layout->addLayout(status);
+
+    series_->setObjectName(QStringLiteral("lbl_Series"));
+    volume_->setObjectName(QStringLiteral("trBar_Volume"));
+    volume_->setRange(0, PlayPosition::MaxVolume);
+    volume_->setFocusPolicy(Qt::NoFocus);
+    volume_->setFixedWidth(80);
+    volumeCaption_->setBuddy(volume_);
+    speed_->setObjectName(QStringLiteral("cmb_Speed"));
+    speed_->setFocusPolicy(Qt::NoFocus);
+    speedCaption_->setBuddy(speed_);
+    for (double pace : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0})
+        speed_->addItem(QString(), pace);
+    connect(volume_, &QSlider::valueChanged, &core_, &Tfrm_SvPlr::SetVolume);
+    connect(speed_, &QComboBox::activated, this,
+            [this](int index) { core_.SetSpeed(speed_->itemData(index).toDouble()); });
+    addKeys();
 
     connect(play_, &QToolButton::clicked, &core_, &Tfrm_SvPlr::PlayNext);
     connect(stop_, &QToolButton::clicked, &core_, &Tfrm_SvPlr::Stop);
@@ -227,26 +284,39 @@ QToolButton* TPlrWindow::button(const char* name, const QIcon& icon, bool checka
 void TPlrWindow::Retranslate()
 {
     setWindowTitle(Tfrm_SvMain::AppTitle() + QStringLiteral(" - ") + tr8("Audio Player"));
-    const std::pair<QToolButton*, const char*> hints[] = {
-        {play_, "Start"},
-        {stop_, "Stop"},
-        {pause_, "Pause"},
-        {forward_, "One second forward"},
-        {back_, "One second backward"},
-        {prev_, "Previous record"},
-        {next_, "Next record"},
-        {loop_, "Loop mode"},
-        {fragment_, "Fragment mode"},
-        {begin_, "Mark the begin of the fragment"},
-        {end_, "Mark the end of the fragment"},
+    // Each button's hint names the key of its action, read from the action (never a second list of keys).
+    struct THint {
+        QToolButton* button;
+        const char* text;
+        const char* action;
     };
-    const char* keys[] = {"", "Esc", "Space", "Right", "Left", "PgUp", "PgDown", "L", "F", "[", "]"};
-    int i = 0;
-    for (const auto& [b, text] : hints) {
-        const QString key = QString::fromLatin1(keys[i++]);
-        b->setToolTip(key.isEmpty() ? tr8(text) : tr8(text) + QStringLiteral(" (") + key + QLatin1Char(')'));
+    const THint hints[] = {
+        {play_, "Start", nullptr},
+        {stop_, "Stop", "act_Stop"},
+        {pause_, "Pause", "act_PlayPause"},
+        {forward_, "One second forward", "act_Forward1"},
+        {back_, "One second backward", "act_Backward1"},
+        {prev_, "Previous record", "act_Prev"},
+        {next_, "Next record", "act_Next"},
+        {loop_, "Loop mode", "act_Loop"},
+        {fragment_, "Fragment mode", "act_Fragment"},
+        {begin_, "Mark the begin of the fragment", "act_FrgBegin"},
+        {end_, "Mark the end of the fragment", "act_FrgEnd"},
+    };
+    for (const THint& h : hints) {
+        QString key;
+        for (const TKey& k : keys_)
+            if (h.action && k.action->objectName() == QLatin1String(h.action))
+                key = k.action->shortcut().toString(QKeySequence::NativeText);
+        h.button->setToolTip(key.isEmpty() ? tr8(h.text) : tr8(h.text) + QStringLiteral(" (") + key + QLatin1Char(')'));
     }
     absCaption_->setText(tr8("Abs. time: "));
+    volumeCaption_->setText(tr8("Volume:"));
+    speedCaption_->setText(tr8("Speed:"));
+    for (int i = 0; i < speed_->count(); ++i)
+        speed_->setItemText(i, PlayPosition::SpeedText(speed_->itemData(i).toDouble()));
+    for (const TKey& key : keys_)
+        key.action->setText(tr8(key.text));
     relCaption_->setText(tr8("Rel. time: "));
 }
 
@@ -278,6 +348,15 @@ void TPlrWindow::Sync()
     abs_->setText(core_.AbsTimeText());
     rel_->setText(core_.RelTimeText());
     stat_->setText(core_.SummaryText());
+    series_->setText(core_.SeriesText());
+    series_->setVisible(!series_->text().isEmpty());
+    {
+        const QSignalBlocker blockVolume(volume_);
+        volume_->setValue(core_.Volume);
+    }
+    speed_->setCurrentIndex(qMax(0, speed_->findData(core_.Speed)));
+    volume_->setToolTip(QStringLiteral("%1 %").arg(core_.Volume));
+    osc_->update();
     frag_->update();
 }
 
@@ -289,30 +368,62 @@ void TPlrWindow::closeEvent(QCloseEvent* event)
 
 void TPlrWindow::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Space:
-        if (core_.PlayState == Tfrm_SvPlr::StateStopped)
-            core_.Play();
+    // A key that reaches the window itself (its shortcut did not fire, e.g. while the window is not the active
+    // one) does what its action does.
+    const QKeySequence pressed(event->keyCombination());
+    for (const TKey& key : keys_)
+        if (key.action->shortcuts().contains(pressed)) {
+            key.action->trigger();
+            return;
+        }
+    QWidget::keyPressEvent(event);
+}
+
+void TPlrWindow::addKeys()
+{
+    // Window shortcuts (QActions), so the shortcut list of the Help menu finds them where they are made.
+    const auto key = [this](const char* name, const char* text, const QList<QKeySequence>& keys,
+                            std::function<void()> run) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, std::move(run));
+        addAction(action);
+        keys_.push_back({action, text});
+    };
+    Tfrm_SvPlr* core = &core_;
+    key("act_PlayPause", "Play or pause", {QKeySequence(Qt::Key_Space)}, [core] {
+        if (core->PlayState == Tfrm_SvPlr::StateStopped)
+            core->Play();
         else
-            core_.SetPaused(!core_.PauseDown);
-        return;
-    case Qt::Key_Right: core_.StepForward(); return;
-    case Qt::Key_Left: core_.StepBackward(); return;
-    case Qt::Key_PageUp: core_.PlayPrevious(); return;
-    case Qt::Key_PageDown: core_.PlayNext(); return;
-    case Qt::Key_Home: core_.Play(); return;
-    case Qt::Key_Escape: core_.Stop(); return;
-    case Qt::Key_L: core_.SetLoopMode(!core_.LoopMode); return;
-    case Qt::Key_F: core_.SetFragmentMode(!core_.FragmentMode); return;
-    case Qt::Key_BracketLeft:
-        if (core_.FragmentMode)
-            core_.MarkFragBegin();
-        return;
-    case Qt::Key_BracketRight:
-        if (core_.FragmentMode)
-            core_.MarkFragEnd();
-        return;
-    case Qt::Key_F1: ShowHelp(QStringLiteral("6_6.htm")); return;
-    default: QWidget::keyPressEvent(event);
-    }
+            core->SetPaused(!core->PauseDown);
+    });
+    key("act_Forward5", "Five seconds forward", {QKeySequence(Qt::Key_Right)}, [core] { core->JumpForward(); });
+    key("act_Backward5", "Five seconds backward", {QKeySequence(Qt::Key_Left)}, [core] { core->JumpBackward(); });
+    key("act_Forward1", "One second forward", {QKeySequence(Qt::SHIFT | Qt::Key_Right)},
+        [core] { core->StepForward(); });
+    key("act_Backward1", "One second backward", {QKeySequence(Qt::SHIFT | Qt::Key_Left)},
+        [core] { core->StepBackward(); });
+    key("act_VolumeUp", "Louder", {QKeySequence(Qt::Key_Up)}, [core] { core->SetVolume(core->Volume + 10); });
+    key("act_VolumeDown", "Softer", {QKeySequence(Qt::Key_Down)}, [core] { core->SetVolume(core->Volume - 10); });
+    key("act_Faster", "Faster", {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)},
+        [core] { core->SetSpeed(core->Speed + 0.25); });
+    key("act_Slower", "Slower", {QKeySequence(Qt::Key_Minus)}, [core] { core->SetSpeed(core->Speed - 0.25); });
+    key("act_Prev", "Previous record", {QKeySequence(Qt::Key_PageUp)}, [core] { core->PlayPrevious(); });
+    key("act_Next", "Next record", {QKeySequence(Qt::Key_PageDown)}, [core] { core->PlayNext(); });
+    key("act_FromStart", "Play from the start", {QKeySequence(Qt::Key_Home)}, [core] { core->Play(); });
+    key("act_Stop", "Stop", {QKeySequence(Qt::Key_Escape)}, [core] { core->Stop(); });
+    key("act_Loop", "Loop mode", {QKeySequence(Qt::Key_L)}, [core] { core->SetLoopMode(!core->LoopMode); });
+    key("act_Fragment", "Fragment mode", {QKeySequence(Qt::Key_F)},
+        [core] { core->SetFragmentMode(!core->FragmentMode); });
+    key("act_FrgBegin", "Mark the begin of the fragment", {QKeySequence(Qt::Key_BracketLeft)}, [core] {
+        if (core->FragmentMode)
+            core->MarkFragBegin();
+    });
+    key("act_FrgEnd", "Mark the end of the fragment", {QKeySequence(Qt::Key_BracketRight)}, [core] {
+        if (core->FragmentMode)
+            core->MarkFragEnd();
+    });
+    key("act_Help", "Help", {QKeySequence(Qt::Key_F1)}, [] { ShowHelp(QStringLiteral("6_6.htm")); });
 }

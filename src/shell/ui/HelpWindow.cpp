@@ -1,5 +1,7 @@
 #include "shell/ui/HelpWindow.h"
 
+#include "controls/DialogRules.h"
+
 #include "controls/ui/Icons.h"
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
@@ -37,7 +39,7 @@ bool THelpWindow::ShowTopic(const QString& topic)
     if (!QFileInfo(file).isFile())
         return false;
     browser_->setSource(QUrl::fromLocalFile(file));
-    setWindowTitle(QApplication::applicationName() + QStringLiteral(" - ") + Dict().Translate(QStringLiteral("Help")));
+    setWindowTitle(DialogRules::Caption(QStringLiteral("Help")));
     show();
     raise();
     activateWindow();

@@ -2,6 +2,9 @@
 
 #include "controls/ui/YesNoQuestion.h"
 
+#include "controls/DialogRules.h"
+#include "controls/ui/DialogPlace.h"
+
 #include "app/TRecorderCore.h"
 #include "browser/ClientMode.h"
 #include "browser/Tfrm_SvDbGr.h"
@@ -20,6 +23,7 @@
 #include "kernel/Journal.h"
 #include "kernel/ErrorNotifier.h"
 #include "shell/ui/HelpWindow.h"
+#include "shell/ui/TShortcutWindow.h"
 #include "shell/ui/TTrayIcon.h"
 
 #include <QActionGroup>
@@ -56,7 +60,7 @@ constexpr int LangTag = 1;
 
 int channelCount()
 {
-    return std::clamp(int(Cfg.nChnl), 0, MaxChannels);
+    return std::clamp(int(RunFolders()->channels), 0, MaxChannels);
 }
 
 } // namespace
@@ -363,6 +367,7 @@ TMainBar::TMainBar(TRecorderCore& core)
         box->setPalette(QApplication::palette());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
+        PlaceOverOwner(*box, this);
         box->show();
     });
 
@@ -398,6 +403,7 @@ void TMainBar::buildMenus()
     actSettings_ = mainMenu_->addAction(QString(), this, &TMainBar::OpenSettings);
     helpMenu_ = mainMenu_->addMenu(QString());
     actHelp_ = helpMenu_->addAction(QString(), this, [] { ShowHelp(QStringLiteral("1_1.htm")); });
+    actShortcuts_ = helpMenu_->addAction(QString(), this, [] { ShowShortcutList(); });
     actAbout_ = helpMenu_->addAction(QString(), this, &TMainBar::showAbout);
     mainMenu_->addSeparator();
     auto* kinds = new QActionGroup(this);
@@ -447,6 +453,7 @@ void TMainBar::retranslate()
     helpMenu_->setTitle(tr_("Help"));
     actHelp_->setText(tr_("Help"));
     actHelp_->setShortcut(QKeySequence());
+    actShortcuts_->setText(tr_("Keyboard shortcuts"));
     actAbout_->setText(tr_("About..."));
     actLevel_->setText(tr_("Level indicator"));
     actOsc_->setText(tr_("Oscillograph"));
@@ -497,14 +504,14 @@ void TMainBar::Relayout()
     const QFontMetrics fm(font());
     int widest = fm.horizontalAdvance(QStringLiteral("Channel-16"));
     for (int c = 1; c <= n; ++c)
-        widest = std::max(widest, fm.horizontalAdvance(s.Chnl_Title[size_t(c)]));
+        widest = std::max(widest, fm.horizontalAdvance(s.ShownTitle(c)));
     const int displayWidth = vertical ? std::max(150, widest + fm.horizontalAdvance(QStringLiteral(" -100.0% ")) + 12)
                                       : HorizontalDisplayWidth;
 
     const QList<int> shown = ChannelDisplay::PanelOrder(s, n);
     for (int c = 1; c <= MaxChannels; ++c) {
         TChannelPanel* p = panels_[size_t(c)];
-        p->SetHints(s.Chnl_Title[size_t(c)]);
+        p->SetHints(s.ShownTitle(c));
         p->SetKind(s.lvlKind, displayWidth);
         p->AutoButton()->setEnabled(c <= n);
         p->ManualButton()->setEnabled(c <= n);
@@ -556,10 +563,11 @@ void TMainBar::showAbout()
 {
     QMessageBox box(this);
     box.setPalette(QApplication::palette());
-    box.setWindowTitle(tr_("About..."));
+    box.setWindowTitle(DialogRules::Caption(QStringLiteral("About...")));
     box.setIconPixmap(SvgIcon(QStringLiteral("sorva")).pixmap(64, 64));
     box.setText(QStringLiteral("<b>") + Tfrm_SvMain::AppTitle() + QStringLiteral("</b> ") + ProgramVersionText());
     box.setInformativeText(tr_("Multi-channel voice logger"));
+    PlaceOverOwner(box, this);
     box.exec();
 }
 

@@ -181,6 +181,7 @@ private:
     QMenu* helpMenu_ = nullptr;
     QAction* actHelp_ = nullptr;
     QAction* actAbout_ = nullptr;
+    QAction* actShortcuts_ = nullptr;
     QAction* actLevel_ = nullptr;
     QAction* actOsc_ = nullptr;
     QAction* actNone_ = nullptr;

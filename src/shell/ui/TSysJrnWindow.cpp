@@ -5,21 +5,27 @@
 #include "config/TRegDisp.h"
 #include "controls/ui/Icons.h"
 #include "i18n/TDict.h"
+#include "i18n/Plural.h"
 #include "i18n/TLangFollower.h"
 #include "shell/Tfrm_SysJrn.h"
 #include "kernel/Journal.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 QString tr_(const char* text)
@@ -49,6 +55,23 @@ TSysJrnWindow::TSysJrnWindow(Tfrm_SysJrn& core, TRegDisp* disp, QWidget* parent)
     top->addWidget(name_, 1);
     top->addWidget(load_);
     top->addWidget(print_);
+    auto* filterRow = new QHBoxLayout;
+    filter_ = new QLineEdit(this);
+    filter_->setObjectName(QStringLiteral("ed_Filter"));
+    filter_->setClearButtonEnabled(true);
+    level_ = new QComboBox(this);
+    level_->setObjectName(QStringLiteral("cmb_Level"));
+    level_->addItem(QString(), int(TJournalLines::Level::All));
+    level_->addItem(QString(), int(TJournalLines::Level::Warnings));
+    follow_ = new QCheckBox(this);
+    follow_->setObjectName(QStringLiteral("chk_Follow"));
+    follow_->setChecked(true);
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("lbl_Count"));
+    filterRow->addWidget(filter_, 1);
+    filterRow->addWidget(level_);
+    filterRow->addWidget(follow_);
+    filterRow->addWidget(count_);
     view_ = new QPlainTextEdit(this);
     view_->setReadOnly(true);
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -56,7 +79,23 @@ TSysJrnWindow::TSysJrnWindow(Tfrm_SysJrn& core, TRegDisp* disp, QWidget* parent)
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addLayout(top);
+    layout->addLayout(filterRow);
     layout->addWidget(view_);
+    connect(filter_, &QLineEdit::textChanged, this, &TSysJrnWindow::applyFilter);
+    connect(level_, &QComboBox::currentIndexChanged, this, &TSysJrnWindow::applyFilter);
+    connect(follow_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            return;
+        Reload();
+        toNewest();
+    });
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TSysJrnWindow::scrolled);
+    poll_.setInterval(1000);
+    connect(&poll_, &QTimer::timeout, this, [this] {
+        if (isVisible() && today_ && follow_->isChecked())
+            Reload();
+    });
+    poll_.start();
     connect(name_, &QLineEdit::returnPressed, this, [this] { LoadName(name_->text()); });
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) { LoadName(t); });
     connect(load_, &QPushButton::clicked, this, &TSysJrnWindow::Browse);
@@ -85,36 +124,121 @@ void TSysJrnWindow::retranslate()
     setWindowTitle(core_.Caption());
     load_->setText(tr_("Load system journal"));
     print_->setText(tr_("Print system journal"));
+    filter_->setPlaceholderText(tr_("Filter: text in the line"));
+    level_->setItemText(0, tr_("All lines"));
+    level_->setItemText(1, tr_("Failures only"));
+    follow_->setText(tr_("Follow new lines"));
+    const int all = lines_.LineCount();
+    count_->setText(lines_.Filtered() ? PluralForm(tr_("%1 of %2 line|%1 of %2 lines"), all)
+                                            .arg(QLocale().toString(lines_.PassedCount()), QLocale().toString(all))
+                                      : QString());
+}
+
+void TSysJrnWindow::showText(const QString& text)
+{
+    lines_.SetText(text);
+    QScrollBar* bar = view_->verticalScrollBar();
+    const int at = bar->value();
+    placing_ = true;
+    view_->setPlainText(lines_.ShownText());
+    if (follow_->isChecked())
+        toNewest();
+    else
+        bar->setValue(at);
+    placing_ = false;
+    retranslate();
+}
+
+void TSysJrnWindow::toNewest()
+{
+    const bool placing = placing_;
+    placing_ = true;
+    // The cursor at the start of the last line: the newest line shows from its time on, not scrolled sideways.
+    QTextCursor cursor = view_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    view_->setTextCursor(cursor);
+    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+    view_->horizontalScrollBar()->setValue(0);
+    placing_ = placing;
+}
+
+void TSysJrnWindow::applyFilter()
+{
+    lines_.SetFilter(filter_->text(), TJournalLines::Level(level_->currentData().toInt()));
+    placing_ = true;
+    view_->setPlainText(lines_.ShownText());
+    toNewest();
+    placing_ = false;
+    retranslate();
+}
+
+void TSysJrnWindow::scrolled(int value)
+{
+    if (placing_)
+        return;
+    // Up from the end: the user reads, the view stays; back at the end: it follows again.
+    const bool atEnd = value >= view_->verticalScrollBar()->maximum();
+    if (follow_->isChecked() != atEnd) {
+        const QSignalBlocker block(follow_);
+        follow_->setChecked(atEnd);
+    }
+}
+
+void TSysJrnWindow::Reload()
+{
+    if (core_.ShownName.isEmpty() || shownSize_ < 0)
+        return; // nothing shown, or a file of another folder: read once
+    const QFileInfo file(JournalFolder() + core_.ShownName);
+    if (!file.exists() || file.size() == shownSize_)
+        return;
+    shownSize_ = file.size();
+    showText(core_.Show(core_.ShownName));
 }
 
 void TSysJrnWindow::ShowToday()
 {
-    retranslate();
-    view_->setPlainText(core_.OpenToday());
+    follow_->setChecked(true);
+    const QString text = core_.OpenToday();
+    today_ = true;
+    shownSize_ = QFileInfo(JournalFolder() + core_.ShownName).size();
+    showText(text);
     name_->setText(core_.ShownName);
+    // Ctrl+J brings back a minimised window, too.
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     raise();
+    activateWindow();
 }
 
 void TSysJrnWindow::LoadName(const QString& name)
 {
-    view_->setPlainText(core_.Show(name));
+    const QString text = core_.Show(name);
+    today_ = core_.ShownName == QFileInfo(DayJournalFileName(QDate::currentDate())).fileName();
+    shownSize_ = QFileInfo(JournalFolder() + core_.ShownName).size();
+    showText(text);
 }
 
 void TSysJrnWindow::Browse()
 {
-    const QString file = QFileDialog::getOpenFileName(this, core_.Caption(), JournalFolder(),
-                                                      QStringLiteral("Системный журнал (*.JRN *.jrn)"));
+    const QString file = QFileDialog::getOpenFileName(this, core_.Caption(), JournalFolder(), FileFilter());
     if (file.isEmpty())
         return;
     if (QFileInfo(file).absolutePath() + QLatin1Char('/') != QFileInfo(JournalFolder()).absoluteFilePath()) {
         // Another folder: shown as it is, not looked up in the journal folder.
-        view_->setPlainText(Tfrm_SysJrn::ReadJournalText(file));
+        today_ = false;
+        shownSize_ = -1;
+        showText(Tfrm_SysJrn::ReadJournalText(file));
         core_.ShownName = QFileInfo(file).fileName();
     } else {
         LoadName(QFileInfo(file).fileName());
     }
     name_->setText(core_.ShownName);
+}
+
+QString TSysJrnWindow::FileFilter()
+{
+    return tr_("System journal") + QStringLiteral(" (*.JRN *.jrn)");
 }
 
 void TSysJrnWindow::Print()

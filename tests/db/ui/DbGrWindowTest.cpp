@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,7 +186,7 @@ TEST_F(DbGrWindowTest, ChannelBoxFiltersTheCoresListAndSortStays)
     core.tbl_Gr.SetDataSource(ds.get());
     core.tbl_Gr.SetActive(true);
     window->SetTable(&core.tbl_Gr);
-    Cfg.nChnl = 4;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
     window->Retranslate();
     ASSERT_EQ(window->ChannelBox()->count(), 5); // "All", 1..4
     clickHeader(1);
@@ -203,6 +204,24 @@ TEST_F(DbGrWindowTest, ChannelBoxFiltersTheCoresListAndSortStays)
     EXPECT_EQ(model->RowCount(), 8);
     window->SetTable(nullptr);
     core.tbl_Gr.SetDataSource(nullptr);
+}
+
+// The core changes its filters itself (a call found by "Search all days" that they hid): the channel box and the
+// time filter switch follow, and showing them sets nothing again.
+TEST_F(DbGrWindowTest, ChannelBoxAndTimeSwitchFollowTheCoresFilters)
+{
+    EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
+    window->Retranslate();
+    QAction* timeSwitch = window->Action(QStringLiteral("Act_DB_FiltTime"));
+    core.SetChannelFilter(3);
+    core.SetTimeFilter(true, QTime(8, 0), QTime(9, 0));
+    EXPECT_EQ(window->ChannelBox()->currentIndex(), 3);
+    EXPECT_TRUE(timeSwitch->isChecked());
+    core.SetChannelFilter(0);
+    core.SetTimeFilter(false, QTime(8, 0), QTime(9, 0));
+    EXPECT_EQ(window->ChannelBox()->currentIndex(), 0);
+    EXPECT_FALSE(timeSwitch->isChecked());
+    EXPECT_EQ(core.TimeFrom, QTime(8, 0)) << "the bounds stay for the next time the switch is on";
 }
 
 TEST_F(DbGrWindowTest, EveryActionHasAKeyOrAMenuLetter)
@@ -260,7 +279,7 @@ TEST_F(DbGrWindowTest, StatusLineMenuBarAndADayWithoutTable)
 
     // Find date on a day that has no table: the self-closing message, and an empty list.
     QTemporaryDir dbDir;
-    Cfg.DB_Dir = dbDir.path() + QLatin1Char('/');
+    EditRunFolders([&](TRunFolders& f) { f.dbDir = dbDir.path() + QLatin1Char('/'); });
     window->SetTable(&core.tbl_Gr);
     dialogs().OnDate = [](QDate& d) {
         d = QDate(2001, 2, 3);
@@ -276,13 +295,13 @@ TEST_F(DbGrWindowTest, StatusLineMenuBarAndADayWithoutTable)
     window->Action(QStringLiteral("Act_DB_FindDate"))->trigger();
     EXPECT_EQ(title, QStringLiteral("Sorvane-VX - ATTENTION !!!"));
     EXPECT_EQ(text,
-              QStringLiteral("Database \"") + TZnEdTbl::DayTableName(QDate(2001, 2, 3))
-                  + QStringLiteral("\" not found."));
+              QStringLiteral("Database \"") + TZnEdTbl::DayTableName(QDate(2001, 2, 3)) + QStringLiteral("\" (")
+                  + Tfrm_SvDbGr::DayText(QDate(2001, 2, 3)) + QStringLiteral(") not found."));
     EXPECT_EQ(delay, 5000);
     EXPECT_EQ(model->RowCount(), 0);
     EXPECT_EQ(window->ShownText(), QStringLiteral("Shown: 0"));
     window->SetTable(nullptr);
-    Cfg.DB_Dir.clear();
+    EditRunFolders([&](TRunFolders& f) { f.dbDir.clear(); });
 }
 
 TEST_F(DbGrWindowTest, DatabasePasswordBeforeTheWindowOpens)
@@ -313,4 +332,63 @@ TEST_F(DbGrWindowTest, DatabasePasswordBeforeTheWindowOpens)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(asked.isEmpty());
     window->hide();
+}
+
+// The delete question says how many calls go, and the status line what went; a second click on the sorted
+// section turns the order round with Qt's arrow; the title names the day shown.
+TEST_F(DbGrWindowTest, DeleteCountsTheCallsAndTheHeaderSortsBothWays)
+{
+    model->SelectAll();
+    dialogs().OnConfirm = [](const QString&) { return false; };
+    window->Action(QStringLiteral("Act_RecDel"))->trigger();
+    EXPECT_EQ(dialogs().LastDetail, QStringLiteral("Calls to delete: 6"));
+    model->SetCurrentRow(1);
+    model->MarkCurrentOnly();
+    dialogs().OnConfirm = [](const QString&) { return true; };
+    window->Action(QStringLiteral("Act_RecDel"))->trigger();
+    EXPECT_EQ(dialogs().LastDetail, QStringLiteral("Calls to delete: 1"));
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Calls deleted: 1"));
+
+    QHeaderView* header = window->Grid()->horizontalHeader();
+    auto click = [&](int section) { Q_EMIT header->sectionClicked(section); };
+    click(3);
+    EXPECT_EQ(cell(*model, 0, 3), QStringLiteral("1"));
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    click(3);
+    EXPECT_EQ(cell(*model, 0, 3), QStringLiteral("4")) << "the order is turned round";
+    EXPECT_EQ(header->sortIndicatorSection(), 3);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_TRUE(core.SortDescending);
+    click(0);
+    EXPECT_FALSE(header->isSortIndicatorShown());
+
+    core.SelectedDate = QDate(2027, 1, 2);
+    window->SetTable(&list);
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Sorvane-VX - Main DataBase - ")))
+        << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("02"))
+                && window->windowTitle().contains(QStringLiteral("27")))
+        << window->windowTitle().toStdString();
+}
+
+// While a comment is edited the status bar says how many of its bytes are left.
+TEST_F(DbGrWindowTest, TheCommentEditorShowsTheBytesLeft)
+{
+    window->show();
+    model->SetCurrentRow(1);
+    TPVXDataGrid* grid = window->Grid();
+    grid->setCurrentIndex(model->index(1, 5));
+    static_cast<QAbstractItemView*>(grid)->edit(model->index(1, 5));
+    ASSERT_TRUE(grid->EditorOpen());
+    auto* editor = grid->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(window->BytesLeftLine()->isVisibleTo(window.get()));
+    EXPECT_EQ(window->BytesLeftLine()->text(), QStringLiteral("Bytes left: 32")); // "order 17"
+    editor->setText(QStringLiteral("ящик"));
+    EXPECT_EQ(window->BytesLeftLine()->text(), QStringLiteral("Bytes left: 32"));
+    editor->setText(QStringLiteral("ящики"));
+    EXPECT_EQ(window->BytesLeftLine()->text(), QStringLiteral("Bytes left: 30"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(window->BytesLeftLine()->isVisibleTo(window.get()));
 }

@@ -2,24 +2,30 @@
 // prompt, wait window, date dialog, tray menu, journal window, help viewer), made with QWidget::grab() on the
 // offscreen platform. scripts/screenshots runs it for both languages.
 #include "app/TRecorderCore.h"
+#include "browser/Tfrm_SvDbGr.h"
 #include "browser/ui/TDbGrWindow.h"
+#include "controls/DialogRules.h"
 #include "controls/ui/TDateTimeDlg.h"
 #include "controls/ui/TPassWrd.h"
 #include "controls/ui/TWait.h"
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
 #include "shell/Tfrm_SvMain.h"
+#include "kernel/ErrorNotifier.h"
 #include "kernel/Journal.h"
 #include "shell/ui/HelpWindow.h"
 #include "shell/ui/TMainBar.h"
+#include "shell/ui/TShortcutWindow.h"
 #include "shell/ui/TSysJrnWindow.h"
 #include "shell/ui/TTrayIcon.h"
 #include "support/gui/ShotSession.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,8 +56,15 @@ int main(int argc, char** argv)
     TRecorderCore core;
     {
         TPasswordDialog pw;
-        pw.Prepare(Tfrm_SvMain::AppTitle(), Dict().Translate(QStringLiteral("Exit")));
+        TPasswordTries tries(QStringLiteral("right"));
+        pw.Open(DialogRules::KindCaption(Tfrm_SvMain::AppTitle(), QStringLiteral("Password")),
+                Dict().Translate(QStringLiteral("Exit")), tries, PasswordTextsNow());
         save(shots, pw, QStringLiteral("password"));
+        // After a wrong try: the prompt stays and says so.
+        pw.ed_Psw->setText(QStringLiteral("wrong"));
+        pw.BtB_Close->click();
+        save(shots, pw, QStringLiteral("password_wrong"));
+        pw.Abort();
     }
     {
         TWait wait;
@@ -96,10 +109,28 @@ int main(int argc, char** argv)
         WriteLine(QStringLiteral("================== Run ==================="));
         WriteLine(QStringLiteral("VAS.Start"));
         WriteLine(QStringLiteral("VAS.Stop"));
+        for (int i = 0; i < 3; ++i)
+            WriteLine(Dict().Translate(QStringLiteral("Copy-1 DB: ")) + QStringLiteral("01.03.27.cds"));
+        WriteLine(ErrorText(QStringLiteral("SafetyCopy"),
+                            Dict().Translate(QStringLiteral("Copy-%1 DB not made: ")).arg(1)
+                                + QStringLiteral("01.03.27.cds")));
         TSysJrnWindow jrn(*core.SysJrn, nullptr);
         jrn.ShowToday();
         jrn.resize(640, 260);
         save(shots, jrn, QStringLiteral("journal"), false);
+        // Failures only, with the repeats folded.
+        jrn.LevelBox()->setCurrentIndex(1);
+        save(shots, jrn, QStringLiteral("journal-failures"), false);
+    }
+    {
+        // The keyboard shortcut list of the windows made so far (the database window's above, the bar's).
+        TDbGrWindow db(core.DbGr, *core.FndCom);
+        db.setWindowTitle(core.DbGr->Caption());
+        TMainBar bar(core);
+        bar.setWindowTitle(Tfrm_SvMain::AppTitle());
+        TShortcutWindow keys;
+        keys.resize(640, 600);
+        save(shots, keys, QStringLiteral("shortcuts"), false);
     }
     {
         THelpWindow& help = HelpWindow();
