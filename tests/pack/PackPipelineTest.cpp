@@ -946,7 +946,7 @@ namespace {
 // and both are rows with their own sound once they can be written again.
 TEST_F(PackPipeline, StorageThatRefusesWritesKeepsTheRecordsUntilItTakesThem)
 {
-    const QString ring = Cfg.smpCBPath[1], db = Cfg.DB_Dir;
+    const QString ring = RunFolders()->rings[1], db = RunFolders()->dbDir;
     ListByHand(1, 0, Speech(24000, 60), Afternoon, 4);
     ASSERT_EQ(pack_->PackWaiting(30000), 0);
     TWavPack packer;
