@@ -68,6 +68,10 @@ bool HasFixedHeader(const QByteArray& head)
     return true;
 }
 
+// No buffer position, record size or ring size in a list can be larger (a channel writes 16 kB a second: this is
+// some 500 years of sound); a larger number in a list is damage, and two of them still add up without overflow.
+constexpr qint64 MaxListedBytes = qint64(1) << 48;
+
 // A counter of [General]; false when it is missing or is no count (a negative or too large number, text).
 bool ReadCount(const IniDocument& doc, const QString& key, quint32& count)
 {
@@ -124,6 +128,11 @@ bool ReadWholeFile(const QString& name, QByteArray& bytes, QString* error)
 
 namespace RecordedList {
 
+bool HasSound(const TRecordEntry& entry)
+{
+    return entry.pos >= 0 && entry.size > 0 && entry.pos <= MaxListedBytes && entry.size <= MaxListedBytes;
+}
+
 QString StartTimeText(const QDateTime& when)
 {
     const QLocale locale;
@@ -176,7 +185,9 @@ bool Read(const QString& listFile, TListContent& content, QString* error)
     const bool packedRead = ReadCount(doc, QStringLiteral("Packed"), content.packed);
     bool ok = false;
     const qint64 ring = doc.Value(General, QStringLiteral("RingSize")).trimmed().toLongLong(&ok);
-    content.ringSize = ok && ring > 0 ? ring : 0;
+    content.ringSize = ok && ring > 0 && ring <= MaxListedBytes ? ring : 0;
+    if (ok && ring > MaxListedBytes)
+        content.problems << QStringLiteral("its RingSize=%1 is no buffer's size").arg(ring);
     // The records are the sections the file holds, never the counters' range: a counter is a number anybody
     // may have written, and the file cannot hold more records than it has sections.
     std::vector<quint32> listed;
@@ -211,7 +222,7 @@ bool Read(const QString& listFile, TListContent& content, QString* error)
         EntryOf(doc, k, r.entry);
         ++found;
         // Handed on all the same: the packer drops it, and this line says why.
-        if (r.entry.pos < 0 || r.entry.size <= 0)
+        if (!RecordedList::HasSound(r.entry))
             content.problems << QStringLiteral("record %1 (Pos=%2, Size=%3) has no sound; it is dropped")
                                     .arg(k)
                                     .arg(doc.Value(RecordSection(k), QStringLiteral("Pos")).left(20))

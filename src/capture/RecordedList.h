@@ -33,6 +33,10 @@ struct TRecordEntry {
 
 namespace RecordedList {
 
+// Whether a listed record can have sound: a position and a size that a buffer can hold (a negative or zero size,
+// or a number no buffer reaches, is damage; the packer drops such a record).
+bool HasSound(const TRecordEntry& entry);
+
 // The texts of "StartTime" and "LenTime" and their parsers (an invalid date-time or -1 on a bad text).
 // The year is always written with four digits, so a text read back is never placed in the wrong century.
 QString StartTimeText(const QDateTime& when);

@@ -321,8 +321,10 @@ bool THandOver::LoadList(int ch, QString* error)
     c.wholeUntil.clear();
     c.listedMs.assign(c.waiting.size(), -1);
     for (const RecordedList::TListedRecord& r : c.waiting) {
-        c.writeEnd = std::max(c.writeEnd, r.entry.pos + std::max<qint64>(0, r.entry.size));
-        c.wholeUntil.push_back(c.ringSize > 0 ? r.entry.pos + c.ringSize : std::numeric_limits<qint64>::max());
+        if (RecordedList::HasSound(r.entry))
+            c.writeEnd = std::max(c.writeEnd, r.entry.pos + r.entry.size);
+        c.wholeUntil.push_back(c.ringSize > 0 && RecordedList::HasSound(r.entry) ? r.entry.pos + c.ringSize
+                                                                                 : std::numeric_limits<qint64>::max());
     }
     c.takenSinceCut = 0;
     c.fileInStep = false; // rewritten in this program's layout at its next change

@@ -6,6 +6,7 @@
 #include "db/TableTriple.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 QString TZnEdTbl::DayTableName(const QDate& day)
@@ -133,6 +134,28 @@ bool TZnEdTbl::openDayStep(bool create, const QDate& day)
     return true;
 }
 
+namespace {
+// Something at a table's path that is neither a file nor a link: a folder, a FIFO, a device.
+bool IsNoFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isSymLink() && !info.isFile();
+}
+} // namespace
+
+// Moves what is at the path into Damaged/ whole, under a name of its own there: a folder, a FIFO or a device
+// is someone's, and neither copying nor removing it is the program's to do.
+bool TZnEdTbl::moveIntoDamaged(const QString& path)
+{
+    const QString aside = folder() + DamagedFolderName();
+    QDir().mkpath(aside);
+    const QString name = QFileInfo(path).fileName();
+    QString target = aside + name;
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = aside + name + QStringLiteral(".%1").arg(n);
+    return QDir().rename(path, target);
+}
+
 bool TZnEdTbl::OpenDay(bool create, const QDate& day)
 {
     if (!DataSource())
@@ -145,13 +168,18 @@ bool TZnEdTbl::OpenDay(bool create, const QDate& day)
             throw;
     }
     Close();
+    // A table that is no file goes aside whole, so that its copies can take its place.
+    const QString table = DataSource()->FullPath();
+    if (IsNoFile(table))
+        moveIntoDamaged(table);
     // What did not open is kept aside before the copies replace it.
     if (tableExists())
         CopyTriple(folder(), tableName(), folder() + DamagedFolderName(), tableName());
     // A damaged map beside a sound table: the map is rebuilt from the table, which keeps every row (a copy
     // would lose the rows since it was made).
     const QString map = DataSource()->MapPath();
-    if (tableExists() && (QFileInfo::exists(map) || QFileInfo(map).isSymLink()) && QFile::remove(map)) {
+    if (tableExists() && (QFileInfo::exists(map) || QFileInfo(map).isSymLink())
+        && (IsNoFile(map) ? moveIntoDamaged(map) : QFile::remove(map))) {
         try {
             const bool opened = openDayStep(create, day);
             raise(ZnMapRebuilt);

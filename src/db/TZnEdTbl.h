@@ -81,6 +81,8 @@ protected:
     void DoBeforePost() override;
 
 private:
+    bool moveIntoDamaged(const QString& path);
+
     int copy1Counter_ = 0;
     int copy2Counter_ = 0;
 

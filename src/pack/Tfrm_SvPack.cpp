@@ -1,5 +1,6 @@
 #include "pack/Tfrm_SvPack.h"
 
+#include "capture/RecordedList.h"
 #include "kernel/CallLength.h"
 
 #include "i18n/Plural.h"
@@ -385,7 +386,7 @@ Tfrm_SvPack::TPackResult Tfrm_SvPack::PackNext(int ch, TWavPack& packer, const T
     // stretch of the file from its offset.
     const qint64 offset = r.ringSize > 0 ? r.entry.pos % r.ringSize : r.entry.pos;
     const qint64 bufSize = QFileInfo(r.bufPath).size();
-    if (r.entry.pos < 0 || offset + r.entry.size > bufSize) {
+    if (!RecordedList::HasSound(r.entry) || offset + r.entry.size > bufSize) {
         report_.Report(QStringLiteral("Chnl=%1 Recorded list").arg(ch),
                        QStringLiteral("record %1 (position %2, %3 bytes) lies outside \"%4\" (%5 bytes); it is dropped")
                            .arg(r.index)

@@ -7,9 +7,11 @@
 #include "support/TestSound.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,7 +99,23 @@ TEST_F(PackingProcess, ARecordingListedBeforeSigtermIsInTheTable)
     ASSERT_TRUE(WriteTestSound(sound, {{2, 0.5, 0}}));
     Configure(sound, true, 2, 0);
     Start();
-    QThread::msleep(3000);
+    // The stop comes once the channel has recorded for 3 s: the journal's "VAS.Start" line names the second the
+    // channels started in (the manual channel records from then on), however slowly the recorder got there.
+    QDateTime started;
+    QElapsedTimer waited;
+    waited.start();
+    while (!started.isValid() && waited.elapsed() < LongWaitMs) {
+        for (const QByteArray& raw : Journal().split('\r')) {
+            const QString line = QString::fromLatin1(raw.trimmed());
+            if (line.endsWith(QLatin1String(" : VAS.Start")))
+                started = QLocale::c().toDateTime(line.section(QLatin1String(" : "), 0, 0),
+                                                  QStringLiteral("d MMM yyyy hh:mm:ss"));
+        }
+        QThread::msleep(20);
+    }
+    ASSERT_TRUE(started.isValid()) << Journal().constData();
+    while (QDateTime::currentDateTime() < started.addSecs(4) && waited.elapsed() < LongWaitMs)
+        QThread::msleep(20);
     ASSERT_EQ(Stop(SIGTERM), 0);
     const QJsonArray rows = Rows();
     ASSERT_EQ(rows.size(), 1) << Journal().constData();

@@ -6,8 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -79,6 +82,27 @@ protected:
         if (err)
             *err = t.readAllStandardError();
         return t.exitCode();
+    }
+
+    // The day tables (*.cds) of a database folder that ends with '/'.
+    static QStringList DayTables(const QString& folder)
+    {
+        QStringList tables;
+        for (const QString& f : QDir(folder).entryList({QStringLiteral("*.cds")}, QDir::Files))
+            tables << folder + f;
+        return tables;
+    }
+
+    // Every row of a table as "sorvactl db list --format json" gives it; empty when the table cannot be listed.
+    QJsonArray ListRows(const QString& table)
+    {
+        QByteArray out;
+        if (Tool_({QStringLiteral("db"), QStringLiteral("list"), table, QStringLiteral("--format"),
+                   QStringLiteral("json")},
+                  &out)
+            != 0)
+            return {};
+        return QJsonDocument::fromJson(out).array();
     }
 
     // No pack list of channels 1..channels holds a record that waits for the packer (a missing list waits for

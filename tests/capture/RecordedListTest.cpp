@@ -168,6 +168,11 @@ TEST_F(HandOverTest, DamagedListsNameWhatTheyLose)
         {"[General]\nRecorded=-5\nPacked=0\n" + two, 2, "Recorded=\"-5\" is no count"},
         {"[General]\nRecorded=2\nPacked=x\n" + two, 2, "Packed=\"x\" is no count"},
         {"[General]\nRecorded=1\n[Record1]\nPos=0\nSize=-100\n", 1, "record 1 (Pos=0, Size=-100) has no sound"},
+        {"[General]\nRecorded=1\nRingSize=9223372036854775807\n[Record1]\nPos=9223372036854775807\n"
+         "Size=9223372036854775807\n",
+         1, "record 1 (Pos=9223372036854775807, Size=9223372036854775807) has no sound"},
+        {"[General]\nRecorded=2\nRingSize=9223372036854775807\n" + two, 2,
+         "RingSize=9223372036854775807 is no buffer's size"},
         {"[General]\nRecorded=3\n" + two, 2, "it counts 3 records and holds 2"},
         {"[General]\nRecorded=3\n[Record1]\nPos=0\nSize=5\n[Record3]\nPos=5\nSize=6\n", 2,
          "1 listed records have no section"},

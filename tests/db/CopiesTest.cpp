@@ -5,7 +5,11 @@
 #include "db/TZnEdTbl.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <functional>
+#include <sys/stat.h>
 
 class CopiesTest : public DbTest {
 protected:
@@ -125,6 +129,37 @@ TEST_F(CopiesTest, DamagedTableIsRecoveredFromCopyOne)
     EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/01.01.04.cds")).size(), bytes.size());
 }
 
+// A folder or a FIFO where the table should be: moved into Damaged/ whole, and the table comes back from copy 1
+// (before, the copies could not be written over it, and the last stage deleted them).
+TEST_F(CopiesTest, TableThatIsNoFileGoesAsideAndComesBackFromCopyOne)
+{
+    ASSERT_TRUE(table.OpenDay(true, day));
+    post(10);
+    table.Close();
+    ds->Close();
+    const QString cds = path(QString(), ".cds");
+    const QByteArray name = QFile::encodeName(cds);
+    const std::pair<const char*, std::function<bool()>> cases[] = {
+        {"a folder", [&] { return QDir().mkdir(cds); }},
+        {"a FIFO", [&] { return ::mkfifo(name.constData(), 0600) == 0; }},
+    };
+    int n = 0;
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(QFile::remove(cds));
+        ASSERT_TRUE(make());
+        events.clear();
+        ASSERT_TRUE(table.OpenDay(false, day));
+        EXPECT_EQ(events, QStringList{QStringLiteral("rest1")});
+        EXPECT_EQ(table.RecordCount(), 10);
+        EXPECT_TRUE(QFileInfo(cds).isFile());
+        const QString aside = dir + QStringLiteral("Damaged/01.01.04.cds") + (n++ ? QStringLiteral(".1") : QString());
+        EXPECT_TRUE(QFileInfo::exists(aside) && !QFileInfo(aside).isFile()) << aside.toStdString();
+        table.Close();
+        ds->Close();
+    }
+}
+
 // A damaged record map beside a sound table: the map is rebuilt from the table, so the rows posted since the
 // last safety copy stay; the damaged map is kept.
 TEST_F(CopiesTest, DamagedMapIsRebuiltFromItsTableNotReplacedByACopy)
@@ -146,6 +181,16 @@ TEST_F(CopiesTest, DamagedMapIsRebuiltFromItsTableNotReplacedByACopy)
         ds->Close();
         EXPECT_EQ(word(readAll(path(QString(), ".dnx")), 4), 15u) << "the rebuilt map is saved";
     }
+    // A folder (with something in it) where the map should be: moved into Damaged/ whole, the map rebuilt.
+    ASSERT_TRUE(QFile::remove(path(QString(), ".dnx")));
+    ASSERT_TRUE(QDir().mkpath(path(QString(), ".dnx")));
+    writeAll(path(QString(), ".dnx") + QStringLiteral("/kept.txt"), "someone's");
+    events.clear();
+    ASSERT_TRUE(table.OpenDay(false, day));
+    EXPECT_EQ(events, QStringList{QStringLiteral("maprebuilt")});
+    EXPECT_EQ(table.RecordCount(), 15);
+    // Beside the damaged maps kept above, under a name of its own.
+    EXPECT_EQ(readAll(dir + QStringLiteral("Damaged/01.01.04.dnx.1/kept.txt")), QByteArray("someone's"));
 }
 
 TEST_F(CopiesTest, RecoveryStagesRunInOrderAndTheLastErrorReachesTheCaller)

@@ -22,6 +22,7 @@
 #include "kernel/TZnIniFile.h"
 #include "kernel/TTM.h"
 #include "support/FullVolume.h"
+#include "support/ReadOnlyPath.h"
 #include "support/TestSound.h"
 
 #include <QDir>
@@ -935,6 +936,45 @@ TEST_F(PackPipeline, TheStreamClockDrivesTheDayTablesInFastMode)
     ASSERT_EQ(Rows(first.addDays(1)).size(), 1u) << "the call that ends after midnight goes to the next day";
     EXPECT_EQ(Rows(first.addDays(1))[0].start, starts[1]);
     EXPECT_EQ(Rows(first.addDays(2)).size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// The packed ring or the database folder refuses writes (read-only) while two records wait: both stay listed,
+// and both are rows with their own sound once they can be written again.
+TEST_F(PackPipeline, StorageThatRefusesWritesKeepsTheRecordsUntilItTakesThem)
+{
+    const QString ring = RunFolders()->rings[1], db = RunFolders()->dbDir;
+    ListByHand(1, 0, Speech(24000, 60), Afternoon, 4);
+    ASSERT_EQ(pack_->PackWaiting(30000), 0);
+    TWavPack packer;
+    Tfrm_SvPack::SetUpPacker(packer);
+    size_t rows = 1;
+    char base = 61;
+    for (const QString& path : {ring, db}) {
+        SCOPED_TRACE(path.toStdString());
+        ListByHand(1, 24576, Speech(24000, base), Afternoon.addSecs(10 * qint64(rows)), 4);
+        ListByHand(1, 49152, Speech(24000, char(base + 1)), Afternoon.addSecs(10 * qint64(rows) + 5), 4);
+        {
+            TReadOnlyPath readOnly(path);
+            ASSERT_TRUE(readOnly.Active());
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                EXPECT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Retry);
+                EXPECT_EQ(pack_->HandOver().Waiting(1), 2);
+                wallMs_ += Tfrm_SvPack::RetryDelayMs;
+            }
+        }
+        EXPECT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Packed);
+        EXPECT_EQ(pack_->PackNext(1, packer), Tfrm_SvPack::TPackResult::Packed);
+        const std::vector<Row> now = Rows(Day());
+        ASSERT_EQ(now.size(), rows + 2) << Journal().toStdString();
+        EXPECT_EQ(Unpacked(now[rows]), Speech(24000, base));
+        EXPECT_EQ(Unpacked(now[rows + 1]), Speech(24000, char(base + 1)));
+        rows += 2;
+        base += 2;
+    }
 }
 
 } // namespace
