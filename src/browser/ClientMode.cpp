@@ -226,7 +226,7 @@ void TClientMode::saveOwnSettings(const TServerConfig& server)
         own.append({QStringLiteral("RecState") + num(ch), num(int(recState(ch)))});
     }
     if (!ini.WriteStrings(ServerSection, own))
-        WriteLine(QStringLiteral("Client mode: the own settings could not be kept in ") + StUpCfg());
+        WriteLine(tr_("Client mode: the own settings could not be kept in ") + StUpCfg());
 }
 
 void TClientMode::writeTakenOver(bool serverKeys)
@@ -251,7 +251,7 @@ void TClientMode::writeTakenOver(bool serverKeys)
                             {PathSection, paths},
                             {RecsSection, recs},
                             {ServerSection, server}}))
-        WriteLine(QStringLiteral("Client mode: the settings could not be written to ") + StUpCfg());
+        WriteLine(tr_("Client mode: the settings could not be written to ") + StUpCfg());
 }
 
 QString TClientMode::arcDir() const
@@ -346,7 +346,7 @@ bool TClientMode::EnterClientMode(const QString& serverFile)
         Links.SetBkUpDir(server.BkUpDir);
     EditCfg([&server](TCfg& cfg) { cfg.DB_Dir = server.Folder + QStringLiteral("db/"); });
     writeTakenOver(true);
-    WriteLine(QStringLiteral("Client mode on: ") + serverFile);
+    WriteLine(tr_("Client mode on: ") + serverFile);
     serverFound();
     tmr_CMRefresh.start();
     reloadPackState();
@@ -377,7 +377,7 @@ void TClientMode::ResumeClientMode()
     }
     serverFound();
     reloadPackState();
-    WriteLine(QStringLiteral("Client mode: ") + db_.ServerCfg);
+    WriteLine(tr_("Client mode: ") + db_.ServerCfg);
 }
 
 void TClientMode::LeaveClientMode()
@@ -415,7 +415,7 @@ void TClientMode::LeaveClientMode()
     db_.ClientMode = false;
     state_ = TClientState::Own;
     writeTakenOver(false);
-    WriteLine(QStringLiteral("Client mode off"));
+    WriteLine(tr_("Client mode off"));
 
     db_.ds_Main.SetReadOnly(false);
     db_.DbMode = TDbMode::Main;
@@ -510,7 +510,7 @@ void TClientMode::refresh()
     try {
         opened = db_.OpenDayView(db_.SelectedDate);
     } catch (const std::exception& e) {
-        WriteLine(QStringLiteral("Client mode: ") + QString::fromUtf8(e.what()));
+        WriteLine(tr_("Client mode: ") + QString::fromUtf8(e.what()));
     }
     setLost(false, QString());
     if (!opened)
