@@ -9,7 +9,9 @@ QLocale NumberLocale()
 
 QLocale NumberLocale(int language)
 {
-    if (LangState::Normalized(language) == lnAdditional)
-        return QLocale(QLocale::Russian, QLocale::Russia);
-    return QLocale(QLocale::English, QLocale::UnitedStates);
+    QLocale locale = LangState::Normalized(language) == lnAdditional ? QLocale(QLocale::Russian, QLocale::Russia)
+                                                                     : QLocale(QLocale::English, QLocale::UnitedStates);
+    // Digits as the program has always written them: no separator between thousands ("12345").
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
 }

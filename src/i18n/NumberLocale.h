@@ -1,6 +1,6 @@
 #pragma once
 // The one place that decides how numbers are written for the user: in the program's language, not the system's.
-// In Russian "1 234,5" (decimal comma), in English "1,234.5", whatever LANG says. Dates and times keep the
+// In Russian "1234,5" (decimal comma), in English "1234.5", whatever LANG says; thousands are not separated. Dates and times keep the
 // system's formats; machine-readable output (sorvactl, files) keeps QLocale::c().
 
 #include <QLocale>

@@ -165,8 +165,8 @@ TEST_F(ShippedPlurals, CountedTextsTakeTheFormOfTheirNumber)
     EXPECT_TRUE(Dict().Misses().isEmpty()) << Dict().Misses().join(", ").toStdString();
 }
 
-// Numbers are written in the program's language whatever the system's locale says: a decimal comma and a blank
-// between thousands in Russian, a point and a comma in English.
+// Numbers are written in the program's language whatever the system's locale says: a decimal comma in Russian, a
+// point in English, thousands not separated in either.
 TEST_F(ShippedPlurals, NumbersFollowTheProgramsLanguage)
 {
     const QLocale system;
@@ -176,10 +176,10 @@ TEST_F(ShippedPlurals, NumbersFollowTheProgramsLanguage)
         const char *decimal, *count;
     };
     const Case cases[] = {
-        {QLocale::German, 0, "2.5", "(repeated 12,345 times)"},
-        {QLocale::Russian, 0, "2.5", "(repeated 12,345 times)"},
-        {QLocale::English, 1, "2,5", "(повторено 12\u00a0345 раз)"},
-        {QLocale::C, 1, "2,5", "(повторено 12\u00a0345 раз)"},
+        {QLocale::German, 0, "2.5", "(repeated 12345 times)"},
+        {QLocale::Russian, 0, "2.5", "(repeated 12345 times)"},
+        {QLocale::English, 1, "2,5", "(повторено 12345 раз)"},
+        {QLocale::C, 1, "2,5", "(повторено 12345 раз)"},
     };
     ASSERT_TRUE(Dict().UseDictionary(QStringLiteral(SORVA_SOURCE_DIR "/share/lng/SvVX.lng")));
     for (const Case& c : cases) {
