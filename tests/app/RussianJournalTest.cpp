@@ -5,6 +5,7 @@
 #include "browser/Tfrm_SvDbGr.h"
 #include "config/Cfg.h"
 #include "config/ConfigFixture.h"
+#include "config/RunMode.h"
 #include "health/TAlertRoutes.h"
 #include "i18n/LangState.h"
 #include "i18n/TDict.h"
@@ -32,8 +33,8 @@ protected:
         TestApp();
         ConfigFixture::SetUp();
         // Everything the parts write stays in the test's home.
-        Cfg.DB_Dir = home_ + QStringLiteral("db/");
-        QDir().mkpath(Cfg.DB_Dir);
+        EditRunFolders([&](TRunFolders& f) { f.dbDir = home_ + QStringLiteral("db/"); });
+        QDir().mkpath(home_ + QStringLiteral("db/"));
         ASSERT_TRUE(Dict().UseDictionary(QLatin1String(kLanguageFileName)));
         Dict().SetLanguage(lnAdditional);
         Dict().ClearMisses();
