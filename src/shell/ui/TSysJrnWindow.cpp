@@ -144,10 +144,15 @@ void TSysJrnWindow::showText(const QString& text)
 
 void TSysJrnWindow::showLines()
 {
+    changeView([this] { view_->setPlainText(lines_.ShownText()); });
+}
+
+void TSysJrnWindow::changeView(const std::function<void()>& change)
+{
     QScrollBar* bar = view_->verticalScrollBar();
     const int at = bar->value();
     placing_ = true;
-    view_->setPlainText(lines_.ShownText());
+    change();
     if (follow_->isChecked())
         toNewest();
     else
@@ -162,8 +167,17 @@ void TSysJrnWindow::readShown()
     const bool emptied = piece.anew && lines_.LineCount() > 0;
     if (piece.anew)
         lines_.SetText(QString());
-    if (lines_.Append(piece.lines, piece.open) || emptied)
-        showLines();
+    const QStringList before = lines_.Shown();
+    if (!lines_.Append(piece.lines, piece.open) && !emptied)
+        return;
+    const QStringList& now = lines_.Shown();
+    const qsizetype n = before.size();
+    if (piece.anew || n == 0 || now.size() <= n || now[n - 1] != before[n - 1]) {
+        showLines(); // a line shown before changed (a repeat folded into it, an open end finished)
+        return;
+    }
+    // Only new lines at the end: they are added to the view, the rest stays as it is.
+    changeView([this, added = now.mid(n)] { view_->appendPlainText(added.join(QLatin1Char('\n'))); });
 }
 
 void TSysJrnWindow::toNewest()

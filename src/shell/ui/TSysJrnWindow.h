@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -54,6 +56,8 @@ private:
     // Puts the journal's text in the view; at its end when following, else where the view was.
     void showText(const QString& text);
     void showLines();
+    // Changes the view's text: it stays where the user reads, or follows the newest line.
+    void changeView(const std::function<void()>& change);
     void readShown();
     void applyFilter();
     // The view at the newest line.
