@@ -227,7 +227,7 @@ void TClientMode::saveOwnSettings(const TServerConfig& server)
         own.append({QStringLiteral("RecState") + num(ch), num(int(recState(ch)))});
     }
     if (!ini.WriteStrings(ServerSection, own))
-        WriteLine(QStringLiteral("Client mode: the own settings could not be kept in ") + StUpCfg());
+        WriteLine(tr_("Client mode: the own settings could not be kept in ") + StUpCfg());
 }
 
 void TClientMode::writeTakenOver(bool serverKeys)
@@ -254,7 +254,7 @@ void TClientMode::writeTakenOver(bool serverKeys)
                             {PathSection, paths},
                             {RecsSection, recs},
                             {ServerSection, server}}))
-        WriteLine(QStringLiteral("Client mode: the settings could not be written to ") + StUpCfg());
+        WriteLine(tr_("Client mode: the settings could not be written to ") + StUpCfg());
 }
 
 QString TClientMode::arcDir() const
@@ -354,7 +354,7 @@ bool TClientMode::EnterClientMode(const QString& serverFile)
     }
     SetRunFolders(std::move(taken));
     writeTakenOver(true);
-    WriteLine(QStringLiteral("Client mode on: ") + serverFile);
+    WriteLine(tr_("Client mode on: ") + serverFile);
     serverFound();
     tmr_CMRefresh.start();
     reloadPackState();
@@ -384,7 +384,7 @@ void TClientMode::ResumeClientMode()
     SetRunFolders(std::move(taken));
     serverFound();
     reloadPackState();
-    WriteLine(QStringLiteral("Client mode: ") + db_.ServerCfg);
+    WriteLine(tr_("Client mode: ") + db_.ServerCfg);
 }
 
 void TClientMode::LeaveClientMode()
@@ -423,7 +423,7 @@ void TClientMode::LeaveClientMode()
     db_.ClientMode = false;
     state_ = TClientState::Own;
     writeTakenOver(false);
-    WriteLine(QStringLiteral("Client mode off"));
+    WriteLine(tr_("Client mode off"));
 
     db_.ds_Main.SetReadOnly(false);
     db_.DbMode = TDbMode::Main;
@@ -518,7 +518,7 @@ void TClientMode::refresh()
     try {
         opened = db_.OpenDayView(db_.SelectedDate);
     } catch (const std::exception& e) {
-        WriteLine(QStringLiteral("Client mode: ") + QString::fromUtf8(e.what()));
+        WriteLine(tr_("Client mode: ") + QString::fromUtf8(e.what()));
     }
     setLost(false, QString());
     if (!opened)

@@ -1,6 +1,8 @@
 #include "browser/TCallSearchPanel.h"
 
 #include "db/DateTimeFormat.h"
+#include "i18n/NumberLocale.h"
+#include "i18n/Plural.h"
 #include "i18n/TDict.h"
 #include "search/CallSources.h"
 
@@ -152,7 +154,10 @@ QString TCallSearchPanel::StatusText() const
         return tr8("Searching...");
     if (total_ < 0)
         return {};
-    return tr8("%1 of %2 calls").arg(hits_.size()).arg(total_);
+    // The noun follows the whole count ("1 из 21 звонка", "5 из 25 звонков").
+    const QLocale numbers = NumberLocale();
+    return PluralForm(tr8("%1 of %2 call|%1 of %2 calls"), total_)
+        .arg(numbers.toString(qint64(hits_.size())), numbers.toString(total_));
 }
 
 const TCallHit* TCallSearchPanel::Hit(int row) const

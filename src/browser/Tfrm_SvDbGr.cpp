@@ -162,7 +162,9 @@ Tfrm_SvDbGr::Tfrm_SvDbGr(std::unique_ptr<TRecordingStore> own, TRecordingStore* 
     tbl_Gr.ZnRest0 = recovered(0);
     tbl_Gr.ZnRest1 = recovered(1);
     tbl_Gr.ZnRest2 = recovered(2);
-    tbl_Gr.ZnMapRebuilt = [](TZnEdTbl* t) { WriteLine(TZnEdTbl::MapRebuiltText(t->DataSource()->TableName())); };
+    tbl_Gr.ZnMapRebuilt = [](TZnEdTbl* t) {
+        WriteLine(TZnEdTbl::MapRebuiltText(t->DataSource()->TableName(), Dict().Translate(TZnEdTbl::MapRebuiltForm())));
+    };
 }
 
 bool Tfrm_SvDbGr::OpenDay(const QDate& day, bool create)
@@ -325,7 +327,7 @@ bool Tfrm_SvDbGr::SetDbMode(TDbMode mode)
         }
         return false;
     }
-    WriteLine(QString(QLatin1String(kModeActions[DbModeIndex(mode)])).remove(QLatin1Char('&')));
+    WriteLine(Dict().Translate(QLatin1String(kModeActions[DbModeIndex(mode)])).remove(QLatin1Char('&')));
     DbMode = mode;
     ApplySettings();
     Q_EMIT ActionsChanged();
@@ -589,7 +591,7 @@ bool Tfrm_SvDbGr::ShowStatistics()
 {
     if (!Unavailable(TDbGrAction::Statistics).isEmpty() || !PasswordPassed(pwStatistics, QStringLiteral("Statisics")))
         return false;
-    WriteLine(QStringLiteral("View statistics"));
+    WriteLine(Dict().Translate(QStringLiteral("View statistics")));
     runWork(TDbGrWork::Statistics, {});
     return true;
 }
@@ -852,7 +854,7 @@ QString Tfrm_SvDbGr::ViewFilterText() const
 
 void Tfrm_SvDbGr::TableRecovered(int copy, const QString& tableName, bool packTable)
 {
-    WriteLine(QStringLiteral("Recover the copy-%1 DB: ").arg(copy) + tableName);
+    WriteLine(Dict().Translate(QStringLiteral("Recover the copy-%1 DB: ").arg(copy)) + tableName);
     if ((copy != 1 && copy != 2) || !packTable)
         return;
     store_.RestoreDayState(tableName, ClientMode.Folders()->dbDir);

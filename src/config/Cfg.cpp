@@ -3,6 +3,7 @@
 #include "config/ConfigStore.h"
 #include "config/TRegDisp.h"
 #include "config/TRegFile.h"
+#include "i18n/TDict.h"
 #include "platform/files/SafeFile.h"
 #include "platform/secret/SecretBox.h"
 #include "kernel/Journal.h"
@@ -396,7 +397,7 @@ bool ReplaceStoredPasswords()
     if (!writeBlock())
         return false;
     if (Cfg.PassState != TPassBlockState::Open && Cfg.PassState != TPassBlockState::Absent)
-        WriteLine(QStringLiteral("The password block \"par.Self\" was replaced by an administrator"));
+        WriteLine(Dict().Translate(QStringLiteral("The password block \"par.Self\" was replaced by an administrator")));
     Cfg.PassState = TPassBlockState::Open;
     Cfg.PassProblem.clear();
     return true;

@@ -1,6 +1,7 @@
 #include "config/SettingRanges.h"
 
 #include "config/Cfg.h"
+#include "i18n/NumberLocale.h"
 #include "i18n/TDict.h"
 #include "kernel/Journal.h"
 #include "kernel/TZnIniFile.h"
@@ -152,7 +153,7 @@ QStringList ApplySettingRanges(TZnIniFile& ini)
 namespace {
 QString rangeNumber(double v)
 {
-    return v == std::floor(v) ? QString::number(qint64(v)) : QString::number(v, 'f', 1);
+    return v == std::floor(v) ? QString::number(qint64(v)) : NumberLocale().toString(v, 'f', 1);
 }
 } // namespace
 

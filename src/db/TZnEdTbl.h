@@ -59,19 +59,26 @@ public:
     // Deactivates the cursor, ignoring any error.
     void Close();
 
-    // The journal line of ZnNewTable.
-    static QString NewTableText(const QString& tableName)
+    // The journal line of ZnNewTable, and its English form ("%1" the table, "%2" the folder of damaged files);
+    // a caller that writes in the user's language passes the form's translation.
+    static QString NewTableForm()
     {
         return QStringLiteral("The table %1 and its copies are damaged: a new table is started for the day "
-                              "(the damaged files are kept in %2)")
-            .arg(tableName, DamagedFolderName());
+                              "(the damaged files are kept in %2)");
     }
-    // The journal line of ZnMapRebuilt.
-    static QString MapRebuiltText(const QString& tableName)
+    static QString NewTableText(const QString& tableName, const QString& form = NewTableForm())
+    {
+        return QString(form).arg(tableName, DamagedFolderName());
+    }
+    // The journal line of ZnMapRebuilt, and its English form (as above).
+    static QString MapRebuiltForm()
     {
         return QStringLiteral(
-                   "Recover the record map of DB: %1 (rebuilt from the table; the damaged map is kept in %2)")
-            .arg(tableName, DamagedFolderName());
+            "Recover the record map of DB: %1 (rebuilt from the table; the damaged map is kept in %2)");
+    }
+    static QString MapRebuiltText(const QString& tableName, const QString& form = MapRebuiltForm())
+    {
+        return QString(form).arg(tableName, DamagedFolderName());
     }
 
     // The folder where the files of a table that would not open are kept.

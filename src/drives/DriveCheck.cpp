@@ -1,5 +1,6 @@
 #include "drives/DriveCheck.h"
 
+#include "i18n/NumberLocale.h"
 #include "i18n/TDict.h"
 #include "kernel/Journal.h"
 #include "kernel/Kernel.h"
@@ -29,7 +30,8 @@ bool Examine(const QString& path, bool clientMode, QString* message, double requ
     if (freeMB < requiredMB) {
         if (message)
             *message = Dict().Translate(QStringLiteral("Insufficient space on disk")) + QStringLiteral(" \"") + root
-                + QStringLiteral("\" - ") + QString::number(requiredMB - freeMB, 'f', 1) + QStringLiteral(" MB!!!");
+                + QStringLiteral("\" - ") + NumberLocale().toString(requiredMB - freeMB, 'f', 1)
+                + QStringLiteral(" MB!!!");
         return false;
     }
     return true;

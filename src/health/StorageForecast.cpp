@@ -1,5 +1,6 @@
 #include "health/StorageForecast.h"
 
+#include "i18n/NumberLocale.h"
 #include "i18n/TDict.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ TStorageForecast ComputeForecast(const TStorageFacts& f)
             r.alarms.push_back({TAlertKind::RingOverwrite, ch, TSeverity::Critical,
                                 tr_("Channel %1: the ring keeps %2 days and will overwrite sound that has no backup")
                                     .arg(ch)
-                                    .arg(QString::number(days, 'f', 1))});
+                                    .arg(NumberLocale().toString(days, 'f', 1))});
         }
     }
     for (const TStorageFacts::Folder& folder : f.folders) {

@@ -118,7 +118,7 @@ void TAlertRoutes::notifyDesktop(const TAlertEvent& e)
     // Without a bus named, none is opened (sessionBus() would start Qt's connection thread for nothing).
     QDBusConnection bus = sessionBusNamed() ? QDBusConnection::sessionBus() : QDBusConnection(QString());
     if (!bus.isConnected()) {
-        reportOnce(desktopError_, QStringLiteral("Health: no session bus for desktop notifications"));
+        reportOnce(desktopError_, tr_("Health: no session bus for desktop notifications"));
         return;
     }
     QDBusMessage m = QDBusMessage::createMethodCall(
@@ -133,7 +133,7 @@ void TAlertRoutes::notifyDesktop(const TAlertEvent& e)
     // No answer is awaited: a desktop without a notification service is no reason to wait.
     m.setAutoStartService(false);
     if (!bus.send(m))
-        reportOnce(desktopError_, QStringLiteral("Health: the desktop notification could not be sent"));
+        reportOnce(desktopError_, tr_("Health: the desktop notification could not be sent"));
     else
         desktopError_.clear();
 }
@@ -144,7 +144,7 @@ void TAlertRoutes::post(const QByteArray& json)
 {
     if (queue_.size() >= MaxQueued) {
         queue_.erase(queue_.begin() + (inFlight_ ? 1 : 0));
-        reportOnce(webhookError_, QStringLiteral("Health: webhook queue full, the oldest alert was dropped"));
+        reportOnce(webhookError_, tr_("Health: webhook queue full, the oldest alert was dropped"));
     }
     queue_.push_back(json);
     if (!inFlight_ && !retry_->isActive())
@@ -157,9 +157,8 @@ void TAlertRoutes::sendNext()
         return;
     const QUrl url(settings_.WebhookUrl);
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-        reportOnce(
-            webhookError_,
-            QStringLiteral("Health: the webhook address \"%1\" is not an http(s) address").arg(settings_.WebhookUrl));
+        reportOnce(webhookError_,
+                   tr_("Health: the webhook address \"%1\" is not an http(s) address").arg(settings_.WebhookUrl));
         queue_.clear();
         return;
     }
@@ -189,7 +188,7 @@ void TAlertRoutes::sent(QNetworkReply* reply)
     }
     // Kept in order and sent again after a pause that doubles while the receiver stays away.
     reportOnce(webhookError_,
-               QStringLiteral("Health: the webhook did not take the alert (%1), retrying")
+               tr_("Health: the webhook did not take the alert (%1), retrying")
                    .arg(status ? QString::number(status) : reply->errorString()));
     retry_->start(retryMs_);
     retryMs_ = std::min(retryMs_ * 2, retryMaxMs_);
@@ -207,7 +206,7 @@ void TAlertRoutes::mail(const TAlertEvent& e)
                                                      {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/lib")});
     }
     if (program.isEmpty()) {
-        reportOnce(mailError_, QStringLiteral("Health: no sendmail is installed, alerts are not mailed"));
+        reportOnce(mailError_, tr_("Health: no sendmail is installed, alerts are not mailed"));
         return;
     }
     const QString to = headerText(settings_.MailTo);
@@ -221,12 +220,12 @@ void TAlertRoutes::mail(const TAlertEvent& e)
             reportOnce(mailError_, QString());
             Q_EMIT MailSent();
         } else {
-            reportOnce(mailError_, QStringLiteral("Health: sendmail failed (exit code %1)").arg(code));
+            reportOnce(mailError_, tr_("Health: sendmail failed (exit code %1)").arg(code));
         }
     });
     connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError err) {
         if (err == QProcess::FailedToStart) {
-            reportOnce(mailError_, QStringLiteral("Health: sendmail could not be started"));
+            reportOnce(mailError_, tr_("Health: sendmail could not be started"));
             p->deleteLater();
         }
     });

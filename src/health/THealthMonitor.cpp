@@ -133,7 +133,10 @@ void THealthMonitor::markLost(int card, const QString& reason)
         c.lostWallMs = clock_->WallMs();
         c.nextRetryMs = retryBaseMs_;
         c.retries = 0;
-        WriteLine(QStringLiteral("Health: card %1: capture lost, gap begins: %2").arg(card + 1).arg(reason));
+        WriteLine(Dict()
+                      .Translate(QStringLiteral("Health: card %1: capture lost, gap begins: %2"))
+                      .arg(card + 1)
+                      .arg(reason));
     }
     book_.Raise(TAlertKind::CaptureLost, card + 1, TSeverity::Critical,
                 tr_("Card %1: capture lost (%2)").arg(card + 1).arg(reason));
@@ -188,7 +191,8 @@ void THealthMonitor::lineStarted(int card)
     c.lost = false;
     c.retry->stop();
     const qint64 gapS = (clock_->WallMs() - c.lostWallMs + 500) / 1000;
-    WriteLine(QStringLiteral("Health: card %1: capture is back, gap of %2 s").arg(card + 1).arg(gapS));
+    WriteLine(
+        Dict().Translate(QStringLiteral("Health: card %1: capture is back, gap of %2 s")).arg(card + 1).arg(gapS));
     book_.Clear(TAlertKind::CaptureLost, card + 1, tr_("Card %1: capture is back after %2 s").arg(card + 1).arg(gapS));
 }
 
@@ -301,7 +305,7 @@ bool THealthMonitor::Publish(QString* error)
     if (!ok) {
         // Said once per failing stretch: a full disk must not fill the journal.
         if (problem != lastPublishError_)
-            WriteLine(QStringLiteral("Health: the state cannot be published: ") + problem);
+            WriteLine(Dict().Translate(QStringLiteral("Health: the state cannot be published: ")) + problem);
         lastPublishError_ = problem;
         if (error)
             *error = problem;

@@ -1,5 +1,6 @@
 #include "i18n/Plural.h"
 
+#include "i18n/NumberLocale.h"
 #include "i18n/TDict.h"
 
 #include <QLocale>
@@ -27,7 +28,7 @@ QString PluralForm(const QString& forms, qint64 n)
 
 QString PluralText(const QString& forms, qint64 n)
 {
-    return PluralForm(forms, n).replace(QStringLiteral("%1"), QLocale().toString(n));
+    return PluralForm(forms, n).replace(QStringLiteral("%1"), NumberLocale().toString(n));
 }
 
 QString TranslatePlural(const QString& englishForms, qint64 n)

@@ -2,8 +2,9 @@
 // Texts that change with a number ("1 call", "2 calls"; "1 запись", "2 записи", "5 записей"). The dictionary key
 // holds the English forms separated by '|' (singular|plural); its translation holds the forms of its language the
 // same way. The number of forms says the rule: two forms take the first for 1 only, three forms the rule of
-// Russian (one: 1, 21, 31...; few: 2-4, 22-24...; many: 0, 5-20, 25-30...). "%1" in the chosen form becomes the
-// number in the locale's digits.
+// Russian (one: 1, 21, 31...; few: 2-4, 22-24...; many: 0, 5-20, 25-30...). A key written before it had forms
+// (one English text, no '|') keeps its English text and may still have forms in its translation. "%1" in the
+// chosen form becomes the number as the program's language writes it (NumberLocale).
 
 #include <QString>
 #include <QStringList>

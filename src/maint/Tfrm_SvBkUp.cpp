@@ -155,7 +155,7 @@ void Tfrm_SvBkUp::run(const QString& title, const QList<QDate>& days, const QStr
 {
     for (const QDate& day : days) {
         const QString runTitle = RunTitle(title, day);
-        const QString start = runTitle + QStringLiteral(" - Start");
+        const QString start = runTitle + Dict().Translate(QStringLiteral(" - Start"));
         Q_EMIT StatusText(start);
         WriteLine(start);
 
@@ -183,7 +183,7 @@ void Tfrm_SvBkUp::run(const QString& title, const QList<QDate>& days, const QStr
         }
         Q_EMIT DayDone(day, ok, outcome.message);
 
-        WriteLine(runTitle + QStringLiteral(" - Stop"));
+        WriteLine(runTitle + Dict().Translate(QStringLiteral(" - Stop")));
         Q_EMIT StatusText(DoneText(runTitle, outcome, QTime::currentTime()));
     }
 }

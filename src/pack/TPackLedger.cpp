@@ -6,6 +6,7 @@
 #include "db/TField.h"
 #include "db/TPVXDataSource.h"
 #include "db/TableTriple.h"
+#include "i18n/Plural.h"
 #include "i18n/TDict.h"
 #include "platform/clock/TClock.h"
 #include "kernel/Journal.h"
@@ -54,9 +55,13 @@ TPackLedger::TPackLedger(QObject* parent)
     table_.ZnRest0 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(0, t->DataSource()->TableName()); };
     table_.ZnRest1 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(1, t->DataSource()->TableName()); };
     table_.ZnRest2 = [this](TZnEdTbl* t) { Q_EMIT TableRecovered(2, t->DataSource()->TableName()); };
-    table_.ZnMapRebuilt = [](TZnEdTbl* t) { WriteLine(TZnEdTbl::MapRebuiltText(t->DataSource()->TableName())); };
+    table_.ZnMapRebuilt = [](TZnEdTbl* t) {
+        WriteLine(TZnEdTbl::MapRebuiltText(t->DataSource()->TableName(), Dict().Translate(TZnEdTbl::MapRebuiltForm())));
+    };
     table_.ZnNewTable = [](TZnEdTbl* t) {
-        ShowErrorAndJournal(QStringLiteral("OpenDay"), TZnEdTbl::NewTableText(t->DataSource()->TableName()));
+        ShowErrorAndJournal(
+            QStringLiteral("OpenDay"),
+            TZnEdTbl::NewTableText(t->DataSource()->TableName(), Dict().Translate(TZnEdTbl::NewTableForm())));
     };
 }
 
@@ -335,9 +340,11 @@ bool TPackLedger::reconcileWithTable()
             if (!blank.empty()) {
                 table_.DataSource()->DeleteRecords(blank);
                 table_.DataSource()->Flush();
-                WriteLine(QStringLiteral("Pack: %1 empty rows of an interrupted append removed from %2")
-                              .arg(blank.size())
-                              .arg(table_.DataSource()->TableName()));
+                WriteLine(
+                    TranslatePlural(QStringLiteral("Pack: %1 empty row of an interrupted append removed from %2|"
+                                                   "Pack: %1 empty rows of an interrupted append removed from %2"),
+                                    qint64(blank.size()))
+                        .arg(table_.DataSource()->TableName()));
             }
         } catch (const std::exception& e) {
             report_.Report(QStringLiteral("LoadState"), QString::fromUtf8(e.what()));

@@ -3,6 +3,7 @@
 #include "capture/RecordedList.h"
 #include "kernel/CallLength.h"
 
+#include "i18n/NumberLocale.h"
 #include "i18n/Plural.h"
 #include "config/TRegDisp.h"
 #include "db/TPVXDataSource.h"
@@ -94,10 +95,8 @@ void Tfrm_SvPack::init()
             StopAndWaitPacking();
         const int left = PackWaiting(StartPackBudgetMs);
         if (left > 0)
-            WriteLine(Dict()
-                          .Translate(QStringLiteral(
-                              "Pack: %1 records of an earlier run wait to be packed while recording goes on"))
-                          .arg(left));
+            WriteLine(TranslatePlural(
+                QStringLiteral("Pack: %1 records of an earlier run wait to be packed while recording goes on"), left));
         if (wasRunning)
             SwitchPackingOn();
     };
@@ -495,7 +494,7 @@ QStringList Tfrm_SvPack::CheckFreeSpace()
                 + QStringLiteral("\n\n")
                 + FillPercentS(Dict().Translate(QStringLiteral("Insufficient space on disk \"%s\" ( %s MB)!!! %s")),
                                {MountPointOf ? MountPointOf(folder) : DriveRoot(folder),
-                                QString::number(needMB - freeMB, 'f', 1), QStringLiteral("\n")})
+                                NumberLocale().toString(needMB - freeMB, 'f', 1), QStringLiteral("\n")})
                 + Dict().Translate(QStringLiteral("Change size of buffers or free disk space."));
             texts << message;
             WriteLine(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified());

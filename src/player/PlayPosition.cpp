@@ -1,5 +1,6 @@
 #include "player/PlayPosition.h"
 
+#include "i18n/NumberLocale.h"
 #include "i18n/TDict.h"
 
 #include <QLocale>
@@ -84,12 +85,14 @@ QString SeriesText(int number, int count)
 {
     if (count <= 1)
         return QString();
-    return Dict().Translate(QStringLiteral("Call %1 of %2")).arg(QLocale().toString(number), QLocale().toString(count));
+    return Dict()
+        .Translate(QStringLiteral("Call %1 of %2"))
+        .arg(NumberLocale().toString(number), NumberLocale().toString(count));
 }
 
 QString SpeedText(double speed)
 {
-    return QLocale().toString(ClampSpeed(speed), 'g', 3) + QStringLiteral("x");
+    return NumberLocale().toString(ClampSpeed(speed), 'g', 3) + QStringLiteral("x");
 }
 
 } // namespace PlayPosition

@@ -12,7 +12,24 @@ void TJournalLines::SetText(const QString& text)
     lines_ = text.split(QLatin1Char('\n'));
     if (!lines_.isEmpty() && lines_.back().isEmpty())
         lines_.removeLast(); // the end of the last line
+    lastOpen_ = false;
     rebuild();
+}
+
+bool TJournalLines::Append(const QString& lines, const QString& open)
+{
+    if (lines.isEmpty() && open == (lastOpen_ ? lines_.back() : QString()))
+        return false;
+    if (lastOpen_ && !lines_.isEmpty())
+        lines_.removeLast();
+    QStringList added = lines.split(QLatin1Char('\n'));
+    added.removeLast(); // after the last line end (empty: whole lines only)
+    lines_.append(added);
+    lastOpen_ = !open.isEmpty();
+    if (lastOpen_)
+        lines_.append(open);
+    rebuild();
+    return true;
 }
 
 void TJournalLines::SetFilter(const QString& text, Level level)

@@ -16,6 +16,9 @@ public:
 
     // The journal's text, line ends plain ("\n").
     void SetText(const QString& text);
+    // Lines appended to the journal (each ending with "\n") and its unfinished end (TJournalTail's piece): the
+    // unfinished end given last time is replaced. False when nothing changed.
+    bool Append(const QString& lines, const QString& open);
     void SetFilter(const QString& text, Level level);
     const QString& FilterText() const { return filterText_; }
     Level FilterLevel() const { return level_; }
@@ -35,6 +38,7 @@ public:
 private:
     void rebuild();
     QStringList lines_;
+    bool lastOpen_ = false; // the last of lines_ is the journal's unfinished end
     QStringList shown_;
     QString filterText_;
     Level level_ = Level::All;

@@ -26,16 +26,37 @@ Tfrm_SysJrn::Tfrm_SysJrn(QObject* parent)
 
 QString Tfrm_SysJrn::OpenToday()
 {
+    ChooseToday();
+    return ReadJournalText(ShownPath());
+}
+
+void Tfrm_SysJrn::ChooseToday()
+{
     WriteLine(Dict().Translate(QStringLiteral("View system journal")));
-    return Show(QFileInfo(DayJournalFileName(QDate::currentDate())).fileName());
+    Choose(TodayName());
 }
 
 QString Tfrm_SysJrn::Show(const QString& name)
 {
-    ShownName = QFileInfo(name.trimmed()).fileName();
-    if (ShownName.isEmpty())
+    if (!Choose(name))
         return QString();
-    return ReadJournalText(JournalFolder() + ShownName);
+    return ReadJournalText(ShownPath());
+}
+
+bool Tfrm_SysJrn::Choose(const QString& name)
+{
+    ShownName = QFileInfo(name.trimmed()).fileName();
+    return !ShownName.isEmpty();
+}
+
+QString Tfrm_SysJrn::ShownPath() const
+{
+    return JournalFolder() + ShownName;
+}
+
+QString Tfrm_SysJrn::TodayName()
+{
+    return QFileInfo(DayJournalFileName(QDate::currentDate())).fileName();
 }
 
 QString Tfrm_SysJrn::Caption() const

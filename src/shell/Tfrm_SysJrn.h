@@ -21,9 +21,17 @@ public:
 
     // The window opens: journal line "View system journal", today's file becomes the shown one; its text.
     QString OpenToday();
+    // The same without reading the file (the window reads it piece by piece).
+    void ChooseToday();
     // Shows the named day file of the journal folder (a path is cut to its file name, so nothing outside the
     // folder is read); its text, empty when it does not exist. A lone carriage return ends a line.
     QString Show(const QString& name);
+    // The same without reading the file; false when the name is empty.
+    bool Choose(const QString& name);
+    // The file shown: the journal folder + ShownName.
+    QString ShownPath() const;
+    // The short name of today's day file.
+    static QString TodayName();
     // application title + " - System journal"
     QString Caption() const;
     // Caption() + " : " + the shown name

@@ -7,6 +7,7 @@
 #include "config/Cfg.h"
 #include "db/DbErrors.h"
 #include "db/RecordSchema.h"
+#include "i18n/TDict.h"
 #include "maint/DayBackup.h"
 #include "maint/DbRevision.h"
 #include "maint/MaintSettings.h"
@@ -51,7 +52,7 @@ int runBackup(const QStringList& args)
     settings.Load(TZnIniFile(configFileOf(parsed)));
 
     const QString title = Tfrm_SvBkUp::RunTitle(QStringLiteral("Manual BackUp"), day);
-    WriteLine(title + QStringLiteral(" - Start"));
+    WriteLine(title + Dict().Translate(QStringLiteral(" - Start")));
     TBackupJob job;
     job.day = day;
     job.dbDir = RunFolders()->dbDir;
@@ -61,7 +62,7 @@ int runBackup(const QStringList& args)
     const TBackupOutcome out = BackupDay(job);
     if (out.status == TBackupOutcome::Status::Failed)
         WriteLine(title + QStringLiteral(" - ") + out.message);
-    WriteLine(title + QStringLiteral(" - Stop"));
+    WriteLine(title + Dict().Translate(QStringLiteral(" - Stop")));
 
     switch (out.status) {
     case TBackupOutcome::Status::Failed: ToolError(QStringLiteral("backup: %1").arg(out.message)); return ToolBadData;
@@ -133,7 +134,7 @@ int runArchive(const QStringList& args)
             continue;
         }
         if (!out.ok) {
-            WriteLine(QStringLiteral("Send to Archive - ") + out.message);
+            WriteLine(Dict().Translate(QStringLiteral("Send to Archive")) + QStringLiteral(" - ") + out.message);
             ToolError(QStringLiteral("archive: record %1: %2").arg(recNos[i]).arg(out.message));
             return ToolBadData;
         }
@@ -163,10 +164,10 @@ int runRevise(const QStringList& args)
     job.rings = TRingState::FromSettings();
     job.dryRun = dry;
     if (!dry)
-        WriteLine(QStringLiteral("DB revision - Start"));
+        WriteLine(Dict().Translate(QStringLiteral("DB revision - Start")));
     const TRevisionOutcome out = ReviseDatabase(job);
     if (!dry)
-        WriteLine(QStringLiteral("DB revision - Stop"));
+        WriteLine(Dict().Translate(QStringLiteral("DB revision - Stop")));
     QString text;
     for (const QString& table : out.deleted)
         text += (dry ? QStringLiteral("would delete %1\n") : QStringLiteral("deleted %1\n")).arg(table);

@@ -2,6 +2,7 @@
 // index that is being rebuilt or missing, and a row opened where it was found.
 
 #include "browser/TCallSearchPanel.h"
+#include "i18n/TDict.h"
 #include "search/SearchFixture.h"
 #include "search/TCallIndexer.h"
 #include "support/TestApp.h"
@@ -62,6 +63,11 @@ TEST_F(CallSearchPanelTest, ResultsComePageByPageWithTheTotal)
     EXPECT_EQ(panel.Total(), 3 * 84 + 2);
     EXPECT_EQ(panel.rowCount(), TCallSearchPanel::kPageSize);
     EXPECT_EQ(panel.StatusText(), QStringLiteral("100 of 254 calls"));
+    // In Russian the noun takes the form of the whole count.
+    ASSERT_TRUE(Dict().UseDictionary(QLatin1String(kLanguageFileName)));
+    Dict().SetLanguage(lnAdditional);
+    EXPECT_EQ(panel.StatusText(), QStringLiteral("100 из 254 звонков"));
+    Dict().SetLanguage(lnDefault);
     for (int expected : {200, 254}) {
         ASSERT_TRUE(panel.canFetchMore({}));
         panel.fetchMore({});

@@ -2,6 +2,7 @@
 
 #include "controls/ui/Icons.h"
 #include "controls/ui/VisualControls.h"
+#include "i18n/LangState.h"
 
 #include <QDir>
 #include <QTest>
@@ -39,6 +40,29 @@ TEST(NumberBox, KeepsValuesWithinItsBoundsAndReadsACommaAsThePoint)
     box.interpretText();
     EXPECT_DOUBLE_EQ(box.value(), 12.5);
     EXPECT_EQ(box.text(), QStringLiteral("12.5"));
+}
+
+// The box writes numbers in the program's language and reads either separator in both.
+TEST(NumberBox, WritesTheLanguagesDecimalSeparatorAndReadsEither)
+{
+    struct Case {
+        int language;
+        const char *typed, *shown;
+    };
+    const Case cases[] = {{0, "7,5", "7.5"}, {0, "7.5", "7.5"}, {1, "7.5", "7,5"}, {1, "7,5", "7,5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        LangState::SetCurrentLanguage(c.language);
+        TNumberBox box;
+        box.SetBounds(0, 100, 1);
+        box.setFocus();
+        box.selectAll();
+        QTest::keyClicks(&box, QString::fromLatin1(c.typed));
+        box.interpretText();
+        EXPECT_DOUBLE_EQ(box.value(), 7.5);
+        EXPECT_EQ(box.text(), QString::fromLatin1(c.shown));
+    }
+    LangState::SetCurrentLanguage(0);
 }
 
 TEST(PercentBar, ShowsTheShareAndSurvivesAnEmptyWhole)

@@ -42,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class MainBarTest : public ::testing::Test {
@@ -306,6 +308,46 @@ TEST_F(MainBarTest, JournalWindowFollowsNewLinesAndFilters)
     EXPECT_FALSE(w.View()->toPlainText().contains(QStringLiteral("line 5")));
     // The file chooser's filter in the language of the program, never a fixed Russian text.
     EXPECT_EQ(TSysJrnWindow::FileFilter(), QStringLiteral("System journal (*.JRN *.jrn)"));
+}
+
+// Each second the window reads what was appended and adds it to the view; a repeat folded into the last line, a
+// line still being written and a replaced file redraw it, and the view always shows what the lines say.
+TEST_F(MainBarTest, JournalWindowAddsWhatWasAppended)
+{
+    TSysJrnWindow w(*core_->SysJrn, nullptr);
+    w.ShowToday();
+    const QString day = DayJournalFileName(QDate::currentDate());
+    const auto appendRaw = [&day](const QByteArray& bytes) {
+        QFile f(day);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+        f.write(bytes);
+    };
+    struct Step {
+        const char* note;
+        std::function<void()> write;
+        QString lastLine;
+    };
+    const Step steps[] = {
+        {"a new line", [] { WriteLine(QStringLiteral("alpha")); }, " : alpha"},
+        {"its repeat folds into it", [] { WriteLine(QStringLiteral("alpha")); }, " : alpha (repeated 2 times)"},
+        {"a line being written", [&] { appendRaw("03.01.2027 10:00:00 : half"); }, " : half"},
+        {"its end", [&] { appendRaw(" done\r"); }, " : half done"},
+        {"a file put in its place",
+         [&] {
+             ASSERT_TRUE(QFile::remove(day));
+             appendRaw("03.01.2027 10:00:01 : new file\r");
+         },
+         " : new file"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.note);
+        s.write();
+        w.Reload();
+        const QString text = w.View()->toPlainText();
+        EXPECT_EQ(text, w.Lines().ShownText());
+        EXPECT_TRUE(text.endsWith(s.lastLine)) << text.toStdString();
+    }
+    EXPECT_EQ(w.Lines().LineCount(), 1);
 }
 
 // A first start (no stored bounds) leaves the journal window closed, and nothing journals its opening.

@@ -1,5 +1,6 @@
 // Texts that change with a number, in both languages, and each language named in its own language.
 
+#include "i18n/NumberLocale.h"
 #include "i18n/Plural.h"
 #include "i18n/TDict.h"
 #include "kernel/ErrorNotifier.h"
@@ -9,6 +10,8 @@
 #include "kernel/IniDocument.h"
 
 #include <QFile>
+
+#include <functional>
 
 TEST(Plural, FormsFollowTheRulesOfEachLanguage)
 {
@@ -109,4 +112,84 @@ TEST_F(ShippedPlurals, JournalLinesOfARunInRussian)
     Dict().SetLanguage(0);
     EXPECT_EQ(TranslatePlural(QStringLiteral("(repeated %1 time)|(repeated %1 times)"), 3), "(repeated 3 times)");
     EXPECT_TRUE(Dict().Misses().isEmpty()) << Dict().Misses().join(", ").toStdString();
+}
+
+// Counted texts of the shipped file take the Russian form of their number; a key that had one English text keeps
+// it in English ("1 records", which the journal has always written) and still has its three Russian forms.
+TEST_F(ShippedPlurals, CountedTextsTakeTheFormOfTheirNumber)
+{
+    ASSERT_TRUE(Dict().UseDictionary(QStringLiteral(SORVA_SOURCE_DIR "/share/lng/SvVX.lng")));
+    const QString earlier =
+        QStringLiteral("Pack: %1 records of an earlier run wait to be packed while recording goes on");
+    const QString empty = QStringLiteral(
+        "Pack: %1 empty row of an interrupted append removed from %2|Pack: %1 empty rows of an interrupted append "
+        "removed from %2");
+    // "n of total": the noun follows the whole count (the search panel's status, the journal window's count).
+    const auto ofTotal = [](const char* forms, qint64 n, qint64 total) {
+        return PluralForm(Dict().Translate(QString::fromLatin1(forms)), total).arg(n).arg(total);
+    };
+    const char* calls = "%1 of %2 call|%1 of %2 calls";
+    struct Case {
+        int language;
+        std::function<QString()> text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {1, [&] { return ofTotal(calls, 1, 21); }, "1 из 21 звонка"},
+        {1, [&] { return ofTotal(calls, 5, 25); }, "5 из 25 звонков"},
+        {1, [&] { return ofTotal(calls, 3, 3); }, "3 из 3 звонков"},
+        {1, [&] { return ofTotal(calls, 11, 11); }, "11 из 11 звонков"},
+        {0, [&] { return ofTotal(calls, 1, 1); }, "1 of 1 call"},
+        {0, [&] { return ofTotal(calls, 100, 254); }, "100 of 254 calls"},
+        {1, [&] { return ofTotal("%1 of %2 line|%1 of %2 lines", 2, 24); }, "2 из 24 строк"},
+        {1, [&] { return TranslatePlural(earlier, 1); },
+         "Упаковка: 1 запись прошлого запуска ждёт упаковки во время записи"},
+        {1, [&] { return TranslatePlural(earlier, 3); },
+         "Упаковка: 3 записи прошлого запуска ждут упаковки во время записи"},
+        {1, [&] { return TranslatePlural(earlier, 12); },
+         "Упаковка: 12 записей прошлого запуска ждут упаковки во время записи"},
+        {0, [&] { return TranslatePlural(earlier, 1); },
+         "Pack: 1 records of an earlier run wait to be packed while recording goes on"},
+        {1, [&] { return TranslatePlural(empty, 2).arg("x.cds"); },
+         "Упаковка: 2 пустые строки прерванной дозаписи удалены из x.cds"},
+        {1, [&] { return TranslatePlural(empty, 5).arg("x.cds"); },
+         "Упаковка: 5 пустых строк прерванной дозаписи удалено из x.cds"},
+        {0, [&] { return TranslatePlural(empty, 1).arg("x.cds"); },
+         "Pack: 1 empty row of an interrupted append removed from x.cds"},
+    };
+    for (const Case& c : cases) {
+        Dict().SetLanguage(c.language);
+        EXPECT_EQ(c.text(), c.expected);
+    }
+    Dict().SetLanguage(0);
+    EXPECT_TRUE(Dict().Misses().isEmpty()) << Dict().Misses().join(", ").toStdString();
+}
+
+// Numbers are written in the program's language whatever the system's locale says: a decimal comma in Russian, a
+// point in English, thousands not separated in either.
+TEST_F(ShippedPlurals, NumbersFollowTheProgramsLanguage)
+{
+    const QLocale system;
+    struct Case {
+        QLocale::Language system;
+        int language;
+        const char *decimal, *count;
+    };
+    const Case cases[] = {
+        {QLocale::German, 0, "2.5", "(repeated 12345 times)"},
+        {QLocale::Russian, 0, "2.5", "(repeated 12345 times)"},
+        {QLocale::English, 1, "2,5", "(повторено 12345 раз)"},
+        {QLocale::C, 1, "2,5", "(повторено 12345 раз)"},
+    };
+    ASSERT_TRUE(Dict().UseDictionary(QStringLiteral(SORVA_SOURCE_DIR "/share/lng/SvVX.lng")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decimal);
+        QLocale::setDefault(QLocale(c.system));
+        Dict().SetLanguage(c.language);
+        EXPECT_EQ(NumberLocale().toString(2.5, 'f', 1), QString::fromUtf8(c.decimal));
+        EXPECT_EQ(TranslatePlural(QStringLiteral("(repeated %1 time)|(repeated %1 times)"), 12345),
+                  QString::fromUtf8(c.count));
+    }
+    QLocale::setDefault(system);
+    Dict().SetLanguage(0);
 }

@@ -6,6 +6,7 @@
 #include "config/ui/TSettingsDialog.h"
 #include "controls/ui/ObjectName.h"
 #include "controls/ui/TCheckedBox.h"
+#include "i18n/NumberLocale.h"
 #include "i18n/TDict.h"
 #include "shell/Tfrm_SvMain.h"
 
@@ -138,7 +139,7 @@ void TStoragePage::Update()
     tuneChnl_->Reload();
     bufPath_->setText(QDir::toNativeSeparators(RunFolders()->rings[size_t(ch)]));
     bufSize_->Reload();
-    bufVol_->setText(core().EstimateText(QLocale())); // the user's number format
+    bufVol_->setText(core().EstimateText(NumberLocale())); // in the program's language
     const int method = Cfg.Pack_Meth[size_t(ch)];
     for (QAction* a : packMenu_->actions()) {
         const int m = a->data().toInt();

@@ -1,6 +1,7 @@
 #include "controls/ui/VisualControls.h"
 
 #include "controls/ui/Icons.h"
+#include "i18n/NumberLocale.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -139,7 +140,7 @@ void TTwoStateButton::SetDown(bool down)
 TNumberBox::TNumberBox(QWidget* parent)
     : QDoubleSpinBox(parent)
 {
-    setLocale(QLocale::c()); // numbers shown with the point as the decimal separator
+    setLocale(NumberLocale()); // numbers as the program's language writes them ("12,5" in Russian)
     setDecimals(0);
     setKeyboardTracking(false);
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
@@ -162,8 +163,10 @@ double TNumberBox::valueFromText(const QString& text) const
 
 QValidator::State TNumberBox::validate(QString& input, int& pos) const
 {
+    // A comma or a point is read as the decimal separator of the language.
     QString t = input;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const QString point = locale().decimalPoint();
+    t.replace(QLatin1Char(','), point).replace(QLatin1Char('.'), point);
     return QDoubleSpinBox::validate(t, pos);
 }
 

@@ -63,8 +63,10 @@ public:
     void SetDown(bool down);
 };
 
-// A number box with bounds and spin buttons. Decimals 0 makes it a whole-number box. A comma is read as the
-// decimal point; what cannot be read keeps the last value; values are always clamped to the bounds.
+// A number box with bounds and spin buttons. Decimals 0 makes it a whole-number box. It shows numbers as the
+// program's language writes them ("12.5", "12,5" in Russian: the language when the box is made) and reads a
+// comma or a point as the decimal separator; what cannot be read keeps the last value; values are always
+// clamped to the bounds.
 class TNumberBox : public QDoubleSpinBox {
     Q_OBJECT
 public:

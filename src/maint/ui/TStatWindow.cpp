@@ -1,6 +1,7 @@
 #include "maint/ui/TStatWindow.h"
 
 #include "controls/ui/TDateTimeDlg.h"
+#include "i18n/NumberLocale.h"
 #include "i18n/TDict.h"
 #include "i18n/TLangFollower.h"
 #include "maint/Tfrm_SvStat.h"
@@ -183,6 +184,7 @@ void TStatWindow::Retranslate()
     filter_->setText(tr_("Time filter"));
     filter_->setToolTip(tr_("Time filter: ON/OFF"));
     chart_->setTitle(tr_("Recorded hours per channel"));
+    chart_->setLocale(NumberLocale()); // the axis numbers in the program's language
     channelAxis_->setTitleText(tr_("Channel"));
     hoursAxis_->setTitleText(tr_("Hours"));
     state_->setText(core_.StateText());
@@ -322,7 +324,7 @@ void TStatWindow::ready()
     double most = 0;
     for (int ch = 1; ch <= channels; ++ch) {
         const TChannelStat& s = result.channels[size_t(ch)];
-        const QStringList cells = StatisticsCells(s, QLocale()); // the user's number format
+        const QStringList cells = StatisticsCells(s, NumberLocale()); // in the program's language
         grid_->item(ch - 1, 1)->setText(cells[0]);
         for (int c = 1; c < cells.size(); ++c)
             if (s.count > 0)

@@ -4,6 +4,7 @@
 
 #include "config/TRegDisp.h"
 #include "controls/ui/Icons.h"
+#include "i18n/NumberLocale.h"
 #include "i18n/TDict.h"
 #include "i18n/Plural.h"
 #include "i18n/TLangFollower.h"
@@ -129,24 +130,54 @@ void TSysJrnWindow::retranslate()
     level_->setItemText(1, tr_("Failures only"));
     follow_->setText(tr_("Follow new lines"));
     const int all = lines_.LineCount();
-    count_->setText(lines_.Filtered() ? PluralForm(tr_("%1 of %2 line|%1 of %2 lines"), all)
-                                            .arg(QLocale().toString(lines_.PassedCount()), QLocale().toString(all))
-                                      : QString());
+    count_->setText(lines_.Filtered()
+                        ? PluralForm(tr_("%1 of %2 line|%1 of %2 lines"), all)
+                              .arg(NumberLocale().toString(lines_.PassedCount()), NumberLocale().toString(all))
+                        : QString());
 }
 
 void TSysJrnWindow::showText(const QString& text)
 {
     lines_.SetText(text);
+    showLines();
+}
+
+void TSysJrnWindow::showLines()
+{
+    changeView([this] { view_->setPlainText(lines_.ShownText()); });
+}
+
+void TSysJrnWindow::changeView(const std::function<void()>& change)
+{
     QScrollBar* bar = view_->verticalScrollBar();
     const int at = bar->value();
     placing_ = true;
-    view_->setPlainText(lines_.ShownText());
+    change();
     if (follow_->isChecked())
         toNewest();
     else
         bar->setValue(at);
     placing_ = false;
     retranslate();
+}
+
+void TSysJrnWindow::readShown()
+{
+    const TJournalTail::TPiece piece = tail_.Read(core_.ShownPath());
+    const bool emptied = piece.anew && lines_.LineCount() > 0;
+    if (piece.anew)
+        lines_.SetText(QString());
+    const QStringList before = lines_.Shown();
+    if (!lines_.Append(piece.lines, piece.open) && !emptied)
+        return;
+    const QStringList& now = lines_.Shown();
+    const qsizetype n = before.size();
+    if (piece.anew || n == 0 || now.size() <= n || now[n - 1] != before[n - 1]) {
+        showLines(); // a line shown before changed (a repeat folded into it, an open end finished)
+        return;
+    }
+    // Only new lines at the end: they are added to the view, the rest stays as it is.
+    changeView([this, added = now.mid(n)] { view_->appendPlainText(added.join(QLatin1Char('\n'))); });
 }
 
 void TSysJrnWindow::toNewest()
@@ -187,22 +218,24 @@ void TSysJrnWindow::scrolled(int value)
 
 void TSysJrnWindow::Reload()
 {
-    if (core_.ShownName.isEmpty() || shownSize_ < 0)
+    if (core_.ShownName.isEmpty() || !inFolder_)
         return; // nothing shown, or a file of another folder: read once
-    const QFileInfo file(JournalFolder() + core_.ShownName);
-    if (!file.exists() || file.size() == shownSize_)
-        return;
-    shownSize_ = file.size();
-    showText(core_.Show(core_.ShownName));
+    if (today_ && core_.ShownName != Tfrm_SysJrn::TodayName()) {
+        // Past midnight: today's journal is a new file.
+        core_.Choose(Tfrm_SysJrn::TodayName());
+        name_->setText(core_.ShownName);
+    }
+    readShown(); // only what was appended since the last read
 }
 
 void TSysJrnWindow::ShowToday()
 {
     follow_->setChecked(true);
-    const QString text = core_.OpenToday();
+    core_.ChooseToday();
     today_ = true;
-    shownSize_ = QFileInfo(JournalFolder() + core_.ShownName).size();
-    showText(text);
+    inFolder_ = true;
+    tail_.Reset();
+    readShown();
     name_->setText(core_.ShownName);
     // Ctrl+J brings back a minimised window, too.
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
@@ -213,10 +246,15 @@ void TSysJrnWindow::ShowToday()
 
 void TSysJrnWindow::LoadName(const QString& name)
 {
-    const QString text = core_.Show(name);
-    today_ = core_.ShownName == QFileInfo(DayJournalFileName(QDate::currentDate())).fileName();
-    shownSize_ = QFileInfo(JournalFolder() + core_.ShownName).size();
-    showText(text);
+    inFolder_ = true;
+    tail_.Reset();
+    if (!core_.Choose(name)) {
+        today_ = false;
+        showText(QString());
+        return;
+    }
+    today_ = core_.ShownName == Tfrm_SysJrn::TodayName();
+    readShown();
 }
 
 void TSysJrnWindow::Browse()
@@ -227,7 +265,7 @@ void TSysJrnWindow::Browse()
     if (QFileInfo(file).absolutePath() + QLatin1Char('/') != QFileInfo(JournalFolder()).absoluteFilePath()) {
         // Another folder: shown as it is, not looked up in the journal folder.
         today_ = false;
-        shownSize_ = -1;
+        inFolder_ = false;
         showText(Tfrm_SysJrn::ReadJournalText(file));
         core_.ShownName = QFileInfo(file).fileName();
     } else {

@@ -9,9 +9,12 @@
 // turns it off, so what the user reads stays put; turning it on (or scrolling to the end) goes on following.
 
 #include "shell/JournalLines.h"
+#include "shell/JournalTail.h"
 
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -52,6 +55,10 @@ private:
     void retranslate();
     // Puts the journal's text in the view; at its end when following, else where the view was.
     void showText(const QString& text);
+    void showLines();
+    // Changes the view's text: it stays where the user reads, or follows the newest line.
+    void changeView(const std::function<void()>& change);
+    void readShown();
     void applyFilter();
     // The view at the newest line.
     void toNewest();
@@ -68,7 +75,8 @@ private:
     QLabel* count_ = nullptr;
     TJournalLines lines_;
     QTimer poll_;
-    qint64 shownSize_ = -1; // bytes of the shown file when it was read
+    TJournalTail tail_; // reads the shown file of the journal folder as it grows
+    bool inFolder_ = false; // the shown file is one of the journal folder (a file of another folder is read once)
     bool today_ = false; // the shown file is today's journal
     bool placing_ = false; // the window moves the view itself (not the user scrolling)
 };
