@@ -5,6 +5,7 @@
 #include "config/Cfg.h"
 #include "controls/ui/TDateTimeDlg.h"
 #include "db/DbHandshake.h"
+#include "i18n/LangState.h"
 #include "maint/Tfrm_SvStat.h"
 #include "maint/ui/TStatWindow.h"
 #include "kernel/TTM.h"
@@ -191,13 +192,13 @@ TEST_F(StatWindow, TheRangeFieldsOpenTheirPickersAndAChosenDateComputesAgainWhil
 } // namespace
 
 // Sixteen channels: the window opens within the screen, every channel's number has the room of its label under
-// its bar, a wider window gives the room to the chart, and in a Russian locale the numbers have the decimal comma.
+// its bar, a wider window gives the room to the chart, and in Russian the numbers have the decimal comma.
 TEST_F(StatWindow, SixteenChannelsReadableOnTheScreenAndNumbersInTheUsersLocale)
 {
     EditRunFolders([&](TRunFolders& f) { f.channels = 16; });
-    const QLocale userLocale;
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); // the user's locale
-    const auto restore = qScopeGuard([userLocale] { QLocale::setDefault(userLocale); });
+    // The program runs in Russian (numbers follow the program's language, not the system's locale).
+    LangState::SetCurrentLanguage(lnAdditional);
+    const auto restore = qScopeGuard([] { LangState::SetCurrentLanguage(0); });
     TStatWindow window(core);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
