@@ -121,16 +121,21 @@ int main(int argc, char** argv)
         return 1;
     }
     Cfg = TCfg();
-    Cfg.nChnl = kChannels;
-    Cfg.DB_Dir = root + QStringLiteral("db/");
+    SetRunFolders({});
+    EditRunFolders([&](TRunFolders& f) { f.channels = kChannels; });
+    EditRunFolders([&](TRunFolders& f) { f.dbDir = root + QStringLiteral("db/"); });
     Cfg.Tmp_Dir = root + QStringLiteral("Tmp/");
     QDir().mkpath(Cfg.Tmp_Dir);
     QDir().mkpath(root + QStringLiteral("buf"));
     // Room for every call of a channel with its blocks' headers, whatever the method (none packs larger than 8-bit).
     const qint64 callRecords = qint64(callSeconds * 8000 * 1.25) / 1024 + 16;
     for (int c = 1; c <= kChannels; ++c) {
-        Cfg.smpCBPath[size_t(c)] = root + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
-        Cfg.smpCBRecs[size_t(c)] = qint32(callRecords * ((rows + kChannels - 1) / kChannels) + 64);
+        EditRunFolders([&](TRunFolders& f) {
+            f.rings[size_t(c)] = root + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
+        });
+        EditRunFolders([&](TRunFolders& f) {
+            f.ringRecords[size_t(c)] = qint32(callRecords * ((rows + kChannels - 1) / kChannels) + 64);
+        });
     }
 
     // The calls and their rows; what the lookup must find in each.
@@ -158,8 +163,9 @@ int main(int argc, char** argv)
         if (s.size() < callSamples)
             s.insert(s.end(), speech.begin(), speech.begin() + qsizetype(callSamples - s.size()));
         const int channel = 1 + i % kChannels;
-        const qint64 len = PackRecording(EightBit(s), root + QStringLiteral("call.raw"), Cfg.smpCBPath[size_t(channel)],
-                                         Cfg.smpCBRecs[size_t(channel)], ringPos[size_t(channel)] * 1024, method);
+        const qint64 len =
+            PackRecording(EightBit(s), root + QStringLiteral("call.raw"), RunFolders()->rings[size_t(channel)],
+                          RunFolders()->ringRecords[size_t(channel)], ringPos[size_t(channel)] * 1024, method);
         if (len <= 0) {
             std::fprintf(stderr, "cannot pack call %d with method %d\n", i, method);
             return 1;
@@ -171,10 +177,10 @@ int main(int argc, char** argv)
                          .lenPos = len});
         ringPos[size_t(channel)] += len;
     }
-    WriteRecordingTable(Cfg.DB_Dir, QStringLiteral("12.14.26.cds"), table);
+    WriteRecordingTable(RunFolders()->dbDir, QStringLiteral("12.14.26.cds"), table);
 
     TPVXDataSource ds;
-    ds.SetDatabaseName(Cfg.DB_Dir);
+    ds.SetDatabaseName(RunFolders()->dbDir);
     ds.SetTableName(QStringLiteral("12.14.26.cds"));
     ds.Open();
     TExportPlaces places; // main database, ring positions unknown: every row still has its sound

@@ -204,9 +204,12 @@ CaptureResult CaptureSeconds(const QStringList& files, const QString& work)
     QDir(work).removeRecursively();
     QDir().mkpath(work);
     Cfg = TCfg();
-    Cfg.nChnl = int(files.size()) * 2;
+    SetRunFolders({});
+    EditRunFolders([&](TRunFolders& f) { f.channels = int(files.size()) * 2; });
     for (int c = 1; c <= MaxChannels; ++c)
-        Cfg.smpCBPath[size_t(c)] = work + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
+        EditRunFolders([&](TRunFolders& f) {
+            f.rings[size_t(c)] = work + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
+        });
     SetJournalFolder(work + QStringLiteral("SJ/"));
     THandOver handOver;
     TClock clock;
@@ -219,12 +222,12 @@ CaptureResult CaptureSeconds(const QStringList& files, const QString& work)
         vx.Settings.DevFile[size_t(k)] = k < files.size() ? TVirtualCard{files[k], false, false} : TVirtualCard{};
     }
     for (int ch = 1; ch <= MaxChannels; ++ch)
-        vx.Settings.RecState[size_t(ch)] = ch <= Cfg.nChnl ? TRecMode::Automatic : TRecMode::Off;
+        vx.Settings.RecState[size_t(ch)] = ch <= RunFolders()->channels ? TRecMode::Automatic : TRecMode::Off;
 
     QElapsedTimer timer;
     timer.start();
     CaptureResult result;
-    result.bytes.assign(size_t(Cfg.nChnl), 0);
+    result.bytes.assign(size_t(RunFolders()->channels), 0);
     vx.OnRecordListed = [&result](int ch, qint64, qint64 size) { result.bytes[size_t(ch - 1)] += size; };
     vx.ApplySettings();
     QEventLoop loop;
@@ -232,7 +235,7 @@ CaptureResult CaptureSeconds(const QStringList& files, const QString& work)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     result.seconds = double(timer.nsecsElapsed()) / 1e9;
     result.ringSize = vas->RingSize(1);
-    for (int c = 1; c <= Cfg.nChnl; ++c)
+    for (int c = 1; c <= RunFolders()->channels; ++c)
         result.records += handOver.Recorded((c));
     SetJournalFolder(QString());
     return result;

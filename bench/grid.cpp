@@ -487,8 +487,8 @@ int main(int argc, char** argv)
     // The same filters as the window runs them in main mode: each record's channel and ring position are checked
     // as well (all still in their rings here), and the all-records cursor is rebuilt for "All:".
     {
-        Cfg.nChnl = MaxChannels;
-        Cfg.smpCBRecs.fill(10240);
+        EditRunFolders([&](TRunFolders& f) { f.channels = MaxChannels; });
+        EditRunFolders([&](TRunFolders& f) { f.ringRecords.fill(10240); });
         Tfrm_SvDbGr window;
         window.RingWritePos = [](int) { return qint64(0); };
         TPVXGridModel mainView;

@@ -175,13 +175,15 @@ struct Result {
 void PointConfig(const QString& work, int method)
 {
     Cfg = TCfg();
+    SetRunFolders({});
     CfgDefaults();
-    Cfg.nChnl = 2 * Cards;
-    Cfg.DB_Dir = work + QStringLiteral("db/");
+    EditRunFolders([&](TRunFolders& f) { f.channels = 2 * Cards; });
+    EditRunFolders([&](TRunFolders& f) { f.dbDir = work + QStringLiteral("db/"); });
     for (int c = 1; c <= MaxChannels; ++c) {
         const auto i = size_t(c);
-        Cfg.smpCBPath[i] = work + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
-        Cfg.smpCBRecs[i] = 2000000; // no wrap within the run
+        EditRunFolders(
+            [&](TRunFolders& f) { f.rings[i] = work + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0')); });
+        EditRunFolders([&](TRunFolders& f) { f.ringRecords[i] = 2000000; }); // no wrap within the run
         Cfg.Pack_Meth[i] = method;
         Cfg.Pack_QF[i] = 50;
         Cfg.Pack_XF[i] = 32;
@@ -203,7 +205,7 @@ Result RunPipeline(const QStringList& files, const QString& work, int method, in
     RecordSchema::Define(ds.DefFields());
     Result r;
     {
-        TCallIndexer index(TCallFolders{Cfg.DB_Dir, {}, {}});
+        TCallIndexer index(TCallFolders{RunFolders()->dbDir, {}, {}});
         Tfrm_SvPack pack(nullptr, &clock);
         pack.SetDataSource(&ds);
         pack.HandOver().BuildBufferPaths();
@@ -248,7 +250,7 @@ Result RunPipeline(const QStringList& files, const QString& work, int method, in
         r.rssEndKb = RssKb();
         r.rows = ds.RecordCount();
         for (int c = 1; c <= MaxChannels; ++c)
-            r.packedBytes += QFileInfo(Cfg.smpCBPath[size_t(c)]).size();
+            r.packedBytes += QFileInfo(RunFolders()->rings[size_t(c)]).size();
     }
     ds.Close();
     SetJournalFolder(QString());
@@ -309,7 +311,7 @@ void RunLatency(const QString& dir, const QString& work)
     QDir(work).removeRecursively();
     QDir().mkpath(work);
     PointConfig(work, 1);
-    Cfg.nChnl = 2;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 2; });
     SetJournalFolder(work + QStringLiteral("SJ/"));
     const std::vector<QByteArray> phrases = SpokenPhrases(dir);
     // Three calls of one phrase each on the left input, 6 s apart.

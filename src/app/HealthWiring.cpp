@@ -31,7 +31,7 @@ TStorageFacts gatherFacts(TRecorderCore& core, TTrafficLog& traffic)
     f.today = QDate::currentDate();
     const TRingState rings = TRingState::FromSettings();
     double dailyTotal = 0;
-    for (int ch = 1; ch <= std::min<int>(Cfg.nChnl, MaxChannels); ++ch) {
+    for (int ch = 1; ch <= std::min<int>(RunFolders()->channels, MaxChannels); ++ch) {
         const TRingState::Channel& r = rings.Of(ch);
         if (r.capacity <= 0)
             continue;
@@ -54,7 +54,7 @@ TStorageFacts gatherFacts(TRecorderCore& core, TTrafficLog& traffic)
         d.dailyGrowthBytes = dailyTotal;
         return d;
     };
-    f.folders.push_back(folder(QStringLiteral("database"), Cfg.DB_Dir));
+    f.folders.push_back(folder(QStringLiteral("database"), RunFolders()->dbDir));
     const QString backup = core.BkUp->Settings.BkUpDir;
     f.backupConfigured = core.BkUp->Settings.AutoBkUp_On && !backup.isEmpty();
     f.backupFolder = backup;
@@ -84,7 +84,7 @@ void WireHealth(TRecorderCore& core)
     Tfrm_SvPack* pack = core.Pack;
     health->MainInactivityMin = [main] { return main->Settings.NoAct_Min; };
     THealthMonitor& m = health->Monitor();
-    m.Watched = [vx](int ch) { return ch <= Cfg.nChnl && vx->Mode(ch) == TRecMode::Automatic; };
+    m.Watched = [vx](int ch) { return ch <= RunFolders()->channels && vx->Mode(ch) == TRecMode::Automatic; };
     m.Attach(vx->VAS());
     // The switch's state events reach the main window and the supervision.
     vx->OnChannelState = [main, health](int ch, bool on) {
@@ -130,7 +130,7 @@ void WireHealth(TRecorderCore& core)
     });
     QObject::connect(health, &Tfrm_SvHealth::Started, health, [vx, health, timer, recompute] {
         // The channels have been started by now: a card that did not open for them is lost from the start.
-        for (int ch = 1; ch <= std::min<int>(Cfg.nChnl, MaxChannels); ++ch) {
+        for (int ch = 1; ch <= std::min<int>(RunFolders()->channels, MaxChannels); ++ch) {
             if (vx->Mode(ch) != TRecMode::Off && !(vx->ClientMode && vx->ClientMode())
                 && !vx->VAS()->CardOf(ch)->Active())
                 health->Monitor().StartFailed((ch - 1) / 2, vx->VAS()->LastStartError(ch));

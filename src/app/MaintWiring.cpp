@@ -40,7 +40,8 @@ TDbGrWorks WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc
     // A channel's rows deleted while the database window shows that day go through its data source.
     rev->OpenSource = [dbGr](const QString& table) -> TPVXDataSource* {
         for (TPVXDataSource* ds : {&dbGr->ds_Main, &dbGr->ds_View})
-            if (ds->Active() && !ds->ReadOnly() && ds->TableName() == table && ds->DatabaseName() == Cfg.DB_Dir)
+            if (ds->Active() && !ds->ReadOnly() && ds->TableName() == table
+                && ds->DatabaseName() == RunFolders()->dbDir)
                 return ds;
         return nullptr;
     };
@@ -92,7 +93,7 @@ TDbGrWorks WireMaintenance(Tfrm_SvDbGr* dbGr, Tfrm_SvBkUp* bkUp, Tfrm_SvArc* arc
     // archive.
     stat->ViewFolder = [dbGr] {
         const TPVXDataSource* ds = dbGr->tbl_Gr.DataSource();
-        return ds && !ds->DatabaseName().isEmpty() ? ds->DatabaseName() : Cfg.DB_Dir;
+        return ds && !ds->DatabaseName().isEmpty() ? ds->DatabaseName() : RunFolders()->dbDir;
     };
     stat->MainMode = [dbGr] { return dbGr->DbMode == TDbMode::Main; };
     stat->RevDeep = [rev] { return rev->Settings.RevDeep; };

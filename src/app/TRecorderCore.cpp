@@ -3,6 +3,7 @@
 #include "app/SettingsWiring.h"
 
 #include "app/CacheWiring.h"
+#include "app/ClientModeWiring.h"
 #include "app/HealthWiring.h"
 #include "automation/PasswordServerCheck.h"
 #include "automation/TServer.h"
@@ -66,7 +67,9 @@ TRecorderCore::TRecorderCore(QObject* parent)
         Main->SetChannelStarted(ch, on, problem);
     };
     VX->OnChannelData = [this](int ch, int integral, int samples, const void*) { Main->DataIn(ch, integral, samples); };
-    Main->WatchesActivity = [this](int ch) { return ch <= Cfg.nChnl && VX->Mode(ch) == TRecMode::Automatic; };
+    Main->WatchesActivity = [this](int ch) {
+        return ch <= RunFolders()->channels && VX->Mode(ch) == TRecMode::Automatic;
+    };
 
     passwordServer_ = std::make_unique<TServer>(QLatin1String(kPasswordServerProgID));
     serverPromptRegistration_ = PasswordGate().RegisterPrompt(TPromptWay::Server, serverPrompt_);
@@ -90,17 +93,7 @@ void TRecorderCore::wireClientMode()
 {
     // The mode switches the recording states, the archive and the backup folders of other windows.
     Client = new TClientMode(*DbGr, this);
-    Tfrm_SvVX* vx = VX;
-    Tfrm_SvArc* arc = Arc;
-    Tfrm_SvBkUp* bkUp = BkUp;
-    TClientMode::TLinks& l = Client->Links;
-    l.RecState = [vx](int ch) { return vx->Mode(ch); };
-    l.SetRecState = [vx](int ch, TRecMode state) { vx->SetMode(ch, state); };
-    l.RestartRecording = [vx] { vx->ApplySettings(); };
-    l.ArcDir = [arc] { return arc->Settings.ArcDir; };
-    l.SetArcDir = [arc](const QString& folder) { arc->SetArcDir(folder); };
-    l.BkUpDir = [bkUp] { return bkUp->Settings.BkUpDir; };
-    l.SetBkUpDir = [bkUp](const QString& folder) { bkUp->Settings.BkUpDir = folder; };
+    clientLinks_ = std::make_unique<TClientModeLinks>(*Client, *VX, *Arc, *BkUp);
 }
 
 void TRecorderCore::TServerPrompt::Ask(const QString& action, TPasswordTries& tries)
@@ -168,7 +161,8 @@ TRecorderCore::~TRecorderCore()
     // The health core before the switch it watches.
     delete Health;
     Health = nullptr;
-    // The client mode before the database window it hooks into.
+    // The client mode before the database window it hooks into, and before the windows its links reach.
+    clientLinks_.reset();
     delete Client;
     Client = nullptr;
     Store->SetPacking(nullptr);
@@ -222,7 +216,8 @@ void TRecorderCore::StartCallIndex()
 {
     if (callIndex_ || DbGr->ClientMode)
         return;
-    callIndex_ = std::make_unique<TCallIndexer>(TCallFolders{Cfg.DB_Dir, BkUp->Settings.BkUpDir, Arc->Settings.ArcDir});
+    callIndex_ =
+        std::make_unique<TCallIndexer>(TCallFolders{RunFolders()->dbDir, BkUp->Settings.BkUpDir, Arc->Settings.ArcDir});
     callIndex_->SetCheckInterval(CallIndexCheckMs);
     callIndex_->Start();
     setCallIndexOfParts(callIndex_.get());

@@ -30,6 +30,7 @@ class Tfrm_SvPlr;
 class Tfrm_SvVX;
 class TServer;
 class TClientMode;
+class TClientModeLinks;
 class Tfrm_SvHealth;
 class TRecorderSettings;
 class TDbGrWorkFn;
@@ -128,6 +129,7 @@ private:
     std::unique_ptr<TCallIndexer> callIndex_;
     std::unique_ptr<TCfgRecord> cfgRecord_; // the settings record's dispatcher (after the windows go)
     std::unique_ptr<TRecorderSettings> settings_;
+    std::unique_ptr<TClientModeLinks> clientLinks_; // what client mode reaches of capture and maintenance
     std::vector<std::unique_ptr<TDbGrWorkFn>> maintWorks_;
     // The gate's server prompt: the password prompt server (action text in the current language); a server that
     // cannot be reached refuses, and the journal and the error display say why.

@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     }
     TWebAudit audit(settings.AuditFile());
     TWebApi::Options options;
-    options.dbDir = Cfg.DB_Dir;
+    options.dbDir = RunFolders()->dbDir;
     options.backupDir = settings.backupDir;
     options.archiveDir = settings.archiveDir;
     options.shareDir = settings.shareDir;

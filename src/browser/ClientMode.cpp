@@ -215,14 +215,15 @@ void TClientMode::saveOwnSettings(const TServerConfig& server)
     TZnIniFile::KeyValues own;
     own.append({QStringLiteral("ArcDir"), arcDir()});
     own.append({QStringLiteral("BkUpDir"), bkUpDir()});
-    own.append({QStringLiteral("DB"), Cfg.DB_Dir});
-    own.append({QStringLiteral("nChnls"), num(Cfg.nChnl)});
+    const std::shared_ptr<const TRunFolders> folders = db_.ClientMode.Folders();
+    own.append({QStringLiteral("DB"), folders->dbDir});
+    own.append({QStringLiteral("nChnls"), num(folders->channels)});
     for (int ch = 1; ch <= MaxChannels; ++ch)
         own.append(
             {QStringLiteral("PrevBufPath") + num(ch), ch <= server.nChnl ? server.RawBufPath[size_t(ch)] : QString()});
-    for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch) {
-        own.append({QStringLiteral("smpCBPath") + num(ch), Cfg.smpCBPath[size_t(ch)]});
-        own.append({QStringLiteral("smpCBRecs") + num(ch), num(Cfg.smpCBRecs[size_t(ch)])});
+    for (int ch = 1; ch <= std::min(folders->channels, MaxChannels); ++ch) {
+        own.append({QStringLiteral("smpCBPath") + num(ch), folders->rings[size_t(ch)]});
+        own.append({QStringLiteral("smpCBRecs") + num(ch), num(folders->ringRecords[size_t(ch)])});
         own.append({QStringLiteral("RecState") + num(ch), num(int(recState(ch)))});
     }
     if (!ini.WriteStrings(ServerSection, own))
@@ -233,15 +234,17 @@ void TClientMode::writeTakenOver(bool serverKeys)
 {
     // One rewrite of the start-up file: a reader sees the whole switch or none of it.
     TZnIniFile::KeyValues backUp{{QStringLiteral("ArcDir"), arcDir()}, {QStringLiteral("BkUpDir"), bkUpDir()}};
-    TZnIniFile::KeyValues main{{QStringLiteral("DB_Dir"), Cfg.DB_Dir}, {QStringLiteral("nChnl"), num(Cfg.nChnl)}};
+    const std::shared_ptr<const TRunFolders> folders = db_.ClientMode.Folders();
+    TZnIniFile::KeyValues main{{QStringLiteral("DB_Dir"), folders->dbDir},
+                               {QStringLiteral("nChnl"), num(folders->channels)}};
     TZnIniFile::KeyValues paths, recs;
     TZnIniFile::KeyValues server{
         {QStringLiteral("ClientMode"), db_.ClientMode ? QStringLiteral("1") : QStringLiteral("0")}};
     if (serverKeys)
         server.append({QStringLiteral("ServerCFG"), db_.ServerCfg});
     for (int ch = 1; ch <= MaxChannels; ++ch) {
-        paths.append({num(ch), Cfg.smpCBPath[size_t(ch)]});
-        recs.append({num(ch), num(Cfg.smpCBRecs[size_t(ch)])});
+        paths.append({num(ch), folders->rings[size_t(ch)]});
+        recs.append({num(ch), num(folders->ringRecords[size_t(ch)])});
         if (serverKeys)
             server.append({QStringLiteral("PrevBufPath") + num(ch), db_.PrevBufPath[size_t(ch)]});
     }
@@ -256,17 +259,20 @@ void TClientMode::writeTakenOver(bool serverKeys)
 
 QString TClientMode::arcDir() const
 {
-    return Links.ArcDir ? Links.ArcDir() : QString();
+    const IClientModeFolders* f = folders_.Get();
+    return f ? f->ArcDir() : QString();
 }
 
 QString TClientMode::bkUpDir() const
 {
-    return Links.BkUpDir ? Links.BkUpDir() : QString();
+    const IClientModeFolders* f = folders_.Get();
+    return f ? f->BkUpDir() : QString();
 }
 
 TRecMode TClientMode::recState(int ch) const
 {
-    return Links.RecState ? Links.RecState(ch) : TRecMode::Off;
+    const IClientModeRecording* r = recording_.Get();
+    return r ? r->RecState(ch) : TRecMode::Off;
 }
 
 void TClientMode::reloadPackState()
@@ -277,10 +283,10 @@ void TClientMode::reloadPackState()
 
 void TClientMode::takeOverFolders()
 {
-    if (Links.SetArcDir && Links.ArcDir)
-        Links.SetArcDir(Links.ArcDir());
-    if (Links.SetBkUpDir && Links.BkUpDir)
-        Links.SetBkUpDir(Links.BkUpDir());
+    if (IClientModeFolders* f = folders_.Get()) {
+        f->SetArcDir(f->ArcDir());
+        f->SetBkUpDir(f->BkUpDir());
+    }
 }
 
 void TClientMode::stopRecordingAndPacking()
@@ -293,15 +299,14 @@ void TClientMode::stopRecordingAndPacking()
     }
     db_.tbl_Gr.Close();
     db_.ds_Main.SetActive(false);
-    if (Links.SetRecState)
+    if (IClientModeRecording* r = recording_.Get())
         for (int ch = 1; ch <= MaxChannels; ++ch)
-            Links.SetRecState(ch, TRecMode::Off);
+            r->SetRecState(ch, TRecMode::Off);
 }
 
-bool TClientMode::askBufferFolder(int ch, QString& firstFolder)
+bool TClientMode::askBufferFolder(int ch, QString& ring, QString& firstFolder)
 {
-    const auto c = size_t(ch);
-    while (!Probe(folderOf(Cfg.smpCBPath[c]), ProbeTimeoutMs)) {
+    while (!Probe(folderOf(ring), ProbeTimeoutMs)) {
         message(tr_("Path to buffer of channel %d not found. %s Input valid path.")
                     .replace(QLatin1String("%d"), num(ch))
                     .replace(QLatin1String("%s"), QStringLiteral("\n")),
@@ -315,8 +320,7 @@ bool TClientMode::askBufferFolder(int ch, QString& firstFolder)
             return false;
         }
         firstFolder = folderOf(chosen);
-        const QString ring = firstFolder + num(ch) + QStringLiteral(".pkc");
-        EditCfg([c, &ring](TCfg& cfg) { cfg.smpCBPath[c] = ring; });
+        ring = firstFolder + num(ch) + QStringLiteral(".pkc");
     }
     return true;
 }
@@ -329,22 +333,26 @@ bool TClientMode::EnterClientMode(const QString& serverFile)
     takeServerValues();
     stopRecordingAndPacking();
     db_.ClientMode = true;
-    EditCfg([&server](TCfg& cfg) { cfg.nChnl = server.nChnl; });
+    // The server's folders are gathered first (the folder questions may change a ring) and published at once:
+    // no reader sees the own database folder with the server's rings.
+    TRunFolders taken = *db_.ClientMode.Folders();
+    taken.channels = server.nChnl;
     QString firstFolder = QDir::rootPath();
     for (int ch = 1; ch <= server.nChnl; ++ch) {
         const auto c = size_t(ch);
-        EditCfg([c, &server](TCfg& cfg) { cfg.smpCBPath[c] = server.BufPath[c]; });
-        if (!askBufferFolder(ch, firstFolder))
+        taken.rings[c] = server.BufPath[c];
+        if (!askBufferFolder(ch, taken.rings[c], firstFolder))
             return false;
-        EditCfg([c, &server](TCfg& cfg) { cfg.smpCBRecs[c] = server.BufRecs[c]; });
+        taken.ringRecords[c] = server.BufRecs[c];
     }
+    taken.dbDir = server.Folder + QStringLiteral("db/");
     for (int ch = 1; ch <= MaxChannels; ++ch)
         db_.PrevBufPath[size_t(ch)] = ch <= server.nChnl ? server.RawBufPath[size_t(ch)] : QString();
-    if (Links.SetArcDir)
-        Links.SetArcDir(server.ArcDir);
-    if (Links.SetBkUpDir)
-        Links.SetBkUpDir(server.BkUpDir);
-    EditCfg([&server](TCfg& cfg) { cfg.DB_Dir = server.Folder + QStringLiteral("db/"); });
+    if (IClientModeFolders* f = folders_.Get()) {
+        f->SetArcDir(server.ArcDir);
+        f->SetBkUpDir(server.BkUpDir);
+    }
+    SetRunFolders(std::move(taken));
     writeTakenOver(true);
     WriteLine(QStringLiteral("Client mode on: ") + serverFile);
     serverFound();
@@ -363,18 +371,17 @@ void TClientMode::ResumeClientMode()
     const TServerConfig server = TServerConfig::Read(db_.ServerCfg);
     db_.tbl_Gr.Close();
     db_.ds_Main.SetActive(false);
-    EditCfg([&server](TCfg& cfg) {
-        for (int ch = 1; ch <= MaxChannels; ++ch) {
-            cfg.smpCBPath[size_t(ch)] = server.BufPath[size_t(ch)];
-            cfg.smpCBRecs[size_t(ch)] = server.BufRecs[size_t(ch)];
-        }
-        cfg.nChnl = server.nChnl;
-    });
+    TRunFolders taken = *db_.ClientMode.Folders();
+    taken.rings = server.BufPath;
+    taken.ringRecords = server.BufRecs;
+    taken.channels = server.nChnl;
     QString firstFolder = QDir::rootPath();
     for (int ch = 1; ch <= server.nChnl; ++ch) {
-        if (server.RawBufPath[size_t(ch)] != db_.PrevBufPath[size_t(ch)] && !askBufferFolder(ch, firstFolder))
+        const auto c = size_t(ch);
+        if (server.RawBufPath[c] != db_.PrevBufPath[c] && !askBufferFolder(ch, taken.rings[c], firstFolder))
             return;
     }
+    SetRunFolders(std::move(taken));
     serverFound();
     reloadPackState();
     WriteLine(QStringLiteral("Client mode: ") + db_.ServerCfg);
@@ -393,21 +400,22 @@ void TClientMode::LeaveClientMode()
     const TZnIniFile own(StUpCfg());
     const QString ownArcDir = own.ReadString(ServerSection, QStringLiteral("ArcDir"), arcDir());
     const QString ownBkUpDir = own.ReadString(ServerSection, QStringLiteral("BkUpDir"), bkUpDir());
-    if (Links.SetArcDir)
-        Links.SetArcDir(ownArcDir);
-    if (Links.SetBkUpDir)
-        Links.SetBkUpDir(ownBkUpDir);
-    EditCfg([&own](TCfg& cfg) {
-        cfg.DB_Dir = withSlash(own.ReadString(ServerSection, QStringLiteral("DB"), cfg.DB_Dir));
-        cfg.nChnl = std::clamp(own.ReadInteger(ServerSection, QStringLiteral("nChnls"), cfg.nChnl), 1, MaxChannels);
-        for (int ch = 1; ch <= cfg.nChnl; ++ch) {
+    if (IClientModeFolders* f = folders_.Get()) {
+        f->SetArcDir(ownArcDir);
+        f->SetBkUpDir(ownBkUpDir);
+    }
+    EditRunFolders([&own](TRunFolders& f) {
+        f.dbDir = withSlash(own.ReadString(ServerSection, QStringLiteral("DB"), f.dbDir));
+        f.channels = std::clamp(own.ReadInteger(ServerSection, QStringLiteral("nChnls"), f.channels), 1, MaxChannels);
+        for (int ch = 1; ch <= f.channels; ++ch) {
             const auto c = size_t(ch);
-            cfg.smpCBPath[c] = own.ReadString(ServerSection, QStringLiteral("smpCBPath") + num(ch), cfg.smpCBPath[c]);
-            cfg.smpCBRecs[c] = own.ReadInteger(ServerSection, QStringLiteral("smpCBRecs") + num(ch), cfg.smpCBRecs[c]);
+            f.rings[c] = own.ReadString(ServerSection, QStringLiteral("smpCBPath") + num(ch), f.rings[c]);
+            f.ringRecords[c] = own.ReadInteger(ServerSection, QStringLiteral("smpCBRecs") + num(ch), f.ringRecords[c]);
         }
     });
+    const int ownChannels = db_.ClientMode.Folders()->channels;
     ChannelArray<TRecMode> states{};
-    for (int ch = 1; ch <= Cfg.nChnl; ++ch) {
+    for (int ch = 1; ch <= ownChannels; ++ch) {
         // A damaged number counts as the nearest mode.
         states[size_t(ch)] = RecModeFromStored(
             std::clamp(own.ReadInteger(ServerSection, QStringLiteral("RecState") + num(ch), int(recState(ch))), 0, 2));
@@ -430,11 +438,11 @@ void TClientMode::LeaveClientMode()
         message(QStringLiteral("OpenStartView: ") + QString::fromUtf8(e.what()), true);
     }
     takeOverFolders();
-    if (Links.SetRecState)
-        for (int ch = 1; ch <= Cfg.nChnl; ++ch)
-            Links.SetRecState(ch, states[size_t(ch)]);
-    if (Links.RestartRecording)
-        Links.RestartRecording();
+    if (IClientModeRecording* r = recording_.Get()) {
+        for (int ch = 1; ch <= ownChannels; ++ch)
+            r->SetRecState(ch, states[size_t(ch)]);
+        r->RestartRecording();
+    }
     if (packing)
         packing->SwitchPackingOn();
     leaving_ = false;
@@ -445,7 +453,7 @@ void TClientMode::LeaveClientMode()
 bool TClientMode::serverReachable(QString* folder)
 {
     // The database folder and the folder of the configuration file: either gone means the share is.
-    for (const QString& f : {Cfg.DB_Dir, folderOf(db_.ServerCfg)}) {
+    for (const QString& f : {db_.ClientMode.Folders()->dbDir, folderOf(db_.ServerCfg)}) {
         if (!Probe(f, ProbeTimeoutMs)) {
             *folder = f;
             return false;

@@ -3,9 +3,10 @@
 // a shared folder (a mounted network share; nothing here depends on which kind), and records and packs nothing.
 //
 // The server's ordinary configuration file names its folders as the server sees them; they are translated into
-// paths this computer reaches (ClientPaths). While the mode is on, the settings record holds the translated
-// server values (DB_Dir, nChnl, smpCBPath, smpCBRecs) and so does the client's start-up configuration file; the
-// client's own values wait in its section "Server" until the mode is left, which brings them back.
+// paths this computer reaches (ClientPaths). While the mode is on, the run's folders (TRunMode::Folders) are the
+// translated server values (DB_Dir, nChnl, smpCBPath, smpCBRecs), published as one snapshot, and so is the
+// client's start-up configuration file; the client's own values wait in its section "Server" until the mode is
+// left, which brings them back.
 //
 // Invariants:
 //   - nothing done here or by the windows in client mode writes into the server's folders: every data source is
@@ -57,7 +58,7 @@ struct TServerConfig {
     static TServerConfig Read(const QString& serverFile);
 };
 
-// Where the settings record's run values (DB_Dir, nChnl, smpCBPath, smpCBRecs) come from, and whether the server
+// Where the run's folders (DB_Dir, nChnl, smpCBPath, smpCBRecs) come from, and whether the server
 // they name can be reached.
 enum class TClientState {
     Own, // this recorder's own values: client mode is off
@@ -80,24 +81,44 @@ protected:
     ~IClientModeDialogs() = default;
 };
 
+// What client mode does to the recording on this computer: it stops every channel on entering and, on leaving,
+// gives each its own state back and starts recording again. Registered by the program for its core's life.
+class IClientModeRecording {
+public:
+    virtual TRecMode RecState(int ch) const = 0; // the channel's recording state
+    virtual void SetRecState(int ch, TRecMode state) = 0; // stores and applies one channel's state
+    // After leaving: the channel buffers are built again in the client's own folders and every channel starts in
+    // its (restored) state.
+    virtual void RestartRecording() = 0;
+
+protected:
+    ~IClientModeRecording() = default;
+};
+
+// The maintenance folders client mode takes over from the server (and gives back): the archive's and the
+// backup's. Registered by the program for its core's life.
+class IClientModeFolders {
+public:
+    virtual QString ArcDir() const = 0;
+    virtual void SetArcDir(const QString& folder) = 0; // the archive takes the folder over
+    virtual QString BkUpDir() const = 0;
+    virtual void SetBkUpDir(const QString& folder) = 0;
+
+protected:
+    ~IClientModeFolders() = default;
+};
+
 class TClientMode : public QObject {
     Q_OBJECT
 public:
     explicit TClientMode(Tfrm_SvDbGr& database, QObject* parent = nullptr);
     ~TClientMode() override;
 
-    // What the mode needs of windows outside the database browser; the program sets them.
-    struct TLinks {
-        std::function<TRecMode(int ch)> RecState; // the channel's recording state
-        std::function<void(int ch, TRecMode state)> SetRecState; // stores and applies one channel's state
-        // After leaving: the channel buffers are built again in the client's own folders and every channel starts
-        // in its (restored) state.
-        std::function<void()> RestartRecording;
-        std::function<QString()> ArcDir;
-        std::function<void(const QString& folder)> SetArcDir; // the archive takes the folder over
-        std::function<QString()> BkUpDir;
-        std::function<void(const QString& folder)> SetBkUpDir;
-    } Links;
+    // What the mode needs outside the database browser, registered by the program (the latest registered
+    // serve). Without the recording, no channel state is read (each counts as off) or changed; without the
+    // folders, the archive and backup folders are neither kept nor taken over.
+    TRegistration RegisterRecording(IClientModeRecording& recording) { return recording_.Register(recording); }
+    TRegistration RegisterFolders(IClientModeFolders& folders) { return folders_.Register(folders); }
 
     // The dialogs, registered by the view for its life (the latest registered serve). Without them nothing is
     // asked: a question is answered No and a file dialog is cancelled, each said in the journal; a message goes to
@@ -136,10 +157,10 @@ Q_SIGNALS:
     void ServerStateChanged(bool reachable, const QString& text);
 
 private:
-    // Asks for a reachable folder for the channel's packed ring while its folder does not exist; false when the
-    // user gave up (the mode has then been left with the error message).
-    bool askBufferFolder(int ch, QString& firstFolder);
-    // The linked values, empty (0) where no link is set.
+    // Asks for a reachable folder for the channel's packed ring (`ring`, changed to the chosen folder's ring) while
+    // its folder does not exist; false when the user gave up (the mode has then been left with the error message).
+    bool askBufferFolder(int ch, QString& ring, QString& firstFolder);
+    // The registered values, empty (off) where nothing is registered.
     QString arcDir() const;
     QString bkUpDir() const;
     TRecMode recState(int ch) const;
@@ -169,4 +190,6 @@ private:
     bool leaving_ = false;
     bool refreshing_ = false;
     TProvided<IClientModeDialogs> dialogs_;
+    TProvided<IClientModeRecording> recording_;
+    TProvided<IClientModeFolders> folders_;
 };

@@ -174,17 +174,18 @@ bool Tfrm_SvDbGr::OpenDay(const QDate& day, bool create)
         tbl_Gr.Close();
         tbl_Gr.SetDataSource(&ds_Main);
     }
-    if (ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == Cfg.DB_Dir) {
+    const QString dbDir = ClientMode.Folders()->dbDir;
+    if (ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == dbDir) {
         // The pack pipeline holds today's table open already: the list joins it.
         tbl_Gr.SetActive(true);
     } else {
         tbl_Gr.Close();
         ds_Main.SetActive(false);
-        ds_Main.SetDatabaseName(Cfg.DB_Dir);
+        ds_Main.SetDatabaseName(dbDir);
         ds_Main.SetReadOnly(ClientMode);
         // Another recorder's folder is only read: no folder and no table is made there.
         if (!ClientMode)
-            QDir().mkpath(Cfg.DB_Dir);
+            QDir().mkpath(dbDir);
         opened = tbl_Gr.OpenDay(create && !ClientMode, day);
     }
     // Filtered at once, so the refreshes that follow appends find the list's conditions in force.
@@ -200,7 +201,8 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
     filterDirty_ = true;
     bool opened = false;
     if (DbMode == TDbMode::Main) {
-        if (!ClientMode && ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == Cfg.DB_Dir) {
+        const QString dbDir = ClientMode.Folders()->dbDir;
+        if (!ClientMode && ds_Main.Active() && ds_Main.TableName() == name && ds_Main.DatabaseName() == dbDir) {
             tbl_Gr.Close();
             tbl_Gr.SetDataSource(&ds_Main);
             tbl_Gr.SetActive(true);
@@ -210,7 +212,7 @@ bool Tfrm_SvDbGr::OpenDayView(const QDate& day)
             // ds_Main goes on appending to today's table.
             tbl_Gr.Close();
             ds_View.SetActive(false);
-            ds_View.SetDatabaseName(Cfg.DB_Dir);
+            ds_View.SetDatabaseName(dbDir);
             ds_View.SetReadOnly(ClientMode);
             tbl_Gr.SetDataSource(&ds_View);
             opened = tbl_Gr.OpenDay(false, day);
@@ -300,7 +302,7 @@ void Tfrm_SvDbGr::ReopenAtExit()
 QString Tfrm_SvDbGr::ModeFolder(TDbMode mode) const
 {
     if (mode == TDbMode::Main)
-        return Cfg.DB_Dir;
+        return ClientMode.Folders()->dbDir;
     const TDbModeSource& source = modeSources_[DbModeIndex(mode)];
     return source.Folder ? source.Folder() : QString();
 }
@@ -786,7 +788,7 @@ bool Tfrm_SvDbGr::SoundAvailable(TPVXTable& table, int channel) const
     int64_t startPos = 0;
     if (channel < 1 || channel > MaxChannels || !readWhole(table, QStringLiteral("StartPos"), startPos))
         return false;
-    return SoundInRing(startPos, ringPos_[size_t(channel)], Cfg.smpCBRecs[size_t(channel)]);
+    return SoundInRing(startPos, ringPos_[size_t(channel)], ClientMode.Folders()->ringRecords[size_t(channel)]);
 }
 
 void Tfrm_SvDbGr::installAvailability()
@@ -799,10 +801,11 @@ void Tfrm_SvDbGr::installAvailability()
         check.KeyField = QStringLiteral("Chanel");
         check.ValueField = QStringLiteral("StartPos");
         check.Above.assign(size_t(MaxChannels) + 1, std::numeric_limits<int64_t>::max()); // not in use: none
-        for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch) {
+        const std::shared_ptr<const TRunFolders> folders = ClientMode.Folders();
+        for (int ch = 1; ch <= std::min(folders->channels, MaxChannels); ++ch) {
             const qint64 written = ringPos_[size_t(ch)];
             check.Above[size_t(ch)] =
-                written < 0 ? std::numeric_limits<int64_t>::min() : written - Cfg.smpCBRecs[size_t(ch)];
+                written < 0 ? std::numeric_limits<int64_t>::min() : written - folders->ringRecords[size_t(ch)];
         }
     }
     changeChecks(tbl_Gr, [&] { tbl_Gr.BoundCheck = check; });
@@ -852,7 +855,7 @@ void Tfrm_SvDbGr::TableRecovered(int copy, const QString& tableName, bool packTa
     WriteLine(QStringLiteral("Recover the copy-%1 DB: ").arg(copy) + tableName);
     if ((copy != 1 && copy != 2) || !packTable)
         return;
-    store_.RestoreDayState(tableName, Cfg.DB_Dir);
+    store_.RestoreDayState(tableName, ClientMode.Folders()->dbDir);
 }
 
 void Tfrm_SvDbGr::ShowStatus(const QString& text)

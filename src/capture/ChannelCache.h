@@ -1,5 +1,5 @@
 #pragma once
-// A channel's packed-cache file (its packed ring, Cfg.smpCBPath) made at its full size in advance, or deleted,
+// A channel's packed-cache file (its packed ring, [Cfg.smpCBPath]) made at its full size in advance, or deleted,
 // together with the channel's rows in the recent day tables, which point into the old cache.
 //
 // What the two operations promise:

@@ -37,7 +37,7 @@ void TChannelEditor::SetChannel(int ch)
 
 bool TChannelEditor::CheckChannel(int ch, QString* problem)
 {
-    return CheckTypedValue(tr_("Channel"), ch, 1, std::clamp(Cfg.nChnl, 1, MaxChannels), problem);
+    return CheckTypedValue(tr_("Channel"), ch, 1, std::clamp(RunFolders()->channels, 1, MaxChannels), problem);
 }
 
 int TChannelEditor::SectionMinutes() const
@@ -183,7 +183,7 @@ void TChannelEditor::SetJoystickOn(bool on)
 {
     vx_.Settings.JoyOn[size_t(ch_)] = on;
     bool any = false;
-    for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch)
+    for (int ch = 1; ch <= std::min(RunFolders()->channels, MaxChannels); ++ch)
         any = any || vx_.Settings.JoyOn[size_t(ch)];
     if (any)
         vx_.StartJoystick(false);

@@ -30,7 +30,7 @@ QString ChannelFileName(const QString& folder, int channel, const char* extensio
 
 QString THandOver::ChannelFolder(int channel)
 {
-    const QString ring = ValidChannel(channel) ? Cfg.smpCBPath[size_t(channel)] : QString();
+    const QString ring = ValidChannel(channel) ? RunFolders()->rings[size_t(channel)] : QString();
     if (ring.isEmpty())
         return AppPaths::AppHome() + QStringLiteral("buf/");
     return TCStr::IncludeBackslash(QFileInfo(ring).path());

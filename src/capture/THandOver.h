@@ -43,7 +43,7 @@ public:
     THandOver& operator=(const THandOver&) = delete;
 
     // The folder of a channel's buffer and list, ending with '/': the folder of the channel's packed ring
-    // (Cfg.smpCBPath), or the application home's "buf/".
+    // ([Cfg.smpCBPath]), or the application home's "buf/".
     static QString ChannelFolder(int channel);
     static QString BufferFileName(const QString& folder, int channel);
     static QString ListFileName(const QString& folder, int channel);

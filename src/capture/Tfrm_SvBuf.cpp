@@ -43,8 +43,9 @@ TCacheJob Tfrm_SvBuf::jobFor(int ch)
 {
     TCacheJob job;
     job.channel = ch;
-    job.file = Cfg.smpCBPath[size_t(ch)];
-    job.size = CacheBytes(Cfg.smpCBRecs[size_t(ch)]);
+    const std::shared_ptr<const TRunFolders> folders = RunFolders();
+    job.file = folders->rings[size_t(ch)];
+    job.size = CacheBytes(folders->ringRecords[size_t(ch)]);
     job.checkDisk = CheckDisk;
     job.deleteRows = DeleteRows;
     job.allocate = Allocate;

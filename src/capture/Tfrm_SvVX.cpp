@@ -263,13 +263,13 @@ void Tfrm_SvVX::SetModeGuarded(int ch, bool pressed, bool manual)
 
 void Tfrm_SvVX::StopAll()
 {
-    for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch)
+    for (int ch = 1; ch <= std::min(RunFolders()->channels, MaxChannels); ++ch)
         SetMode(ch, TRecMode::Off);
 }
 
 int Tfrm_SvVX::AvailableCards() const
 {
-    const int needed = std::clamp((Cfg.nChnl + 1) / 2, 0, CardSlots);
+    const int needed = std::clamp((RunFolders()->channels + 1) / 2, 0, CardSlots);
     int virtualCards = 0;
     for (int k = 0; k < needed; ++k) {
         if (!Settings.DevFile[size_t(k)].file.isEmpty())
@@ -280,7 +280,7 @@ int Tfrm_SvVX::AvailableCards() const
 
 bool Tfrm_SvVX::SoundCardWarning()
 {
-    if (warningShown_ || AvailableCards() >= (Cfg.nChnl + 1) / 2)
+    if (warningShown_ || AvailableCards() >= (RunFolders()->channels + 1) / 2)
         return false;
     warningShown_ = true;
     const QString caption = Dict().Translate(QStringLiteral("ATTENTION! Your PC has only 1 Sound Card!"));
@@ -323,7 +323,7 @@ void Tfrm_SvVX::ApplySettings()
         handOver->BuildBufferPaths();
     }
     HandToSwitch();
-    for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch) {
+    for (int ch = 1; ch <= std::min(RunFolders()->channels, MaxChannels); ++ch) {
         const TRecMode mode = Settings.RecState[size_t(ch)];
         if (mode != TRecMode::Off) {
             vas_->StopChannel(ch);
@@ -336,7 +336,7 @@ void Tfrm_SvVX::ApplySettings()
 void Tfrm_SvVX::TrimChannels()
 {
     SoundCardWarning();
-    for (int ch = MaxChannels; ch >= std::max(1, Cfg.nChnl + 1); --ch)
+    for (int ch = MaxChannels; ch >= std::max(1, RunFolders()->channels + 1); --ch)
         SetMode(ch, TRecMode::Off);
 }
 
@@ -383,7 +383,7 @@ void Tfrm_SvVX::StartJoystick(bool act)
     for (int ch = 1; ch <= MaxChannels; ++ch)
         channels[size_t(ch)] = {
             .On = Settings.JoyOn[size_t(ch)], .Inv = Settings.JoyInv[size_t(ch)], .ID = Settings.JoyID[size_t(ch)]};
-    joystick_->Start(Cfg.nChnl, channels);
+    joystick_->Start(RunFolders()->channels, channels);
     if (act) {
         for (int ch = 1; ch <= MaxChannels; ++ch)
             joystick_->Act(ch);
@@ -399,7 +399,7 @@ void Tfrm_SvVX::RefreshButtons()
 {
     if (!OnModeButtons)
         return;
-    for (int ch = 1; ch <= std::min(Cfg.nChnl, MaxChannels); ++ch)
+    for (int ch = 1; ch <= std::min(RunFolders()->channels, MaxChannels); ++ch)
         OnModeButtons(ch, Mode(ch));
 }
 

@@ -30,9 +30,12 @@ TChannelPackSettings ChannelPackSettings(int ch)
     if (ch < 1 || ch > MaxChannels)
         return s;
     const auto c = size_t(ch);
+    {
+        const std::shared_ptr<const TRunFolders> folders = RunFolders();
+        s.ring = folders->rings[c];
+        s.ringRecords = folders->ringRecords[c];
+    }
     std::shared_lock<std::shared_mutex> locked(CfgChannelLock());
-    s.ring = Cfg.smpCBPath[c];
-    s.ringRecords = Cfg.smpCBRecs[c];
     s.method = Cfg.Pack_Meth[c];
     s.quality = Cfg.Pack_QF[c];
     s.echo = Cfg.Pack_XF[c];
@@ -44,9 +47,12 @@ TChannelPackSettings ChannelPackSettings(int ch)
 TWorkerSettings WorkerSettings()
 {
     TWorkerSettings s;
+    {
+        const std::shared_ptr<const TRunFolders> folders = RunFolders();
+        s.dbDir = folders->dbDir;
+        s.channels = std::clamp(folders->channels, 0, MaxChannels);
+    }
     std::shared_lock<std::shared_mutex> locked(CfgChannelLock());
-    s.dbDir = Cfg.DB_Dir;
-    s.channels = std::clamp(Cfg.nChnl, 0, MaxChannels);
     s.packThreadPriority = Cfg.PackThr_Prior;
     return s;
 }
@@ -80,12 +86,13 @@ struct ChannelIntSection {
 };
 
 const ChannelIntSection channelIntSections[] = {
-    {"Cfg.smpCBRecs", &TCfg::smpCBRecs, 102400}, {"Cfg.Pack_Meth", &TCfg::Pack_Meth, 0},
-    {"Cfg.Pack_QF", &TCfg::Pack_QF, 90},         {"Cfg.Pack_XF", &TCfg::Pack_XF, 32},
-    {"Cfg.Pack_AF", &TCfg::Pack_AF, 1},          {"Cfg.recMinLen", &TCfg::recMinLen, 4},
+    {"Cfg.Pack_Meth", &TCfg::Pack_Meth, 0}, {"Cfg.Pack_QF", &TCfg::Pack_QF, 90},    {"Cfg.Pack_XF", &TCfg::Pack_XF, 32},
+    {"Cfg.Pack_AF", &TCfg::Pack_AF, 1},     {"Cfg.recMinLen", &TCfg::recMinLen, 4},
 };
 
 const QString PathSection = QStringLiteral("Cfg.smpCBPath");
+const QString RecsSection = QStringLiteral("Cfg.smpCBRecs");
+constexpr qint32 RecsMissingDefault = 102400;
 
 // Why a stored value cannot be taken as a password block; empty when the block was read into `block`.
 QString openStoredBlock(TRegFile::BinaryRead read, const QByteArray& stored, TPassBlock& block)
@@ -195,19 +202,19 @@ bool TPassBlock::FromBytes(const QByteArray& image)
 
 namespace {
 
-// The record's defaults, apart from the passwords.
-void recordDefaults()
+// The record's defaults, apart from the passwords; `folders` takes the default folders of the run.
+void recordDefaults(TRunFolders& folders)
 {
     const QString dir = IniDir();
-    Cfg.nChnl = 2;
-    Cfg.DB_Dir = dir + QStringLiteral("db/");
+    folders.channels = 2;
+    folders.dbDir = dir + QStringLiteral("db/");
     Cfg.SJ_Dir = dir + QStringLiteral("SJ/");
     Cfg.WavDir = dir + QStringLiteral("Wav/");
     Cfg.Tmp_Dir = dir + QStringLiteral("Tmp/");
     Cfg.TmpPlay_Dir = dir + QStringLiteral("Tmp/Play/");
     for (int c = 1; c <= MaxChannels; ++c) {
-        Cfg.smpCBPath[c] = dir + QStringLiteral("buf/") + twoDigits(c) + QStringLiteral(".pkc");
-        Cfg.smpCBRecs[c] = 10240;
+        folders.rings[c] = dir + QStringLiteral("buf/") + twoDigits(c) + QStringLiteral(".pkc");
+        folders.ringRecords[c] = 10240;
         Cfg.Pack_QF[c] = 50;
         Cfg.Pack_XF[c] = 32;
         Cfg.Pack_AF[c] = 1;
@@ -227,10 +234,12 @@ void recordDefaults()
 
 void CfgDefaults()
 {
+    TRunFolders folders;
     {
         std::unique_lock<std::shared_mutex> locked(CfgChannelLock());
-        recordDefaults();
+        recordDefaults(folders);
     }
+    SetRunFolders(std::move(folders));
     // The passwords live apart from the configuration file: a start without one keeps them in effect (and
     // says so when they cannot be opened), rather than running unprotected and storing an empty block.
     PasswordsLoad();
@@ -239,8 +248,9 @@ void CfgDefaults()
 void CfgLoad(TRegDisp* sender)
 {
     QString dbProblem; // reported once the lock is given up: a box may read the settings
+    TRunFolders folders;
     std::unique_lock<std::shared_mutex> locked(CfgChannelLock());
-    recordDefaults();
+    recordDefaults(folders);
     const TZnIniFile* ini = sender ? sender->Ini() : nullptr;
     if (ini) {
         const QString s = QLatin1String(CfgMainSection);
@@ -249,14 +259,14 @@ void CfgLoad(TRegDisp* sender)
         Cfg.extPlr_On = ini->ReadBool(s, QStringLiteral("extPlr_On"), false);
         Cfg.extPlr_Path = ini->ReadString(s, QStringLiteral("extPlr_Path"), QString());
         Cfg.WavDir = TCStr::IncludeBackslash(ini->ReadString(s, QStringLiteral("WavDir"), Cfg.WavDir));
-        Cfg.nChnl = ini->ReadInteger(s, QStringLiteral("nChnl"), 2); // 1..16: the store's load keeps it in range
+        folders.channels = ini->ReadInteger(s, QStringLiteral("nChnl"), 2); // 1..16: the store's load keeps it in range
         Cfg.DBCopy1_T = ini->ReadInteger(s, QStringLiteral("DBCopy1_T"), 10);
         Cfg.DBCopy1_On = ini->ReadBool(s, QStringLiteral("DBCopy1_On"), true);
         Cfg.DBCopy2_N = ini->ReadInteger(s, QStringLiteral("DBCopy2_N"), 100);
         Cfg.DBCopy2_On = ini->ReadBool(s, QStringLiteral("DBCopy2_On"), false);
         ini->ReadInteger(s, QStringLiteral("MaxChnl"), MaxChannels);
         Cfg.MaxChnl = MaxChannels;
-        const QString dbText = ini->ReadString(s, QStringLiteral("DB_Dir"), Cfg.DB_Dir);
+        const QString dbText = ini->ReadString(s, QStringLiteral("DB_Dir"), folders.dbDir);
         const QString named = dbText.endsWith(QLatin1Char('/')) ? dbText.chopped(1) : dbText;
         if (!named.isEmpty() && (QFileInfo::exists(named) || QFileInfo(named).isSymLink())
             && !QFileInfo(named).isDir()) {
@@ -266,15 +276,16 @@ void CfgLoad(TRegDisp* sender)
             dbProblem = QStringLiteral("DB_Dir \"%1\" is not a folder (it is %2): no day table is written until "
                                        "it names a folder")
                             .arg(dbText, kind.isEmpty() ? QStringLiteral("a file") : kind);
-            Cfg.DB_Dir = named + QLatin1Char('/');
+            folders.dbDir = named + QLatin1Char('/');
         } else {
             const QString db = folderPart(dbText);
-            Cfg.DB_Dir = db.isEmpty() ? IniDir() + QStringLiteral("db/") : db;
+            folders.dbDir = db.isEmpty() ? IniDir() + QStringLiteral("db/") : db;
         }
 
         for (int c = 1; c <= MaxChannels; ++c) {
             const QString key = QString::number(c);
-            Cfg.smpCBPath[c] = ini->ReadString(PathSection, key, Cfg.smpCBPath[c]);
+            folders.rings[c] = ini->ReadString(PathSection, key, folders.rings[c]);
+            folders.ringRecords[c] = ini->ReadInteger(RecsSection, key, RecsMissingDefault);
             for (const ChannelIntSection& sec : channelIntSections)
                 (Cfg.*(sec.field))[c] = ini->ReadInteger(QLatin1String(sec.section), key, sec.missingDefault);
             Cfg.Pack_XF[c] = 32;
@@ -282,6 +293,7 @@ void CfgLoad(TRegDisp* sender)
         }
     }
     locked.unlock();
+    SetRunFolders(std::move(folders));
     if (!dbProblem.isEmpty())
         ShowErrorAndJournal(QStringLiteral("CfgLoad"), dbProblem);
     PasswordsLoad();
@@ -291,14 +303,15 @@ void CfgSave(TRegDisp* sender)
 {
     TZnIniFile* ini = sender ? sender->Ini() : nullptr;
     if (ini) {
+        const std::shared_ptr<const TRunFolders> folders = RunFolders();
         QList<QPair<QString, QString>> single;
-        single.append({QStringLiteral("DB_Dir"), Cfg.DB_Dir});
+        single.append({QStringLiteral("DB_Dir"), folders->dbDir});
         single.append({QStringLiteral("WavDir"), Cfg.WavDir});
         single.append({QStringLiteral("App_Class"), QString::number(Cfg.App_Class)});
         single.append({QStringLiteral("PackThr_Prior"), QString::number(Cfg.PackThr_Prior)});
         single.append({QStringLiteral("extPlr_On"), boolText(Cfg.extPlr_On)});
         single.append({QStringLiteral("extPlr_Path"), Cfg.extPlr_Path});
-        single.append({QStringLiteral("nChnl"), QString::number(Cfg.nChnl)});
+        single.append({QStringLiteral("nChnl"), QString::number(folders->channels)});
         single.append({QStringLiteral("DBCopy1_T"), QString::number(Cfg.DBCopy1_T)});
         single.append({QStringLiteral("DBCopy1_On"), boolText(Cfg.DBCopy1_On)});
         single.append({QStringLiteral("DBCopy2_N"), QString::number(Cfg.DBCopy2_N)});
@@ -306,12 +319,14 @@ void CfgSave(TRegDisp* sender)
         single.append({QStringLiteral("MaxChnl"), QString::number(MaxChannels)});
         ini->WriteStrings(QLatin1String(CfgMainSection), single);
 
-        QList<QPair<QString, QString>> paths, ks;
+        QList<QPair<QString, QString>> paths, recs, ks;
         for (int c = 1; c <= MaxChannels; ++c) {
-            paths.append({QString::number(c), Cfg.smpCBPath[c]});
+            paths.append({QString::number(c), folders->rings[c]});
+            recs.append({QString::number(c), QString::number(folders->ringRecords[c])});
             ks.append({QString::number(c), TZnIniFile::FloatText(Cfg.Pack_K[c])});
         }
         ini->WriteStrings(PathSection, paths);
+        ini->WriteStrings(RecsSection, recs);
         for (const ChannelIntSection& sec : channelIntSections) {
             QList<QPair<QString, QString>> values;
             for (int c = 1; c <= MaxChannels; ++c)

@@ -4,10 +4,12 @@
 // One process-wide instance, `Cfg`, filled at start-up by the database window's configuration handlers
 // (CfgLoad or CfgDefaults) and written back by CfgSave. Every other subsystem only reads it (the settings
 // dialog also edits it). Channel arrays are indexed by channel number 1..16; index 0 is unused.
-// Folder fields always end with '/'.
+// Folder fields always end with '/'. The folders of the run (database folder, channel count, packed rings) are
+// not in it: they are the run mode's snapshot (config/RunMode.h), which CfgLoad publishes and CfgSave stores.
+
+#include "config/RunMode.h"
 
 #include <QByteArray>
-#include "kernel/Channels.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -17,9 +19,6 @@
 
 class TRegDisp;
 class TRegFile;
-
-// Indexed by channel number 1..MaxChannels (index 0 unused).
-template <typename T> using ChannelArray = std::array<T, MaxChannels + 1>;
 
 // The 14 password slots; an empty slot means the action is not protected.
 enum TPasswordSlot : int {
@@ -78,7 +77,6 @@ enum class TPassBlockState {
 };
 
 struct TCfg {
-    QString DB_Dir; // database folder
     QString SJ_Dir; // system journal folder (not stored)
     QString WavDir; // folder of exported records
     QString Tmp_Dir; // scratch folder for export and unpacking (not stored)
@@ -88,14 +86,11 @@ struct TCfg {
     qint32 PackThr_Prior = 0; // pack thread priority 0 idle .. 6 time-critical, other normal
     bool extPlr_On = false; // play with an external audio player
     QString extPlr_Path; // full name of the external audio player
-    ChannelArray<QString> smpCBPath{}; // packed ring file per channel; its folder also holds .BUF and .PAR
-    ChannelArray<qint32> smpCBRecs{}; // packed ring capacity in records of 1024 bytes
     ChannelArray<qint32> Pack_Meth{}; // packing method
     ChannelArray<qint32> Pack_QF{}; // quality factor of the image method
     ChannelArray<qint32> Pack_XF{}; // image width in samples: always 32
     ChannelArray<qint32> Pack_AF{}; // amplitude divisor
     ChannelArray<double> Pack_K{}; // pack tuning coefficient
-    qint32 nChnl = 0; // number of channels in use
     qint32 DBCopy1_T = 0; // safety copy 1 after this many new records
     bool DBCopy1_On = false;
     qint32 DBCopy2_N = 0; // safety copy 2 after this many new records
@@ -111,15 +106,15 @@ struct TCfg {
 // The one settings record of the process.
 extern TCfg Cfg;
 
-// The pack thread reads a channel's ring and pack settings while the settings dialog (or a reload of the
-// configuration) may change them. Whoever changes those fields while the pack thread runs holds the write lock;
-// the pack thread takes one consistent copy per record through ChannelPackSettings.
+// The pack thread reads a channel's pack settings while the settings dialog (or a reload of the configuration)
+// may change them. Whoever changes those fields while the pack thread runs holds the write lock; the pack thread
+// takes one consistent copy per record through ChannelPackSettings.
 // A standard shared mutex (not a Qt lock): ThreadSanitizer sees its order, so a race it reports is ours.
 std::shared_mutex& CfgChannelLock();
 
 struct TChannelPackSettings {
-    QString ring; // smpCBPath
-    qint32 ringRecords = 0; // smpCBRecs
+    QString ring; // the run's packed ring (TRunFolders::rings)
+    qint32 ringRecords = 0; // its capacity (TRunFolders::ringRecords)
     qint32 method = 0; // Pack_Meth
     qint32 quality = 0; // Pack_QF
     qint32 echo = 0; // Pack_XF
@@ -129,30 +124,33 @@ struct TChannelPackSettings {
 // A copy of channel ch's settings (1..MaxChannels; another number gives the empty settings).
 TChannelPackSettings ChannelPackSettings(int ch);
 
-// What a worker thread reads of the settings, as one immutable copy taken under CfgChannelLock's read lock:
-// a worker never reads `Cfg` itself. The UI thread changes these fields only through EditCfg (or a load of
-// the configuration), so a copy never mixes the old and the new value of one change.
+// What a worker thread reads of the settings, as one immutable copy: the run's folders from one snapshot, the
+// rest under CfgChannelLock's read lock. A worker never reads `Cfg` itself. The UI thread changes these fields
+// only through EditCfg or EditRunFolders (or a load of the configuration), so a copy never mixes the old and the
+// new value of one change.
 struct TWorkerSettings {
-    QString dbDir; // DB_Dir
-    qint32 channels = 0; // nChnl, clamped to 0..MaxChannels
+    QString dbDir; // TRunFolders::dbDir
+    qint32 channels = 0; // TRunFolders::channels, clamped to 0..MaxChannels
     qint32 packThreadPriority = 0; // PackThr_Prior
 };
 TWorkerSettings WorkerSettings();
 
-// The one way the UI thread changes the fields worker threads copy (the channel count, the folders, the
-// channels' ring and pack settings): the change runs under CfgChannelLock's write lock.
+// The one way the UI thread changes the fields worker threads copy (the priority, the channels' pack settings):
+// the change runs under CfgChannelLock's write lock. The run's folders change through EditRunFolders.
 template <typename Change> void EditCfg(Change&& change);
 
 // Section of the single keys in the configuration file.
 inline constexpr const char* CfgMainSection = "<Sorvane>\\Cfg";
 
-// Applies the defaults used when no configuration file is loaded; the password block is read as in CfgLoad.
+// Applies the defaults used when no configuration file is loaded (and publishes the default folders); the
+// password block is read as in CfgLoad.
 void CfgDefaults();
-// Reads the record from the configuration file of the current load (the dispatcher's INI object) and the
-// password block from the registry file. Missing keys give the "missing key" defaults.
+// Reads the record from the configuration file of the current load (the dispatcher's INI object), publishes the
+// run's folders read from it, and reads the password block from the registry file. Missing keys give the
+// "missing key" defaults.
 void CfgLoad(TRegDisp* sender);
-// Writes every keyed field into the configuration file of the current save and the password block
-// (protected) into the registry file.
+// Writes every keyed field and the run's folders into the configuration file of the current save and the
+// password block (protected) into the registry file.
 void CfgSave(TRegDisp* sender);
 
 // Reads "par.Self" from the application key. A missing value leaves the block empty. One that cannot be opened

@@ -4,6 +4,7 @@
 
 #include <QString>
 
-// Fills the settings record (Cfg) from configFile: the recorder's defaults for everything, then DB_Dir and nChnl
-// of the main section and the rings of [Cfg.smpCBPath] / [Cfg.smpCBRecs]. A missing file leaves the defaults.
+// Fills the settings record (Cfg) and the run's folders (RunFolders) from configFile: the recorder's defaults for
+// everything, then DB_Dir and nChnl of the main section and the rings of [Cfg.smpCBPath] / [Cfg.smpCBRecs]. A
+// missing file leaves the defaults.
 void LoadReaderSettings(const QString& configFile);

@@ -80,7 +80,7 @@ void Tfrm_SvOpt::Opened()
     passesHold_ = PasswordGate().KeepPasses();
     recorderMissingTold_ = maintenanceMissingTold_ = false;
     settingsOpen = true;
-    tuneChnl_ = std::clamp(tuneChnl_, 1, std::max(1, std::min(Cfg.nChnl, MaxChannels)));
+    tuneChnl_ = std::clamp(tuneChnl_, 1, std::max(1, std::min(RunFolders()->channels, MaxChannels)));
     WriteLine(tr_("Entering to settings"));
 }
 
@@ -146,9 +146,9 @@ bool Tfrm_SvOpt::SetChannelCount(int n, QString* problem)
 {
     if (!CheckTypedSetting(QLatin1String(CfgMainSection), QStringLiteral("nChnl"), tr_("Channels"), n, problem))
         return false;
-    if (n == Cfg.nChnl)
+    if (n == RunFolders()->channels)
         return true;
-    EditCfg([n](TCfg& cfg) { cfg.nChnl = n; }); // the pack thread copies it while it runs
+    EditRunFolders([n](TRunFolders& f) { f.channels = n; }); // the pack thread takes the snapshot while it runs
     tuneChnl_ = std::min(tuneChnl_, n);
     if (IRecorderSettings* r = recorder()) {
         r->TrimChannels();
@@ -188,7 +188,7 @@ void Tfrm_SvOpt::SetTuneChannel(int ch)
 
 double Tfrm_SvOpt::CacheMB(int ch) const
 {
-    return validChannel(ch) ? Cfg.smpCBRecs[size_t(ch)] / 1024.0 : 0.0;
+    return validChannel(ch) ? RunFolders()->ringRecords[size_t(ch)] / 1024.0 : 0.0;
 }
 
 bool Tfrm_SvOpt::SetCacheMB(int ch, double mb, QString* problem)
@@ -198,12 +198,12 @@ bool Tfrm_SvOpt::SetCacheMB(int ch, double mb, QString* problem)
     if (!CheckTypedValue(tr_("Buffer size, MB"), mb, MinCacheMB, MaxCacheMB, problem))
         return false;
     const qint32 recs = qint32(std::lround(mb * 1024.0));
-    if (recs == Cfg.smpCBRecs[size_t(ch)])
+    if (recs == RunFolders()->ringRecords[size_t(ch)])
         return true;
     // A cache of another size cannot keep its sound: the old file goes first.
     if (IRecorderSettings* r = recorder())
         r->DeleteChannelCache(ch);
-    EditCfg([ch, recs](TCfg& cfg) { cfg.smpCBRecs[size_t(ch)] = recs; });
+    EditRunFolders([ch, recs](TRunFolders& f) { f.ringRecords[size_t(ch)] = recs; });
     RefreshStorage();
     Q_EMIT Changed();
     return true;
@@ -285,11 +285,11 @@ void Tfrm_SvOpt::SetCacheFolder(int ch, const QString& folder)
     if (!validChannel(ch) || folder.isEmpty())
         return;
     const QString file = CacheFileFor(folder, ch);
-    if (file == Cfg.smpCBPath[size_t(ch)])
+    if (file == RunFolders()->rings[size_t(ch)])
         return;
     if (IRecorderSettings* r = recorder())
         r->DeleteChannelCache(ch);
-    EditCfg([ch, &file](TCfg& cfg) { cfg.smpCBPath[size_t(ch)] = file; });
+    EditRunFolders([ch, &file](TRunFolders& f) { f.rings[size_t(ch)] = file; });
     Q_EMIT Changed();
 }
 

@@ -37,6 +37,17 @@ QString headerText(const QString& s)
     return QString(s).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
+// Whether a session bus is named for this process: its address in the environment, or the user's bus socket in
+// the runtime folder (where libdbus looks without one). A service has neither; opening the bus there would only
+// start Qt's D-Bus connection thread for a connection that cannot be made.
+bool sessionBusNamed()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
 } // namespace
 
 QByteArray AlertEventJson(const TAlertEvent& e, const QString& recorder)
@@ -104,7 +115,8 @@ void TAlertRoutes::Route(const TAlertEvent& e)
 
 void TAlertRoutes::notifyDesktop(const TAlertEvent& e)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Without a bus named, none is opened (sessionBus() would start Qt's connection thread for nothing).
+    QDBusConnection bus = sessionBusNamed() ? QDBusConnection::sessionBus() : QDBusConnection(QString());
     if (!bus.isConnected()) {
         reportOnce(desktopError_, QStringLiteral("Health: no session bus for desktop notifications"));
         return;

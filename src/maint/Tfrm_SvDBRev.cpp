@@ -143,10 +143,12 @@ int Tfrm_SvDBRev::DeleteChannelRecords(int channel, QStringList* problemsOut)
 {
     QStringList problems;
     const QDate today = QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).date();
-    const int deleted = ::DeleteChannelRecords(Cfg.DB_Dir, today, Settings.RevDeep, channel, OpenSource, &problems);
+    const int deleted =
+        ::DeleteChannelRecords(RunFolders()->dbDir, today, Settings.RevDeep, channel, OpenSource, &problems);
     if (deleted > 0)
         for (int i = 0; i < Settings.RevDeep; ++i)
-            CallIndex.TableChanged(TCallSourceKind::Main, Cfg.DB_Dir, RecordSchema::DayTableName(today.addDays(-i)));
+            CallIndex.TableChanged(TCallSourceKind::Main, RunFolders()->dbDir,
+                                   RecordSchema::DayTableName(today.addDays(-i)));
     for (const QString& problem : problems)
         WriteLine(QStringLiteral("DeleteChannelRecords - ") + problem);
     if (problemsOut)

@@ -82,14 +82,14 @@ void Tfrm_SvStat::Stop()
 void Tfrm_SvStat::Restart()
 {
     Stop();
-    const QString folder = ViewFolder ? ViewFolder() : Cfg.DB_Dir;
+    const QString folder = ViewFolder ? ViewFolder() : RunFolders()->dbDir;
     if (!DriveCheck::Examine(folder, ClientMode && ClientMode(), nullptr))
         return;
     TStatJob job;
     job.folder = folder;
     const QDate today = QDateTime::fromMSecsSinceEpoch(clock_->WallMs()).date();
     StatisticsRange(TimeFilter, StartDate, StopDate, RevDeep ? RevDeep() : 30, today, &job.first, &job.last);
-    job.channels = std::clamp(Cfg.nChnl, 1, MaxChannels);
+    job.channels = std::clamp(RunFolders()->channels, 1, MaxChannels);
     job.onlyPlayable = MainMode ? MainMode() : true;
     job.rings = Rings ? Rings() : TRingState::FromSettings();
     job.stopRequested = [] { return TM().StopRequested(TWorkerKind::Statistics); };

@@ -33,7 +33,7 @@ public:
     // Sets the dates to their start values: today - 7 and today.
     void ResetRange();
 
-    // Where the rows are: the folder the database window shows (Cfg.DB_Dir unless set), whether that is the main
+    // Where the rows are: the folder the database window shows (the run's dbDir unless set), whether that is the main
     // database (rows whose sound is gone do not count), the days of the revision depth, the rings.
     std::function<QString()> ViewFolder;
     std::function<bool()> MainMode;

@@ -263,8 +263,9 @@ TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places)
         s.path = places.tableFolder + QString::number(row.channel) + QStringLiteral(".pkc");
         s.ringRecords = QFileInfo(s.path).size() / 1024;
     } else {
-        s.ringRecords = Cfg.smpCBRecs[c];
-        s.path = Cfg.smpCBPath[c];
+        const std::shared_ptr<const TRunFolders> folders = RunFolders();
+        s.ringRecords = folders->ringRecords[c];
+        s.path = folders->rings[c];
         // A ring read with another size than it was written with wraps at the wrong place: the rows would get
         // another call's sound. Its file is never longer than its records (it is shorter until it first wraps).
         const qint64 fileBytes = QFileInfo(s.path).size();

@@ -77,7 +77,7 @@ struct TExportSource {
 // up to writePos (-1 unknown: held). A start after the write position is a recording packed since: held.
 bool SoundInRing(qint64 startPos, qint64 writePos, qint64 ringRecords);
 
-// Main: the channel's packed ring (Cfg.smpCBPath, Cfg.smpCBRecs) at StartPos x 1024, refused when the ring has
+// Main: the channel's packed ring ([Cfg.smpCBPath], [Cfg.smpCBRecs]) at StartPos x 1024, refused when the ring has
 // been written past the recording since (its sound is overwritten). Backup: the day folder's "<channel>.pkc"
 // at StartPos x 1024, read as a ring of the file's own size. Archive: the row's own sound file from its start.
 TExportSource ExportSourceOf(const TExportRow& row, const TExportPlaces& places);

@@ -110,6 +110,30 @@ void Tfrm_SvToWav::fail(const QString& reason)
     WriteLine(tr8("Export failed: ") + QFileInfo(TargetFile).fileName() + QStringLiteral(": ") + reason);
 }
 
+void Tfrm_SvToWav::progressOpen(const QString& title)
+{
+    if (IExportDialogs* d = dialogs_.Get())
+        d->ProgressOpen(title);
+}
+
+void Tfrm_SvToWav::progressMove(qint64 part, qint64 whole)
+{
+    if (IExportDialogs* d = dialogs_.Get())
+        d->ProgressMove(part, whole);
+}
+
+void Tfrm_SvToWav::progressClose()
+{
+    if (IExportDialogs* d = dialogs_.Get())
+        d->ProgressClose();
+}
+
+void Tfrm_SvToWav::showError(const QString& line1, const QString& line2)
+{
+    if (IExportDialogs* d = dialogs_.Get())
+        d->ShowError(Title("ERROR!!!"), line1, line2);
+}
+
 int Tfrm_SvToWav::ExportSelection(TPVXDataSource& ds, const std::vector<uint32_t>& recNos, TExportFormat mode,
                                   bool play)
 {
@@ -123,8 +147,8 @@ int Tfrm_SvToWav::ExportSelection(TPVXDataSource& ds, const std::vector<uint32_t
     for (const uint32_t recNo : recNos) {
         if (StopSelection)
             break;
-        if (MoveToRecord)
-            MoveToRecord(recNo);
+        if (IExportRows* rows = rows_.Get())
+            rows->MoveToRecord(recNo);
         TExportRow row;
         try {
             DataLock lock(ds.Mutex());
@@ -141,8 +165,8 @@ int Tfrm_SvToWav::ExportSelection(TPVXDataSource& ds, const std::vector<uint32_t
         mode = ExportMode; // the format the save dialog's filter chose holds for the rest
     }
     AskTarget = false;
-    if (ClearMarks)
-        ClearMarks();
+    if (IExportRows* rows = rows_.Get())
+        rows->ClearMarks();
     return written;
 }
 
@@ -170,10 +194,11 @@ bool Tfrm_SvToWav::PrepareTarget()
         return true;
     }
     QDir().mkpath(Cfg.WavDir);
-    if (AskTarget && AskFile) {
+    IExportDialogs* dialogs = dialogs_.Get();
+    if (AskTarget && dialogs) {
         TExportFormat format = ExportMode;
         QString chosen;
-        if (!AskFile(Cfg.WavDir, name, format, chosen) || chosen.isEmpty()) {
+        if (!dialogs->AskFile(Cfg.WavDir, name, format, chosen) || chosen.isEmpty()) {
             StopSelection = true;
             return false;
         }
@@ -190,7 +215,7 @@ bool Tfrm_SvToWav::PrepareTarget()
     if (QFileInfo::exists(TargetFile)) {
         const QString question =
             QLatin1Char('"') + TargetFile + QLatin1Char('"') + tr8(" already exists. Do you want to replace it?");
-        if (!AskReplace || !AskReplace(question))
+        if (!dialogs || !dialogs->AskReplace(question))
             return false;
     }
     WriteLine(JournalText(Rec, ExportMode));
@@ -199,11 +224,9 @@ bool Tfrm_SvToWav::PrepareTarget()
 
 bool Tfrm_SvToWav::ExportWav()
 {
-    if (ProgressOpen)
-        ProgressOpen(Title("Converting to WAV"));
+    progressOpen(Title("Converting to WAV"));
     UnpackRecord();
-    if (ProgressClose)
-        ProgressClose();
+    progressClose();
     return Unpacked;
 }
 
@@ -211,26 +234,20 @@ bool Tfrm_SvToWav::ExportMp3()
 {
     const QString finalFile = TargetFile;
     TargetFile = Mp3TempFile();
-    if (ProgressOpen)
-        ProgressOpen(Title("Converting to MP3"));
+    progressOpen(Title("Converting to MP3"));
     UnpackRecord();
     const QString scratch = TargetFile;
     TargetFile = finalFile;
-    const auto closeProgress = [this] {
-        if (ProgressClose)
-            ProgressClose();
-    };
     if (!Unpacked) {
-        closeProgress();
-        if (!StopSelection && ShowError)
-            ShowError(Title("ERROR!!!"), tr8("Record unpacking is impossible!"), tr8("Unpacking error."));
+        progressClose();
+        if (!StopSelection)
+            showError(tr8("Record unpacking is impossible!"), tr8("Unpacking error."));
         return false;
     }
     Unpacked = false;
-    if (ProgressStatus)
-        ProgressStatus(tr8("Converting to MP3"));
-    if (ProgressMove)
-        ProgressMove(0, 100);
+    if (IExportDialogs* d = dialogs_.Get())
+        d->ProgressStatus(tr8("Converting to MP3"));
+    progressMove(0, 100);
     TToMP3Thr worker;
     worker.Source = scratch;
     worker.Target = finalFile;
@@ -238,7 +255,7 @@ bool Tfrm_SvToWav::ExportMp3()
     worker.Tags = TMp3Tags{FromOleDate(Rec.startTime), Rec.channel, Rec.telNo, Rec.comment};
     worker.Cancel = &CancelRequested;
     if (!worker.Start()) {
-        closeProgress();
+        progressClose();
         fail(QStringLiteral("another MP3 conversion is still running"));
         return false;
     }
@@ -246,17 +263,17 @@ bool Tfrm_SvToWav::ExportMp3()
     // within a second of sound after a Stop.
     while (worker.Running()) {
         PauseWithMessages(WorkerPollMs);
-        if (ProgressMove && worker.Total() > 0)
-            ProgressMove(worker.Done() * 100 / worker.Total(), 100);
+        if (worker.Total() > 0)
+            progressMove(worker.Done() * 100 / worker.Total(), 100);
     }
-    closeProgress();
+    progressClose();
     const TExportStep result = worker.Result();
     if (!result.ok) {
         fail(result.error);
         if (result.cancelled)
             StopSelection = true;
-        else if (ShowError)
-            ShowError(Title("ERROR!!!"), tr8("MP3 conversion is impossible!"), result.error);
+        else
+            showError(tr8("MP3 conversion is impossible!"), result.error);
         return false;
     }
     Unpacked = true;
@@ -267,13 +284,12 @@ void Tfrm_SvToWav::UnpackRecord()
 {
     Unpacked = false;
     CancelRequested = false;
-    if (ProgressStatus)
-        ProgressStatus(tr8("Record unpacking"));
+    if (IExportDialogs* d = dialogs_.Get())
+        d->ProgressStatus(tr8("Record unpacking"));
     TExportControl control;
     control.Cancel = &CancelRequested;
     control.Progress = [this](qint64 done, qint64 total) {
-        if (ProgressMove)
-            ProgressMove(done, total);
+        progressMove(done, total);
         DispatchEvents();
     };
     const TUnpackResult r = UnpackToWav(ExportSourceOf(Rec, Places), TargetFile, control);

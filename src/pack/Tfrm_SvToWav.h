@@ -7,12 +7,13 @@
 // MPEG Layer-3 coding on the thread manager's MP3 worker, TToMP3Thr, while this thread keeps dispatching
 // events). The play variant unpacks into the play folder without asking anything.
 //
-// The core asks and shows through hooks the widgets set (save dialog, Yes/No question, progress window with its
-// Stop, timed message, the window's actions); without them nothing is asked and the defaults hold, which is how
-// the tests drive it. The progress window's Stop sets CancelRequested: the record being written is dropped
+// The core asks and shows through the interfaces a view registers for its life (IExportDialogs: save dialog,
+// Yes/No question, progress window with its Stop, timed message; IExportRows: the grid's cursor and marks);
+// without them nothing is asked and the defaults hold. The progress window's Stop sets CancelRequested: the record being written is dropped
 // with its partial file, and the rest of the selection is not exported.
 
 #include "config/TWindowCore.h"
+#include "kernel/Provided.h"
 #include "pack/RecordExport.h"
 
 #include <QString>
@@ -47,6 +48,36 @@ private:
     TExportStep result_;
 };
 
+// The export's dialogs, shown by a view. Without one, the first row goes under its default name into the export
+// folder, no file is replaced, no progress is shown and an error goes to the journal only.
+class IExportDialogs {
+public:
+    // The save dialog in folder with the suggested name; the file chosen and, for MP3, the format its filter
+    // stands for. False when cancelled.
+    virtual bool AskFile(const QString& folder, const QString& name, TExportFormat& format, QString& chosen) = 0;
+    virtual bool AskReplace(const QString& question) = 0; // Yes/No
+    virtual void ProgressOpen(const QString& title) = 0;
+    virtual void ProgressStatus(const QString& text) = 0;
+    virtual void ProgressMove(qint64 part, qint64 whole) = 0;
+    virtual void ProgressClose() = 0;
+    // The timed message box: title and two lines.
+    virtual void ShowError(const QString& title, const QString& line1, const QString& line2) = 0;
+
+protected:
+    ~IExportDialogs() = default;
+};
+
+// The grid the rows are exported from: its cursor follows the row being exported; afterwards the marks are
+// cleared.
+class IExportRows {
+public:
+    virtual void MoveToRecord(uint32_t recNo) = 0;
+    virtual void ClearMarks() = 0;
+
+protected:
+    ~IExportRows() = default;
+};
+
 class Tfrm_SvToWav : public TWindowCore, public TOneInstance<Tfrm_SvToWav> {
     Q_OBJECT
 public:
@@ -67,21 +98,11 @@ public:
     // Where the rows' sound lies: the database mode and its folders (set by the database window).
     TExportPlaces Places;
 
-    // ---- what the widgets do ----
-    // The save dialog in folder with the suggested name; the file chosen and, for MP3, the format its filter
-    // stands for. False when cancelled.
-    std::function<bool(const QString& folder, const QString& name, TExportFormat& format, QString& chosen)> AskFile;
-    // A Yes/No question; without it the answer is No.
-    std::function<bool(const QString& question)> AskReplace;
-    std::function<void(const QString& title)> ProgressOpen;
-    std::function<void(const QString& text)> ProgressStatus;
-    std::function<void(qint64 part, qint64 whole)> ProgressMove;
-    std::function<void()> ProgressClose;
-    // The timed message box: title and two lines.
-    std::function<void(const QString& title, const QString& line1, const QString& line2)> ShowError;
-    // The grid's cursor moves to the row being exported; afterwards the marks are cleared.
-    std::function<void(uint32_t recNo)> MoveToRecord;
-    std::function<void()> ClearMarks;
+    // ---- what the views do, registered for their life (the latest registered serve) ----
+    TRegistration RegisterDialogs(IExportDialogs& dialogs) { return dialogs_.Register(dialogs); }
+    TRegistration RegisterRows(IExportRows& rows) { return rows_.Register(rows); }
+    // The dialogs that serve now (nullptr when none is registered): one registered over them may pass calls on.
+    IExportDialogs* Dialogs() const { return dialogs_.Get(); }
 
     // ---- operations ----
     // Exports the rows (record numbers of ds, in selection order) until StopSelection; returns how many files
@@ -109,5 +130,11 @@ public:
 
 private:
     void fail(const QString& reason);
+    void progressOpen(const QString& title);
+    void progressMove(qint64 part, qint64 whole);
+    void progressClose();
+    void showError(const QString& line1, const QString& line2);
+    TProvided<IExportDialogs> dialogs_;
+    TProvided<IExportRows> rows_;
     bool busy_ = false;
 };

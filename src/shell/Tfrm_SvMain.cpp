@@ -123,7 +123,7 @@ void Tfrm_SvMain::CfgSave(TRegDisp* sender)
 
 void Tfrm_SvMain::CompleteIni()
 {
-    StartNoActivityTimers(Cfg.nChnl);
+    StartNoActivityTimers(RunFolders()->channels);
     WriteLine(RunLine(Dict().Translate(QStringLiteral("Run"))));
     Q_EMIT Loaded();
 }

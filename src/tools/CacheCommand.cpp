@@ -53,12 +53,13 @@ int runCache(const QStringList& args)
 
     TCacheJob job;
     job.channel = ch;
-    job.file = Cfg.smpCBPath[size_t(ch)];
-    job.size = CacheBytes(Cfg.smpCBRecs[size_t(ch)]);
+    const std::shared_ptr<const TRunFolders> folders = RunFolders();
+    job.file = folders->rings[size_t(ch)];
+    job.size = CacheBytes(folders->ringRecords[size_t(ch)]);
     job.checkDisk = [](const QString& file, double requiredMB, QString* message) {
         return DriveCheck::Examine(file, false, message, requiredMB);
     };
-    const QString dbDir = Cfg.DB_Dir;
+    const QString dbDir = folders->dbDir;
     const int revDeep = revision.RevDeep;
     job.deleteRows = [dbDir, revDeep](int channel, QStringList* problems) {
         return DeleteChannelRecords(dbDir, QDate::currentDate(), revDeep, channel, nullptr, problems);

@@ -54,7 +54,7 @@ int runBackup(const QStringList& args)
     WriteLine(title + QStringLiteral(" - Start"));
     TBackupJob job;
     job.day = day;
-    job.dbDir = Cfg.DB_Dir;
+    job.dbDir = RunFolders()->dbDir;
     job.backupRoot = settings.BkUpDir;
     job.rings = TRingState::FromSettings();
     job.ringsAfterCopy = [] { return TRingState::FromSettings(); };
@@ -67,7 +67,7 @@ int runBackup(const QStringList& args)
     case TBackupOutcome::Status::Failed: ToolError(QStringLiteral("backup: %1").arg(out.message)); return ToolBadData;
     case TBackupOutcome::Status::NoTable:
         ToolError(QStringLiteral("backup: the main database \"%1\" has no table of %2 (%3)")
-                      .arg(Cfg.DB_Dir, day.toString(Qt::ISODate), RecordSchema::DayTableName(day)));
+                      .arg(RunFolders()->dbDir, day.toString(Qt::ISODate), RecordSchema::DayTableName(day)));
         return ToolBadData;
     case TBackupOutcome::Status::Done: break;
     }
@@ -101,7 +101,7 @@ int runArchive(const QStringList& args)
 
     // A day table of the main database by its name, or a table file by its path.
     const QString name = parsed.operands[0];
-    const QFileInfo info(name.contains(QLatin1Char('/')) ? name : Cfg.DB_Dir + name);
+    const QFileInfo info(name.contains(QLatin1Char('/')) ? name : RunFolders()->dbDir + name);
     if (!info.isFile()) {
         ToolError(QStringLiteral("archive: no such table: %1").arg(info.filePath()));
         return ToolBadData;
@@ -157,7 +157,7 @@ int runRevise(const QStringList& args)
     const bool dry = parsed.flags.contains(QStringLiteral("--dry-run"));
 
     TRevisionJob job;
-    job.dbDir = Cfg.DB_Dir;
+    job.dbDir = RunFolders()->dbDir;
     job.newestDay = QDate::currentDate().addDays(-1);
     job.revDeep = settings.RevDeep;
     job.rings = TRingState::FromSettings();
@@ -198,7 +198,7 @@ int runStats(const QStringList& args)
     revision.Load(TZnIniFile(configFileOf(parsed)));
 
     TStatJob job;
-    job.folder = Cfg.DB_Dir;
+    job.folder = RunFolders()->dbDir;
     QDate from, to;
     if (hasFrom) {
         from = dayArgument(QStringLiteral("stats"), parsed.values.value(QStringLiteral("--from")));
@@ -207,7 +207,7 @@ int runStats(const QStringList& args)
             throw ToolUsageError{QStringLiteral("stats: --to comes before --from")};
     }
     StatisticsRange(hasFrom, from, to, revision.RevDeep, QDate::currentDate(), &job.first, &job.last);
-    job.channels = Cfg.nChnl;
+    job.channels = RunFolders()->channels;
     job.rings = TRingState::FromSettings();
     const TStatOutcome out = ComputeStatistics(job);
     for (const QString& problem : out.unreadable)
@@ -230,7 +230,7 @@ int runStats(const QStringList& args)
             channels.append(c);
         }
         QJsonObject o;
-        o.insert(QStringLiteral("database"), Cfg.DB_Dir);
+        o.insert(QStringLiteral("database"), RunFolders()->dbDir);
         o.insert(QStringLiteral("from"), job.first.toString(Qt::ISODate));
         o.insert(QStringLiteral("to"), job.last.toString(Qt::ISODate));
         o.insert(QStringLiteral("tables"), out.tables);

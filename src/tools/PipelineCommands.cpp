@@ -152,8 +152,9 @@ int runStatus(const QStringList& args)
     const bool packingOn = TZnIniFile(configFile).ReadBool(QStringLiteral("Cfg.Pack"), QStringLiteral("Start"), true);
 
     const Tfrm_SvPack::TStoredState state = Tfrm_SvPack::ReadStateFile(Tfrm_SvPack::StateFileName());
+    const std::shared_ptr<const TRunFolders> folders = RunFolders();
     QJsonArray channels;
-    for (int ch = 1; ch <= Cfg.nChnl; ++ch) {
+    for (int ch = 1; ch <= folders->channels; ++ch) {
         const QString list = THandOver::ListFileName(THandOver::ChannelFolder(ch), ch);
         RecordedList::TListContent content;
         RecordedList::Read(list, content);
@@ -161,17 +162,17 @@ int runStatus(const QStringList& args)
         c.insert(QStringLiteral("channel"), ch);
         c.insert(QStringLiteral("waiting"), int(content.waiting.size()));
         c.insert(QStringLiteral("nextPackPos"), double(state.packPos[size_t(ch)]));
-        c.insert(QStringLiteral("ring"), Cfg.smpCBPath[size_t(ch)]);
-        c.insert(QStringLiteral("ringRecords"), Cfg.smpCBRecs[size_t(ch)]);
+        c.insert(QStringLiteral("ring"), folders->rings[size_t(ch)]);
+        c.insert(QStringLiteral("ringRecords"), folders->ringRecords[size_t(ch)]);
         channels.append(c);
     }
-    const QString today = Cfg.DB_Dir + RecordSchema::DayTableName(QDate::currentDate());
+    const QString today = folders->dbDir + RecordSchema::DayTableName(QDate::currentDate());
     int rows = 0;
     QString tableError;
     if (QFileInfo(today).isFile()) {
         try {
             TPVXDataSource ds;
-            ds.SetDatabaseName(Cfg.DB_Dir);
+            ds.SetDatabaseName(folders->dbDir);
             ds.SetTableName(QFileInfo(today).fileName());
             ds.SetReadOnly(true);
             ds.Open();
@@ -181,13 +182,13 @@ int runStatus(const QStringList& args)
             tableError = QString::fromUtf8(e.what());
         }
     }
-    const double freeDb = TCFile::FreeSpaceMB(Cfg.DB_Dir);
+    const double freeDb = TCFile::FreeSpaceMB(folders->dbDir);
     const double freeRings = TCFile::FreeSpaceMB(THandOver::ChannelFolder(1));
 
     if (format == QLatin1String("json")) {
         QJsonObject o;
         o.insert(QStringLiteral("packing"), packingOn);
-        o.insert(QStringLiteral("database"), Cfg.DB_Dir);
+        o.insert(QStringLiteral("database"), folders->dbDir);
         o.insert(QStringLiteral("todayTable"), today);
         o.insert(QStringLiteral("todayRows"), rows);
         if (!tableError.isEmpty())
@@ -199,7 +200,7 @@ int runStatus(const QStringList& args)
         return ToolOk;
     }
     QString text = QStringLiteral("Packing: %1\nDatabase: %2 (%3 MB free)\nToday: %4, %5 rows%6\nRings: %7 MB free\n")
-                       .arg(packingOn ? QStringLiteral("on") : QStringLiteral("off"), Cfg.DB_Dir)
+                       .arg(packingOn ? QStringLiteral("on") : QStringLiteral("off"), folders->dbDir)
                        .arg(freeDb, 0, 'f', 1)
                        .arg(today)
                        .arg(rows)

@@ -33,7 +33,7 @@ TCallFolders foldersOf(const ToolArgs& parsed)
     backup.Load(TZnIniFile(config));
     TArchiveSettings archive;
     archive.Load(TZnIniFile(config));
-    return TCallFolders{Cfg.DB_Dir, backup.BkUpDir, archive.ArcDir};
+    return TCallFolders{RunFolders()->dbDir, backup.BkUpDir, archive.ArcDir};
 }
 
 // Opens the index and reads what changed; false (with the error shown, *code set) when it cannot answer.

@@ -311,11 +311,11 @@ TEST_F(ClientModeTest, EnteringTakesTheServersFoldersAndLeavingGivesTheOwnOnesBa
     ASSERT_TRUE(core_->DbGr->ClientMode) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(questions, QStringList{QStringLiteral("Recording and packing will be stoped. Continue?")});
     // The server's values, translated.
-    EXPECT_EQ(Cfg.nChnl, 2);
-    EXPECT_EQ(Cfg.DB_Dir, share_ + QStringLiteral("db/"));
-    EXPECT_EQ(Cfg.smpCBPath[1], share_ + QStringLiteral("buf/01.pkc"));
-    EXPECT_EQ(Cfg.smpCBPath[2], share_ + QStringLiteral("buf/02.pkc"));
-    EXPECT_EQ(Cfg.smpCBRecs[1], 10240);
+    EXPECT_EQ(RunFolders()->channels, 2);
+    EXPECT_EQ(RunFolders()->dbDir, share_ + QStringLiteral("db/"));
+    EXPECT_EQ(RunFolders()->rings[1], share_ + QStringLiteral("buf/01.pkc"));
+    EXPECT_EQ(RunFolders()->rings[2], share_ + QStringLiteral("buf/02.pkc"));
+    EXPECT_EQ(RunFolders()->ringRecords[1], 10240);
     EXPECT_EQ(core_->Arc->Settings.ArcDir, share_ + QStringLiteral("arc/"));
     EXPECT_EQ(core_->BkUp->Settings.BkUpDir, share_ + QStringLiteral("bkup/"));
     // Nothing records or packs.
@@ -339,10 +339,10 @@ TEST_F(ClientModeTest, EnteringTakesTheServersFoldersAndLeavingGivesTheOwnOnesBa
 
     Switch(false);
     EXPECT_FALSE(core_->DbGr->ClientMode);
-    EXPECT_EQ(Cfg.nChnl, 3);
-    EXPECT_EQ(Cfg.DB_Dir, client_ + QStringLiteral("db/"));
-    EXPECT_EQ(Cfg.smpCBPath[2], client_ + QStringLiteral("buf/02.pkc"));
-    EXPECT_EQ(Cfg.smpCBRecs[3], 2048);
+    EXPECT_EQ(RunFolders()->channels, 3);
+    EXPECT_EQ(RunFolders()->dbDir, client_ + QStringLiteral("db/"));
+    EXPECT_EQ(RunFolders()->rings[2], client_ + QStringLiteral("buf/02.pkc"));
+    EXPECT_EQ(RunFolders()->ringRecords[3], 2048);
     EXPECT_EQ(core_->Arc->Settings.ArcDir, client_ + QStringLiteral("arc/"));
     EXPECT_EQ(core_->BkUp->Settings.BkUpDir, client_ + QStringLiteral("bkup/"));
     EXPECT_EQ(core_->VX->Mode(1), TRecMode::Automatic);
@@ -362,7 +362,7 @@ TEST_F(ClientModeTest, NoToTheQuestionKeepsRecording)
     dialogs_->OnConfirm = [](const QString&) { return false; };
     Switch(true);
     EXPECT_FALSE(core_->DbGr->ClientMode);
-    EXPECT_EQ(Cfg.DB_Dir, client_ + QStringLiteral("db/"));
+    EXPECT_EQ(RunFolders()->dbDir, client_ + QStringLiteral("db/"));
     EXPECT_TRUE(TM().Running(TWorkerKind::Packing));
 }
 
@@ -377,8 +377,8 @@ TEST_F(ClientModeTest, NoServerChosenAfterTheSwitchChangesNothing)
     dialogs_->OnServerFile = [](const QString&, const QString&, const QString&) { return QString(); };
     Switch(true);
     EXPECT_FALSE(core_->DbGr->ClientMode);
-    EXPECT_EQ(Cfg.nChnl, 3);
-    EXPECT_EQ(Cfg.DB_Dir, client_ + QStringLiteral("db/"));
+    EXPECT_EQ(RunFolders()->channels, 3);
+    EXPECT_EQ(RunFolders()->dbDir, client_ + QStringLiteral("db/"));
     EXPECT_EQ(core_->VX->Mode(3), TRecMode::Manual);
     EXPECT_TRUE(TM().Running(TWorkerKind::Packing));
 }
@@ -397,7 +397,7 @@ TEST_F(ClientModeTest, ARingTheClientCannotReachAsksForItsFolder)
     ASSERT_EQ(informed.size(), 1);
     EXPECT_TRUE(informed[0].startsWith(QStringLiteral("Path to buffer of channel 2 not found.")))
         << informed[0].toStdString();
-    EXPECT_EQ(Cfg.smpCBPath[2], share_ + QStringLiteral("buf2/2.pkc"));
+    EXPECT_EQ(RunFolders()->rings[2], share_ + QStringLiteral("buf2/2.pkc"));
     // The server's own spelling is kept to compare at the next start.
     EXPECT_EQ(serverKey("PrevBufPath2"), root_ + QStringLiteral("elsewhere/buf/02.pkc"));
 }
@@ -411,8 +411,8 @@ TEST_F(ClientModeTest, GivingUpTheFolderQuestionEndsClientMode)
     EXPECT_EQ(
         errors,
         QStringList{QStringLiteral("Invalid path to buffer file was specified. Sorvane can't work in client mode.")});
-    EXPECT_EQ(Cfg.DB_Dir, client_ + QStringLiteral("db/"));
-    EXPECT_EQ(Cfg.nChnl, 3);
+    EXPECT_EQ(RunFolders()->dbDir, client_ + QStringLiteral("db/"));
+    EXPECT_EQ(RunFolders()->channels, 3);
     EXPECT_EQ(serverKey("ClientMode"), QStringLiteral("0"));
     EXPECT_TRUE(TM().Running(TWorkerKind::Packing));
 }
@@ -425,7 +425,7 @@ TEST_F(ClientModeTest, AMissingServerFileAtStartUpAsksForAnother)
     StartClient();
     // No file chosen: the client works on its own again.
     EXPECT_FALSE(core_->DbGr->ClientMode);
-    EXPECT_EQ(Cfg.DB_Dir, client_ + QStringLiteral("db/"));
+    EXPECT_EQ(RunFolders()->dbDir, client_ + QStringLiteral("db/"));
 }
 
 // The whole road: a live server records, the client follows it; then the server stops, its tree becomes
@@ -448,8 +448,8 @@ TEST_F(ClientModeTest, TheClientFollowsALiveServerAndNeverWritesThere)
     core_.reset();
     StartClient();
     ASSERT_TRUE(core_->DbGr->ClientMode) << errors.join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(Cfg.DB_Dir.toStdString(), (share_ + QStringLiteral("db/")).toStdString());
-    EXPECT_EQ(Cfg.smpCBPath[1].toStdString(), (share_ + QStringLiteral("buf/01.pkc")).toStdString());
+    ASSERT_EQ(RunFolders()->dbDir.toStdString(), (share_ + QStringLiteral("db/")).toStdString());
+    EXPECT_EQ(RunFolders()->rings[1].toStdString(), (share_ + QStringLiteral("buf/01.pkc")).toStdString());
     EXPECT_EQ(folderQuestions, 0);
     TClientMode& cm = *core_->Client;
     ASSERT_TRUE(cm.RefreshTimer().isActive());

@@ -34,7 +34,7 @@ protected:
 TEST_F(DbGrConfig, WindowKeysAndTheRecordRoundTrip)
 {
     CfgDefaults();
-    Cfg.nChnl = 6;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 6; });
     window_->SortIndex = 3;
     window_->AutoRefresh = false;
     window_->ClientMode = true;
@@ -55,8 +55,9 @@ TEST_F(DbGrConfig, WindowKeysAndTheRecordRoundTrip)
 
     window_ = std::make_unique<Tfrm_SvDbGr>();
     Cfg = TCfg();
+    SetRunFolders({});
     ASSERT_TRUE(RegMaster().LoadConfig(QStringLiteral("StartUp"), cfq_));
-    EXPECT_EQ(Cfg.nChnl, 6);
+    EXPECT_EQ(RunFolders()->channels, 6);
     EXPECT_EQ(window_->SortIndex, 3);
     EXPECT_FALSE(window_->AutoRefresh);
     EXPECT_TRUE(window_->ClientMode);
@@ -70,8 +71,8 @@ TEST_F(DbGrConfig, DefaultsComeFromTheRecordsNoFileSet)
 {
     SetStUpCfg(home_ + QStringLiteral("absent.CFQ"));
     RegMaster().LoadStartUp();
-    EXPECT_EQ(Cfg.smpCBRecs[1], 10240);
-    EXPECT_EQ(Cfg.DB_Dir, home_ + QStringLiteral("db/"));
+    EXPECT_EQ(RunFolders()->ringRecords[1], 10240);
+    EXPECT_EQ(RunFolders()->dbDir, home_ + QStringLiteral("db/"));
     EXPECT_EQ(window_->StatusText(), QStringLiteral("Packing is stoped"));
 }
 

@@ -26,9 +26,11 @@ protected:
     void SetUp() override
     {
         ConfigFixture::SetUp();
-        Cfg.DB_Dir = home_ + QStringLiteral("db/");
-        Cfg.nChnl = 5; // the channels of the rows of these tests, their sound still in the rings
-        Cfg.smpCBRecs.fill(10240);
+        EditRunFolders([&](TRunFolders& f) { f.dbDir = home_ + QStringLiteral("db/"); });
+        EditRunFolders([&](TRunFolders& f) {
+            f.channels = 5;
+        }); // the channels of the rows of these tests, their sound still in the rings
+        EditRunFolders([&](TRunFolders& f) { f.ringRecords.fill(10240); });
         wallMs_ = QDateTime(Monday, QTime(23, 59, 58)).toMSecsSinceEpoch();
         clock_.SetWallSource([this] { return wallMs_; });
         window_ = std::make_unique<Tfrm_SvDbGr>();
@@ -67,7 +69,7 @@ protected:
     {
         TPVXDataSource ds;
         RecordSchema::Define(ds.DefFields());
-        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetDatabaseName(RunFolders()->dbDir);
         ds.SetTableName(RecordSchema::DayTableName(day));
         ds.Open();
         TZnEdTbl t;
@@ -224,7 +226,7 @@ TEST_F(DbGrDayView, EditsAndDeletesInTheViewReachTheCallIndexAtOnce)
     const QDate day = Monday.addDays(-1);
     writeDayTable(day, 3);
     ASSERT_TRUE(window_->OpenDayView(day));
-    TCallIndexer index(TCallFolders{Cfg.DB_Dir, {}, {}});
+    TCallIndexer index(TCallFolders{RunFolders()->dbDir, {}, {}});
     index.SetCheckInterval(3600 * 1000); // the stamps are not looked at again within the test
     index.Start();
     ASSERT_TRUE(index.WaitIdle(30000));

@@ -18,15 +18,15 @@ int main(int argc, char** argv)
     if (!shots.Ok())
         return 2;
     CfgDefaults();
-    Cfg.smpCBPath[3] = shots.Home() + QStringLiteral("buf/03.pkc");
-    Cfg.smpCBRecs[3] = 64 * 1024;
+    EditRunFolders([&](TRunFolders& f) { f.rings[3] = shots.Home() + QStringLiteral("buf/03.pkc"); });
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords[3] = 64 * 1024; });
 
     Tfrm_SvBuf core;
     core.PauseMs = 0;
     TBufWindow window(core);
     bool saved = false;
     int step = 0;
-    const int half = int(CacheBytes(Cfg.smpCBRecs[3]) / CacheStride / 2);
+    const int half = int(CacheBytes(RunFolders()->ringRecords[3]) / CacheStride / 2);
     core.Allocate = [&](int fd, qint64 offset, qint64 length) {
         if (++step == half) {
             QApplication::processEvents();

@@ -113,7 +113,7 @@ protected:
     std::vector<std::string> TelNos()
     {
         TPVXDataSource ds;
-        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetDatabaseName(RunFolders()->dbDir);
         ds.SetTableName(QStringLiteral("12.14.26.cds"));
         ds.SetReadOnly(true);
         ds.Open();

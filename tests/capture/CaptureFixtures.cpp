@@ -15,9 +15,12 @@ void CaptureWorkspace::Prepare(int channels)
     SetJournalFolder(root_ + QStringLiteral("SJ/"));
     TZnIniFile::DropCache();
     Cfg = TCfg();
-    Cfg.nChnl = channels;
+    SetRunFolders({});
+    EditRunFolders([&](TRunFolders& f) { f.channels = channels; });
     for (int c = 1; c <= MaxChannels; ++c)
-        Cfg.smpCBPath[size_t(c)] = root_ + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
+        EditRunFolders([&](TRunFolders& f) {
+            f.rings[size_t(c)] = root_ + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
+        });
     handOver_ = std::make_unique<THandOver>();
     handOver_->BuildBufferPaths();
 }
@@ -28,6 +31,7 @@ void CaptureWorkspace::TearDown()
     handOver_.reset();
     SetJournalFolder(QString());
     Cfg = TCfg();
+    SetRunFolders({});
 }
 
 QByteArray StereoBlock8(int frames, quint8 left, quint8 right)

@@ -206,8 +206,8 @@ protected:
     {
         ChannelCache::SetUp();
         CfgDefaults();
-        Cfg.smpCBPath[3] = file_;
-        Cfg.smpCBRecs[3] = 64;
+        EditRunFolders([&](TRunFolders& f) { f.rings[3] = file_; });
+        EditRunFolders([&](TRunFolders& f) { f.ringRecords[3] = 64; });
         buf_.PauseMs = 0;
         buf_.ChannelMode = [this](int ch) {
             log_ << QStringLiteral("mode?%1").arg(ch);

@@ -112,7 +112,7 @@ TEST_F(ChannelEditor, ValuesOutsideTheirRangeAreRefusedAndTheSettingStays)
 TEST_F(ChannelEditor, ActivationLevelOfOneChannelRestartsTheRunningChannels)
 {
     // Channels 1 and 3 run alone on their cards, so a restart reopens both lines.
-    Cfg.nChnl = 4;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
     for (int ch = 1; ch <= 4; ++ch)
         vx_->Settings.RecState[size_t(ch)] = ch % 2 ? TRecMode::Automatic : TRecMode::Off;
     vx_->ApplySettings();

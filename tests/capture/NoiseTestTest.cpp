@@ -10,7 +10,8 @@
 TEST(NoiseTest, KeepsTheLargestLevelAndGivesTheModeBack)
 {
     Cfg = TCfg();
-    Cfg.nChnl = 2;
+    SetRunFolders({});
+    EditRunFolders([&](TRunFolders& f) { f.channels = 2; });
     Tfrm_SvVX vx;
     vx.Settings.RecState[2] = TRecMode::Off;
     int shown = 0, switched = 0, listed = 0;
@@ -50,4 +51,5 @@ TEST(NoiseTest, KeepsTheLargestLevelAndGivesTheModeBack)
     vx.EndNoiseTest(); // none running: nothing
     EXPECT_FALSE(vx.BeginNoiseTest(17));
     Cfg = TCfg();
+    SetRunFolders({});
 }

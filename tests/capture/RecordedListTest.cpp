@@ -35,8 +35,10 @@ protected:
     {
         ASSERT_TRUE(tmp_.isValid());
         Cfg = TCfg();
+        SetRunFolders({});
         for (int c = 1; c <= MaxChannels; ++c)
-            Cfg.smpCBPath[size_t(c)] = tmp_.filePath(QStringLiteral("buf/%1.pkc").arg(c));
+            EditRunFolders(
+                [&](TRunFolders& f) { f.rings[size_t(c)] = tmp_.filePath(QStringLiteral("buf/%1.pkc").arg(c)); });
         handOver_.BuildBufferPaths();
         handOver_.SetRingSize(1, 9601024);
     }

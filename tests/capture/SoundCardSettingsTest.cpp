@@ -208,7 +208,7 @@ TEST_F(SoundCardSettings, SoundCardWarningIsShownOnceWhenCardsAreTooFew)
     for (const Case& c : cases) {
         vx_.reset();
         warnings_ = 0;
-        Cfg.nChnl = c.nChnl;
+        EditRunFolders([&](TRunFolders& f) { f.channels = c.nChnl; });
         Make(c.cards);
         for (int ch = 1; ch <= MaxChannels; ++ch)
             vx_->Settings.RecState[size_t(ch)] = TRecMode::Off;
@@ -228,7 +228,7 @@ TEST_F(SoundCardSettings, SoundCardWarningIsShownOnceWhenCardsAreTooFew)
 // record, and the stored modes stay for a start with the second card in place.
 TEST_F(SoundCardSettings, ChannelsWithoutACardDoNotLookAsIfTheyRecorded)
 {
-    Cfg.nChnl = 4;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
     Make(1);
     vx_->VAS()->SetDeviceFactory([this](int slot, int) -> std::unique_ptr<TWaveDevice> {
         if (slot > 0)
@@ -254,7 +254,7 @@ TEST_F(SoundCardSettings, ChannelsWithoutACardDoNotLookAsIfTheyRecorded)
 TEST_F(SoundCardSettings, StartUpStartsChannelsAndShutdownStopsThem)
 {
     Make(2);
-    Cfg.nChnl = 2;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 2; });
     vx_->Settings.RecState[1] = TRecMode::Manual;
     vx_->Settings.RecState[2] = TRecMode::Automatic;
     vx_->RegDisp()->DoCompleteIni();
@@ -270,11 +270,11 @@ TEST_F(SoundCardSettings, StartUpStartsChannelsAndShutdownStopsThem)
 TEST_F(SoundCardSettings, TrimmingStopsChannelsAboveTheCount)
 {
     Make(8);
-    Cfg.nChnl = 4;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
     for (int ch = 1; ch <= 4; ++ch)
         vx_->Settings.RecState[size_t(ch)] = TRecMode::Automatic;
     vx_->ApplySettings();
-    Cfg.nChnl = 2;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 2; });
     vx_->TrimChannels();
     EXPECT_TRUE(vx_->VAS()->CardOf(2)->GetChannelOpen(2));
     EXPECT_FALSE(vx_->VAS()->CardOf(3)->GetChannelOpen(3));

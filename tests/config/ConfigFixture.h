@@ -34,6 +34,7 @@ protected:
         SetJournalFolder(home_ + QStringLiteral("SJ/"));
         TZnIniFile::DropCache();
         Cfg = TCfg();
+        SetRunFolders({});
     }
 
     void TearDown() override
@@ -48,6 +49,7 @@ protected:
                 qputenv(name.constData(), value);
         }
         Cfg = TCfg();
+        SetRunFolders({});
     }
 
     void saveEnv(const char* name, const QString& value)

@@ -168,12 +168,14 @@ TEST_F(PasswordStorage, StartWithoutConfigurationFileKeepsThePasswords)
 
     // A later run that found no configuration file: the passwords stay in effect and are not emptied.
     Cfg = TCfg();
+    SetRunFolders({});
     CfgDefaults();
     EXPECT_EQ(PasswordsState(), TPassBlockState::Open);
     EXPECT_EQ(Cfg.Passwords.Slot(pwExit), QStringLiteral("kept"));
 
     // Nothing read in this run (a save before any load): the stored block is left as it is.
     Cfg = TCfg();
+    SetRunFolders({});
     EXPECT_TRUE(PasswordsSave());
     EXPECT_EQ(storedValue(), sealed);
 }

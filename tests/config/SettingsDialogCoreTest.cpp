@@ -25,7 +25,7 @@ protected:
     {
         ConfigFixture::SetUp();
         CfgDefaults();
-        Cfg.nChnl = 4;
+        EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
         recorder_.Calls = &calls_;
         prompt_ = std::make_unique<TTestPrompt>([this](const QString&, const QString& expected) {
             ++prompts_;
@@ -46,7 +46,7 @@ protected:
 TEST_F(SettingsCore, ChannelCountLoweredTrimsChannelsThenRelayouts)
 {
     ASSERT_TRUE(opt_.SetChannelCount(2));
-    EXPECT_EQ(Cfg.nChnl, 2);
+    EXPECT_EQ(RunFolders()->channels, 2);
     EXPECT_EQ(calls_, (QStringList{QStringLiteral("trim"), QStringLiteral("db"), QStringLiteral("relayout")}));
 
     calls_.clear();
@@ -55,7 +55,7 @@ TEST_F(SettingsCore, ChannelCountLoweredTrimsChannelsThenRelayouts)
 
     QString problem;
     EXPECT_FALSE(opt_.SetChannelCount(17, &problem));
-    EXPECT_EQ(Cfg.nChnl, 2) << "the stored count stays";
+    EXPECT_EQ(RunFolders()->channels, 2) << "the stored count stays";
     EXPECT_TRUE(problem.contains(QLatin1String("Channels"))) << problem.toStdString();
     EXPECT_TRUE(problem.contains(QLatin1String("1 .. 16"))) << problem.toStdString();
     EXPECT_FALSE(opt_.SetChannelCount(0));
@@ -80,7 +80,7 @@ TEST_F(SettingsCore, StorageEstimateForEachMethod)
         ASSERT_TRUE(opt_.SetPackMethod(c.method)) << c.method;
         EXPECT_EQ(opt_.EstimateText(), QLatin1String(c.hours)) << "method " << c.method << ", " << c.mb << " MB";
         EXPECT_EQ(Cfg.Pack_K[3], c.factor) << "the capacity factor goes into Pack_K";
-        EXPECT_EQ(Cfg.smpCBRecs[3], qRound(c.mb * 1024));
+        EXPECT_EQ(RunFolders()->ringRecords[3], qRound(c.mb * 1024));
     }
     EXPECT_EQ(Cfg.Pack_Meth[3], 0);
     EXPECT_EQ(Cfg.Pack_Meth[2], 0) << "only the adjusted channel changes";
@@ -126,20 +126,20 @@ TEST_F(SettingsCore, CacheSizeAndFolder)
         return true;
     };
     QString problem;
-    const qint32 before = Cfg.smpCBRecs[2];
+    const qint32 before = RunFolders()->ringRecords[2];
     EXPECT_FALSE(opt_.SetCacheMB(2, 0.05, &problem));
     EXPECT_TRUE(problem.contains(QLatin1String("0.1 .. 9999.9"))) << problem.toStdString();
-    EXPECT_EQ(Cfg.smpCBRecs[2], before);
+    EXPECT_EQ(RunFolders()->ringRecords[2], before);
     EXPECT_TRUE(deleted.isEmpty()) << "a refused size keeps the cache";
 
     ASSERT_TRUE(opt_.SetCacheMB(2, 12.5));
-    EXPECT_EQ(Cfg.smpCBRecs[2], 12800);
+    EXPECT_EQ(RunFolders()->ringRecords[2], 12800);
     EXPECT_EQ(deleted, QList<int>{2});
 
     EXPECT_EQ(Tfrm_SvOpt::CacheFileFor(QStringLiteral("/data/cache/"), 3), QStringLiteral("/data/cache/3.pkc"));
     EXPECT_EQ(Tfrm_SvOpt::CacheFileFor(QStringLiteral("/data/cache"), 12), QStringLiteral("/data/cache/12.pkc"));
     opt_.SetCacheFolder(3, QStringLiteral("/data/cache/"));
-    EXPECT_EQ(Cfg.smpCBPath[3], QStringLiteral("/data/cache/3.pkc"));
+    EXPECT_EQ(RunFolders()->rings[3], QStringLiteral("/data/cache/3.pkc"));
     EXPECT_EQ(deleted, (QList<int>{2, 3}));
 }
 
@@ -294,7 +294,7 @@ TEST_F(SettingsCore, WithoutTheRecorderChangesAreJournalledNotLostSilently)
     recorder_.Registration.Reset();
     opt_.Opened();
     EXPECT_TRUE(opt_.SetChannelCount(3));
-    EXPECT_EQ(Cfg.nChnl, 3);
+    EXPECT_EQ(RunFolders()->channels, 3);
     EXPECT_TRUE(opt_.SetCopyCount(1, 10));
     EXPECT_FALSE(opt_.Reserve());
     EXPECT_FALSE(opt_.ClientModeAvailable());

@@ -36,17 +36,18 @@ protected:
     {
         ASSERT_TRUE(tmp_.isValid());
         Cfg = TCfg();
+        SetRunFolders({});
         CfgDefaults();
-        Cfg.nChnl = 4;
-        Cfg.DB_Dir = tmp_.path() + QStringLiteral("/db/");
+        EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
+        EditRunFolders([&](TRunFolders& f) { f.dbDir = tmp_.path() + QStringLiteral("/db/"); });
         DbHandshake::SetLockFilePath(tmp_.path() + QStringLiteral("/handshake.lock"));
         cache_ = tmp_.path() + QStringLiteral("/buf/02.pkc");
-        Cfg.smpCBPath[2] = cache_;
-        Cfg.smpCBRecs[2] = 640;
+        EditRunFolders([&](TRunFolders& f) { f.rings[2] = cache_; });
+        EditRunFolders([&](TRunFolders& f) { f.ringRecords[2] = 640; });
         for (int back : {0, 40}) { // today, and a day the revision no longer keeps
             const QDate day = today_.addDays(-back);
             WriteRecordingTable(
-                Cfg.DB_Dir, RecordSchema::DayTableName(day),
+                RunFolders()->dbDir, RecordSchema::DayTableName(day),
                 {{.channel = 2, .startTime = OleDateAt(day, 9, 0), .lenTime = 1 / 1440.0, .lenPos = 1},
                  {.channel = 3, .startTime = OleDateAt(day, 9, 5), .lenTime = 1 / 1440.0, .lenPos = 1}});
         }
@@ -63,6 +64,7 @@ protected:
         Dict().SetLanguage(0);
         LangState::SetCurrentLanguage(0);
         Cfg = TCfg();
+        SetRunFolders({});
     }
     QPushButton* button(const char* name)
     {
@@ -98,7 +100,8 @@ protected:
     {
         std::vector<TRecordRow> rows;
         QString error;
-        EXPECT_TRUE(ReadTableRows(Cfg.DB_Dir, RecordSchema::DayTableName(today_.addDays(-back)), rows, &error));
+        EXPECT_TRUE(
+            ReadTableRows(RunFolders()->dbDir, RecordSchema::DayTableName(today_.addDays(-back)), rows, &error));
         std::map<int, int> count;
         for (const TRecordRow& r : rows)
             ++count[r.channel];
@@ -144,7 +147,7 @@ TEST_F(BufferInitWindow, ReserveAndDeleteFromTheStoragePage)
     EXPECT_EQ(rowsOf(40), (std::map<int, int>{{2, 1}, {3, 1}}));
     EXPECT_EQ(core_->VX->Mode(2), TRecMode::Manual) << "the channel records again";
 
-    WriteRecordingTable(Cfg.DB_Dir, RecordSchema::DayTableName(today_),
+    WriteRecordingTable(RunFolders()->dbDir, RecordSchema::DayTableName(today_),
                         {{.channel = 2, .startTime = OleDateAt(today_, 10, 0), .lenTime = 1 / 1440.0, .lenPos = 1}});
     // Deleting the buffer deletes the channel's calls with it: "No" keeps both, "Yes" deletes.
     EXPECT_TRUE(clickAnswering(button("znB_Delete"), "msg_ConfirmDeleteBuffer", QMessageBox::No));

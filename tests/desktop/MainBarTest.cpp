@@ -45,7 +45,8 @@ protected:
     void SetUp() override
     {
         Cfg = TCfg();
-        Cfg.nChnl = 3;
+        SetRunFolders({});
+        EditRunFolders([&](TRunFolders& f) { f.channels = 3; });
         core_ = std::make_unique<TRecorderCore>();
         bar_ = new TMainBar(*core_);
         core_->AdoptView(bar_);
@@ -55,6 +56,7 @@ protected:
     {
         core_.reset();
         Cfg = TCfg();
+        SetRunFolders({});
     }
     static QString journalText()
     {
@@ -353,7 +355,8 @@ TEST(ExitQuestion, AnExitOutsideTheBarAsksFirstAndANoKeepsEveryChannel)
     };
     for (const auto& c : cases) {
         Cfg = TCfg();
-        Cfg.nChnl = 2;
+        SetRunFolders({});
+        EditRunFolders([&](TRunFolders& f) { f.channels = 2; });
         TRecorderCore core;
         auto* bar = new TMainBar(core);
         core.AdoptView(bar);
@@ -371,17 +374,20 @@ TEST(ExitQuestion, AnExitOutsideTheBarAsksFirstAndANoKeepsEveryChannel)
         EXPECT_EQ(bar->isVisible(), !c.ends) << c.name;
     }
     Cfg = TCfg();
+    SetRunFolders({});
 }
 
 TEST(ExitQuestion, WithoutAQuestionAnExitOutsideTheBarIsRefused)
 {
     // The core alone (no bar registered its box): nothing can confirm, so nothing stops.
     Cfg = TCfg();
+    SetRunFolders({});
     TRecorderCore core;
     EXPECT_FALSE(core.ExitAllowed(TExitFrom::OtherWindow));
     EXPECT_FALSE(core.Main->Closing());
     EXPECT_TRUE(core.ExitAllowed(TExitFrom::Bar));
     Cfg = TCfg();
+    SetRunFolders({});
 }
 
 TEST_F(MainBarTest, TheBarsBoxAsksWithNoAsTheDefault)

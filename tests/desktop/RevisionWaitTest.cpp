@@ -33,7 +33,7 @@ TEST(RevisionWait, ShowsEachStepAndStopsTheRunAfterTheDayItIsAt)
     DbHandshake::SetLockFilePath(tmp.path() + QStringLiteral("/handshake.lock"));
     CfgDefaults();
     SetJournalFolder(tmp.path() + QStringLiteral("/SJ/"));
-    Cfg.DB_Dir = db;
+    EditRunFolders([&](TRunFolders& f) { f.dbDir = db; });
     const QDate today(2026, 12, 15);
     TClock clock;
     clock.SetWallSource([today] { return QDateTime(today, QTime(3, 0, 0, 200)).toMSecsSinceEpoch(); });

@@ -71,8 +71,9 @@ protected:
     void SetUp() override
     {
         Cfg = TCfg();
+        SetRunFolders({});
         CfgDefaults();
-        Cfg.nChnl = 4;
+        EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
         core_ = std::make_unique<TRecorderCore>();
         core_->Main->CfgDefaults();
         bar_ = new TMainBar(*core_);
@@ -86,6 +87,7 @@ protected:
         Dict().SetLanguage(0);
         SetCurrentLanguage(0);
         Cfg = TCfg();
+        SetRunFolders({});
     }
     TSettingsDialog& Open()
     {
@@ -121,7 +123,7 @@ TEST_F(SettingsDialog, ChannelCountLoweredTrimsChannelsAndRelayouts)
     TSettingsDialog& d = Open();
 
     d.ChannelCountBox()->setValue(2);
-    EXPECT_EQ(Cfg.nChnl, 2);
+    EXPECT_EQ(RunFolders()->channels, 2);
     EXPECT_EQ(core_->VX->Mode(3), TRecMode::Off);
     EXPECT_EQ(core_->VX->Mode(4), TRecMode::Off);
     EXPECT_EQ(core_->VX->Mode(2), TRecMode::Automatic) << "channels within the count keep their mode";
@@ -134,7 +136,7 @@ TEST_F(SettingsDialog, ChannelCountLoweredTrimsChannelsAndRelayouts)
     ASSERT_EQ(refusals_.size(), 1);
     EXPECT_TRUE(refusals_[0].contains(QLatin1String("Channels"))) << refusals_[0].toStdString();
     EXPECT_TRUE(refusals_[0].contains(QLatin1String("1 .. 16"))) << refusals_[0].toStdString();
-    EXPECT_EQ(Cfg.nChnl, 2);
+    EXPECT_EQ(RunFolders()->channels, 2);
     EXPECT_EQ(d.ChannelCountBox()->value(), 2);
 
     // The parameter panel refuses the same way.
@@ -240,7 +242,7 @@ TEST_F(SettingsDialog, CloseAppliesRelayoutsAndClearsTheOpenFlag)
 
 TEST_F(SettingsDialog, StoragePageShowsTheEstimateAndGreysCodecsThatCannotConvert)
 {
-    Cfg.smpCBRecs[1] = 102400;
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords[1] = 102400; });
     TSettingsDialog& d = Open();
     TRecorderSettingsStub codecs(SettingsTargets().Recorder());
     codecs.ConvertsCode = [](int code) { return code != 8501; };

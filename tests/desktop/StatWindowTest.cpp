@@ -50,8 +50,8 @@ protected:
         const QString db = tmp.path() + QStringLiteral("/db/");
         DbHandshake::SetLockFilePath(tmp.path() + QStringLiteral("/handshake.lock"));
         CfgDefaults();
-        Cfg.DB_Dir = db;
-        Cfg.nChnl = 4;
+        EditRunFolders([&](TRunFolders& f) { f.dbDir = db; });
+        EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
         WriteRecordingTable(db, RecordSchema::DayTableName(today),
                             {{.channel = 3, .startTime = OleDateAt(today, 9, 0), .lenTime = 10 / 1440.0, .lenPos = 10},
                              {.channel = 3,

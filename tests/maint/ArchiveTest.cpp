@@ -369,7 +369,7 @@ TEST_F(Archive, ArchivedAndBackedUpRowsPlayAfterTheRingWrappedAndTheDayWasRevise
     // than the recording, larger, or 0): the day's sound file plays all the same.
     for (const int ringSetting : {512, 8, 4096, 0}) {
         SCOPED_TRACE(ringSetting);
-        Cfg.smpCBRecs[1] = ringSetting;
+        EditRunFolders([&](TRunFolders& f) { f.ringRecords[1] = ringSetting; });
         const TExportSource fromBackup =
             ExportSourceOf(backupRow, {.dbMode = TDbMode::Backup, .tableFolder = saved.folder});
         ASSERT_TRUE(fromBackup.ok) << fromBackup.error.toStdString();

@@ -129,8 +129,8 @@ protected:
         clock.SetWallSource([this] { return nowMs.load(); });
         CfgDefaults();
         SetJournalFolder(root + QStringLiteral("SJ/")); // the defaults point the journal into the shared home
-        Cfg.DB_Dir = dbDir;
-        Cfg.nChnl = 4;
+        EditRunFolders([&](TRunFolders& f) { f.dbDir = dbDir; });
+        EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
     }
     void setNow(const QDate& day, const QTime& time) { nowMs = QDateTime(day, time).toMSecsSinceEpoch(); }
 

@@ -73,11 +73,13 @@ protected:
     void SetUp() override
     {
         MaintClockTest::SetUp();
-        Cfg.nChnl = Channels;
+        EditRunFolders([&](TRunFolders& f) { f.channels = Channels; });
         for (int ch = 1; ch <= MaxChannels; ++ch) {
             const auto c = size_t(ch);
-            Cfg.smpCBPath[c] = root + QStringLiteral("buf/%1.pkc").arg(ch, 2, 10, QLatin1Char('0'));
-            Cfg.smpCBRecs[c] = RingRecords;
+            EditRunFolders([&](TRunFolders& f) {
+                f.rings[c] = root + QStringLiteral("buf/%1.pkc").arg(ch, 2, 10, QLatin1Char('0'));
+            });
+            EditRunFolders([&](TRunFolders& f) { f.ringRecords[c] = RingRecords; });
             Cfg.recMinLen[c] = 1;
             // Plain samples on the odd channels, MS ADPCM on the even ones.
             Cfg.Pack_Meth[c] = ch % 2 ? 0 : 2;

@@ -44,9 +44,9 @@ int main(int argc, char** argv)
     const QString home = shots.Home();
 
     CfgDefaults();
-    Cfg.DB_Dir = home + QStringLiteral("db/");
-    Cfg.nChnl = 8;
-    QDir().mkpath(Cfg.DB_Dir);
+    EditRunFolders([&](TRunFolders& f) { f.dbDir = home + QStringLiteral("db/"); });
+    EditRunFolders([&](TRunFolders& f) { f.channels = 8; });
+    QDir().mkpath(RunFolders()->dbDir);
     DbHandshake::SetLockFilePath(home + QStringLiteral("handshake.lock"));
     const QDate today = QDate::currentDate();
     QRandomGenerator rng(42);
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
         const QDate day = today.addDays(-back);
         TPVXDataSource ds;
         RecordSchema::Define(ds.DefFields());
-        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetDatabaseName(RunFolders()->dbDir);
         ds.SetTableName(RecordSchema::DayTableName(day));
         ds.Open();
         TPVXTable t;
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     const QDate yesterday = today.addDays(-1);
     TBackupJob job;
     job.day = yesterday;
-    job.dbDir = Cfg.DB_Dir;
+    job.dbDir = RunFolders()->dbDir;
     job.backupRoot = backup.Settings.BkUpDir;
     job.rings = rings;
     if (BackupDay(job).status != TBackupOutcome::Status::Done) {
@@ -134,7 +134,7 @@ int main(int argc, char** argv)
     }
     {
         TPVXDataSource ds;
-        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetDatabaseName(RunFolders()->dbDir);
         ds.SetTableName(RecordSchema::DayTableName(today));
         ds.SetReadOnly(true);
         ds.Open();

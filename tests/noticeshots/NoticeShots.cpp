@@ -67,10 +67,10 @@ int main(int argc, char** argv)
 
     // The rings' volume short of room: a 100 MB ring whose file holds 60 MB, a 16 MB channel buffer, 50 MB free.
     {
-        Cfg.nChnl = 1;
-        Cfg.smpCBPath[1] = shots.Home() + QStringLiteral("01.pkc");
-        Cfg.smpCBRecs[1] = 102400;
-        QFile ring(Cfg.smpCBPath[1]);
+        EditRunFolders([&](TRunFolders& f) { f.channels = 1; });
+        EditRunFolders([&](TRunFolders& f) { f.rings[1] = shots.Home() + QStringLiteral("01.pkc"); });
+        EditRunFolders([&](TRunFolders& f) { f.ringRecords[1] = 102400; });
+        QFile ring(RunFolders()->rings[1]);
         ok = ring.open(QIODevice::ReadWrite) && ring.resize(60 * 1048576) && ok;
         ring.close();
         Tfrm_SvPack pack;
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
 
     // One sound card for four channels.
     {
-        Cfg.nChnl = 4;
+        EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
         Tfrm_SvVX vx(nullptr, new TVAS(nullptr, nullptr, 1));
         TTermMsg box;
         box.Delay = 15000;
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
 
     // The database window's boxes: the backup drive missing, the Archive/BackUp password, the archive busy.
     {
-        Cfg.nChnl = 2;
+        EditRunFolders([&](TRunFolders& f) { f.channels = 2; });
         Tfrm_SvDbGr db;
         Tfrm_SvFndCom find;
         TDbGrWindow window(&db, find);

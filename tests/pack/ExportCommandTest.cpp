@@ -30,7 +30,7 @@ TEST_F(ExportCommand, FormatsWriteWhatTheCoreWritesUnderTheDefaultNames)
                                       .telNo = QStringLiteral("2345"),
                                       .comment = QStringLiteral("order")}});
     const QString reference = root + QStringLiteral("reference.wav");
-    ASSERT_TRUE(UnpackToWav(Cfg.smpCBPath[3], RingRecords, 10 * 1024, reference).ok);
+    ASSERT_TRUE(UnpackToWav(RunFolders()->rings[3], RingRecords, 10 * 1024, reference).ok);
 
     const QString out = root + QStringLiteral("out/");
     QDir().mkpath(out);
@@ -72,7 +72,7 @@ TEST_F(ExportCommand, ARowTheRingHasOverwrittenIsRefused)
     const QString table = MakeTable({{.channel = 1, .start = QDateTime::currentDateTime(), .lenPos = len}});
     // The state file as the pipeline writes it: a channel's position counts once it has packed (lastPack).
     const auto writeState = [](qint64 packPos) {
-        TZnIniFile state(Cfg.DB_Dir + QStringLiteral("Pack.PAR"), TZnIniFile::Kind::Generated);
+        TZnIniFile state(RunFolders()->dbDir + QStringLiteral("Pack.PAR"), TZnIniFile::Kind::Generated);
         return state.WriteDateTime(QStringLiteral("lastPack"), QStringLiteral("Chnl1"), 46000.5)
             && state.WriteString(QStringLiteral("packPos"), QStringLiteral("Chnl1"), QString::number(packPos));
     };

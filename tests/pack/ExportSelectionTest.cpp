@@ -5,6 +5,7 @@
 #include "ExportTestSupport.h"
 #include "pack/Tfrm_SvToWav.h"
 #include "kernel/TTM.h"
+#include "support/ExportDialogsStub.h"
 #include "support/FullVolume.h"
 
 namespace {
@@ -13,6 +14,7 @@ class ExportSelection : public ExportTest {
 protected:
     std::unique_ptr<TPVXDataSource> ds;
     Tfrm_SvToWav exporter;
+    TExportDialogsStub dialogs{exporter};
     int asked = 0;
     QString answer; // the save dialog's answer ("" cancels)
     TExportFormat answerFormat = TExportFormat::Mp3Wav;
@@ -23,7 +25,7 @@ protected:
     void SetUp() override
     {
         ExportTest::SetUp();
-        exporter.AskFile = [this](const QString& folder, const QString& name, TExportFormat& format, QString& chosen) {
+        dialogs.OnAskFile = [this](const QString& folder, const QString& name, TExportFormat& format, QString& chosen) {
             ++asked;
             EXPECT_EQ(folder, Cfg.WavDir);
             EXPECT_TRUE(name.startsWith(QStringLiteral("Sorvane - "))) << name.toStdString();
@@ -32,11 +34,11 @@ protected:
             chosen = answer;
             return !answer.isEmpty();
         };
-        exporter.AskReplace = [this](const QString& question) {
+        dialogs.OnAskReplace = [this](const QString& question) {
             questions << question;
             return replace;
         };
-        exporter.ShowError = [this](const QString&, const QString& line1, const QString&) { errors << line1; };
+        dialogs.OnShowError = [this](const QString&, const QString& line1, const QString&) { errors << line1; };
     }
 
     // Opens the table of the calls for the export.
@@ -44,7 +46,7 @@ protected:
     {
         MakeTable(calls);
         ds = std::make_unique<TPVXDataSource>();
-        ds->SetDatabaseName(Cfg.DB_Dir);
+        ds->SetDatabaseName(RunFolders()->dbDir);
         ds->SetTableName(QStringLiteral("12.14.26.cds"));
         ds->SetReadOnly(true);
         ds->Open();
@@ -122,7 +124,7 @@ TEST_F(ExportSelection, FailingRowsLeaveNoFileAndTheNextRowStillExports)
     for (TExportFormat format : {TExportFormat::Wav, TExportFormat::Mp3Wav}) {
         errors.clear();
         QDir(Cfg.WavDir).removeRecursively();
-        exporter.AskFile = nullptr; // default names in the export folder
+        dialogs.OnAskFile = nullptr; // default names in the export folder
         EXPECT_EQ(exporter.ExportSelection(*ds, {1, 2, 3, 0}, format, false), 1) << int(format);
         EXPECT_EQ(FilesIn(Cfg.WavDir).size(), 1) << FilesIn(Cfg.WavDir).join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(FilesIn(Cfg.WavDir)[0].startsWith(QStringLiteral("Sorvane - 14.12.2026 08h00m00s")));
@@ -152,7 +154,7 @@ TEST_F(ExportSelection, AFullFolderFailsOnlyTheRowThatDoesNotFit)
     ASSERT_GT(small, 0);
     Open({{.channel = 1, .start = At(7, 0, 0), .lenPos = big}, {.channel = 2, .start = At(7, 5, 0), .lenPos = small}});
     Cfg.WavDir = volume.Path();
-    exporter.AskFile = nullptr;
+    dialogs.OnAskFile = nullptr;
     EXPECT_EQ(exporter.ExportSelection(*ds, {0, 1}, TExportFormat::Wav, false), 1);
     EXPECT_EQ(FilesIn(volume.Path()), QStringList{QStringLiteral("Sorvane - 14.12.2026 07h05m00s - Ch=02.WAV")});
 }
@@ -190,7 +192,7 @@ TEST_F(ExportSelection, PlayUnpacksIntoThePlayFolderWithoutAsking)
     Open({{.channel = 2, .start = At(12, 0, 0), .lenPos = len}, {.channel = 2, .start = At(12, 1, 0), .lenPos = len}});
     // The command given again while the export runs (events are dispatched meanwhile) does nothing.
     int nested = -1;
-    exporter.ProgressMove = [&](qint64, qint64) {
+    dialogs.OnProgressMove = [&](qint64, qint64) {
         if (nested < 0)
             nested = exporter.ExportSelection(*ds, {0, 1}, TExportFormat::Wav, false);
     };
@@ -210,13 +212,13 @@ TEST_F(ExportSelection, StopEndsTheRecordAndTheSelection)
     const qint64 len = PackCall(1, SyntheticSpeech::Make(8000 * 60 * 10, 5), 1, 0);
     ASSERT_GT(len, 0);
     Open({{.channel = 1, .start = At(6, 0, 0), .lenPos = len}, {.channel = 1, .start = At(6, 30, 0), .lenPos = len}});
-    exporter.AskFile = nullptr;
+    dialogs.OnAskFile = nullptr;
     for (TExportFormat format : {TExportFormat::Wav, TExportFormat::Mp3Wav, TExportFormat::Mp3}) {
         QString phase;
-        exporter.ProgressStatus = [&phase](const QString& text) { phase = text; };
+        dialogs.OnProgressStatus = [&phase](const QString& text) { phase = text; };
         // Stop is pressed once the step of the test has made some progress.
         const bool duringCoding = format != TExportFormat::Wav;
-        exporter.ProgressMove = [&, duringCoding](qint64 part, qint64 whole) {
+        dialogs.OnProgressMove = [&, duringCoding](qint64 part, qint64 whole) {
             const bool coding = phase == QStringLiteral("Converting to MP3");
             if (coding == duringCoding && part > 0 && part < whole)
                 exporter.CancelRequested = true;

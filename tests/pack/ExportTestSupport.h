@@ -33,26 +33,30 @@ protected:
         TZnIniFile::DropCache();
         DbHandshake::SetLockFilePath(root + QStringLiteral("handshake.lock"));
         Cfg = TCfg();
-        Cfg.nChnl = 4;
-        Cfg.DB_Dir = root + QStringLiteral("db/");
+        SetRunFolders({});
+        EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
+        EditRunFolders([&](TRunFolders& f) { f.dbDir = root + QStringLiteral("db/"); });
         Cfg.WavDir = root + QStringLiteral("Wav/");
         Cfg.Tmp_Dir = root + QStringLiteral("Tmp/");
         Cfg.TmpPlay_Dir = root + QStringLiteral("Tmp/Play/");
         for (int c = 1; c <= MaxChannels; ++c) {
-            Cfg.smpCBPath[size_t(c)] = root + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
-            Cfg.smpCBRecs[size_t(c)] = qint32(RingRecords);
+            EditRunFolders([&](TRunFolders& f) {
+                f.rings[size_t(c)] = root + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
+            });
+            EditRunFolders([&](TRunFolders& f) { f.ringRecords[size_t(c)] = qint32(RingRecords); });
         }
         QDir().mkpath(root + QStringLiteral("buf"));
-        QDir().mkpath(Cfg.DB_Dir);
+        QDir().mkpath(RunFolders()->dbDir);
     }
 
     // A configuration file's text naming the database folder and the rings of channels 1 to 4 of this home, as a
     // reader of them (sorvactl, the web service) takes it.
     QByteArray ReaderConfig() const
     {
-        QByteArray cfg = "[<Sorvane>\\Cfg]\nnChnl=4\nDB_Dir=" + QFile::encodeName(Cfg.DB_Dir) + "\n[Cfg.smpCBPath]\n";
+        QByteArray cfg =
+            "[<Sorvane>\\Cfg]\nnChnl=4\nDB_Dir=" + QFile::encodeName(RunFolders()->dbDir) + "\n[Cfg.smpCBPath]\n";
         for (int c = 1; c <= 4; ++c)
-            cfg += QByteArray::number(c) + "=" + QFile::encodeName(Cfg.smpCBPath[size_t(c)]) + "\n";
+            cfg += QByteArray::number(c) + "=" + QFile::encodeName(RunFolders()->rings[size_t(c)]) + "\n";
         cfg += "[Cfg.smpCBRecs]\n";
         for (int c = 1; c <= 4; ++c)
             cfg += QByteArray::number(c) + "=" + QByteArray::number(RingRecords) + "\n";
@@ -63,14 +67,14 @@ protected:
     // recording's length in ring records (0 on failure).
     qint64 PackCall(int channel, const QByteArray& samples, int method, qint64 startPos)
     {
-        return PackRecording(samples, root + QStringLiteral("call.raw"), Cfg.smpCBPath[size_t(channel)], RingRecords,
-                             startPos * 1024, method);
+        return PackRecording(samples, root + QStringLiteral("call.raw"), RunFolders()->rings[size_t(channel)],
+                             RingRecords, startPos * 1024, method);
     }
 
     // Overwrites bytes of the first packed block of a channel's ring (after its header and container start).
     void DamageFirstBlock(int channel, qsizetype bytes, char value)
     {
-        QFile ring(Cfg.smpCBPath[size_t(channel)]);
+        QFile ring(RunFolders()->rings[size_t(channel)]);
         ASSERT_TRUE(ring.open(QIODevice::ReadWrite));
         ring.seek(24 + 8);
         ring.write(QByteArray(bytes, value));
@@ -89,7 +93,7 @@ protected:
     QString MakeTable(const std::vector<Call>& calls)
     {
         TPVXDataSource ds;
-        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetDatabaseName(RunFolders()->dbDir);
         ds.SetTableName(QStringLiteral("12.14.26.cds"));
         RecordSchema::Define(ds.DefFields());
         ds.Open();
@@ -110,7 +114,7 @@ protected:
         t.SetActive(false);
         ds.Flush();
         ds.Close();
-        return Cfg.DB_Dir + QStringLiteral("12.14.26.cds");
+        return RunFolders()->dbDir + QStringLiteral("12.14.26.cds");
     }
 
     // Samples of a sound file as an outside program counts them ("soxi -s"); -1 when it cannot read it.

@@ -64,12 +64,15 @@ protected:
         SetJournalFolder(root_ + QStringLiteral("SJ/"));
         TZnIniFile::DropCache();
         Cfg = TCfg();
-        Cfg.nChnl = 2;
-        Cfg.DB_Dir = root_ + QStringLiteral("db/");
+        SetRunFolders({});
+        EditRunFolders([&](TRunFolders& f) { f.channels = 2; });
+        EditRunFolders([&](TRunFolders& f) { f.dbDir = root_ + QStringLiteral("db/"); });
         for (int c = 1; c <= MaxChannels; ++c) {
             const auto i = size_t(c);
-            Cfg.smpCBPath[i] = root_ + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
-            Cfg.smpCBRecs[i] = 10240;
+            EditRunFolders([&](TRunFolders& f) {
+                f.rings[i] = root_ + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
+            });
+            EditRunFolders([&](TRunFolders& f) { f.ringRecords[i] = 10240; });
             Cfg.Pack_Meth[i] = 0;
             Cfg.Pack_QF[i] = 90;
             Cfg.Pack_XF[i] = 32;
@@ -89,6 +92,7 @@ protected:
         ds_.Close();
         SetJournalFolder(QString());
         Cfg = TCfg();
+        SetRunFolders({});
     }
 
     // The pack form as a start makes it: names built, today's table open, the state read.
@@ -153,7 +157,7 @@ protected:
     {
         std::vector<Row> rows;
         TPVXDataSource ds;
-        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetDatabaseName(RunFolders()->dbDir);
         ds.SetTableName(RecordSchema::DayTableName(day));
         ds.SetReadOnly(true);
         if (!QFileInfo::exists(ds.FullPath()))
@@ -188,8 +192,8 @@ protected:
     QByteArray Unpacked(const Row& r)
     {
         const QString wav = root_ + QStringLiteral("row.wav");
-        const TUnpackResult u =
-            UnpackToWav(Cfg.smpCBPath[size_t(r.channel)], Cfg.smpCBRecs[size_t(r.channel)], r.startPos * 1024, wav);
+        const TUnpackResult u = UnpackToWav(RunFolders()->rings[size_t(r.channel)],
+                                            RunFolders()->ringRecords[size_t(r.channel)], r.startPos * 1024, wav);
         EXPECT_TRUE(u.ok) << u.error.toStdString();
         QFile f(wav);
         return f.open(QIODevice::ReadOnly) ? f.readAll().mid(44) : QByteArray();
@@ -423,15 +427,16 @@ TEST_F(PackPipeline, MidnightMovesAppendsToTheNewDaysTable)
     const std::vector<Row> rows = Rows(oldDay.addDays(1));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].startPos, Rows(oldDay)[0].lenPos) << "the ring goes on across days";
-    EXPECT_TRUE(QFileInfo::exists(Cfg.DB_Dir + QStringLiteral("11.15.23.PAR"))) << "the new day keeps its state copy";
+    EXPECT_TRUE(QFileInfo::exists(RunFolders()->dbDir + QStringLiteral("11.15.23.PAR")))
+        << "the new day keeps its state copy";
 }
 
 TEST_F(PackPipeline, AFullDiskIsReportedAndPackingRetriesLater)
 {
     TFullVolume volume(4 << 20);
     ASSERT_TRUE(volume.Valid());
-    Cfg.DB_Dir = volume.Path() + QStringLiteral("db/");
-    Cfg.smpCBPath[1] = volume.Path() + QStringLiteral("ring/01.pkc");
+    EditRunFolders([&](TRunFolders& f) { f.dbDir = volume.Path() + QStringLiteral("db/"); });
+    EditRunFolders([&](TRunFolders& f) { f.rings[1] = volume.Path() + QStringLiteral("ring/01.pkc"); });
     QDir().mkpath(volume.Path() + QStringLiteral("ring"));
     MakePack();
     ListByHand(1, 0, Speech(30000, 70), Afternoon, 5);
@@ -470,9 +475,9 @@ TEST_F(PackPipeline, AFullDiskIsReportedAndPackingRetriesLater)
 // 66 MB, or when the room cannot be read, nothing is said.
 TEST_F(PackPipeline, TheFreeSpaceCheckNamesTheVolumeAndWhatIsMissing)
 {
-    Cfg.smpCBRecs[1] = 102400;
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords[1] = 102400; });
     QDir().mkpath(root_ + QStringLiteral("buf"));
-    QFile ring(Cfg.smpCBPath[1]);
+    QFile ring(RunFolders()->rings[1]);
     ASSERT_TRUE(ring.open(QIODevice::ReadWrite) && ring.resize(60 * 1048576));
     ring.close();
     pack_->HandOver().SetRingSize(1, 16 * 1048576);
@@ -540,16 +545,16 @@ TEST_F(PackPipeline, BadInputIsReportedAndLosesNothingStored)
     EXPECT_TRUE(Journal().contains(QStringLiteral("lies outside"))) << Journal().toStdString();
 
     // A packed ring file larger than its ring: reported once, its bytes are kept, packing goes on inside it.
-    const QString ring = Cfg.smpCBPath[2];
+    const QString ring = RunFolders()->rings[2];
     QDir().mkpath(QFileInfo(ring).path());
     {
         QFile f(ring);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(Cfg.smpCBRecs[2] * 1024 + 5000, 'x'));
+        f.write(QByteArray(RunFolders()->ringRecords[2] * 1024 + 5000, 'x'));
     }
     ListByHand(2, 0, Speech(20000, 60), Afternoon.addSecs(50), 5);
     EXPECT_EQ(pack_->PackWaiting(30000), 0);
-    EXPECT_EQ(QFileInfo(ring).size(), Cfg.smpCBRecs[2] * 1024 + 5000);
+    EXPECT_EQ(QFileInfo(ring).size(), RunFolders()->ringRecords[2] * 1024 + 5000);
     EXPECT_TRUE(Journal().contains(QStringLiteral("more than its ring"))) << Journal().toStdString();
 
     const std::vector<Row> rows = Rows(Day());
@@ -577,9 +582,9 @@ TEST_F(PackPipeline, ExportAndStatusReadWhatWasPacked)
     {
         QFile f(root_ + QStringLiteral("Sorva_VX.CFQ"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[<Sorvane>\\Cfg]\nnChnl=2\nDB_Dir=" + QFile::encodeName(Cfg.DB_Dir)
-                + "\n[Cfg.smpCBPath]\n1=" + QFile::encodeName(Cfg.smpCBPath[1])
-                + "\n2=" + QFile::encodeName(Cfg.smpCBPath[2]) + "\n[Cfg.smpCBRecs]\n1=10240\n2=10240\n");
+        f.write("[<Sorvane>\\Cfg]\nnChnl=2\nDB_Dir=" + QFile::encodeName(RunFolders()->dbDir)
+                + "\n[Cfg.smpCBPath]\n1=" + QFile::encodeName(RunFolders()->rings[1])
+                + "\n2=" + QFile::encodeName(RunFolders()->rings[2]) + "\n[Cfg.smpCBRecs]\n1=10240\n2=10240\n");
     }
     const auto sorvactl = [&](const QStringList& args, QByteArray* out) {
         QProcess p;
@@ -588,7 +593,7 @@ TEST_F(PackPipeline, ExportAndStatusReadWhatWasPacked)
         *out = p.readAllStandardOutput() + p.readAllStandardError();
         return p.exitCode();
     };
-    const QString table = Cfg.DB_Dir + RecordSchema::DayTableName(Day());
+    const QString table = RunFolders()->dbDir + RecordSchema::DayTableName(Day());
     const QString wav = root_ + QStringLiteral("export.wav");
     QByteArray out;
     ASSERT_EQ(sorvactl({QStringLiteral("export"), table, QStringLiteral("0"), wav}, &out), 0) << out.constData();
@@ -615,7 +620,7 @@ TEST_F(PackPipeline, PackedCallsAndLaterChangesAreFoundInTheCallIndexOnce)
     wallMs_ = QDateTime(oldDay, QTime(23, 59, 30)).toMSecsSinceEpoch();
     MakePack();
     const QString backupRoot = root_ + QStringLiteral("BkUp/"), archive = root_ + QStringLiteral("Arc/");
-    TCallIndexer index(TCallFolders{Cfg.DB_Dir, backupRoot, archive});
+    TCallIndexer index(TCallFolders{RunFolders()->dbDir, backupRoot, archive});
     index.SetCheckInterval(3600 * 1000); // only when asked
     index.Start();
     ASSERT_TRUE(index.WaitIdle(30000));
@@ -638,7 +643,7 @@ TEST_F(PackPipeline, PackedCallsAndLaterChangesAreFoundInTheCallIndexOnce)
     ds_.Close(); // the database window's own opening writes the table now
     const auto change = [&](const QDate& day, const std::function<void(TPVXDataSource&)>& work) {
         TPVXDataSource ds;
-        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetDatabaseName(RunFolders()->dbDir);
         ds.SetTableName(RecordSchema::DayTableName(day));
         ds.Open();
         work(ds);
@@ -656,7 +661,7 @@ TEST_F(PackPipeline, PackedCallsAndLaterChangesAreFoundInTheCallIndexOnce)
     // The old day is backed up (the table copied into its backup folder) and the new day's first call archived.
     const QString backupFolder = RecordSchema::BackupDayFolder(backupRoot, oldDay);
     ASSERT_TRUE(QDir().mkpath(backupFolder));
-    ASSERT_TRUE(TableTriple::Copy(Cfg.DB_Dir, RecordSchema::DayTableName(oldDay), backupFolder,
+    ASSERT_TRUE(TableTriple::Copy(RunFolders()->dbDir, RecordSchema::DayTableName(oldDay), backupFolder,
                                   RecordSchema::DayTableName(oldDay)));
     {
         TRecordingRow arc;
@@ -669,8 +674,8 @@ TEST_F(PackPipeline, PackedCallsAndLaterChangesAreFoundInTheCallIndexOnce)
     index.CheckNow();
     ASSERT_TRUE(index.WaitIdle(30000));
 
-    const QString oldTable = Cfg.DB_Dir + RecordSchema::DayTableName(oldDay);
-    const QString newTable = Cfg.DB_Dir + RecordSchema::DayTableName(newDay);
+    const QString oldTable = RunFolders()->dbDir + RecordSchema::DayTableName(oldDay);
+    const QString newTable = RunFolders()->dbDir + RecordSchema::DayTableName(newDay);
     const auto names = [](const TCallResult& r) {
         QStringList out;
         for (const TCallHit& h : r.hits)
@@ -731,8 +736,8 @@ namespace {
 // Channel 1's packed ring is a folder: only channel 1 waits for its retry, channels 2 and 3 are packed.
 TEST_F(PackPipeline, OneChannelsFaultHoldsBackOnlyThatChannel)
 {
-    Cfg.nChnl = 3;
-    ASSERT_TRUE(QDir().mkpath(Cfg.smpCBPath[1]));
+    EditRunFolders([&](TRunFolders& f) { f.channels = 3; });
+    ASSERT_TRUE(QDir().mkpath(RunFolders()->rings[1]));
     MakePack();
     for (int ch = 1; ch <= 3; ++ch)
         ListByHand(ch, 0, Speech(24000, char(60 + ch)), Afternoon.addSecs(ch), 4);
@@ -889,7 +894,7 @@ TEST_F(PackPipeline, ARestartDoesNotListARecordTwiceAmongLaterStarts)
 TEST_F(PackPipeline, AStartThatCannotPackKeepsTheEarlierRecords)
 {
     ListByHand(1, 0, Speech(24000, 66), Afternoon, 4);
-    ASSERT_TRUE(QDir().mkpath(Cfg.smpCBPath[1]));
+    ASSERT_TRUE(QDir().mkpath(RunFolders()->rings[1]));
     MakePack();
     EXPECT_EQ(pack_->HandOver().Waiting(1), 1);
     EXPECT_TRUE(QFileInfo::exists(pack_->HandOver().BufPath(1)));
@@ -897,7 +902,7 @@ TEST_F(PackPipeline, AStartThatCannotPackKeepsTheEarlierRecords)
     EXPECT_TRUE(Journal().contains(QStringLiteral("1 records of an earlier run wait to be packed")))
         << Journal().toStdString();
 
-    ASSERT_TRUE(QDir(Cfg.smpCBPath[1]).removeRecursively());
+    ASSERT_TRUE(QDir(RunFolders()->rings[1]).removeRecursively());
     wallMs_ += Tfrm_SvPack::RetryDelayMs;
     EXPECT_EQ(pack_->PackWaiting(30000), 0);
     const std::vector<Row> rows = Rows(Day());

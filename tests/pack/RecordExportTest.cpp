@@ -59,7 +59,7 @@ TEST_F(ExportTest, EveryMethodUnpacksToAWavFileOfTheCallsLength)
         const qint64 len = PackCall(1, call, method, 0);
         ASSERT_GT(len, 0) << "method " << method;
         const QString wav = root + QStringLiteral("out/m%1.wav").arg(method);
-        const TUnpackResult r = UnpackToWav(Cfg.smpCBPath[1], RingRecords, 0, wav);
+        const TUnpackResult r = UnpackToWav(RunFolders()->rings[1], RingRecords, 0, wav);
         ASSERT_TRUE(r.ok) << "method " << method << ": " << r.error.toStdString();
         EXPECT_EQ(SoxSamples(wav), call.size()) << "method " << method;
         if (method == 0) {
@@ -75,9 +75,9 @@ TEST_F(ExportTest, Mp3ConversionsReadBackWithTheirLengthAndTags)
 {
     const QByteArray call = SyntheticSpeech::Make(8000 * 30, 3);
     const QString wav = root + QStringLiteral("call.wav");
-    ASSERT_TRUE(UnpackToWav(Cfg.smpCBPath[1], RingRecords, 0, wav).ok == false) << "no ring yet";
+    ASSERT_TRUE(UnpackToWav(RunFolders()->rings[1], RingRecords, 0, wav).ok == false) << "no ring yet";
     ASSERT_GT(PackCall(1, call, 0, 0), 0);
-    ASSERT_TRUE(UnpackToWav(Cfg.smpCBPath[1], RingRecords, 0, wav).ok);
+    ASSERT_TRUE(UnpackToWav(RunFolders()->rings[1], RingRecords, 0, wav).ok);
 
     const QString mp3wav = root + QStringLiteral("call.mp3.WAV");
     const TExportStep a = WavToMp3Wav(wav, mp3wav);
@@ -239,7 +239,7 @@ TEST_F(ExportTest, RowsWithoutSoundLeaveNoFile)
     // Channel 4's ring file was written as a larger ring than the configuration says (the configuration is
     // another one's, or its defaults): read with the configured size it would wrap at the wrong place.
     {
-        QFile ring(Cfg.smpCBPath[4]);
+        QFile ring(RunFolders()->rings[4]);
         ASSERT_TRUE(ring.open(QIODevice::WriteOnly));
         ASSERT_TRUE(ring.resize((RingRecords + 1) * 1024));
     }
@@ -304,11 +304,11 @@ TEST_F(ExportTest, FullFolderLeavesNoPartialFile)
         const QString target = volume.Path() + QStringLiteral("call.out");
         TExportStep step;
         if (format == TExportFormat::Wav) {
-            step = UnpackToWav(Cfg.smpCBPath[1], RingRecords, 0, target);
+            step = UnpackToWav(RunFolders()->rings[1], RingRecords, 0, target);
         } else {
             const QString wav = root + QStringLiteral("call.wav");
             volume.Release();
-            ASSERT_TRUE(UnpackToWav(Cfg.smpCBPath[1], RingRecords, 0, wav).ok);
+            ASSERT_TRUE(UnpackToWav(RunFolders()->rings[1], RingRecords, 0, wav).ok);
             volume.Fill();
             step = ConvertExport(format, wav, target, TMp3Tags{QDateTime::currentDateTime(), 1, {}, {}});
         }
@@ -334,7 +334,7 @@ TEST_F(ExportTest, CancelStopsAndRemovesThePartialFile)
             cancel = true;
     };
     const QString wav = root + QStringLiteral("Wav/call.WAV");
-    const TUnpackResult r = UnpackToWav(Cfg.smpCBPath[1], RingRecords, 0, wav, control);
+    const TUnpackResult r = UnpackToWav(RunFolders()->rings[1], RingRecords, 0, wav, control);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.cancelled);
     EXPECT_LT(r.blocks, 4);

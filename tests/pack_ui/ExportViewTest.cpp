@@ -9,6 +9,7 @@
 #include "i18n/TDict.h"
 #include "pack/Tfrm_SvToWav.h"
 #include "pack/ui/TExportView.h"
+#include "support/ExportDialogsStub.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,7 +29,7 @@ TEST_F(ExportView, ProgressWindowShowsTheStepAndStopEndsTheExport)
     ASSERT_GT(len, 0);
     MakeTable({{.channel = 1, .start = QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)), .lenPos = len}});
     TPVXDataSource ds;
-    ds.SetDatabaseName(Cfg.DB_Dir);
+    ds.SetDatabaseName(RunFolders()->dbDir);
     ds.SetTableName(QStringLiteral("12.14.26.cds"));
     ds.SetReadOnly(true);
     ds.Open();
@@ -45,10 +46,10 @@ TEST_F(ExportView, ProgressWindowShowsTheStepAndStopEndsTheExport)
         Dict().SetLanguage(c.language);
         Tfrm_SvToWav core;
         TExportView view(core, nullptr, {}, {});
-        const auto move = core.ProgressMove;
+        TExportDialogsStub dialogs(core); // over the view's, passing everything on
         QString title, status;
-        core.ProgressMove = [&](qint64 part, qint64 whole) {
-            move(part, whole);
+        dialogs.OnProgressMove = [&](qint64 part, qint64 whole) {
+            dialogs.Before->ProgressMove(part, whole);
             TWaitWindow* window = view.Progress().Window();
             if (part == 2 && window->isVisible()) {
                 title = window->windowTitle();
@@ -83,7 +84,8 @@ TEST_F(ExportView, TheDatabaseWindowsExportRunsOverItsMarkedRows)
         core, &database, [](int) { return qint64(-1); }, [] { return QString(); });
     int asked = 0;
     TExportFormat chosenFormat = TExportFormat::Mp3Wav;
-    core.AskFile = [&](const QString& folder, const QString& name, TExportFormat& format, QString& chosen) {
+    TExportDialogsStub dialogs(core);
+    dialogs.OnAskFile = [&](const QString& folder, const QString& name, TExportFormat& format, QString& chosen) {
         ++asked;
         if (format != TExportFormat::Wav)
             format = chosenFormat;

@@ -279,10 +279,10 @@ TEST_F(PlayerSources, RecordsOfATable)
         table.SetFieldValue("Smp", QString::fromLatin1(r.smp));
         table.Post();
     }
-    Cfg.smpCBPath[3] = "/rings/03.pkc";
-    Cfg.smpCBRecs[3] = 5000;
-    Cfg.smpCBPath[16] = "/rings/16.pkc";
-    Cfg.smpCBRecs[16] = 6000;
+    EditRunFolders([&](TRunFolders& f) { f.rings[3] = "/rings/03.pkc"; });
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords[3] = 5000; });
+    EditRunFolders([&](TRunFolders& f) { f.rings[16] = "/rings/16.pkc"; });
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords[16] = 6000; });
     const std::vector<uint32_t> all{0, 1, 2, 3};
 
     TExportPlaces places;

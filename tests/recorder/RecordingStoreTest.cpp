@@ -46,11 +46,11 @@ protected:
     void SetUp() override
     {
         ConfigFixture::SetUp();
-        Cfg.nChnl = 2;
-        Cfg.DB_Dir = home_ + QStringLiteral("db/");
+        EditRunFolders([&](TRunFolders& f) { f.channels = 2; });
+        EditRunFolders([&](TRunFolders& f) { f.dbDir = home_ + QStringLiteral("db/"); });
         for (int c = 1; c <= MaxChannels; ++c)
-            Cfg.smpCBPath[size_t(c)] = home_ + QStringLiteral("buf/%1.pkc").arg(c);
-        Cfg.smpCBRecs.fill(10240);
+            EditRunFolders([&](TRunFolders& f) { f.rings[size_t(c)] = home_ + QStringLiteral("buf/%1.pkc").arg(c); });
+        EditRunFolders([&](TRunFolders& f) { f.ringRecords.fill(10240); });
         Cfg.Pack_AF.fill(1); // plain samples (method 0), amplitude as it is
         Cfg.recMinLen.fill(1);
         clock_.SetWallSource([] { return Afternoon.toMSecsSinceEpoch(); });
@@ -157,20 +157,21 @@ TEST_F(RecordingStoreTest, ARestoredDayTableBringsItsPackStateBack)
              {QStringLiteral("packPos"), {{QStringLiteral("Chnl1"), QStringLiteral("77")}}}}));
     }
 
-    EXPECT_TRUE(store_.RestoreDayState(table, Cfg.DB_Dir));
+    EXPECT_TRUE(store_.RestoreDayState(table, RunFolders()->dbDir));
     EXPECT_EQ(store_.RingWritePos(1), 77);
     EXPECT_EQ(Tfrm_SvPack::ReadStateFile(Tfrm_SvPack::StateFileName()).packPos[1], 77);
 
     // Without a copy beside the table the state stays as it is.
     ASSERT_TRUE(QFile::remove(pack_->DayStateFileName()));
-    EXPECT_TRUE(store_.RestoreDayState(table, Cfg.DB_Dir));
+    EXPECT_TRUE(store_.RestoreDayState(table, RunFolders()->dbDir));
     EXPECT_EQ(store_.RingWritePos(1), 77);
 }
 
 TEST_F(RecordingStoreTest, SettingsChangedWhileThePackThreadRunsLoseNoRecord)
 {
     // As the settings dialog changes them: the cycle time on the pack form, the channel count through the
-    // settings core, the client mode switch on the store's run mode (the database window's "ClientMode").
+    // settings core (a new folder snapshot each time), the client mode switch on the store's run mode (the
+    // database window's "ClientMode") with the folders it takes over.
     // Each change is followed by two texts of the thread (the time at each pass, "Packing ..." at each record),
     // so the thread reads what was changed while it sleeps or packs, not all at once at the end. The texts are
     // counted on the thread itself: a queued receiver would order this thread's writes before the thread's
@@ -197,11 +198,23 @@ TEST_F(RecordingStoreTest, SettingsChangedWhileThePackThreadRunsLoseNoRecord)
         List(2, k);
         pack_->CycleTime = 10 + k % 4 * 5;
         EXPECT_TRUE(opt.SetChannelCount(k % 2 ? 1 : 2));
-        store_.RunMode() = k % 7 == 0;
+        // Client mode publishes the server's folders as one snapshot and gives the own ones back on leaving;
+        // here for the channels the thread does not pack, so that the rows of channels 1 and 2 can be checked.
+        const bool client = k % 7 == 0;
+        if (client)
+            store_.RunMode() = true;
+        EditRunFolders([&](TRunFolders& f) {
+            for (int c = 3; c <= MaxChannels; ++c)
+                f.rings[size_t(c)] = (client ? home_ + QStringLiteral("server/") : home_ + QStringLiteral("buf/"))
+                    + QStringLiteral("%1.pkc").arg(c);
+        });
+        if (!client)
+            store_.RunMode() = false;
         ASSERT_TRUE(threadWentOn()) << "the pack thread stopped at change " << k;
     }
     store_.RunMode() = false;
     ASSERT_TRUE(opt.SetChannelCount(2));
+    EXPECT_EQ(RunFolders()->rings[3], home_ + QStringLiteral("buf/3.pkc")) << "the own folders are back";
     // Records listed after the last switch all become rows.
     constexpr int After = 5;
     for (int k = PerChannel + 1; k <= PerChannel + After; ++k) {

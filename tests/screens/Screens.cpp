@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         list.SetFiltered(false);
         Tfrm_SvDbGr dbCore;
         dbCore.SortIndex = 1;
-        Cfg.nChnl = 8;
+        EditRunFolders([&](TRunFolders& f) { f.channels = 8; });
         dbCore.tbl_Gr.SetDataSource(&ds);
         dbCore.tbl_Gr.SetActive(true);
         TDbGrWindow window(&dbCore, findCore);

@@ -55,7 +55,7 @@ protected:
                                   &error));
         audit = std::make_unique<TWebAudit>(root + QStringLiteral("audit.log"));
         TWebApi::Options o;
-        o.dbDir = Cfg.DB_Dir;
+        o.dbDir = RunFolders()->dbDir;
         o.shareDir = QStringLiteral(SORVA_SOURCE_DIR "/share/web/");
         o.cacheDir = root + QStringLiteral("cache/");
         o.sessionMinutes = 60;
@@ -583,7 +583,7 @@ TEST_F(WebApiTest, SupervisorsChangeCommentsWithTheCsrfToken)
 TEST_F(WebApiTest, ACommentEditBesideAWriterThatKeepsTheTable)
 {
     TPVXDataSource holder;
-    holder.SetDatabaseName(Cfg.DB_Dir);
+    holder.SetDatabaseName(RunFolders()->dbDir);
     holder.SetTableName(QStringLiteral("12.14.26.cds"));
     holder.Open();
     ASSERT_FALSE(holder.ReadOnly());
@@ -633,7 +633,7 @@ TEST_F(WebApiTest, AFullDiskStopsCommentEditsWithAClearMessage)
     TWebAudit fullAudit(volume.Path() + QStringLiteral("audit.log"));
     ASSERT_TRUE(fullAudit.Append(TAuditEntry{QStringLiteral("x"), {}, QStringLiteral("start"), {}, {}}));
     TWebApi::Options o;
-    o.dbDir = Cfg.DB_Dir;
+    o.dbDir = RunFolders()->dbDir;
     o.cacheDir = root + QStringLiteral("cache/");
     TWebApi onFull(o, *accounts, fullAudit);
     const QByteArray body = "{\"user\":\"super\",\"password\":\"super secret\"}";

@@ -96,7 +96,7 @@ void AttachRecorderViews(TRecorderCore& core)
     core.AdoptView(database);
     // "Search all days": the panel asks the recorder's call index and opens a found call in the window. In client
     // mode the recorder whose folders are browsed keeps the index; it is only read here.
-    static TCallIndexReader served([] { return TCallFolders{Cfg.DB_Dir, {}, {}}.IndexPath(); });
+    static TCallIndexReader served([] { return TCallFolders{RunFolders()->dbDir, {}, {}}.IndexPath(); });
     auto* search = new TCallSearchWindow(*new TCallSearchPanel([c]() -> ICallIndex* {
         if (ICallIndex* own = c->CallIndex())
             return own;

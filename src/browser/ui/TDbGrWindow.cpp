@@ -431,7 +431,7 @@ void TDbGrWindow::Retranslate()
     const int chosen = std::max(0, channels_->currentIndex());
     channels_->clear();
     channels_->addItem(tr8("All"));
-    for (int c = 1; c <= std::max(0, int(Cfg.nChnl)); ++c)
+    for (int c = 1; c <= std::max(0, int(RunFolders()->channels)); ++c)
         channels_->addItem(QString::number(c));
     channels_->setCurrentIndex(std::min(chosen, channels_->count() - 1));
     channels_->setMaxVisibleItems(channels_->count());

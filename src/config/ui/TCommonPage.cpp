@@ -24,7 +24,7 @@ TCommonPage::TCommonPage(TSettingsDialog& dialog)
     auto* form = new QFormLayout(this);
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     nChnl_ = checkedBox(this, "InV_nChnl");
-    nChnl_->Stored = [] { return double(Cfg.nChnl); };
+    nChnl_->Stored = [] { return double(RunFolders()->channels); };
     nChnl_->Store = [this](double v, QString* p) { return core().SetChannelCount(int(v), p); };
     labelled("Lbl_nChnl", nChnl_);
     noAct_ = checkedBox(this, "InV_NoAct_Min", 1);

@@ -21,6 +21,6 @@ TRecordingPage::TRecordingPage(TSettingsDialog& dialog, Tfrm_SvVX& recording)
 
 void TRecordingPage::Update()
 {
-    panel_->Editor().SetChannel(std::clamp(panel_->Editor().Channel(), 1, std::max(1, Cfg.nChnl)));
+    panel_->Editor().SetChannel(std::clamp(panel_->Editor().Channel(), 1, std::max(1, RunFolders()->channels)));
     panel_->ShowChannel();
 }

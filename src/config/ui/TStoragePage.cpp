@@ -50,7 +50,7 @@ TStoragePage::TStoragePage(TSettingsDialog& dialog)
     labelled("Lbl_BufPath", pathRow);
     connect(bufPathBtn_, &QPushButton::clicked, this, [this] {
         const int ch = core().TuneChannel();
-        QString folder = QFileInfo(Cfg.smpCBPath[size_t(ch)]).path() + QLatin1Char('/');
+        QString folder = QFileInfo(RunFolders()->rings[size_t(ch)]).path() + QLatin1Char('/');
         const QString title =
             Tfrm_SvMain::AppTitle() + tr_(" - ") + tr_("Path to Buffer for channel-") + QString::number(ch);
         if (askFolder(title, folder))
@@ -136,7 +136,7 @@ void TStoragePage::Update()
     const int ch = core().TuneChannel();
     core().RefreshStorage();
     tuneChnl_->Reload();
-    bufPath_->setText(QDir::toNativeSeparators(Cfg.smpCBPath[size_t(ch)]));
+    bufPath_->setText(QDir::toNativeSeparators(RunFolders()->rings[size_t(ch)]));
     bufSize_->Reload();
     bufVol_->setText(core().EstimateText(QLocale())); // the user's number format
     const int method = Cfg.Pack_Meth[size_t(ch)];

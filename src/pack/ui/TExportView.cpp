@@ -17,6 +17,7 @@ TExportView::TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database,
                          const std::function<QString()>& archiveFolder, QObject* parent)
     : QObject(parent)
     , core_(core)
+    , database_(database)
     , wait_(std::make_unique<TWait>())
     , message_(std::make_unique<TTermMsg>())
 {
@@ -27,32 +28,10 @@ TExportView::TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database,
     connect(help, &QAction::triggered, this, [] { ShowHelp(HelpTopic()); });
     wait_->Window()->addAction(help);
 
-    core_.AskFile = [this](const QString& folder, const QString& name, TExportFormat& format, QString& chosen) {
-        int f = int(format);
-        const bool ok = askFile(folder, name, f, chosen);
-        format = TExportFormat(f);
-        return ok;
-    };
-    core_.AskReplace = [this](const QString& question) {
-        return QMessageBox::question(parent_, Tfrm_SvToWav::SaveTitle(core_.ExportMode), question,
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            == QMessageBox::Yes;
-    };
-    core_.ProgressOpen = [this](const QString& title) { wait_->Start(title, &core_.CancelRequested); };
-    core_.ProgressStatus = [this](const QString& text) { wait_->Status(text); };
-    core_.ProgressMove = [this](qint64 part, qint64 whole) { wait_->Progress(part, whole); };
-    core_.ProgressClose = [this] { wait_->Close(); };
-    core_.ShowError = [this](const QString& title, const QString& line1, const QString& line2) {
-        message_->Show(title, line1, line2);
-    };
+    dialogsRegistration_ = core_.RegisterDialogs(*this);
     if (!database)
         return;
-    core_.MoveToRecord = [database](uint32_t recNo) {
-        const int row = database->Grid.RowOfRecNo(recNo);
-        if (row >= 0)
-            database->Grid.SetCurrentRow(row);
-    };
-    core_.ClearMarks = [database] { database->Grid.MarkCurrentOnly(); };
+    rowsRegistration_ = core_.RegisterRows(*this);
     exportWork_ = std::make_unique<TDbGrWorkFn>(
         *database, TDbGrWork::Export, [this, database, ringWritePos, archiveFolder](const TDbGrRequest& r) {
             TPVXDataSource* ds = r.table ? r.table->DataSource() : nullptr;
@@ -64,17 +43,58 @@ TExportView::TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database,
         });
 }
 
-TExportView::~TExportView()
+TExportView::~TExportView() = default;
+
+bool TExportView::AskFile(const QString& folder, const QString& name, TExportFormat& format, QString& chosen)
 {
-    core_.AskFile = nullptr;
-    core_.AskReplace = nullptr;
-    core_.ProgressOpen = nullptr;
-    core_.ProgressStatus = nullptr;
-    core_.ProgressMove = nullptr;
-    core_.ProgressClose = nullptr;
-    core_.ShowError = nullptr;
-    core_.MoveToRecord = nullptr;
-    core_.ClearMarks = nullptr;
+    int f = int(format);
+    const bool ok = askFile(folder, name, f, chosen);
+    format = TExportFormat(f);
+    return ok;
+}
+
+bool TExportView::AskReplace(const QString& question)
+{
+    return QMessageBox::question(parent_, Tfrm_SvToWav::SaveTitle(core_.ExportMode), question,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void TExportView::ProgressOpen(const QString& title)
+{
+    wait_->Start(title, &core_.CancelRequested);
+}
+
+void TExportView::ProgressStatus(const QString& text)
+{
+    wait_->Status(text);
+}
+
+void TExportView::ProgressMove(qint64 part, qint64 whole)
+{
+    wait_->Progress(part, whole);
+}
+
+void TExportView::ProgressClose()
+{
+    wait_->Close();
+}
+
+void TExportView::ShowError(const QString& title, const QString& line1, const QString& line2)
+{
+    message_->Show(title, line1, line2);
+}
+
+void TExportView::MoveToRecord(uint32_t recNo)
+{
+    const int row = database_->Grid.RowOfRecNo(recNo);
+    if (row >= 0)
+        database_->Grid.SetCurrentRow(row);
+}
+
+void TExportView::ClearMarks()
+{
+    database_->Grid.MarkCurrentOnly();
 }
 
 bool TExportView::askFile(const QString& folder, const QString& name, int& format, QString& chosen)

@@ -5,7 +5,9 @@
 // WAV" and "Export as MP3" work: the chosen rows of the day, backup or archive shown, with the first row's file
 // asked for. F1 in the save dialog and the progress window opens the help topic of export.
 
+#include "kernel/Provided.h"
 #include "pack/RecordExport.h"
+#include "pack/Tfrm_SvToWav.h"
 
 #include <QObject>
 #include <QString>
@@ -18,9 +20,8 @@ class TDbGrWorkFn;
 class TTermMsg;
 class TWait;
 class Tfrm_SvDbGr;
-class Tfrm_SvToWav;
 
-class TExportView : public QObject {
+class TExportView : public QObject, private IExportDialogs, private IExportRows {
     Q_OBJECT
 public:
     // ringWritePos: a channel's next pack position in its ring (1024-byte records), or -1 when unknown;
@@ -28,6 +29,8 @@ public:
     TExportView(Tfrm_SvToWav& core, Tfrm_SvDbGr* database, const std::function<qint64(int channel)>& ringWritePos,
                 const std::function<QString()>& archiveFolder, QObject* parent = nullptr);
     ~TExportView() override;
+    TExportView(const TExportView&) = delete;
+    TExportView& operator=(const TExportView&) = delete;
 
     // The window the dialogs belong to (the database window).
     void SetDialogParent(QWidget* parent) { parent_ = parent; }
@@ -38,10 +41,24 @@ public:
 
 private:
     bool askFile(const QString& folder, const QString& name, int& format, QString& chosen);
+    // IExportDialogs
+    bool AskFile(const QString& folder, const QString& name, TExportFormat& format, QString& chosen) override;
+    bool AskReplace(const QString& question) override;
+    void ProgressOpen(const QString& title) override;
+    void ProgressStatus(const QString& text) override;
+    void ProgressMove(qint64 part, qint64 whole) override;
+    void ProgressClose() override;
+    void ShowError(const QString& title, const QString& line1, const QString& line2) override;
+    // IExportRows (with a database window only)
+    void MoveToRecord(uint32_t recNo) override;
+    void ClearMarks() override;
 
     Tfrm_SvToWav& core_;
+    Tfrm_SvDbGr* database_ = nullptr;
     QWidget* parent_ = nullptr;
     std::unique_ptr<TWait> wait_;
     std::unique_ptr<TTermMsg> message_;
     std::unique_ptr<TDbGrWorkFn> exportWork_; // "Export as WAV/MP3" of the database window while the view lives
+    TRegistration dialogsRegistration_;
+    TRegistration rowsRegistration_;
 };

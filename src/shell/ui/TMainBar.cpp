@@ -60,7 +60,7 @@ constexpr int LangTag = 1;
 
 int channelCount()
 {
-    return std::clamp(int(Cfg.nChnl), 0, MaxChannels);
+    return std::clamp(int(RunFolders()->channels), 0, MaxChannels);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ protected:
     {
         GridTest::SetUp();
         Cfg.Passwords = TPassBlock();
-        Cfg.nChnl = 4; // the channels of the fixture's calls
+        EditRunFolders([&](TRunFolders& f) { f.channels = 4; }); // the channels of the fixture's calls
         core.ClientMode = false;
         core.DbMode = TDbMode::Main;
         core.Grid.SetColumns(windowColumns());
@@ -37,7 +37,7 @@ protected:
     {
         core.Grid.SetTable(nullptr);
         Cfg.Passwords = TPassBlock();
-        Cfg.nChnl = 0;
+        EditRunFolders([&](TRunFolders& f) { f.channels = 0; });
         GridTest::TearDown();
     }
 };
@@ -343,9 +343,9 @@ TEST_F(DbGrCoreTest, TimeFilterWithSortBothWaysKeepsTheMarks)
 // keep every record.
 TEST_F(DbGrCoreTest, RecordsWhoseSoundTheRingOverwroteAreNeitherShownNorCounted)
 {
-    const auto savedRings = Cfg.smpCBRecs;
-    Cfg.smpCBRecs.fill(1000);
-    Cfg.smpCBRecs[1] = 100;
+    const auto savedRings = RunFolders()->ringRecords;
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords.fill(1000); });
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords[1] = 100; });
     qint64 channel1Pos = 100; // the fixture's calls start at 0: channel 1's two are exactly one ring behind
     core.RingWritePos = [&](int ch) { return ch == 1 ? channel1Pos : 0; };
     auto appendAt = [&](int channel, int startPos, const char* comment) {
@@ -396,7 +396,7 @@ TEST_F(DbGrCoreTest, RecordsWhoseSoundTheRingOverwroteAreNeitherShownNorCounted)
 
     core.Grid.SetTable(nullptr);
     core.tbl_Gr.SetDataSource(nullptr);
-    Cfg.smpCBRecs = savedRings;
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords = savedRings; });
 }
 
 // "View BackUp" (Ctrl+2) and "View Archive" (Ctrl+3) ask the Archive/BackUp password before anything else: a
@@ -459,9 +459,9 @@ TEST_F(DbGrCoreTest, AMissingBackupDriveIsShownAndChangesNothing)
 // the same, for the other parts that ask whether a record's sound still exists.
 TEST_F(DbGrCoreTest, HiddenWindowFiltersAgainOnlyWhenShown)
 {
-    const auto savedRings = Cfg.smpCBRecs;
-    Cfg.smpCBRecs.fill(1000);
-    Cfg.smpCBRecs[1] = 100;
+    const auto savedRings = RunFolders()->ringRecords;
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords.fill(1000); });
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords[1] = 100; });
     qint64 channel1Pos = 100;
     core.RingWritePos = [&](int ch) { return ch == 1 ? channel1Pos : 0; };
     writer.Append();
@@ -495,5 +495,5 @@ TEST_F(DbGrCoreTest, HiddenWindowFiltersAgainOnlyWhenShown)
     core.SetChannelFilter(0);
     core.Grid.SetTable(nullptr);
     core.tbl_Gr.SetDataSource(nullptr);
-    Cfg.smpCBRecs = savedRings;
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords = savedRings; });
 }

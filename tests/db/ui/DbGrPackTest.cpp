@@ -39,12 +39,15 @@ protected:
         SetJournalFolder(root_ + QStringLiteral("SJ/"));
         TZnIniFile::DropCache();
         Cfg = TCfg();
-        Cfg.nChnl = 2;
-        Cfg.DB_Dir = root_ + QStringLiteral("db/");
+        SetRunFolders({});
+        EditRunFolders([&](TRunFolders& f) { f.channels = 2; });
+        EditRunFolders([&](TRunFolders& f) { f.dbDir = root_ + QStringLiteral("db/"); });
         for (int c = 1; c <= MaxChannels; ++c) {
             const auto i = size_t(c);
-            Cfg.smpCBPath[i] = root_ + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
-            Cfg.smpCBRecs[i] = 10240;
+            EditRunFolders([&](TRunFolders& f) {
+                f.rings[i] = root_ + QStringLiteral("buf/%1.pkc").arg(c, 2, 10, QLatin1Char('0'));
+            });
+            EditRunFolders([&](TRunFolders& f) { f.ringRecords[i] = 10240; });
             Cfg.Pack_Meth[i] = 0;
             Cfg.Pack_QF[i] = 90;
             Cfg.Pack_XF[i] = 32;
@@ -82,6 +85,7 @@ protected:
         core_.reset();
         SetJournalFolder(QString());
         Cfg = TCfg();
+        SetRunFolders({});
     }
 
     // Lists a call of `seconds` on channel 1 at the next free place of its buffer, as the recorder does.
@@ -229,7 +233,7 @@ TEST_F(DbGrPackTest, DamagedPastDayIsRestoredFromItsCopyWithoutTouchingThePackSt
     {
         TPVXDataSource ds;
         RecordSchema::Define(ds.DefFields());
-        ds.SetDatabaseName(Cfg.DB_Dir);
+        ds.SetDatabaseName(RunFolders()->dbDir);
         TZnEdTbl t;
         t.SetDataSource(&ds);
         ASSERT_TRUE(t.OpenDay(true, past));
@@ -243,11 +247,11 @@ TEST_F(DbGrPackTest, DamagedPastDayIsRestoredFromItsCopyWithoutTouchingThePackSt
         t.Close();
     }
     const QString name = TZnEdTbl::DayTableName(past);
-    QFile table(Cfg.DB_Dir + name);
+    QFile table(RunFolders()->dbDir + name);
     ASSERT_TRUE(table.open(QIODevice::ReadWrite));
     table.write(QByteArray(64, 'x')); // the header gone
     table.close();
-    QFile dayState(Cfg.DB_Dir + QFileInfo(name).completeBaseName() + QStringLiteral(".PAR"));
+    QFile dayState(RunFolders()->dbDir + QFileInfo(name).completeBaseName() + QStringLiteral(".PAR"));
     ASSERT_TRUE(dayState.open(QIODevice::WriteOnly));
     dayState.write("[packPos]\nChnl1=0\n");
     dayState.close();

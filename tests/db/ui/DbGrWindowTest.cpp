@@ -186,7 +186,7 @@ TEST_F(DbGrWindowTest, ChannelBoxFiltersTheCoresListAndSortStays)
     core.tbl_Gr.SetDataSource(ds.get());
     core.tbl_Gr.SetActive(true);
     window->SetTable(&core.tbl_Gr);
-    Cfg.nChnl = 4;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
     window->Retranslate();
     ASSERT_EQ(window->ChannelBox()->count(), 5); // "All", 1..4
     clickHeader(1);
@@ -210,7 +210,7 @@ TEST_F(DbGrWindowTest, ChannelBoxFiltersTheCoresListAndSortStays)
 // time filter switch follow, and showing them sets nothing again.
 TEST_F(DbGrWindowTest, ChannelBoxAndTimeSwitchFollowTheCoresFilters)
 {
-    Cfg.nChnl = 4;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
     window->Retranslate();
     QAction* timeSwitch = window->Action(QStringLiteral("Act_DB_FiltTime"));
     core.SetChannelFilter(3);
@@ -279,7 +279,7 @@ TEST_F(DbGrWindowTest, StatusLineMenuBarAndADayWithoutTable)
 
     // Find date on a day that has no table: the self-closing message, and an empty list.
     QTemporaryDir dbDir;
-    Cfg.DB_Dir = dbDir.path() + QLatin1Char('/');
+    EditRunFolders([&](TRunFolders& f) { f.dbDir = dbDir.path() + QLatin1Char('/'); });
     window->SetTable(&core.tbl_Gr);
     dialogs().OnDate = [](QDate& d) {
         d = QDate(2001, 2, 3);
@@ -301,7 +301,7 @@ TEST_F(DbGrWindowTest, StatusLineMenuBarAndADayWithoutTable)
     EXPECT_EQ(model->RowCount(), 0);
     EXPECT_EQ(window->ShownText(), QStringLiteral("Shown: 0"));
     window->SetTable(nullptr);
-    Cfg.DB_Dir.clear();
+    EditRunFolders([&](TRunFolders& f) { f.dbDir.clear(); });
 }
 
 TEST_F(DbGrWindowTest, DatabasePasswordBeforeTheWindowOpens)

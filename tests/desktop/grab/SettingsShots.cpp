@@ -27,9 +27,9 @@ int main(int argc, char** argv)
 
     TRecorderCore core;
     CfgDefaults();
-    Cfg.nChnl = 4;
+    EditRunFolders([&](TRunFolders& f) { f.channels = 4; });
     Cfg.Pack_Meth[1] = 2;
-    Cfg.smpCBRecs[1] = 102400;
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords[1] = 102400; });
     core.Main->CfgDefaults();
     // Channel 1 plays a WAV file that is not there: the Recording page warns of it.
     core.VX->Settings.DevFile[0].file = QStringLiteral("/srv/lines/line1.wav");

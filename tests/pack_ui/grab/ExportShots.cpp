@@ -13,6 +13,7 @@
 #include "pack/ui/TExportView.h"
 #include "kernel/Journal.h"
 #include "kernel/OleDate.h"
+#include "support/ExportDialogsStub.h"
 #include "support/gui/ShotSession.h"
 
 #include <QApplication>
@@ -30,20 +31,20 @@ int main(int argc, char** argv)
     const QString root = shots.Home();
     SetJournalFolder(root + QStringLiteral("SJ/"));
 
-    Cfg.DB_Dir = root + QStringLiteral("db/");
+    EditRunFolders([&](TRunFolders& f) { f.dbDir = root + QStringLiteral("db/"); });
     Cfg.WavDir = root + QStringLiteral("Wav/");
     Cfg.Tmp_Dir = root + QStringLiteral("Tmp/");
-    Cfg.smpCBPath[3] = root + QStringLiteral("buf/03.pkc");
-    Cfg.smpCBRecs[3] = 10240;
+    EditRunFolders([&](TRunFolders& f) { f.rings[3] = root + QStringLiteral("buf/03.pkc"); });
+    EditRunFolders([&](TRunFolders& f) { f.ringRecords[3] = 10240; });
     QDir().mkpath(root + QStringLiteral("buf"));
     // A 5-minute call packed with the picture method into channel 3's ring.
     const qint64 len = PackRecording(SyntheticSpeech::Make(8000 * 300, 5), root + QStringLiteral("call.raw"),
-                                     Cfg.smpCBPath[3], Cfg.smpCBRecs[3], 0, 1);
+                                     RunFolders()->rings[3], RunFolders()->ringRecords[3], 0, 1);
     TPVXDataSource ds;
-    ds.SetDatabaseName(Cfg.DB_Dir);
+    ds.SetDatabaseName(RunFolders()->dbDir);
     ds.SetTableName(QStringLiteral("12.14.26.cds"));
     RecordSchema::Define(ds.DefFields());
-    QDir().mkpath(Cfg.DB_Dir);
+    QDir().mkpath(RunFolders()->dbDir);
     ds.Open();
     {
         TPVXTable t;
@@ -60,17 +61,16 @@ int main(int argc, char** argv)
     Tfrm_SvToWav core;
     TExportView view(core, nullptr, {}, {});
     view.Progress().CheckT = 0;
-    const auto move = core.ProgressMove;
+    TExportDialogsStub dialogs(core); // over the view's, passing everything on
     QString phase;
-    const auto status = core.ProgressStatus;
-    core.ProgressStatus = [&](const QString& text) {
-        status(text);
+    dialogs.OnProgressStatus = [&](const QString& text) {
+        dialogs.Before->ProgressStatus(text);
         phase = text == Dict().Translate(QStringLiteral("Record unpacking")) ? QStringLiteral("unpack")
                                                                              : QStringLiteral("mp3");
     };
     QStringList taken;
-    core.ProgressMove = [&](qint64 part, qint64 whole) {
-        move(part, whole);
+    dialogs.OnProgressMove = [&](qint64 part, qint64 whole) {
+        dialogs.Before->ProgressMove(part, whole);
         if (taken.contains(phase) || whole <= 0 || part * 100 / whole < 40)
             return;
         TWaitWindow* window = view.Progress().Window();
