@@ -1,6 +1,6 @@
 #include "health/Tfrm_SvHealth.h"
 
-#include "config/Cfg.h"
+#include "config/RunMode.h"
 #include "config/TRegDisp.h"
 #include "kernel/TZnIniFile.h"
 
@@ -30,7 +30,8 @@ void Tfrm_SvHealth::CompleteIni()
 {
     Apply();
     monitor_->StartPublishing(Settings.StateSec * 1000);
-    live_->Start(Cfg.nChnl > 0 ? Cfg.nChnl : MaxChannels);
+    const int channels = RunFolders()->channels;
+    live_->Start(channels > 0 ? channels : MaxChannels);
     Q_EMIT Started();
 }
 

@@ -165,12 +165,13 @@ TEST_F(ExportTest, StoredMp3FramesAreCopiedAsTheRingHoldsThem)
     } cases[] = {{4, 1, true, 72}, {5, 1, true, 144}, {0, 1, false, 0},
                  {2, 1, false, 0}, {3, 1, false, 0},  {4, 2, false, 0}};
     for (const auto& c : cases) {
-        QFile::remove(Cfg.smpCBPath[1]);
-        ASSERT_GT(PackRecording(call, root + QStringLiteral("call.raw"), Cfg.smpCBPath[1], RingRecords, 0, c.method, 50,
-                                c.divisor),
+        QFile::remove(RunFolders()->rings[1]);
+        ASSERT_GT(PackRecording(call, root + QStringLiteral("call.raw"), RunFolders()->rings[1], RingRecords, 0,
+                                c.method, 50, c.divisor),
                   0);
         const QString target = root + QStringLiteral("out/m%1-%2.mp3").arg(c.method).arg(c.divisor);
-        const TStoredMp3Result r = CopyStoredMp3(TExportSource{true, {}, Cfg.smpCBPath[1], RingRecords, 0}, target);
+        const TStoredMp3Result r =
+            CopyStoredMp3(TExportSource{true, {}, RunFolders()->rings[1], RingRecords, 0}, target);
         const std::string label = "method " + std::to_string(c.method) + " divisor " + std::to_string(c.divisor);
         EXPECT_EQ(r.notStored, !c.stored) << label;
         if (!c.stored) {
@@ -180,7 +181,7 @@ TEST_F(ExportTest, StoredMp3FramesAreCopiedAsTheRingHoldsThem)
         }
         ASSERT_TRUE(r.ok) << label << ": " << r.error.toStdString();
         const QByteArray served = ReadAll(target);
-        const std::vector<QByteArray> blocks = StoredBlockFrames(ReadAll(Cfg.smpCBPath[1]));
+        const std::vector<QByteArray> blocks = StoredBlockFrames(ReadAll(RunFolders()->rings[1]));
         ASSERT_EQ(int(blocks.size()), r.blocks) << label;
         ASSERT_GE(blocks.size(), 3u) << label;
         qsizetype at = 0;
@@ -204,7 +205,7 @@ TEST_F(ExportTest, StoredMp3FramesAreCopiedAsTheRingHoldsThem)
 
     // Tagged as the coded file is; a damaged frame header is an error, and no file.
     ASSERT_GT(PackCall(1, call, 4, 0), 0);
-    const TExportSource ring{true, {}, Cfg.smpCBPath[1], RingRecords, 0};
+    const TExportSource ring{true, {}, RunFolders()->rings[1], RingRecords, 0};
     const QString tagged = root + QStringLiteral("out/tagged.mp3");
     const TMp3Tags tags{QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)), 3, {}, QStringLiteral("note")};
     ASSERT_TRUE(CopyStoredMp3(ring, tagged, &tags).ok);
@@ -214,7 +215,7 @@ TEST_F(ExportTest, StoredMp3FramesAreCopiedAsTheRingHoldsThem)
     {
         // The first frame's header: the packed block starts at the record after its header, the frames after
         // the container's 8 bytes and the format record.
-        QFile f(Cfg.smpCBPath[1]);
+        QFile f(RunFolders()->rings[1]);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(1024 + 8);
         const QByteArray format = f.read(18);

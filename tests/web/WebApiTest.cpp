@@ -443,7 +443,7 @@ TEST_F(WebApiTest, Mp3RowsAreServedAsTheirStoredFrames)
 {
     ASSERT_GT(PackCall(3, SyntheticSpeech::Make(8000 * 2, 5), 4, 0), 0);
     const QString stored = root + QStringLiteral("stored.mp3");
-    ASSERT_TRUE(CopyStoredMp3(TExportSource{true, {}, Cfg.smpCBPath[3], RingRecords, 0}, stored).ok);
+    ASSERT_TRUE(CopyStoredMp3(TExportSource{true, {}, RunFolders()->rings[3], RingRecords, 0}, stored).ok);
     const QByteArray frames = ReadAll(stored);
     ASSERT_GT(frames.size(), 72);
 
