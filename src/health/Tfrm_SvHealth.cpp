@@ -1,6 +1,5 @@
 #include "health/Tfrm_SvHealth.h"
 
-#include "config/Cfg.h"
 #include "config/RunMode.h"
 #include "config/TRegDisp.h"
 #include "kernel/TZnIniFile.h"
