@@ -182,6 +182,27 @@ private:
     }
 };
 
+// A read transaction for the life of this object, unless the connection is inside a transaction already.
+class TReadSnapshot {
+public:
+    explicit TReadSnapshot(sqlite3* db)
+        : db_(sqlite3_get_autocommit(db) != 0 && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+                  ? db
+                  : nullptr)
+    {
+    }
+    ~TReadSnapshot()
+    {
+        if (db_)
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    TReadSnapshot(const TReadSnapshot&) = delete;
+    TReadSnapshot& operator=(const TReadSnapshot&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
 } // namespace
 
 TCallStore::TCallStore() = default;
@@ -715,6 +736,9 @@ TCallResult TCallStore::Query(const TCallQuery& query)
         result.total = query.withTotal ? 0 : -1;
         return result;
     }
+    // The count, the look at the index of the numbers and the page see one state of the file, also while another
+    // process writes it (a build of many tables drops that index until its end).
+    const TReadSnapshot snapshot(db_);
     if (query.withTotal) {
         TUse s = useOnce(sql.count);
         for (const TSqlValue& v : sql.countValues)
@@ -725,7 +749,8 @@ TCallResult TCallStore::Query(const TCallQuery& query)
     if (query.limit <= 0)
         return result;
     QMap<qint64, TCallTable> tables;
-    for (auto it = Sources().cbegin(); it != sources_.cend(); ++it)
+    const QMap<QString, TSourceInfo> known = Sources();
+    for (auto it = known.cbegin(); it != known.cend(); ++it)
         tables.insert(it->id, TCallTable{it->kind, it.key()});
     // The page by a statement; false when it ran out of workBudget (a number of SQLite's steps; 0: none).
     const auto readPage = [&](const QString& text, int workBudget) {
