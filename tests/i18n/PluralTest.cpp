@@ -10,6 +10,7 @@
 #include "kernel/IniDocument.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <functional>
 
@@ -95,6 +96,34 @@ TEST(ShippedLanguageFile, TranslationsKeepTheirArguments)
         for (const QString& form : value.split(QLatin1Char('|')))
             EXPECT_EQ(arguments(form), arguments(key.split(QLatin1Char('|')).last())) << key.toStdString();
     }
+}
+
+// A text is translated once per section: a second entry of the same key would silently win over the first, so
+// an edit of one of them would not show.
+TEST(ShippedLanguageFile, EveryTextIsTranslatedOncePerSection)
+{
+    QFile f(QStringLiteral(SORVA_SOURCE_DIR "/share/lng/SvVX.lng"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString section;
+    QHash<QString, int> firstLine;
+    QStringList twice;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1String(">="));
+        if (!line.startsWith(QLatin1Char('<')) || eq < 0)
+            continue;
+        const QString key = section + line.left(eq + 1);
+        if (firstLine.contains(key))
+            twice.append(QStringLiteral("line %1: %2 (first on line %3)").arg(i + 1).arg(key).arg(firstLine[key]));
+        else
+            firstLine.insert(key, i + 1);
+    }
+    EXPECT_TRUE(twice.isEmpty()) << twice.join(QLatin1Char('\n')).toStdString();
 }
 
 // Lines the program writes while it runs in Russian come out in Russian at the time of writing: the failure

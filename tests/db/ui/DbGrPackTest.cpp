@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -110,7 +111,9 @@ protected:
     {
         if (!pack_->PackingRunning())
             pack_->SwitchPackingOn();
-        for (int i = 0; i < 400 && (window_->Grid()->Model()->RowCount() < rows || rowsAdded_ < rows); ++i)
+        // Bounded generously: a loaded machine running sanitized builds side by side packs slowly.
+        const QDeadlineTimer deadline(120000);
+        while (!deadline.hasExpired() && (window_->Grid()->Model()->RowCount() < rows || rowsAdded_ < rows))
             PauseWithMessages(25);
     }
 
