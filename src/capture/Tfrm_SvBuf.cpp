@@ -1,6 +1,7 @@
 #include "capture/Tfrm_SvBuf.h"
 
 #include "config/Cfg.h"
+#include "i18n/NumberLocale.h"
 #include "i18n/TDict.h"
 #include "shell/Tfrm_SvMain.h"
 #include "kernel/Journal.h"
@@ -106,6 +107,17 @@ bool Tfrm_SvBuf::run(int ch, TOperation op)
     if (SetChannelMode)
         SetChannelMode(ch, mode);
     busy_ = false;
+    // The outcome on the status line as well, so that the end of the run is seen where it began.
+    if (ShowStatus) {
+        if (!last_.ok)
+            ShowStatus(tr_("Buffer of channel %1 not changed: %2").arg(ch).arg(last_.message));
+        else if (reserve)
+            ShowStatus(tr_("Buffer of channel %1 created at its full size: %2 MB")
+                           .arg(ch)
+                           .arg(NumberLocale().toString(double(job.size) / (1024.0 * 1024.0), 'f', 1)));
+        else
+            ShowStatus(tr_("Buffer of channel %1 deleted; calls removed: %2").arg(ch).arg(last_.rowsDeleted));
+    }
     if (!last_.ok) {
         WriteLine(title + QStringLiteral(" - ") + last_.message);
         Q_EMIT Failed(last_.message);

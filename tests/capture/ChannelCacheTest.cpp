@@ -243,7 +243,8 @@ TEST_F(BufferInit, ReserveAndDeleteRunInTheirOrder)
                            QStringLiteral("Sorvane-VX - Buffers initialization"), QStringLiteral("stop"),
                            QStringLiteral("Creating buffers"), QStringLiteral("rows 3 (cache 65536)"),
                            QStringLiteral("finished"), QStringLiteral("start"), QStringLiteral("hidden"),
-                           QStringLiteral("mode 3=2")}));
+                           QStringLiteral("mode 3=2"),
+                           QStringLiteral("Buffer of channel 3 created at its full size: 0.1 MB")}));
     EXPECT_EQ(QFileInfo(file_).size(), 64 * 1024);
     EXPECT_TRUE(journalToday().contains(QStringLiteral(" : Buffers initialization Channel-3")));
 
@@ -252,7 +253,8 @@ TEST_F(BufferInit, ReserveAndDeleteRunInTheirOrder)
     EXPECT_EQ(log_,
               (QStringList{QStringLiteral("mode?3"), QStringLiteral("mode 3=0"), QStringLiteral("stop"),
                            QStringLiteral("Delete buffers"), QStringLiteral("rows 3 (cache 65536)"),
-                           QStringLiteral("start"), QStringLiteral("mode 3=2")}));
+                           QStringLiteral("start"), QStringLiteral("mode 3=2"),
+                           QStringLiteral("Buffer of channel 3 deleted; calls removed: 1")}));
     EXPECT_FALSE(QFileInfo::exists(file_));
     EXPECT_TRUE(journalToday().contains(QStringLiteral(" : Delete buffers Channel-3")));
 }
