@@ -9,6 +9,8 @@
 #include "kernel/TZnIniFile.h"
 #include "platform/files/SafeFile.h"
 
+#include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -100,10 +102,24 @@ static QString unusableConfig(const QString& file)
     return {};
 }
 
-// Said at the start, on stderr, in the journal and (windowed) in a box: the recorder runs on defaults.
-static void reportUnusableConfig(const QString& why)
+// A regular file that holds something the load cannot use is copied aside first ("<file>.damaged-<when>"), so
+// the save at exit, which writes the defaults in its place, loses nothing of it. The copy's name, or nothing.
+static QString keepUnusableConfig(const QString& file)
 {
-    const QString text = QStringLiteral("the configuration %1; the default settings are used").arg(why);
+    const QFileInfo info(file);
+    if (!info.isFile() || info.isSymLink() || info.size() == 0)
+        return {};
+    const QString aside =
+        file + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    return QFile::copy(file, aside) ? aside : QString();
+}
+
+// Said at the start, on stderr, in the journal and (windowed) in a box: the recorder runs on defaults.
+static void reportUnusableConfig(const QString& why, const QString& keptAs = {})
+{
+    QString text = QStringLiteral("the configuration %1; the default settings are used").arg(why);
+    if (!keptAs.isEmpty())
+        text += QStringLiteral(" (the file as it was is kept as \"%1\")").arg(keptAs);
     std::fprintf(stderr, "Sorva_VX: %s\n", text.toLocal8Bit().constData());
     ShowErrorAndJournal(QStringLiteral("LoadConfig"), text);
 }
@@ -120,7 +136,7 @@ bool TRegMaster::LoadConfig(const QString& key, const QString& fileName)
         return false;
     }
     if (const QString why = unusableConfig(file); !why.isEmpty())
-        reportUnusableConfig(why);
+        reportUnusableConfig(why, keepUnusableConfig(file));
     ini_ = std::make_unique<TZnIniFile>(file);
     // The windows read the file's text with every number in its range; that text is never written back as such
     // (the batch is dropped), the windows' next save writes what they hold. The cache keeps the text as read, so

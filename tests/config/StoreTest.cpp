@@ -3,6 +3,7 @@
 #include "config/TRegDisp.h"
 #include "kernel/ErrorNotifier.h"
 
+#include <QDir>
 #include <QObject>
 #include <QStringList>
 
@@ -293,13 +294,14 @@ TEST_F(Store, ConfigurationThatCannotBeReadIsReported)
         const char* file;
         const char* content; // nullptr: no file; "fifo": a FIFO
         const char* expected; // empty: nothing is said
+        bool keptAside = false; // its bytes are copied beside it before anything can save over it
     };
     const Case cases[] = {
         {"missing.CFQ", nullptr, "/missing.CFQ\" does not exist"},
         {"x.tsk", nullptr, "/x.tsk\" does not exist"},
         {"empty.CFQ", "", "is empty"},
-        {"blank.CFQ", " \n\n", "is empty"},
-        {"garbage.CFQ", "\x01\x02 no settings here", "holds no settings"},
+        {"blank.CFQ", " \n\n", "is empty", true},
+        {"garbage.CFQ", "\x01\x02 no settings here", "holds no settings", true},
         {"fifo.CFQ", "fifo", "FIFO"},
         {"Sorva_VX.CFQ", nullptr, ""},
         {"good.CFQ", "[Win]\nfrm_A=alpha\n", ""},
@@ -321,6 +323,15 @@ TEST_F(Store, ConfigurationThatCannotBeReadIsReported)
             EXPECT_TRUE(journal().mid(before.size()).contains(c.expected)) << journal().constData();
         } else {
             EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+        }
+        const QStringList aside =
+            QDir(home_).entryList({QLatin1String(c.file) + QStringLiteral(".damaged-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), c.keptAside ? 1 : 0) << aside.join(QLatin1Char('|')).toStdString();
+        if (c.keptAside) {
+            QFile kept(home_ + aside.first());
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray(c.content));
+            EXPECT_TRUE(shown.first().contains(aside.first())) << shown.first().toStdString();
         }
     }
     SetErrorHandler(nullptr);
