@@ -195,6 +195,69 @@ TEST_F(VirtualCardRecording, RealTimeModeGivesTheSameRecords)
     EXPECT_NEAR(double(live[0].lenSeconds), 2.0, 1.0);
 }
 
+TEST_F(VirtualCardRecording, LongSilenceHeldAsHolesGivesTheSameRecordsAsWrittenSilence)
+{
+    // Two calls on the left input with a gap between them, the gap a hole of the file or written zeros. Fast
+    // mode jumps over most of a hole: the records (positions, sizes, start times, lengths) must be the same.
+    struct Case {
+        const char* name;
+        double gapSeconds;
+        int offDelay;
+        QDateTime start; // the card's opening
+    };
+    const QDateTime day(QDate(2023, 11, 14), QTime(9, 0));
+    const Case cases[] = {
+        {"gap shorter than the part played", 30, 2, day},
+        {"gap of minutes", 200, 2, day},
+        {"longest off-delay", 300, 60, day},
+        {"gap across midnight", 400, 5, QDateTime(QDate(2023, 11, 14), QTime(23, 57, 30))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<SoundPiece> sound = {
+            {1.5, 0, 0}, {3, 0.5, 0}, {c.gapSeconds, 0, 0}, {2, 0.5, 0}, {c.offDelay + 3.0, 0, 0}};
+        std::vector<TRecordEntry> runs[2];
+        qint64 blocks[2] = {0, 0};
+        for (const bool sparse : {false, true}) {
+            const QString file = root_ + (sparse ? QStringLiteral("holes.wav") : QStringLiteral("zeros.wav"));
+            ASSERT_TRUE(WriteSparseSound(file, sound, sparse));
+            handOver_->DeleteBuffers();
+            vx_.reset();
+            ended_ = false;
+            MakeSwitch(file, false, false);
+            const qint64 startMs = c.start.toMSecsSinceEpoch();
+            clock_.SetWallSource([startMs] { return startMs; });
+            vx_->Settings.RecState[1] = TRecMode::Automatic;
+            vx_->Settings.RecState[2] = TRecMode::Off;
+            vx_->Settings.Delay[1] = c.offDelay;
+            vx_->VAS()->OnMeasured = [&blocks, sparse](TWaveIn*, int ch, int, int, int) {
+                if (ch == 1)
+                    ++blocks[sparse];
+            };
+            vx_->ApplySettings();
+            PlayToEnd();
+            runs[sparse] = Listed(1);
+        }
+        ASSERT_EQ(runs[0].size(), 2u);
+        ASSERT_EQ(runs[1].size(), runs[0].size());
+        for (size_t k = 0; k < runs[0].size(); ++k) {
+            EXPECT_EQ(runs[1][k].pos, runs[0][k].pos) << "Record" << k + 1;
+            EXPECT_EQ(runs[1][k].size, runs[0][k].size) << "Record" << k + 1;
+            EXPECT_EQ(runs[1][k].startTime, runs[0][k].startTime) << "Record" << k + 1;
+            EXPECT_EQ(runs[1][k].lenSeconds, runs[0][k].lenSeconds) << "Record" << k + 1;
+        }
+        // The second call starts after the gap, by the card's own clock (the day after, across midnight).
+        EXPECT_NEAR(double(c.start.msecsTo(runs[0][1].startTime)), (4.5 + c.gapSeconds) * 1000.0, 1000.0);
+        EXPECT_EQ(runs[0][0].lenSeconds, 3 + c.offDelay);
+        const qint64 written = qint64((c.gapSeconds + c.offDelay + 9.5) * 4);
+        EXPECT_GE(blocks[0], written - 2) << "the written silence is played block by block";
+        if (c.gapSeconds > TWavFileDevice::SilenceKeptSeconds + 10)
+            EXPECT_LT(blocks[1], written - 40) << "most of the hole is jumped over";
+        else
+            EXPECT_EQ(blocks[1], blocks[0]);
+    }
+}
+
 TEST_F(VirtualCardRecording, MissingFileLeavesTheChannelEnabledButNotOpen)
 {
     MakeSwitch(root_ + QStringLiteral("no-such-file.wav"), false);

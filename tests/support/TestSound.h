@@ -18,6 +18,10 @@ struct SoundPiece {
 // channel count (1: the left amplitudes only). Returns false when it could not be written.
 bool WriteTestSound(const QString& file, const std::vector<SoundPiece>& pieces, int rate = 8000, int channels = 2,
                     int subtype = 0);
+// Writes a 16-bit stereo WAV file at the rate whose silent pieces (both inputs 0) are holes when sparse (never
+// written, so they take no room and read as zeros) or written zeros otherwise. A file of a day or more is cheap
+// this way. Returns false when it could not be written.
+bool WriteSparseSound(const QString& file, const std::vector<SoundPiece>& pieces, bool sparse, int rate = 8000);
 // Writes the bytes as the samples of an 8-bit mono WAV file at the rate. Returns false when it could not be written.
 bool WriteSoundBytes(const QString& file, const QByteArray& bytes, int rate = 8000);
 

@@ -39,9 +39,11 @@ QString SndfileError(SNDFILE* file)
 
 } // namespace
 
-SNDFILE* OpenSoundFile(const QString& file, SF_INFO* info, QString* error, struct stat* opened)
+SNDFILE* OpenSoundFile(const QString& file, SF_INFO* info, QString* error, struct stat* opened, int* descriptor)
 {
     const int fd = OpenRegularFile(file, O_RDONLY, error);
+    if (descriptor)
+        *descriptor = fd;
     if (fd < 0)
         return nullptr;
     if (opened && ::fstat(fd, opened) != 0)
@@ -90,7 +92,8 @@ int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
     }
     SF_INFO info{};
     struct stat opened {};
-    SNDFILE* file = OpenSoundFile(vcard_.file, &info, nullptr, &opened);
+    int fd = -1;
+    SNDFILE* file = OpenSoundFile(vcard_.file, &info, nullptr, &opened, &fd);
     if (!file) {
         SetErrorText(QStringLiteral("%1: cannot read the file (%2)").arg(Description(), SndfileError(nullptr)));
         return WaveErrBadFormat;
@@ -121,6 +124,11 @@ int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
         }
     }
     file_ = file;
+    frames_ = info.frames;
+    // Only where a hole reads as silence (16-bit samples), frame by frame at the card's rate, in fast mode.
+    fileFrameBytes_ = 2 * fileChannels_;
+    fd_ = subtype == SF_FORMAT_PCM_16 && wav && !resampler_ && !vcard_.realTime ? fd : -1;
+    silentFrames_ = 0;
     blockBytes_ = blockBytes / frameBytes * frameBytes;
     blockFrames_ = blockBytes_ / frameBytes;
     block_ = QByteArray(blockBytes_, '\0');
@@ -160,6 +168,7 @@ QByteArray TWavFileDevice::Close()
     pace_.stop();
     sf_close(file_);
     file_ = nullptr;
+    fd_ = -1;
     if (resampler_) {
         src_delete(resampler_);
         resampler_ = nullptr;
@@ -237,6 +246,8 @@ bool TWavFileDevice::DeliverBlock()
             return false;
         }
     }
+    if (fd_ >= 0)
+        JumpOverSilence();
     const int frames = Produce(block_.data(), blockFrames_);
     if (frames > 0) {
         framesDelivered_ += frames;
@@ -265,6 +276,50 @@ bool TWavFileDevice::DeliverBlock()
         return false;
     }
     return true;
+}
+
+void TWavFileDevice::JumpOverSilence()
+{
+    const qint64 frameBytes = fileFrameBytes_;
+    const qint64 ahead = raw_ ? rawFilled_ - rawUsed_ : 0; // read from the file, not handed on yet
+    const off_t read = ::lseek(fd_, 0, SEEK_CUR);
+    const sf_count_t readFrame = sf_seek(file_, 0, SEEK_CUR);
+    if (read < 0 || readFrame < 0)
+        return;
+    const qint64 next = qint64(read) - ahead; // the file offset of the next frame
+    const qint64 dataStart = qint64(read) - qint64(readFrame) * frameBytes;
+    const qint64 dataEnd = dataStart + frames_ * frameBytes;
+    if (next >= dataEnd)
+        return; // at the end: the file starts again or ends
+    // Looking for data moves the descriptor's offset: it is put back for the reads.
+    off_t data = ::lseek(fd_, off_t(next), SEEK_DATA);
+    const int error = errno;
+    if (::lseek(fd_, read, SEEK_SET) != read)
+        return;
+    if (data < 0) {
+        if (error != ENXIO)
+            return; // holes cannot be looked up here: every sample is played
+        data = off_t(dataEnd); // a hole to the end of the file
+    }
+    const qint64 holeEnd = std::min(qint64(data), dataEnd);
+    if (holeEnd <= next) {
+        silentFrames_ = 0;
+        return;
+    }
+    const qint64 keptFrames = qint64(SilenceKeptSeconds) * qint64(format_.sampleRate);
+    const qint64 jump = (holeEnd - next) / frameBytes / blockFrames_ * blockFrames_;
+    if (silentFrames_ < keptFrames || jump <= 0) {
+        silentFrames_ += blockFrames_; // this block is played
+        return;
+    }
+    if (sf_seek(file_, sf_count_t((next - dataStart) / frameBytes + jump), SEEK_SET) < 0) {
+        // The file stays where the read-ahead left it.
+        ::lseek(fd_, read, SEEK_SET);
+        return;
+    }
+    rawUsed_ = rawFilled_ = 0;
+    framesDelivered_ += jump;
+    clock_->AdvanceStream(source_, startMs_ + framesDelivered_ * 1000 / qint64(format_.sampleRate));
 }
 
 int TWavFileDevice::Produce(char* out, int frames)
