@@ -250,11 +250,11 @@ TEST_F(BufferInit, ReserveAndDeleteRunInTheirOrder)
 
     log_.clear();
     ASSERT_TRUE(buf_.DeleteChannelCache(3));
-    EXPECT_EQ(log_,
-              (QStringList{QStringLiteral("mode?3"), QStringLiteral("mode 3=0"), QStringLiteral("stop"),
-                           QStringLiteral("Delete buffers"), QStringLiteral("rows 3 (cache 65536)"),
-                           QStringLiteral("start"), QStringLiteral("mode 3=2"),
-                           QStringLiteral("Buffer of channel 3 deleted; calls removed: 1")}));
+    EXPECT_EQ(
+        log_,
+        (QStringList{QStringLiteral("mode?3"), QStringLiteral("mode 3=0"), QStringLiteral("stop"),
+                     QStringLiteral("Delete buffers"), QStringLiteral("rows 3 (cache 65536)"), QStringLiteral("start"),
+                     QStringLiteral("mode 3=2"), QStringLiteral("Buffer of channel 3 deleted; calls removed: 1")}));
     EXPECT_FALSE(QFileInfo::exists(file_));
     EXPECT_TRUE(journalToday().contains(QStringLiteral(" : Delete buffers Channel-3")));
 }

@@ -3,13 +3,14 @@
 // fault is found and named by file and line.
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include "SourceFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -82,12 +83,7 @@ QStringList includeFaults(const QString& srcRoot, const LayerTable& table)
     const QStringList folders = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([a-z0-9_]+)/"));
     for (const QString& folder : folders) {
-        QDirIterator it(root.filePath(folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        QStringList files;
-        while (it.hasNext())
-            files.append(it.next());
-        files.sort();
+        const QStringList files = SourceFilesBelow(root.filePath(folder));
         if (files.isEmpty())
             continue;
         if (!table.uses.contains(folder)) {

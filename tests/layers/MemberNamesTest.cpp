@@ -2,11 +2,12 @@
 // real tree, and over a small tree with a planted m_ name to show that it is found and named by file and line.
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include "SourceFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,7 @@ QStringList prefixedMembers(const QString& root, const QStringList& folders)
     QStringList found;
     const QDir top(root);
     for (const QString& folder : folders) {
-        QDirIterator it(top.filePath(folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        QStringList files;
-        while (it.hasNext())
-            files.append(it.next());
-        files.sort();
+        const QStringList files = SourceFilesBelow(top.filePath(folder));
         for (const QString& path : files) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
