@@ -17,6 +17,8 @@
 
 #include <csignal>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TRecorderProcessTest : public ::testing::Test {
 protected:
@@ -116,6 +118,32 @@ protected:
                 return false;
         }
         return true;
+    }
+
+    // Writes a configuration of channels 1..channels, each automatic with lossless packing and calls of at
+    // least 1 s, every card slot playing the sound file as fast as it can (looping when asked). cfgLines go
+    // into the [Cfg] section; each of perChannel (a section and a value) gets the value for every channel.
+    void WriteFastCardConfig(int channels, const QString& sound, bool loop, const QByteArray& cfgLines = {},
+                             const std::vector<std::pair<QByteArray, QByteArray>>& perChannel = {})
+    {
+        QByteArray cfg = "[<Sorvane>\\Cfg]\nnChnl=" + QByteArray::number(channels) + "\n" + cfgLines;
+        std::vector<std::pair<QByteArray, QByteArray>> sections = {
+            {"Cfg.recMinLen", "1"}, {"Cfg.Pack_Meth", "0"}, {"Cfg.VX.RecState", "1"}};
+        sections.insert(sections.end(), perChannel.begin(), perChannel.end());
+        for (const auto& [section, value] : sections) {
+            cfg += "[" + section + "]\n";
+            for (int ch = 1; ch <= channels; ++ch)
+                cfg += QByteArray::number(ch) + "=" + value + "\n";
+        }
+        cfg += "[Cfg.VX]\n";
+        for (int slot = 0; slot < channels / 2; ++slot) {
+            const QByteArray k = QByteArray::number(slot);
+            cfg += "DevFile" + k + "=" + QFile::encodeName(sound) + "\nDevFileSpeed" + k + "=0\nDevFileLoop" + k + "="
+                + (loop ? "1" : "0") + "\n";
+        }
+        QFile f(home_ + QStringLiteral("Sorva_VX.CFQ"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(cfg);
     }
 
     // Every journal file of the home, in one.

@@ -85,24 +85,8 @@ protected:
     // Card slots 1..channels/2 play the file as fast as they can, every channel automatic, lossless packing.
     void Configure(const QString& sound)
     {
-        QByteArray cfg = "[<Sorvane>\\Cfg]\nnChnl=" + QByteArray::number(channels_) + "\nDBCopy1_On=1\nDBCopy1_T=1\n";
-        QByteArray minLen = "[Cfg.recMinLen]\n", recs = "[Cfg.smpCBRecs]\n", meth = "[Cfg.Pack_Meth]\n",
-                   state = "[Cfg.VX.RecState]\n", vx = "[Cfg.VX]\n";
-        for (int ch = 1; ch <= channels_; ++ch) {
-            const QByteArray n = QByteArray::number(ch);
-            minLen += n + "=1\n";
-            recs += n + "=" + QByteArray::number(ringRecords_) + "\n";
-            meth += n + "=0\n";
-            state += n + "=1\n";
-        }
-        for (int slot = 0; slot < channels_ / 2; ++slot) {
-            const QByteArray k = QByteArray::number(slot);
-            vx +=
-                "DevFile" + k + "=" + QFile::encodeName(sound) + "\nDevFileSpeed" + k + "=0\nDevFileLoop" + k + "=0\n";
-        }
-        QFile f(home_ + QStringLiteral("Sorva_VX.CFQ"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(cfg + minLen + recs + meth + state + vx);
+        WriteFastCardConfig(channels_, sound, false, "DBCopy1_On=1\nDBCopy1_T=1\n",
+                            {{"Cfg.smpCBRecs", QByteArray::number(ringRecords_)}});
     }
 
     bool Start()

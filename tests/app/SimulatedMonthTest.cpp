@@ -70,27 +70,6 @@ protected:
                     (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("quarantine_size_mb=1"));
     }
 
-    void Configure(const QString& sound)
-    {
-        QByteArray cfg = "[<Sorvane>\\Cfg]\nnChnl=" + QByteArray::number(channels_) + "\n";
-        QByteArray minLen = "[Cfg.recMinLen]\n", meth = "[Cfg.Pack_Meth]\n", state = "[Cfg.VX.RecState]\n",
-                   vx = "[Cfg.VX]\n";
-        for (int ch = 1; ch <= channels_; ++ch) {
-            const QByteArray n = QByteArray::number(ch);
-            minLen += n + "=1\n";
-            meth += n + "=0\n";
-            state += n + "=1\n";
-        }
-        for (int slot = 0; slot < channels_ / 2; ++slot) {
-            const QByteArray k = QByteArray::number(slot);
-            vx +=
-                "DevFile" + k + "=" + QFile::encodeName(sound) + "\nDevFileSpeed" + k + "=0\nDevFileLoop" + k + "=1\n";
-        }
-        QFile f(home_ + QStringLiteral("Sorva_VX.CFQ"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(cfg + minLen + meth + state + vx);
-    }
-
     int channels_ = 4;
     int midnights_ = 3;
 };
@@ -107,7 +86,7 @@ TEST_F(SimulatedMonth, EveryCallOfTheWholeDaysIsARowOnce)
     day.push_back({double(DaySeconds - at), 0, 0});
     const QString sound = tmp_.path() + QStringLiteral("/day.wav");
     ASSERT_TRUE(WriteSparseSound(sound, day, true));
-    ASSERT_NO_FATAL_FAILURE(Configure(sound));
+    ASSERT_NO_FATAL_FAILURE(WriteFastCardConfig(channels_, sound, true));
 
     const QDateTime opened = QDateTime::currentDateTime();
     QByteArray out;

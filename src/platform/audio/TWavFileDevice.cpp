@@ -126,7 +126,7 @@ int TWavFileDevice::Open(const TWaveFormat& format, int blockBytes)
     file_ = file;
     frames_ = info.frames;
     // Only where a hole reads as silence (16-bit samples), frame by frame at the card's rate, in fast mode.
-    fileFrameBytes_ = 2 * fileChannels_;
+    fileFrameBytes_ = 2 * qint64(fileChannels_);
     fd_ = subtype == SF_FORMAT_PCM_16 && wav && !resampler_ && !vcard_.realTime ? fd : -1;
     silentFrames_ = 0;
     blockBytes_ = blockBytes / frameBytes * frameBytes;
