@@ -54,8 +54,9 @@ TVAS::TVAS(QObject* parent, TClock* clock, int cardCount)
     }
     // Until a hand-over names the channel's buffer: a file of the application home, never of whatever folder
     // the program was started in.
+    const QString home = AppPaths::AppHome(); // looked up (and made) once, not per channel
     for (int ch = 1; ch <= MaxChannels; ++ch)
-        Ch(ch).bufferName = AppPaths::AppHome() + QStringLiteral("TVAS%1.buf").arg(ch);
+        Ch(ch).bufferName = home + QStringLiteral("TVAS%1.buf").arg(ch);
     cardCount_ = cardCount >= 0 ? cardCount : CaptureDeviceCount();
 }
 
